@@ -1,0 +1,162 @@
+#include "link/variants.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "platform/program_folder.h"
+
+std::int32_t g_nDeviceVariant = 3;
+std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
+std::uint8_t g_abAnswerIdentity[zlink::kIdentitySize];
+
+namespace zlink {
+namespace {
+
+std::mutex g_mu;
+bool g_have = false;
+VariantKeys g_keys;
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error) {
+  auto fail = [&](int line, const std::string& what) {
+    if (error) {
+      *error = path;
+      if (line > 0) *error += ":" + std::to_string(line);
+      *error += ": " + what;
+    }
+    return false;
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(0, "cannot open the variant key file");
+
+  VariantKeys out;
+  bool haveId[kVariantCount] = {};
+  bool haveTable = false;
+  enum { kNone, kIdentities, kHandshake, kOther } section = kNone;
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return fail(lineNo, "malformed section header");
+      std::string name = Trim(line.substr(1, line.size() - 2));
+      section = name == "identities" ? kIdentities : name == "handshake" ? kHandshake : kOther;
+      if (section == kOther) return fail(lineNo, "unknown section");
+      continue;
+    }
+    auto eq = line.find('=');
+    if (eq == std::string::npos) return fail(lineNo, "expected key=value");
+    std::string key = Trim(line.substr(0, eq));
+    if (section == kIdentities) {
+      // The value is taken as written: everything after '=' on the raw line.
+      std::string value = raw.substr(raw.find('=') + 1);
+      if (key.size() != 1 || key[0] < '1' || key[0] > '8')
+        return fail(lineNo, "identity keys are 1 to 8");
+      int k = key[0] - '1';
+      if (haveId[k]) return fail(lineNo, "identity given twice");
+      if (value.size() != 15) return fail(lineNo, "an identity must be exactly 15 characters");
+      for (char c : value) {
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
+          return fail(lineNo, "an identity holds printable ASCII characters 0x21 to 0x7E only");
+      }
+      std::memcpy(out.identities[k].data(), value.data(), 15);
+      out.identities[k][15] = 0;
+      haveId[k] = true;
+    } else if (section == kHandshake) {
+      if (key != "table") return fail(lineNo, "the handshake section holds table= only");
+      std::string value = Trim(line.substr(eq + 1));
+      if (value.size() != 2 * kTableSize)
+        return fail(lineNo, "the table must be 512 hexadecimal digits");
+      for (int i = 0; i < kTableSize; ++i) {
+        int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
+        if (hi < 0 || lo < 0) return fail(lineNo, "the table must be 512 hexadecimal digits");
+        out.table[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+      }
+      haveTable = true;
+    } else {
+      return fail(lineNo, "key outside a section");
+    }
+  }
+  for (int k = 0; k < kVariantCount; ++k) {
+    if (!haveId[k]) return fail(lineNo, "identity " + std::to_string(k + 1) + " is missing");
+  }
+  if (!haveTable) return fail(lineNo, "the handshake table is missing");
+  *keys = out;
+  return true;
+}
+
+void InstallVariantKeys(const VariantKeys& keys) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_keys = keys;
+  g_have = true;
+}
+
+bool HaveVariantKeys() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_have;
+}
+
+const VariantKeys& InstalledVariantKeys() { return g_keys; }
+
+std::string DefaultVariantKeysPath() { return platform::ProgramFolder() + "variants.ini"; }
+
+bool LoadAndInstallVariantKeys(const std::string& path, std::string* error) {
+  VariantKeys keys;
+  if (!LoadVariantKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, error)) return false;
+  InstallVariantKeys(keys);
+  return true;
+}
+
+int VariantIndexFromLetter(char letter) {
+  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  return c >= 'A' && c <= 'H' ? c - 'A' : -1;
+}
+
+bool ParseVariant(const std::string& text, int* index) {
+  if (text.size() != 1) return false;
+  int v = VariantIndexFromLetter(text[0]);
+  if (v < 0) return false;
+  *index = v;
+  return true;
+}
+
+int ReferenceStringNumber(unsigned index) {
+  static const int kRef[kVariantCount] = {1, 3, 5, 7, 1, 1, 1, 1};
+  return index < kVariantCount ? kRef[index] : 0;
+}
+
+int AnswerStringNumber(unsigned index) {
+  static const int kAns[kVariantCount] = {2, 4, 6, 8, 2, 2, 2, 2};
+  return index < kVariantCount ? kAns[index] : 0;
+}
+
+}  // namespace zlink
+
+void SelectVariantIdentity(unsigned index) {
+  if (index > 7) return;
+  const auto& keys = zlink::InstalledVariantKeys();
+  std::memcpy(g_abRefIdentity, keys.identities[zlink::ReferenceStringNumber(index) - 1].data(),
+              zlink::kIdentitySize);
+  std::memcpy(g_abAnswerIdentity, keys.identities[zlink::AnswerStringNumber(index) - 1].data(),
+              zlink::kIdentitySize);
+}
