@@ -1,0 +1,295 @@
+#include "app/update_run.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "link/variants.h"
+#include "platform/message_loop.h"
+#include "update/download_image.h"
+#include "update/update_package.h"
+
+namespace app {
+
+namespace {
+
+const ImageStepTexts kStepTexts[kImageStepCount] = {
+    {
+        "edogvoice.hdr",
+        "未找到语音文件",
+        "语音文件更新失败!\r\n",
+        "语音文件错误，请重新下载。\r\n",
+        "语音文件更新失败!",
+        "语音文件格式不符合要求，请重新下载。\r\n",
+        "语音文件更新失败!",
+        "语音文件更新开始！\r\n",
+        "语音文件",
+        "语音文件更新完成！\r\n",
+        "语音文件更新成功!\r\n",
+        "语音文件更新失败，！\r\n",
+        "语音文件错误!\r\n",
+    },
+    {
+        "edogmap.hdr",
+        "未找到数据文件",
+        "数据库文件更新失败!",
+        "数据库文件错误，请重新下载。\r\n",
+        "数据库文件更新失败!",
+        "数据库文件格式错误，请重新下载。\r\n",
+        "数据库文件更新失败!",
+        "数据库文件更新开始！\r\n",
+        "数据文件",
+        "数据库文件更新完成！\r\n",
+        "数据库文件更新成功!\r\n",
+        "数据库错误更新失败，！\r\n",
+        "数据库文件错误!\r\n",
+    },
+    {
+        "edogsoftware.hdr",
+        "未找到数据文件",
+        "软件更新失败!",
+        "软件错误，请重新下载。\r\n",
+        "软件更新失败!",
+        "软件格式错误，请重新下载。\r\n",
+        "软件更新失败!\r\n",
+        "电子狗软件更新开始！\r\n",
+        "软件文件",
+        "电子狗软件更新完成！\r\n",
+        "软件更新成功!\r\n",
+        "电子狗软件更新失败，！\r\n",
+        "电子狗软件错误!\r\n",
+    },
+};
+
+// One run at a time in the whole process, whichever front end starts it.
+std::atomic<bool> g_bUpdateRunning{false};
+
+class RunGuard {
+ public:
+  RunGuard() : owned_(!g_bUpdateRunning.exchange(true)) {}
+  ~RunGuard() {
+    if (owned_) g_bUpdateRunning.store(false);
+  }
+  bool Owned() const { return owned_; }
+
+ private:
+  bool owned_;
+};
+
+bool ReportMissing(UpdateRunHost& host, const std::string& imagePath, ImageStep step) {
+  if (update::FileExists(imagePath)) return false;
+  host.Note(std::string(StepTexts(step).missingNote) + "\r\n");
+  return true;
+}
+
+int SelectedNow(UpdateRunHost& host, ImageStep step) {
+  switch (step) {
+    case ImageStep::kVoice: return host.VoiceSelected();
+    case ImageStep::kMap: return host.DataSelected();
+    case ImageStep::kSoftware: return host.SoftwareSelected();
+  }
+  return 0;
+}
+
+enum class StepEnd { kNext, kEndRun };
+
+// One image step. Appends to *summary; returns kEndRun for the early ends
+// (USB lost before a USB image, COM port not connected before a UART image).
+StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder,
+                     std::string* summary, RunReport* report, RunOutcome* earlyOutcome) {
+  const ImageStepTexts& t = StepTexts(step);
+  const bool voice = step == ImageStep::kVoice;
+  StepResult& result = report->steps[static_cast<int>(step)];
+
+  if (voice) host.PostDisableUpdate();
+
+  const std::string imagePath = tempFolder + "/" + t.imageName;
+  host.SetImagePath(step, imagePath);
+
+  if (voice) {
+    ReportMissingVoiceFile(host, imagePath);
+  } else {
+    ReportMissingDataFile(host, imagePath);
+  }
+
+  // The first 15 bytes of the image: the download header.
+  std::FILE* file = std::fopen(imagePath.c_str(), "rb");
+  if (!file) {
+    *summary += t.openFailSummary;
+    result = StepResult::kMissing;
+    return StepEnd::kNext;
+  }
+  std::vector<BYTE> headerBytes(update::DOWNLOAD_HEADER_SIZE);
+  size_t got = std::fread(headerBytes.data(), 1, headerBytes.size(), file);
+  std::fclose(file);
+
+  update::DownloadHeader header;
+  switch (update::DecodeDownloadHeader(headerBytes.data(), got, &header)) {
+    case update::HeaderStatus::kShort:
+      host.Note(t.shortReadNote);
+      *summary += t.shortReadSummary;
+      result = StepResult::kShort;
+      return StepEnd::kNext;
+    case update::HeaderStatus::kNoMarker:
+      host.Note(t.markerNote);
+      *summary += t.markerSummary;
+      result = StepResult::kBadMarker;
+      return StepEnd::kNext;
+    case update::HeaderStatus::kOk:
+      break;
+  }
+
+  for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(line);
+
+  if (header.port != 0) {
+    // USB download.
+    if (voice) host.PostDisableUpdate();
+    if (!host.UsbPresent()) {
+      host.ShowMessageBox(kTextUsbDisconnect);
+      host.EnableUpdate();
+      result = StepResult::kInterrupted;
+      *earlyOutcome = RunOutcome::kUsbDisconnected;
+      return StepEnd::kEndRun;
+    }
+    host.Note(t.startNote);
+    bool passed = host.RunUsbDownload(step, imagePath, t.displayName);
+    if (passed) {
+      host.Note(t.passedNote);
+      *summary += t.passedSummary;
+      result = StepResult::kPassed;
+    } else {
+      host.Note(t.failedNote);
+      *summary += t.failedSummary;
+      result = StepResult::kFailed;
+    }
+  } else {
+    // UART download: the step's own image, and the run waits for its end so
+    // that nothing it still reads is reset or removed, and two UART
+    // downloads never share the line.
+    if (!host.ComConnected()) {
+      host.ShowMessageBox(kTextComDisconnect);
+      host.EnableUpdate();
+      result = StepResult::kInterrupted;
+      *earlyOutcome = RunOutcome::kComDisconnected;
+      return StepEnd::kEndRun;
+    }
+    bool passed = host.RunUartDownload(step, imagePath);
+    result = passed ? StepResult::kPassed : StepResult::kFailed;
+  }
+
+  host.Reset();
+  return StepEnd::kNext;
+}
+
+}  // namespace
+
+const char* const kTextUsbNotConnected =
+    "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!";
+const char* const kTextSelectFiles = "请选择要升级的文件！";
+const char* const kTextUnpacking = "正在解压升级程序...\r\n";
+const char* const kTextPackageMismatch = "数据与下载工具不配对，请更换数据！";
+const char* const kTextUnpacked = "升级程序解压完成！\r\n";
+const char* const kTextUsbDisconnect = "USB disconnect!\n\nCheck USB!";
+const char* const kTextComDisconnect = "COMx disconnect!\n\nCheck COMx port!";
+const char* const kPackageName = "qdpk.dll";
+
+const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
+
+bool RunReport::AllPassed() const {
+  if (outcome != RunOutcome::kCompleted) return false;
+  bool any = false;
+  for (int i = 0; i < kImageStepCount; ++i) {
+    if (!selected[i]) continue;
+    any = true;
+    if (steps[i] != StepResult::kPassed) return false;
+  }
+  return any;
+}
+
+bool UpdateRunActive() { return g_bUpdateRunning.load(); }
+
+void PumpMessages(DWORD ms) {
+  platform::MessageLoop* loop = platform::MessageLoop::Current();
+  if (loop && loop->OnLoopThread()) {
+    loop->PumpFor(ms);
+  } else {
+    Sleep(ms);
+  }
+}
+
+bool ReportMissingVoiceFile(UpdateRunHost& host, const std::string& imagePath) {
+  return ReportMissing(host, imagePath, ImageStep::kVoice);
+}
+
+bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath) {
+  // The map and the software step share this note.
+  return ReportMissing(host, imagePath, ImageStep::kMap);
+}
+
+RunReport OnUpdate(UpdateRunHost& host) {
+  RunReport report;
+  RunGuard guard;
+  if (!guard.Owned()) {
+    report.outcome = RunOutcome::kBusy;
+    return report;
+  }
+
+  std::string summary;
+
+  if (!host.UsbPresent()) {
+    host.ShowMessageBox(kTextUsbNotConnected);
+    report.outcome = RunOutcome::kUsbAbsent;
+    return report;
+  }
+  if (host.VoiceSelected() == 0 && host.DataSelected() == 0 && host.SoftwareSelected() == 0) {
+    host.ShowMessageBox(kTextSelectFiles);
+    report.outcome = RunOutcome::kNothingSelected;
+    return report;
+  }
+
+  host.Note(kTextUnpacking);
+  host.Wait(kShortWaitMs);
+
+  SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
+
+  const std::string packagePath = host.PackagePath();
+  const std::string tempFolder = update::MakeTempFolder();
+  update::g_strTempFolder = tempFolder;
+  report.tempFolder = tempFolder;
+
+  // A folder that could not be made must not turn the member paths into
+  // paths at the file system's root.
+  if (tempFolder.empty() ||
+      update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder) == 0) {
+    host.ShowMessageBox(kTextPackageMismatch);
+    report.outcome = RunOutcome::kUnpackFailed;
+    return report;
+  }
+
+  host.Note(kTextUnpacked);
+  host.Wait(kShortWaitMs);
+
+  RunOutcome early = RunOutcome::kCompleted;
+  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap,
+                                            ImageStep::kSoftware};
+  for (int i = 0; i < kImageStepCount; ++i) {
+    const ImageStep step = order[i];
+    if (SelectedNow(host, step) != 0) {
+      report.selected[i] = true;
+      if (RunImageStep(host, step, tempFolder, &summary, &report, &early) == StepEnd::kEndRun) {
+        report.outcome = early;
+        return report;
+      }
+    }
+    if (step != ImageStep::kSoftware) host.Wait(kStepWaitMs);
+  }
+
+  update::RemoveTempFiles();
+  host.EnableUpdate();
+  host.ShowMessageBox(summary);
+  report.summary = summary;
+  report.outcome = RunOutcome::kCompleted;
+  return report;
+}
+
+}  // namespace app

@@ -1,0 +1,152 @@
+// The update run: what one press of 更新 does. It unpacks the update package
+// into a fresh temporary folder and sends the selected download images to the
+// device in the fixed order voice, map, software, each over the link its
+// download header names, then removes the temporary files and sums up.
+//
+// The run is an engine without any GUI: it talks to its front end (the main
+// window, or zentro-tool update) only through UpdateRunHost. It runs on the
+// thread of the front end's message loop from start to end; the host's Wait
+// keeps that loop running (PumpMessages in both front ends).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/win.h"
+
+namespace app {
+
+// The three image steps, in the order they run.
+enum class ImageStep { kVoice = 0, kMap = 1, kSoftware = 2 };
+constexpr int kImageStepCount = 3;
+
+// Fixed values of one image step (texts exactly as the user sees them).
+struct ImageStepTexts {
+  const char* imageName;         // file name inside the update package
+  const char* missingNote;       // followed by "\r\n" when the file is missing
+  const char* openFailSummary;
+  const char* shortReadNote;
+  const char* shortReadSummary;
+  const char* markerNote;
+  const char* markerSummary;
+  const char* startNote;
+  const char* displayName;       // shown by the USB download dialog
+  const char* passedNote;
+  const char* passedSummary;
+  const char* failedNote;
+  const char* failedSummary;
+};
+const ImageStepTexts& StepTexts(ImageStep step);
+
+// Texts of the run outside the image steps.
+extern const char* const kTextUsbNotConnected;   // step 2 box
+extern const char* const kTextSelectFiles;       // step 3 box
+extern const char* const kTextUnpacking;         // note
+extern const char* const kTextPackageMismatch;   // unpack failure box
+extern const char* const kTextUnpacked;          // note
+extern const char* const kTextUsbDisconnect;     // box, lost USB before a USB image
+extern const char* const kTextComDisconnect;     // box, COM port not connected
+extern const char* const kPackageName;           // "qdpk.dll"
+
+// What the run needs of its front end. Every call comes on the run's thread.
+class UpdateRunHost {
+ public:
+  virtual ~UpdateRunHost() = default;
+
+  // The selection values as they stand now; the run reads each one when its
+  // step begins, so a check box changed during an earlier wait counts.
+  virtual int VoiceSelected() = 0;
+  virtual int DataSelected() = 0;
+  virtual int SoftwareSelected() = 0;
+  // 1 while the USB presence poll finds the device.
+  virtual bool UsbPresent() = 0;
+  // 1 while the COM port is connected (needed for UART images).
+  virtual bool ComConnected() = 0;
+  // Full path of the update package (normally program folder + "qdpk.dll").
+  virtual std::string PackagePath() = 0;
+
+  // Appends text to the update notes and copies the variables to the controls.
+  virtual void Note(const std::string& text) = 0;
+  // Appends a line to the status list.
+  virtual void AppendStatusLine(const std::string& line) = 0;
+  // A message box with an OK button and the application's name as caption.
+  virtual void ShowMessageBox(const std::string& text) = 0;
+  // Processes messages for ms milliseconds (PumpMessages).
+  virtual void Wait(DWORD ms) = 0;
+  // Posts WM_MAIN_NOTIFY (0, 0) to the main window (disables Update when handled).
+  virtual void PostDisableUpdate() = 0;
+  // Enables the Update button.
+  virtual void EnableUpdate() = 0;
+  // Stores the step's image path (voice image path, map image path, or the
+  // download path for the software step).
+  virtual void SetImagePath(ImageStep step, const std::string& path) = 0;
+  // OnReset, then a copy of the variables to the controls.
+  virtual void Reset() = 0;
+
+  // Runs the USB download of one image (handshake and transfer) and returns
+  // once it has ended: true only when the handshake passed and every byte of
+  // the image was written.
+  virtual bool RunUsbDownload(ImageStep step, const std::string& imagePath,
+                              const std::string& displayName) = 0;
+  // Runs the UART download of this image and returns once it has ended:
+  // true only when the transfer completed.
+  virtual bool RunUartDownload(ImageStep step, const std::string& imagePath) = 0;
+};
+
+// How a run ended.
+enum class RunOutcome {
+  kBusy,             // another run was active: nothing done
+  kUsbAbsent,        // step 2
+  kNothingSelected,  // step 3
+  kUnpackFailed,     // step 9
+  kUsbDisconnected,  // lost USB before a USB image: early end
+  kComDisconnected,  // COM port not connected for a UART image: early end
+  kCompleted,        // every step ran and the summary was shown
+};
+
+// Result of one image step.
+enum class StepResult {
+  kNotRun,       // not selected (or the run ended before it)
+  kPassed,
+  kMissing,      // image could not be opened
+  kShort,        // fewer than 15 bytes
+  kBadMarker,    // first byte not '$'
+  kFailed,       // the download did not go through
+  kInterrupted,  // the run ended early at this step
+};
+
+struct RunReport {
+  RunOutcome outcome = RunOutcome::kBusy;
+  std::array<StepResult, kImageStepCount> steps{StepResult::kNotRun, StepResult::kNotRun,
+                                                StepResult::kNotRun};
+  std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
+  std::string summary;  // the text of the summary box (kCompleted only)
+  std::string tempFolder;
+
+  // True only when the run completed and every image selected at its step
+  // passed (and at least one was selected).
+  bool AllPassed() const;
+};
+
+// Runs the update with this host. A call while another run is active in the
+// process returns at once with RunOutcome::kBusy and touches nothing.
+RunReport OnUpdate(UpdateRunHost& host);
+// True while a run is active in this process.
+bool UpdateRunActive();
+
+// Processes the messages of the current thread's loop until ms milliseconds
+// have passed (a plain sleep when there is no loop).
+void PumpMessages(DWORD ms);
+
+// When no file exists at imagePath: notes the step's missing-file text and
+// "\r\n". Return whether the file was missing.
+bool ReportMissingVoiceFile(UpdateRunHost& host, const std::string& imagePath);
+bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath);
+
+// The run's fixed waits: 200 ms after each of the two notes, 2000 ms after
+// the voice and after the map step.
+constexpr DWORD kShortWaitMs = 200;
+constexpr DWORD kStepWaitMs = 2000;
+constexpr DWORD kFixedWaitsMs = 2 * kShortWaitMs + 2 * kStepWaitMs;
+
+}  // namespace app

@@ -1,0 +1,86 @@
+// The update run (Update button): the window is the run's front end. Notes
+// go to the update notes (edit 1070), status lines to the status list, each
+// USB image through a modal download status dialog, each UART image through
+// the window's UART download thread, whose end the run waits for while it
+// keeps processing messages.
+#include <memory>
+
+#include "app/update_run.h"
+#include "app/zentro_dlg.h"
+#include "app/zentro_dlg_uart.h"
+#include "link/usb_download.h"
+#include "link/usb_dwn.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+class WindowRunHost : public app::UpdateRunHost {
+ public:
+  explicit WindowRunHost(CZentroDlg& dlg) : dlg_(dlg) {}
+
+  int VoiceSelected() override { return dlg_.m_nVoice; }
+  int DataSelected() override { return dlg_.m_nData; }
+  int SoftwareSelected() override { return dlg_.m_nSoftware; }
+  bool UsbPresent() override { return dlg_.m_bUsbPresent.load() != 0; }
+  bool ComConnected() override { return dlg_.m_comm.m_bRunning != 0; }
+  std::string PackagePath() override {
+    return std::string(dlg_.m_szProgramFolder) + app::kPackageName;
+  }
+
+  void Note(const std::string& text) override {
+    dlg_.m_strNotes += text;
+    dlg_.UpdateData(FALSE);
+  }
+  void AppendStatusLine(const std::string& line) override { dlg_.AppendStatusLine(line); }
+  void ShowMessageBox(const std::string& text) override {
+    ::MessageBox(Window(), text.c_str(), platform::AppName().c_str(), MB_OK);
+  }
+  void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  void PostDisableUpdate() override { ::PostMessage(Window(), WM_MAIN_NOTIFY, 0, 0); }
+  void EnableUpdate() override { dlg_.EnableUpdateButton(TRUE); }
+  void SetImagePath(app::ImageStep step, const std::string& path) override {
+    switch (step) {
+      case app::ImageStep::kVoice: dlg_.m_strVoicePath = path; break;
+      case app::ImageStep::kMap: dlg_.m_strMapPath = path; break;
+      case app::ImageStep::kSoftware: dlg_.m_strDownloadPath = path; break;
+    }
+  }
+  void Reset() override {
+    dlg_.OnReset();
+    dlg_.UpdateData(FALSE);
+  }
+
+  bool RunUsbDownload(app::ImageStep, const std::string& imagePath,
+                      const std::string& displayName) override {
+    CUsbDwn dwn(nullptr);  // no parent, as the run creates it
+    g_strUsbDownloadPath = imagePath;
+    g_strUsbDownloadName = displayName;
+    dwn.DoModal();
+    // Passed only when the handshake passed and every byte went out; a pipe
+    // that did not open or an image that could not be loaded is a failure.
+    return dwn.Succeeded();
+  }
+
+  bool RunUartDownload(app::ImageStep, const std::string& imagePath) override {
+    // The device's bytes go only to the download thread, which resumes the
+    // receive thread at its end. The download sends the step's own image,
+    // and the run waits for its end (keeping the window live), so nothing
+    // that it reads is reset or removed meanwhile and two UART downloads
+    // never share the line.
+    g_pCommThread->SuspendThread();
+    std::unique_ptr<UartDownloadJob> job = StartUartDownload(&dlg_, imagePath);
+    job->Wait();
+    return job->Result() == zlink::UartResult::kCompleted;
+  }
+
+ private:
+  HWND Window() { return static_cast<platform::MessageWindow*>(&dlg_); }
+  CZentroDlg& dlg_;
+};
+
+}  // namespace
+
+void CZentroDlg::OnUpdate() {
+  WindowRunHost host(*this);
+  app::OnUpdate(host);
+}

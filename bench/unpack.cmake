@@ -1,0 +1,2 @@
+# Unpacking a 256 MiB update package against a plain buffered copy of it.
+zentro_add_bench(unpack_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/unpack_bench.cpp LIBS zentro_update)

@@ -1,0 +1,187 @@
+// Unpacking a 256 MiB update package (three members) compared with a plain
+// buffered copy (fread/fwrite, 64 KiB buffer) of the same file, in the same
+// run. BM_Unpack and BM_Copy report bytes per second each; BM_UnpackVsCopy
+// alternates the two in every iteration (so that both meet the same page
+// cache and write-back state) and reports their ratio. Goal: ratio >= 0.5.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "update/update_package.h"
+
+namespace {
+
+constexpr std::int64_t kPackageSize = 256ll * 1024 * 1024;
+const std::uint8_t kKey[16] = {'b', 'e', 'n', 'c', 'h', '-', 'u', 'n', 'p', 'a', 'c', 'k', '-', 'k', 'y', 0};
+const char* kNames[3] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
+
+struct Fixture {
+  std::string dir, package, out, copy;
+  bool ok = false;
+};
+
+char g_dir[4096];
+
+void RemoveFixture() {
+  const std::string d = g_dir;
+  for (const char* n : kNames) ::unlink((d + "/out/" + n).c_str());
+  ::rmdir((d + "/out").c_str());
+  ::unlink((d + "/copy.bin").c_str());
+  ::unlink((d + "/qdpk.dll").c_str());
+  ::rmdir(d.c_str());
+}
+
+bool WriteMember(const std::string& path, std::int64_t size, std::uint64_t seed) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::vector<std::uint64_t> buf(1 << 16);
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::int64_t left = size; left > 0;) {
+    for (auto& w : buf) {  // xorshift: cheap, incompressible enough
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      w = x;
+    }
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, buf.size() * 8));
+    if (std::fwrite(buf.data(), 1, n, f) != n) {
+      std::fclose(f);
+      return false;
+    }
+    left -= static_cast<std::int64_t>(n);
+  }
+  return std::fclose(f) == 0;
+}
+
+Fixture MakeFixture() {
+  Fixture f;
+  const char* base = std::getenv("TMPDIR");
+  std::snprintf(g_dir, sizeof g_dir, "%s/zentro-unpack-bench-XXXXXX", base && *base ? base : "/tmp");
+  if (!::mkdtemp(g_dir)) return f;
+  std::atexit(RemoveFixture);
+  f.dir = g_dir;
+  f.package = f.dir + "/qdpk.dll";
+  f.out = f.dir + "/out";
+  f.copy = f.dir + "/copy.bin";
+  // Member sizes that are not multiples of 16, adding up to the package size.
+  const std::int64_t data = kPackageSize - update::kDirectorySize;
+  const std::int64_t sizes[3] = {96ll * 1024 * 1024 + 5, 80ll * 1024 * 1024 + 3,
+                                 data - (96ll * 1024 * 1024 + 5) - (80ll * 1024 * 1024 + 3)};
+  std::vector<update::PackageMember> members;
+  for (int i = 0; i < 3; ++i) {
+    const std::string src = f.dir + "/src-" + kNames[i];
+    if (!WriteMember(src, sizes[i], static_cast<std::uint64_t>(i + 1))) return f;
+    members.push_back({kNames[i], src, {}});
+  }
+  std::string error;
+  const bool packed = update::PackUpdatePackage(f.package, members, kKey, &error);
+  for (const auto& m : members) ::unlink(m.sourcePath.c_str());
+  if (!packed) {
+    std::fprintf(stderr, "unpack_bench: %s\n", error.c_str());
+    return f;
+  }
+  if (::mkdir(f.out.c_str(), 0700) != 0) return f;
+  f.ok = true;
+  return f;
+}
+
+const Fixture& GetFixture() {
+  static const Fixture f = MakeFixture();
+  return f;
+}
+
+void RemoveOutputs(const Fixture& f) {
+  for (const char* n : kNames) ::unlink((f.out + "/" + n).c_str());
+  ::unlink(f.copy.c_str());
+}
+
+bool Unpack(const Fixture& f) {
+  const bool ok = update::UnpackUpdatePackage(f.package, kKey, f.out) == 1;
+  update::g_astrUnpackedFiles.clear();
+  return ok;
+}
+
+bool Copy(const Fixture& f) {
+  std::FILE* in = std::fopen(f.package.c_str(), "rb");
+  std::FILE* out = std::fopen(f.copy.c_str(), "wb");
+  bool ok = in && out;
+  static std::vector<char> buffer(64 * 1024);
+  while (ok) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (n == 0) break;
+    ok = std::fwrite(buffer.data(), 1, n, out) == n;
+  }
+  if (in) std::fclose(in);
+  if (out && std::fclose(out) != 0) ok = false;
+  return ok;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_Unpack(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveOutputs(f);
+    state.ResumeTiming();
+    if (!Unpack(f)) return state.SkipWithError("unpacking failed");
+  }
+  state.SetBytesProcessed(state.iterations() * kPackageSize);
+}
+
+void BM_Copy(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveOutputs(f);
+    state.ResumeTiming();
+    if (!Copy(f)) return state.SkipWithError("copying failed");
+  }
+  state.SetBytesProcessed(state.iterations() * kPackageSize);
+}
+
+void BM_UnpackVsCopy(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
+  double unpackSeconds = 0, copySeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveOutputs(f);
+    state.ResumeTiming();
+    auto t = std::chrono::steady_clock::now();
+    if (!Copy(f)) return state.SkipWithError("copying failed");
+    copySeconds += Seconds(t);
+    state.PauseTiming();
+    RemoveOutputs(f);
+    state.ResumeTiming();
+    t = std::chrono::steady_clock::now();
+    if (!Unpack(f)) return state.SkipWithError("unpacking failed");
+    unpackSeconds += Seconds(t);
+  }
+  const double bytes = static_cast<double>(state.iterations()) * kPackageSize;
+  state.counters["unpack_bytes_per_second"] = bytes / unpackSeconds;
+  state.counters["copy_bytes_per_second"] = bytes / copySeconds;
+  state.counters["ratio"] = copySeconds / unpackSeconds;  // unpack rate / copy rate
+  state.SetBytesProcessed(state.iterations() * 2 * kPackageSize);
+}
+
+BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnpackVsCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+// Helpers shared by the image and package commands of zentro-tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The arguments left after a command has taken its options: "--" ends the
+// options; any other argument starting with '-' (except "-" itself) is an
+// unknown option, reported as a usage error (then false is returned).
+bool TakePositionals(const std::string& command, const std::vector<std::string>& args,
+                     std::vector<std::string>* positionals);
+
+enum class ImageTextResult { kListed, kRejected, kUnreadable };
+
+// Reads the first 15 bytes of a file as the update run does and gives the
+// lines it would list ("-> port: USB", ...), or in *reason why it would
+// not send the file ("short (fewer than 15 bytes)", "no '$' marker") or
+// why the file could not be read.
+ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
+                                  std::string* reason);
+
+// Parses a 32-bit unsigned number, decimal or 0x hexadecimal.
+bool ParseAddress(const std::string& text, unsigned* value);
+
+}  // namespace cli

@@ -1,0 +1,255 @@
+// zentro-tool send: sends download images to the device, each over the link
+// its download header names: USB (device handshake, then the transfer) or
+// the serial line (the device's XMODEM-1K variant at 115200 bit/s).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "link/uart_download.h"
+#include "link/usb_access.h"
+#include "link/usb_download.h"
+#include "link/variants.h"
+#include "platform/serial_ports.h"
+#include "update/download_image.h"
+
+namespace {
+
+const char* const kSynopsis = "send download images to the device (USB or serial line)";
+constexpr DWORD kUartBaud = 115200;
+
+void PrintSendHelp() {
+  std::printf(
+      "usage: zentro-tool send [--variant X] [--port COMn] [--keys FILE] IMAGE...\n"
+      "\n"
+      "Sends each download image to the device over the link its download header\n"
+      "names: USB through libZorvexUSB.so, after the device handshake of the\n"
+      "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
+      "port found). A live progress line shows bytes, percent and speed.\n"
+      "\n"
+      "  --variant X   device variant A..H (default D)\n"
+      "  --port COMn   serial port for images that go over the serial line\n"
+      "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
+      "\n"
+      "Exit status: 0 when every image reached the device, 1 when any did not,\n"
+      "2 for a usage error.\n");
+}
+
+// A live progress line: redrawn in place on a terminal, one line per 25 %
+// otherwise.
+class ProgressLine {
+ public:
+  ProgressLine() : tty_(isatty(1) == 1), start_(Clock::now()) {}
+  ~ProgressLine() { Finish(); }
+
+  void Update(std::uint64_t sent, std::uint64_t total) {
+    int percent = total ? static_cast<int>(sent * 100 / total) : 100;
+    auto now = Clock::now();
+    bool draw;
+    if (!drawn_)
+      draw = true;
+    else if (sent == total)
+      draw = !finalDrawn_;
+    else if (tty_)
+      draw = percent != percent_ || now - lastDraw_ >= std::chrono::milliseconds(200);
+    else
+      draw = percent / 25 != percent_ / 25;
+    if (!draw) return;
+    finalDrawn_ = sent == total;
+    percent_ = percent;
+    lastDraw_ = now;
+    drawn_ = true;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    unsigned long long rate =
+        seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(sent) / 1024.0 / seconds) : 0;
+    std::printf("%s  %3d%%  %llu/%llu bytes  %llu KB/s%s", tty_ ? "\r" : "", percent,
+                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), rate,
+                tty_ ? "\033[K" : "\n");
+    std::fflush(stdout);
+    open_ = tty_;
+  }
+  void Finish() {
+    if (open_) std::printf("\n");
+    open_ = false;
+    std::fflush(stdout);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool tty_;
+  Clock::time_point start_, lastDraw_;
+  bool drawn_ = false;
+  bool finalDrawn_ = false;
+  bool open_ = false;
+  int percent_ = -1;
+};
+
+class UsbProgress : public zlink::UsbDownloadReporter {
+ public:
+  void Status(int kind, const std::string& text, long value) override {
+    if (kind == zlink::kDwnInfo) info_ = text;
+  }
+  void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
+    line_.Update(sent, payloadSize);
+  }
+  void Finish() { line_.Finish(); }
+  const std::string& Info() const { return info_; }
+
+ private:
+  ProgressLine line_;
+  std::string info_;
+};
+
+class UartProgressLine : public zlink::UartProgress {
+ public:
+  void StatusLine(const std::string& text, bool replacesLast) override {
+    if (replacesLast) return;  // "Download Size..." after each packet: the progress line shows it
+    line_.Finish();
+    std::printf("  %s\n", text.c_str());
+    std::fflush(stdout);
+  }
+  void Progress(const zlink::UartProgressInfo& info) override {
+    line_.Update(info.sentBytes, info.fileLength);
+  }
+  void Message(const std::string& text) override {
+    line_.Finish();
+    std::printf("  %s\n", text.c_str());
+    std::fflush(stdout);
+  }
+  void Finish() { line_.Finish(); }
+
+ private:
+  ProgressLine line_;
+};
+
+bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = "cannot open the image";
+    return false;
+  }
+  std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
+  size_t n = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
+  if (status != update::HeaderStatus::kOk) {
+    *error = std::string("not a download image: ") + update::HeaderRejectionText(status);
+    return false;
+  }
+  return true;
+}
+
+const char* FlashName(int flash) {
+  switch (flash) {
+    case update::FLASH_EFLASH:
+      return "e-flash";
+    case update::FLASH_SERIAL:
+      return "Serial flash";
+    case update::FLASH_NAND:
+      return "NAND flash";
+    default:
+      return "unknown flash";
+  }
+}
+
+int RunSend(const std::vector<std::string>& argsIn) {
+  std::vector<std::string> args = argsIn;
+  cli::CommonOptions options;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("send", error);
+  if (options.help) {
+    PrintSendHelp();
+    return 0;
+  }
+  std::string portText;
+  bool havePort = false;
+  if (!cli::TakeOption(&args, "--port", &portText, &havePort, &error))
+    return cli::Usage("send", error);
+  int comPort = 0;
+  if (havePort) {
+    comPort = platform::ComPortNumber(portText);
+    if (comPort == 0) return cli::Usage("send", "--port takes a name COM1 to COM255");
+  }
+  std::vector<std::string> images;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      images.insert(images.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (args[i].size() > 1 && args[i][0] == '-')
+      return cli::Usage("send", "unknown option " + args[i]);
+    images.push_back(args[i]);
+  }
+  if (images.empty()) return cli::Usage("send", "no image given");
+
+  bool keysInstalled = false;
+  int failed = 0;
+  for (const std::string& path : images) {
+    update::DownloadHeader header;
+    if (!ReadHeader(path, &header, &error)) {
+      cli::Fail(path + ": " + error);
+      ++failed;
+      continue;
+    }
+    const bool usb = header.port != update::PORT_UART;
+    if (usb) {
+      std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory),
+                  static_cast<char>('A' + options.variant));
+      std::fflush(stdout);
+      if (!keysInstalled) {
+        if (!cli::InstallKeys(options)) return 2;
+        keysInstalled = true;
+      }
+      UsbProgress progress;
+      zlink::UsbTransferResult result;
+      bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(options.variant), &progress, &error,
+                                      &result);
+      progress.Finish();
+      if (!ok) {
+        cli::Fail(path + ": " + error);
+        ++failed;
+        continue;
+      }
+      std::printf("%s: sent %llu payload bytes (%s)\n", path.c_str(),
+                  static_cast<unsigned long long>(result.sent), progress.Info().c_str());
+    } else {
+      int port = comPort;
+      if (port == 0) {
+        auto ports = platform::EnumerateSerialPorts();
+        if (ports.empty()) {
+          cli::Fail(path + ": no serial port found (give --port COMn)");
+          ++failed;
+          continue;
+        }
+        port = platform::ComPortNumber(ports.front().name);
+      }
+      std::printf("%s: serial line COM%d at %u bit/s, %s\n", path.c_str(), port,
+                  static_cast<unsigned>(kUartBaud), FlashName(header.flashMemory));
+      std::fflush(stdout);
+      UartProgressLine progress;
+      bool ok = zlink::SendImageOverUart(port, kUartBaud, path, &progress, &error);
+      progress.Finish();
+      if (!ok) {
+        cli::Fail(path + ": " + error);
+        ++failed;
+        continue;
+      }
+      std::printf("%s: sent\n", path.c_str());
+    }
+    std::fflush(stdout);
+  }
+  if (failed) {
+    std::fprintf(stderr, "zentro-tool: send: %d of %zu image(s) did not reach the device\n", failed,
+                 images.size());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("send", kSynopsis, RunSend);

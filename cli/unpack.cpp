@@ -1,0 +1,58 @@
+// zentro-tool unpack: the unpacking of the update run, into a given folder.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/image_text.h"
+#include "link/variants.h"
+#include "update/update_package.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: zentro-tool unpack [--variant X] [--keys FILE] PACKAGE DIR\n"
+    "\n"
+    "Unpacks the three members of an update package into the existing folder\n"
+    "DIR, decoded with the reference identity of the device variant (default D),\n"
+    "exactly as the update run does, and lists the files written. Member files\n"
+    "hold their size rounded up to 16 bytes, as the device tools expect.\n"
+    "Exit status 0 when all three members were written.\n";
+
+int RunUnpack(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  cli::CommonOptions options;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("unpack", error);
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::vector<std::string> positionals;
+  if (!cli::TakePositionals("unpack", args, &positionals)) return 2;
+  if (positionals.size() != 2) return cli::Usage("unpack", "expected PACKAGE DIR");
+  const std::string& package = positionals[0];
+  const std::string& dir = positionals[1];
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return cli::Fail(dir + " is not an existing folder");
+  if (!cli::InstallKeys(options)) return 2;
+  SelectVariantIdentity(static_cast<unsigned>(options.variant));
+
+  const std::size_t before = update::g_astrUnpackedFiles.size();
+  const int result = update::UnpackUpdatePackage(package, g_abRefIdentity, dir, &error);
+  for (std::size_t i = before; i < update::g_astrUnpackedFiles.size(); ++i) {
+    const std::string& path = update::g_astrUnpackedFiles[i];
+    const auto size = std::filesystem::file_size(path, ec);
+    std::printf("%s (%llu bytes)\n", path.c_str(), ec ? 0ull : static_cast<unsigned long long>(size));
+  }
+  if (result != 1) {
+    cli::Fail("cannot unpack " + package + ": " + error);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("unpack", "unpack an update package into a folder", RunUnpack);

@@ -1,0 +1,104 @@
+// zentro-tool wrap: puts a download header in front of any file.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/image_text.h"
+#include "update/atomic_file.h"
+#include "update/download_image.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN\n"
+    "\n"
+    "Writes the download image OUT: a 1024-byte header block (port, flash memory\n"
+    "1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),\n"
+    "then the bytes of IN, zero-padded to the packet size of the port (1024 for\n"
+    "UART, 64 for USB). OUT appears only when it is complete.\n";
+
+int RunWrap(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  cli::CommonOptions options;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("wrap", error);
+  std::string portText, flashText, startText, out;
+  bool havePort = false, haveFlash = false, haveStart = false, haveOut = false;
+  if (!cli::TakeOption(&args, "--port", &portText, &havePort, &error) ||
+      !cli::TakeOption(&args, "--flash", &flashText, &haveFlash, &error) ||
+      !cli::TakeOption(&args, "--start", &startText, &haveStart, &error) ||
+      !cli::TakeOption(&args, "-o", &out, &haveOut, &error))
+    return cli::Usage("wrap", error);
+  if (!haveOut && !cli::TakeOption(&args, "--output", &out, &haveOut, &error))
+    return cli::Usage("wrap", error);
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::vector<std::string> positionals;
+  if (!cli::TakePositionals("wrap", args, &positionals)) return 2;
+
+  int port;
+  if (!havePort) return cli::Usage("wrap", "--port usb|uart is required");
+  if (portText == "usb" || portText == "USB") port = update::PORT_USB;
+  else if (portText == "uart" || portText == "UART") port = update::PORT_UART;
+  else return cli::Usage("wrap", "--port takes usb or uart");
+  if (!haveFlash) return cli::Usage("wrap", "--flash 1|2|3 is required");
+  if (flashText != "1" && flashText != "2" && flashText != "3")
+    return cli::Usage("wrap", "--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)");
+  const int flash = flashText[0] - '0';
+  unsigned start = 0;
+  if (!haveStart) return cli::Usage("wrap", "--start ADDRESS is required");
+  if (!cli::ParseAddress(startText, &start))
+    return cli::Usage("wrap", "--start takes a 32-bit address, decimal or 0x hexadecimal");
+  if (!haveOut || out.empty()) return cli::Usage("wrap", "-o OUT is required");
+  if (positionals.size() != 1) return cli::Usage("wrap", "expected one input file IN");
+  const std::string& in = positionals[0];
+
+  std::FILE* source = std::fopen(in.c_str(), "rb");
+  if (!source) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(::fileno(source), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(source);
+    return cli::Fail(in + " is not a regular file");
+  }
+  const std::int64_t length = st.st_size;
+  if (update::RoundUpToPacket(length, port) > std::numeric_limits<std::int32_t>::max()) {
+    std::fclose(source);
+    return cli::Fail(in + " is too large: the file size field of a download image is 32-bit");
+  }
+  update::AtomicFile target;
+  if (!target.Open(out, &error)) {
+    std::fclose(source);
+    return cli::Fail(error);
+  }
+  const int written = update::WriteDownloadImage(source, target.stream(), length,
+                                                 static_cast<std::int32_t>(start), flash, port);
+  const bool readError = std::ferror(source) != 0;
+  std::fclose(source);
+  if (written != 0) {
+    target.Abort();
+    return cli::Fail(readError ? "cannot read " + in : in + " changed while it was read, or " +
+                                                           out + " cannot be written");
+  }
+  if (!target.Commit(&error)) return cli::Fail(error);
+
+  std::vector<std::string> lines;
+  std::string reason;
+  std::printf("%s: %lld bytes\n", out.c_str(),
+              static_cast<long long>(update::HEADER_BLOCK_SIZE + update::RoundUpToPacket(length, port)));
+  if (cli::DescribeImageFile(out, &lines, &reason) == cli::ImageTextResult::kListed) {
+    for (const auto& line : lines) std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("wrap", "put a download header in front of a file", RunWrap);

@@ -1,0 +1,274 @@
+// UART download engine: the download thread's steps, independent of the
+// window and of the port object (see uart_download.h).
+#include "link/uart_download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+std::string Format(const char* fmt, std::uint64_t value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, value);
+  return buf;
+}
+
+// The image file, read with plain descriptors; closed on every path.
+class ImageFile {
+ public:
+  ~ImageFile() { Close(); }
+  // Regular files only: a folder or a device would read as an empty or
+  // endless image.
+  bool Open(const std::string& path) {
+    Close();
+    if (path.empty()) return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return false;
+    }
+    length_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+  std::uint64_t Length() const { return length_; }
+  // Reads up to n bytes (fewer only at the end of the file). -1 on an error.
+  long ReadUpTo(BYTE* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::read(fd_, out + got, n - got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    return static_cast<long>(got);
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t length_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+std::uint16_t CrcUpdate(std::uint16_t crc, std::uint8_t b) {
+  std::uint16_t x = static_cast<std::uint16_t>(((crc << 8) | (crc >> 8)) ^ b);
+  x ^= static_cast<std::uint16_t>((x & 0xFF) >> 4);
+  x ^= static_cast<std::uint16_t>(x << 12);
+  x ^= static_cast<std::uint16_t>((x & 0xFF) << 5);
+  return x;
+}
+
+namespace zlink {
+
+const char* UartResultText(UartResult r) {
+  switch (r) {
+    case UartResult::kCompleted: return kTextCompleted;
+    case UartResult::kNotConnected: return "the serial port is not connected";
+    case UartResult::kNoPath: return "no image to send";
+    case UartResult::kFileOpenError: return kTextFileOpenError;
+    case UartResult::kNoStartByte: return "Error... (the device did not send its start byte 'C')";
+    case UartResult::kNoAnswer: return kTextNoAnswer;
+    case UartResult::kTooManyNaks: return kTextTooManyNaks;
+    case UartResult::kCancelled: return kTextCancelled;
+  }
+  return "unknown";
+}
+
+int UartProgressPercent(std::uint64_t sentCounter, std::uint64_t fileLength) {
+  if (fileLength == 0) return 0;
+  return static_cast<int>(std::min<std::uint64_t>(100, sentCounter * 100 / fileLength));
+}
+
+namespace {
+
+// Steps 2 to 11 of the download; the caller does step 12.
+UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOptions& opt) {
+  auto cancelled = [&] { return opt.cancel != nullptr && opt.cancel->load(); };
+  auto fail = [&](const char* text, UartResult r) {
+    host.AppendStatusLine(text);
+    host.ShowMessageBox(text);
+    return r;
+  };
+  // Cancelled by a front end that is going away: a status line, no box.
+  auto stop = [&] {
+    host.AppendStatusLine(kTextCancelled);
+    return UartResult::kCancelled;
+  };
+
+  // 2. Progress bar to 0, repainted completely.
+  host.SetProgress(0, true);
+
+  // 3./4. The image's length.
+  std::string path = host.DownloadPath();
+  if (path.empty()) return UartResult::kNoPath;
+  std::uint64_t length = 0;
+  {
+    ImageFile probe;
+    if (!probe.Open(path)) {
+      host.ShowMessageBox(kTextFileOpenError);
+      return UartResult::kFileOpenError;
+    }
+    length = probe.Length();
+  }
+  host.AppendStatusLine(Format("File Size: %" PRIu64 " bytes", length));
+
+  // 5. Enter the device's update mode.
+  static const BYTE kUpgrade[] = {'u', 'p', 'g', 'r', 'a', 'd', 'e', '\r'};
+  line.Write(kUpgrade, sizeof kUpgrade);
+
+  // 6. Wait for 'C': at most 1,001 polls 1 ms apart; other bytes are dropped.
+  BYTE rx = 0;
+  for (int polls = 0;; ++polls) {
+    if (rx == kUartStart) break;
+    if (cancelled()) return stop();
+    if (polls >= kUartStartPolls) {
+      host.AppendStatusLine(kTextNoStart);
+      return UartResult::kNoStartByte;
+    }
+    line.Read(&rx, 1);
+    Sleep(1);
+  }
+
+  // 7. The path is read again now.
+  Sleep(100);
+  host.AppendStatusLine(kTextStart);
+  ImageFile file;
+  if (!file.Open(host.DownloadPath())) {
+    host.ShowMessageBox(kTextFileOpenError);
+    return UartResult::kFileOpenError;
+  }
+
+  // 8. Packets.
+  std::array<BYTE, kUartPacketSize> packet{};
+  BYTE block = 0;
+  bool notFirst = false;
+  std::uint64_t sentCounter = 0;  // 1024 per packet on the line, resends included
+  std::uint64_t imageSent = 0;    // image bytes put into packets
+  int shownPercent = 0;
+  int resends = 0;
+  for (;;) {
+    bool nak = false;
+    if (notFirst) {
+      // 8.1 The answer to the previous packet, bounded in time.
+      const DWORD transmitMs = line.TransmitTimeMs(kUartPacketSize);
+      const Clock::time_point waitStart = Clock::now();
+      const Clock::time_point deadline = waitStart + std::chrono::milliseconds(opt.answerTimeoutMs + transmitMs);
+      // No answer can come before the packet is through: polls 1 ms apart
+      // until shortly before that, then the line's finer look.
+      const Clock::time_point closeLookFrom =
+          waitStart + std::chrono::milliseconds(transmitMs > 3 ? transmitMs - 3 : 0);
+      for (;;) {
+        BYTE b = 0;
+        if (line.Read(&b, 1) == 1 && (b == kUartAck || b == kUartNak)) {
+          nak = (b == kUartNak);
+          break;
+        }
+        if (cancelled()) return stop();
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return fail(kTextNoAnswer, UartResult::kNoAnswer);
+        if (now < closeLookFrom)
+          Sleep(1);
+        else
+          line.WaitForInput(1);
+      }
+    } else {
+      Sleep(700);
+      if (cancelled()) return stop();
+    }
+
+    // 8.2 The same packet again on NAK, else the next one.
+    const bool resend = nak;
+    if (resend) {
+      if (resends >= opt.maxResends) return fail(kTextTooManyNaks, UartResult::kTooManyNaks);
+      ++resends;
+    } else {
+      resends = 0;
+      packet.fill(0x00);
+      long n = file.ReadUpTo(packet.data() + 3, kUartDataSize);
+      if (n < 0) {
+        // A read error must not end the image early as if it were complete.
+        host.ShowMessageBox(kTextFileOpenError);
+        return UartResult::kFileOpenError;
+      }
+      if (n == 0) break;
+      imageSent += static_cast<std::uint64_t>(n);
+      packet[0] = kUartStx;
+      packet[1] = block;
+      packet[2] = static_cast<BYTE>(255 - block);
+      std::uint16_t crc = 0;
+      for (int i = 0; i < kUartDataSize; ++i) crc = CrcUpdate(crc, packet[3 + i]);
+      packet[kUartPacketSize - 2] = static_cast<BYTE>(crc >> 8);
+      packet[kUartPacketSize - 1] = static_cast<BYTE>(crc & 0xFF);
+    }
+
+    // 8.3/8.4 Counters and the progress bar by whole percentages (64-bit, so
+    // no overflow for large images; never above 100).
+    sentCounter += kUartDataSize;
+    Sleep(1);
+    if (length > 0) {
+      const int percent = UartProgressPercent(sentCounter, length);
+      if (percent > shownPercent) {
+        shownPercent = percent;
+        host.SetProgress(percent, false);
+      }
+    }
+
+    // 8.5-8.8
+    line.Write(packet.data(), kUartPacketSize);
+    if (notFirst) host.DeleteLastStatusLine();
+    host.AppendStatusLine(Format("Download Size... %" PRIu64 " bytes", sentCounter));
+    host.PacketSent(std::min(imageSent, length), length);
+    if (!resend) block = static_cast<BYTE>(block + 1);
+    notFirst = true;
+  }
+
+  // 9./10. End of the image, then leave update mode.
+  static const BYTE kEnd[] = {kUartEot, 0x00};
+  line.Write(kEnd, sizeof kEnd);
+  Sleep(500);
+  static const BYTE kQuit[] = {kUartQuit};
+  line.Write(kQuit, sizeof kQuit);
+
+  // 11.
+  host.AppendStatusLine(kTextEnd);
+  file.Close();
+  host.SetProgress(100, false);
+  host.ShowMessageBox(kTextCompleted);
+  return UartResult::kCompleted;
+}
+
+}  // namespace
+
+UartResult UartDownload(UartLine& line, UartDownloadHost& host, const UartDownloadOptions& options) {
+  UartResult result;
+  if (!host.IsConnected()) {
+    result = UartResult::kNotConnected;
+  } else {
+    result = RunSteps(line, host, options);
+  }
+  // 12.
+  host.ResumeCommThread();
+  host.EnableUpdate();
+  return result;
+}
+
+}  // namespace zlink

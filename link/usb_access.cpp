@@ -1,0 +1,226 @@
+#include "link/usb_access.h"
+
+#include <poll.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "link/handshake_codec.h"
+#include "link/variants.h"
+#include "platform/msgbox.h"
+
+platform::HMODULE g_hUsbLib = nullptr;
+HWND g_hMainWnd = nullptr;
+std::atomic<std::int32_t> g_bDeviceOk{1};
+std::uint8_t g_abHandshakeRequest[64];
+std::uint8_t g_abHandshakeReply[64];
+
+namespace zlink {
+
+const char* const kTextUsbConnected = "USB连接状态: 成功";
+const char* const kTextUsbDisconnected = "USB连接状态: 失败";
+const char* const kTextCantOpenUsb = "Can't open USB device.\n";
+const char* const kTextErrorCaption = "Error";
+const char* const kTextDeviceError = "电子狗设备错误！\n";
+
+namespace {
+
+using OpenDevFn = std::intptr_t (*)();
+using OpenFileFn = std::intptr_t (*)(const char*);
+
+// Waits up to timeoutMs for the handle to have something to read (data, end
+// of stream or an error). False on timeout.
+bool WaitReadable(HANDLE h, int timeoutMs) {
+  if (h < 0) return false;
+  pollfd p{static_cast<int>(h), POLLIN, 0};
+  for (;;) {
+    int r = ::poll(&p, 1, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+// Fills n bytes from the system's random source; a generator seeded from
+// std::random_device stands in when that source is unavailable.
+void FillRandom(std::uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::getrandom(out + got, n - got, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  if (got == n) return;
+  static std::mutex mu;
+  static std::mt19937 gen{std::random_device{}()};
+  std::lock_guard<std::mutex> lock(mu);
+  for (; got < n; ++got) out[got] = static_cast<std::uint8_t>(gen() & 0xFF);
+}
+
+bool WriteAll(HANDLE h, const void* data, DWORD size) {
+  DWORD written = 0;
+  return WriteFile(h, data, size, &written) && written == size;
+}
+
+}  // namespace
+
+HANDLE UsbOpenDev(platform::HMODULE lib) {
+  auto fn = reinterpret_cast<OpenDevFn>(GetProcAddress(lib, "open_dev"));
+  if (!fn) return INVALID_HANDLE_VALUE;
+  return static_cast<HANDLE>(fn());
+}
+
+HANDLE UsbOpenFile(platform::HMODULE lib, const char* pipeName) {
+  auto fn = reinterpret_cast<OpenFileFn>(GetProcAddress(lib, "open_file"));
+  if (!fn) return INVALID_HANDLE_VALUE;
+  return static_cast<HANDLE>(fn(pipeName));
+}
+
+UsbLibrary::UsbLibrary() : module_(LoadLibraryA(kUsbLibraryName)) {}
+UsbLibrary::~UsbLibrary() {
+  if (module_) FreeLibrary(module_);
+}
+
+bool UsbPollPresent() {
+  HANDLE h = UsbOpenDev(g_hUsbLib);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool UsbDevicePresent() {
+  if (g_hUsbLib) return UsbPollPresent();
+  UsbLibrary lib;
+  HANDLE h = UsbOpenDev(lib.Module());
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool UsbStartReadStream() {
+  HANDLE pipe = UsbOpenFile(g_hUsbLib, kPipeOut);
+  if (pipe == INVALID_HANDLE_VALUE) return false;
+  const BYTE start = 0x40;  // '@'
+  // A failed write shows later: the reader gets nothing and ends when the
+  // poll no longer finds the device.
+  WriteAll(pipe, &start, 1);
+  CloseHandle(pipe);
+  return true;
+}
+
+void UsbReadLoop(const std::function<bool()>& keepReading,
+                 const std::function<void(char* text)>& deliver) {
+  // A load of our own, so that the main window's Exit releasing its load
+  // never pulls the procedures away from under this thread.
+  UsbLibrary lib;
+  HANDLE pipe = lib.Loaded() ? lib.OpenFile(kPipeIn) : UsbOpenFile(g_hUsbLib, kPipeIn);
+  BYTE buffer[64];
+  while (keepReading()) {
+    DWORD n = 0;
+    if (!WaitReadable(pipe, 100)) {
+      // Nothing yet (or no pipe): look at the flag again. Without a pipe,
+      // pause like a failed read so that the loop does not spin.
+      if (pipe == INVALID_HANDLE_VALUE) Sleep(5);
+      continue;
+    }
+    if (!ReadFile(pipe, buffer, sizeof buffer, &n) || n == 0) {
+      // A failed or empty read (an unplugged pipe reads as end of stream)
+      // is retried; the pause keeps the thread from spinning until the poll
+      // notices that the device has gone.
+      Sleep(5);
+      continue;
+    }
+    char* text = static_cast<char*>(std::malloc(n + 1));
+    if (!text) continue;
+    std::memcpy(text, buffer, n);
+    text[n] = 0;
+    deliver(text);
+  }
+  if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+}
+
+bool UsbReader::Start(std::function<bool()> keepReading, std::function<void(char*)> deliver,
+                      std::function<void()> onEnd) {
+  if (running_.load()) return false;
+  if (thread_.joinable()) thread_.join();
+  stop_.store(false);
+  running_.store(true);
+  thread_ = std::thread([this, keepReading = std::move(keepReading), deliver = std::move(deliver),
+                         onEnd = std::move(onEnd)] {
+    UsbReadLoop([&] { return !stop_.load() && keepReading(); }, deliver);
+    if (onEnd) onEnd();
+    running_.store(false);
+  });
+  return true;
+}
+
+void UsbReader::Stop() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+void PostReceiveText(char* text) {
+  if (!text) return;
+  if (!g_hMainWnd) {
+    std::free(text);
+    return;
+  }
+  // A window that went away hands the text to the dropped-post handler,
+  // which frees it.
+  PostMessage(g_hMainWnd, WM_MAIN_NOTIFY, 1, reinterpret_cast<LPARAM>(text));
+}
+
+bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
+  SelectVariantIdentity(variant);
+
+  UsbLibrary lib;
+  HANDLE pipe01 = lib.Loaded() ? lib.OpenFile(kPipeIn) : UsbOpenFile(g_hUsbLib, kPipeIn);
+
+  std::uint8_t* request = g_abHandshakeRequest;
+  std::uint8_t* reply = g_abHandshakeReply;
+  FillRandom(request + 4, kHandshakeSize - 4);
+  request[0] = 'A';
+  request[1] = 'C';
+  request[2] = 'Q';
+  request[3] = 0x00;
+  const std::uint8_t s = request[kSeedOffset];
+
+  bool passed = false;
+  // Without installed keys no reply can be checked: the handshake fails.
+  if (HaveVariantKeys() && pipe01 != INVALID_HANDLE_VALUE &&
+      WriteAll(pipe00, request, kHandshakeSize)) {
+    std::memset(reply, 0, kHandshakeSize);
+    DWORD n = 0;
+    // The reply must come within a bound, and it must at least hold the 16
+    // bytes that are compared (bytes 16 to 63 are not examined).
+    if (WaitReadable(pipe01, kHandshakeReplyTimeoutMs) &&
+        ReadFile(pipe01, reply, kHandshakeSize, &n) && n >= static_cast<DWORD>(kIdentitySize)) {
+      const Table& table = InstalledVariantKeys().table;
+      DecodeReply(reply, table, s);
+      passed = std::memcmp(reply, g_abRefIdentity, kIdentitySize - 1) == 0 &&
+               reply[kIdentitySize - 1] == 0;
+      if (passed) {
+        // The answer: the answer identity in bytes 0 to 15, the request's
+        // own bytes 16 to 63 (so byte 19 is still s).
+        std::memcpy(request, g_abAnswerIdentity, kIdentitySize);
+        EncodeAnswer(request, table, s);
+        passed = WriteAll(pipe00, request, kHandshakeSize);
+      }
+    }
+  }
+  if (pipe01 != INVALID_HANDLE_VALUE) CloseHandle(pipe01);
+
+  if (passed) {
+    g_bDeviceOk.store(1);
+    return true;
+  }
+  AfxMessageBox(kTextDeviceError, MB_OK);
+  g_bDeviceOk.store(0);
+  return false;
+}
+
+}  // namespace zlink

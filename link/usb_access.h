@@ -1,0 +1,150 @@
+// USB access through the device maker's library ZorvexUSB.dll
+// (libZorvexUSB.so here), loaded at run time. The library offers two
+// procedures:
+//   open_dev()            a handle while a device is attached, else -1; the
+//                         caller closes it at once (presence only);
+//   open_file(pipeName)   a handle of the pipe "PIPE00" (host to device) or
+//                         "PIPE01" (device to host), or -1.
+// Handles are file descriptors used with ReadFile/WriteFile/CloseHandle.
+// A library or procedure that cannot be found counts as an absent device or
+// a pipe that did not open.
+//
+// On top of them: the presence poll of the main window (timer 1), the Read
+// USB text stream and the device handshake that proves, before every USB
+// download, that the device belongs to the selected variant.
+//
+// No Qt here; the main window wraps these in its handlers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/library.h"
+#include "platform/message_loop.h"
+#include "platform/win.h"
+
+// Module handle of ZorvexUSB.dll: loaded by the main window when it
+// initialises, released by its Exit button; null when not loaded.
+extern platform::HMODULE g_hUsbLib;
+// The main window, receiver of WM_MAIN_NOTIFY; null when there is none
+// (the command line). Set at the end of the main window's initialisation
+// and cleared before the window goes away.
+extern HWND g_hMainWnd;
+// Handshake result: 1 at start; 1 after a passed handshake, 0 after a failed
+// one. A USB download that does not go through (pipe not opened, image not
+// loaded, transfer incomplete) also leaves it at 0, so that whoever reports
+// the step by this flag never reports an image that was not sent.
+extern std::atomic<std::int32_t> g_bDeviceOk;
+// The handshake buffers: the request (reused for the answer after a passed
+// check) and the reply.
+extern std::uint8_t g_abHandshakeRequest[64];
+extern std::uint8_t g_abHandshakeReply[64];
+
+namespace zlink {
+
+// WM_USER+2, posted to the main window: wParam 0 enables (lParam != 0) or
+// disables (lParam 0) the Update button; wParam 1 carries a zero-terminated
+// text allocated with malloc, which the receiver frees.
+constexpr UINT WM_MAIN_NOTIFY = WM_USER + 2;
+
+constexpr const char* kUsbLibraryName = "ZorvexUSB.dll";
+constexpr const char* kPipeOut = "PIPE00";
+constexpr const char* kPipeIn = "PIPE01";
+
+// Presence poll: timer 1, first tick 100 ms after the window initialised,
+// then every 1000 ms while present and every 800 ms while absent.
+constexpr UINT kUsbPollTimerId = 1;
+constexpr DWORD kUsbPollFirstMs = 100;
+constexpr DWORD kUsbPollPresentMs = 1000;
+constexpr DWORD kUsbPollAbsentMs = 800;
+inline DWORD UsbPollPeriod(bool present) { return present ? kUsbPollPresentMs : kUsbPollAbsentMs; }
+
+// User texts.
+extern const char* const kTextUsbConnected;     // "USB连接状态: 成功"
+extern const char* const kTextUsbDisconnected;  // "USB连接状态: 失败"
+extern const char* const kTextCantOpenUsb;      // "Can't open USB device.\n"
+extern const char* const kTextErrorCaption;     // "Error"
+extern const char* const kTextDeviceError;      // "电子狗设备错误！\n"
+
+// The library's procedures in a module; -1 when the module is null or the
+// procedure is missing.
+HANDLE UsbOpenDev(platform::HMODULE lib);
+HANDLE UsbOpenFile(platform::HMODULE lib, const char* pipeName);
+
+// A load of the library held for a scope (loads are counted, so this never
+// unloads the main window's own load).
+class UsbLibrary {
+ public:
+  UsbLibrary();
+  ~UsbLibrary();
+  UsbLibrary(const UsbLibrary&) = delete;
+  UsbLibrary& operator=(const UsbLibrary&) = delete;
+  platform::HMODULE Module() const { return module_; }
+  bool Loaded() const { return module_ != nullptr; }
+  HANDLE OpenFile(const char* pipeName) const { return UsbOpenFile(module_, pipeName); }
+
+ private:
+  platform::HMODULE module_;
+};
+
+// One tick of the presence poll through g_hUsbLib: open_dev, closing the
+// handle at once. True when the device is attached.
+bool UsbPollPresent();
+// Presence for front ends without a main window: through g_hUsbLib when it
+// is loaded, else through a load of the library for the check.
+bool UsbDevicePresent();
+
+// Start of Read USB: opens "PIPE00" through g_hUsbLib, writes the start byte
+// '@' and closes the pipe again. False when the pipe did not open (the caller
+// shows kTextCantOpenUsb).
+bool UsbStartReadStream();
+
+// The body of the Read USB reader thread: opens "PIPE01" and, while
+// keepReading() holds, reads up to 64 bytes at a time and hands each packet
+// as a malloc'ed zero-terminated text to deliver (which takes ownership). A
+// failed or empty read is retried after a short pause. Waits are bounded
+// (keepReading is checked at least every 100 ms). Closes the pipe at the end.
+void UsbReadLoop(const std::function<bool()>& keepReading,
+                 const std::function<void(char* text)>& deliver);
+
+// Runs UsbReadLoop on a thread of its own. Stop() ends the loop and joins;
+// the destructor stops too. deliver and onEnd run on the reader thread; onEnd
+// runs once when the loop has ended (for the reader running flag).
+class UsbReader {
+ public:
+  UsbReader() = default;
+  ~UsbReader() { Stop(); }
+  UsbReader(const UsbReader&) = delete;
+  UsbReader& operator=(const UsbReader&) = delete;
+
+  // False when a reader is still running.
+  bool Start(std::function<bool()> keepReading, std::function<void(char*)> deliver,
+             std::function<void()> onEnd);
+  bool Running() const { return running_.load(); }
+  void Stop();
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+};
+
+// Posts a malloc'ed text to the main window (WM_MAIN_NOTIFY, wParam 1); a
+// text that reaches no window is freed.
+void PostReceiveText(char* text);
+
+// Bound on the wait for the device's handshake reply.
+constexpr int kHandshakeReplyTimeoutMs = 5000;
+
+// The device handshake on an open "PIPE00": selects the variant's identity
+// strings, opens "PIPE01", sends a request with fresh random bytes, checks
+// the reply against the reference identity and, when it matches, writes the
+// answer. Sets g_bDeviceOk (1 passed, 0 failed) and closes "PIPE01" on every
+// path. On failure it shows the box kTextDeviceError (OK); closing the
+// download dialog is up to the caller.
+bool DeviceHandshake(HANDLE pipe00, unsigned variant);
+
+}  // namespace zlink

@@ -1,0 +1,128 @@
+// USB download of one download image: after the device handshake the image
+// goes to "PIPE00" as one 20-byte write (the download header and the next
+// five bytes of the header block) followed by the payload (the image from
+// byte 1024 on) in 2048-byte writes. Nothing is read back during the
+// transfer. The whole image is loaded into memory first.
+//
+// The transfer reports through UsbDownloadReporter with the kinds of the
+// download status dialog's WM_DWN_STATUS message. No Qt here: the dialog
+// (link/usb_dwn.h) and the command line wrap it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win.h"
+
+// Set to 1 when the download status dialog goes away: the transfer stops
+// after its current write. Cleared when a transfer starts.
+extern std::atomic<std::int32_t> g_bDownloadCancel;
+// Image path and display name of the next USB download; set by the update
+// run before it opens the download status dialog.
+extern std::string g_strUsbDownloadPath;
+extern std::string g_strUsbDownloadName;
+
+namespace zlink {
+
+// WM_USER+1 to the download status dialog, wParam = the kind below.
+constexpr UINT WM_DWN_STATUS = WM_USER + 1;
+enum DwnStatusKind : int {
+  kDwnTextA = 0,     // text (hidden static 1049)
+  kDwnBytes = 1,     // "0K/%ldK", "%ldK/%ldK" (hidden static 1046)
+  kDwnSpeed = 2,     // "%dKB" (static 1048)
+  kDwnProgress = 3,  // progress bar position (value)
+  kDwnInfo = 4,      // flash line, final time and rate (hidden static 1050)
+  kDwnFileName = 5,  // the display name (static 1051)
+};
+
+constexpr size_t kHeaderBlockSize = 1024;
+constexpr DWORD kUsbHeaderWriteSize = 20;
+constexpr DWORD kUsbChunkSize = 2048;
+constexpr int kUsbWriteAttempts = 3002;
+constexpr DWORD kUsbHeaderRetryMs = 5;
+constexpr DWORD kUsbPayloadRetryMs = 1;
+
+// Bytes of an image in memory. Growing it leaves the new bytes
+// uninitialised: a 64 MiB image is read straight into place, without first
+// being filled with zeros.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using ImageBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
+class UsbDownloadReporter {
+ public:
+  virtual ~UsbDownloadReporter() = default;
+  // kinds 1, 2 and 4 carry text; kind 3 carries value (the percentage).
+  virtual void Status(int kind, const std::string& text, long value) = 0;
+  // After every payload write that went through: payload bytes written so
+  // far and the payload size (for front ends that show exact counts).
+  virtual void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) {}
+};
+
+// Reading an image into memory.
+enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooShort };
+// Loads the whole file. An image shorter than the 1024-byte header block is
+// refused (kTooShort): it has no payload to send. *error gets a one-line
+// message for every failure.
+ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
+                       std::string* error);
+// The text of a refused image (kTooShort), for a message box.
+std::string ImageTooShortText(const std::string& path, std::uint64_t size);
+// "[ERROR:Memory Allocation Fail:(%d)]\n" with the image size.
+std::string MemoryFailText(std::uint64_t size);
+
+// The flash line of the transfer's info text, chosen by the download
+// header's flash memory byte (byte 2): 2 serial flash, 3 NAND flash; empty
+// for other values.
+std::string FlashLine(const std::uint8_t* headerBlock);
+
+struct UsbTransferResult {
+  bool headerWritten = false;
+  std::uint64_t payloadSize = 0;
+  std::uint64_t sent = 0;
+  unsigned long lastPercent = 0;  // last progress value reported
+  DWORD elapsedMs = 0;
+  bool cancelled = false;         // stopped by g_bDownloadCancel
+  // Every byte reached the pipe.
+  bool Complete() const { return headerWritten && sent == payloadSize; }
+};
+
+// The transfer (the body of the transfer thread up to freeing the image and
+// closing the pipe): takes the image (at least 1024 bytes) and the open
+// "PIPE00", and closes the pipe at the end. A write that fails is tried
+// again, up to kUsbWriteAttempts times (5 ms apart for the header, 1 ms for
+// the payload); after that the header counts as not sent (the payload goes
+// anyway) and a payload piece ends the transfer. Clears g_bDownloadCancel at
+// its start; when it becomes 1 the transfer stops after the current write,
+// and a write being retried is given up.
+UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
+                              UsbDownloadReporter* reporter);
+
+// The whole USB download without a window, for the command line and the
+// update run of zentro-tool: loads the image (before touching the device),
+// opens "PIPE00", runs the device handshake for the variant (which shows its
+// box on failure) and transfers on the calling thread. True only when the
+// handshake passed and every byte was written; *error gets a one-line
+// message otherwise. Sets g_bDeviceOk to 0 whenever it returns false.
+bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
+                    std::string* error, UsbTransferResult* result = nullptr);
+
+}  // namespace zlink

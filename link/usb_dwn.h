@@ -1,0 +1,93 @@
+// CUsbDwn: the download status dialog (dialog 150, "下载状态") that sends
+// one download image to the device over USB.
+//
+// The update run sets g_strUsbDownloadPath and g_strUsbDownloadName, creates
+// the dialog with no parent and runs it modally. While it initialises the
+// dialog opens "PIPE00", runs the device handshake, loads the whole image and
+// starts the transfer thread, which reports with WM_DWN_STATUS (sent) and
+// closes the dialog when the last percentage is exactly 100. Enter and Esc
+// end the dialog at any time.
+//
+// When the dialog's window goes away (the end of DoModal, or destruction)
+// g_bDownloadCancel is set, the window stops taking messages and the dialog
+// waits for the transfer thread, which stops after its current write: the
+// thread never outlives its dialog.
+//
+// Result: Succeeded() is true only when the handshake passed and every byte
+// of the image was written. Whenever it is false after DoModal, g_bDeviceOk
+// is 0 as well (also for a pipe that did not open or an image that could not
+// be loaded), so a step reported by that flag is never reported as passed
+// for an image that was not sent.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/usb_download.h"
+#include "platform/qt/dialog.h"
+#include "ui/gradient_progress_ctrl.h"
+
+constexpr int IDD_USB_DWN = 150;
+constexpr UINT WM_DWN_STATUS = zlink::WM_DWN_STATUS;
+
+// Controls of dialog 150.
+constexpr int IDC_DWN_TEXT_A = 1049;     // hidden
+constexpr int IDC_DWN_BYTES = 1046;      // hidden
+constexpr int IDC_DWN_SPEED = 1048;
+constexpr int IDC_DWN_SECONDS = 1047;    // hidden
+constexpr int IDC_DWN_PROGRESS = 1014;
+constexpr int IDC_DWN_INFO = 1050;       // hidden
+constexpr int IDC_DWN_EDIT = 1026;       // hidden
+constexpr int IDC_DWN_FILE_NAME = 1051;
+
+class CUsbDwn : public CDialog {
+  Q_OBJECT
+
+ public:
+  explicit CUsbDwn(QWidget* parent = nullptr);
+  ~CUsbDwn() override;
+
+  static const DialogTemplate& TemplateOf();
+
+  // Runs the dialog modally; when it ends, the window goes away (see above).
+  int DoModal();
+
+  // ---- members, in order --------------------------------------------------
+  std::string m_strTextA;       // 1049, kind 0
+  std::string m_strBytes;       // 1046, kind 1
+  std::string m_strSpeed;       // 1048, kind 2
+  std::string m_strSeconds;     // 1047, written by nothing
+  std::string m_strImagePath;   // copy of g_strUsbDownloadPath
+  std::string m_strDisplayName; // copy of g_strUsbDownloadName
+  ui::CGradientProgressCtrl m_progress;  // 1014, kind 3
+  std::string m_strInfo;        // 1050, kind 4
+  std::string m_strEdit;        // 1026, written by nothing
+  std::string m_strFileName;    // 1051, kind 5
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // True only when the handshake passed and every byte was written.
+  bool Succeeded() const { return succeeded_.load(); }
+  bool HandshakePassed() const { return handshakePassed_; }
+  // The transfer as it ended (valid once the thread has ended).
+  const zlink::UsbTransferResult& TransferResult() const { return transfer_; }
+  // True while the transfer thread runs.
+  bool Transferring() const { return threadRunning_.load(); }
+
+ private:
+  void TransferThread(HANDLE pipe00, zlink::ImageBytes image);
+  // The window goes away: cancel, stop taking messages, wait for the thread.
+  void DestroyWindowState();
+
+  std::thread thread_;
+  std::atomic<bool> threadRunning_{false};
+  std::atomic<bool> succeeded_{false};
+  bool handshakePassed_ = false;
+  bool destroyed_ = false;
+  zlink::UsbTransferResult transfer_;
+};

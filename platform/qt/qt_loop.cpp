@@ -1,0 +1,195 @@
+#include "platform/qt/qt_loop.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <mutex>
+
+#include "platform/qt/dialog.h"
+
+namespace platform::qt {
+
+QtMessageLoop::QtMessageLoop() : context_(new QObject) {}
+
+QtMessageLoop::~QtMessageLoop() {
+  if (Current() == this) SetCurrent(nullptr);
+  for (auto& [id, timer] : timers_) delete timer;
+  delete context_;
+}
+
+void QtMessageLoop::Schedule(std::function<void()> task) {
+  QMetaObject::invokeMethod(context_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+bool QtMessageLoop::OnLoopThread() const { return QThread::currentThread() == context_->thread(); }
+
+void QtMessageLoop::PumpFor(DWORD ms) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // its expiry wakes the wait at the end of the period
+  wake.setSingleShot(true);
+  for (;;) {
+    qint64 left = static_cast<qint64>(ms) - clock.elapsed();
+    if (left <= 0) break;
+    wake.start(static_cast<int>(left));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtMessageLoop::ProcessPending() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int QtMessageLoop::StartTimer(DWORD ms, std::function<void()> fn) {
+  int id = nextTimer_++;
+  auto* timer = new QTimer(context_);
+  QObject::connect(timer, &QTimer::timeout, context_, [fn = std::move(fn)] { fn(); });
+  timer->start(static_cast<int>(ms));
+  timers_[id] = timer;
+  return id;
+}
+
+void QtMessageLoop::StopTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  QTimer* timer = it->second;
+  timers_.erase(it);
+  timer->stop();
+  timer->disconnect();
+  timer->deleteLater();  // it may be the timer whose handler is running
+}
+
+void RunOnGuiThread(const std::function<void()>& fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+}
+
+int ShowQtMessageBox(const MessageBoxRequest& request) {
+  int answer = IDOK;
+  RunOnGuiThread([&] {
+    QMessageBox box;
+    box.setWindowTitle(ToQ(request.caption));
+    box.setText(ToQ(request.text));
+    switch (request.type & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QPushButton*, int>> buttons;
+    auto add = [&](const char* text, QMessageBox::ButtonRole role, int id) {
+      buttons.push_back({box.addButton(QString::fromUtf8(text), role), id});
+    };
+    switch (request.type & 0x0F) {
+      case MB_OKCANCEL:
+        add("OK", QMessageBox::AcceptRole, IDOK);
+        add("Cancel", QMessageBox::RejectRole, IDCANCEL);
+        break;
+      case 3:  // yes, no, cancel
+        add("&Yes", QMessageBox::YesRole, IDYES);
+        add("&No", QMessageBox::NoRole, IDNO);
+        add("Cancel", QMessageBox::RejectRole, IDCANCEL);
+        break;
+      case MB_YESNO:
+        add("&Yes", QMessageBox::YesRole, IDYES);
+        add("&No", QMessageBox::NoRole, IDNO);
+        break;
+      default:
+        add("OK", QMessageBox::AcceptRole, IDOK);
+        break;
+    }
+    box.setDefaultButton(buttons.front().first);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    // Esc or the close box: cancel where there is one, else the only answer.
+    answer = (request.type & 0x0F) == MB_YESNO ? IDNO : ((request.type & 0x0F) == 0 ? IDOK : IDCANCEL);
+    for (auto& [button, id] : buttons)
+      if (button == clicked) answer = id;
+  });
+  return answer;
+}
+
+std::string ConvertFileFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char ch : filter) {
+    if (ch == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string desc = parts[i];
+    while (!desc.empty() && desc.back() == ' ') desc.pop_back();
+    if (desc.empty() && parts[i + 1].empty()) break;  // the closing "||"
+    std::string patterns;
+    size_t start = 0;
+    const std::string& pat = parts[i + 1];
+    while (start <= pat.size()) {
+      size_t end = pat.find(';', start);
+      if (end == std::string::npos) end = pat.size();
+      std::string one = pat.substr(start, end - start);
+      while (!one.empty() && one.front() == ' ') one.erase(one.begin());
+      while (!one.empty() && one.back() == ' ') one.pop_back();
+      if (one == "*.*") one = "*";
+      if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+      start = end + 1;
+    }
+    if (!out.empty()) out += ";;";
+    out += desc + " (" + (patterns.empty() ? std::string("*") : patterns) + ")";
+  }
+  return out;
+}
+
+bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
+  bool ok = false;
+  RunOnGuiThread([&] {
+    QWidget* owner = dynamic_cast<QWidget*>(request.owner);
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (request.open)
+      dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                             : (request.mustExist ? QFileDialog::ExistingFile
+                                                                  : QFileDialog::AnyFile));
+    std::string filter = ConvertFileFilter(request.filter);
+    if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
+    if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
+    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(request.defaultExt));
+    if (dialog.exec() == QDialog::Accepted) {
+      paths->clear();
+      for (const QString& f : dialog.selectedFiles()) paths->push_back(FromQ(f));
+      ok = !paths->empty();
+    }
+  });
+  return ok;
+}
+
+QtMessageLoop* InstallQtPlatform() {
+  static QtMessageLoop* loop = nullptr;
+  if (!loop) loop = new QtMessageLoop;  // lives for the process
+  MessageLoop::SetCurrent(loop);
+  SetMessageBoxHandler(&ShowQtMessageBox);
+  SetFileDialogHandler(&ShowQtFileDialog);
+  return loop;
+}
+
+}  // namespace platform::qt

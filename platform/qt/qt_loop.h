@@ -1,0 +1,56 @@
+// The UI message loop on the Qt event loop, and the Qt message box and
+// file dialog handlers.
+#pragma once
+
+#include <QObject>
+#include <map>
+#include <string>
+
+#include "platform/message_loop.h"
+#include "platform/msgbox.h"
+
+class QTimer;
+
+namespace platform::qt {
+
+// A MessageLoop whose queue is the Qt event queue of the thread that
+// constructs it (the GUI thread): Schedule() queues a call to a QObject that
+// lives there; timers are QTimers; PumpFor(ms) processes events, waiting for
+// more, until ms have passed, ending with the first event handled after ms.
+class QtMessageLoop : public MessageLoop {
+ public:
+  QtMessageLoop();
+  ~QtMessageLoop() override;
+  void Schedule(std::function<void()> task) override;
+  bool OnLoopThread() const override;
+  void PumpFor(DWORD ms) override;
+  void ProcessPending() override;
+  int StartTimer(DWORD ms, std::function<void()> fn) override;
+  void StopTimer(int id) override;
+
+ private:
+  QObject* context_;
+  std::map<int, QTimer*> timers_;
+  int nextTimer_ = 1;
+};
+
+// Message boxes as QMessageBox (text, caption, icon and buttons from the MB_
+// type); called from another thread, the box runs on the GUI thread and the
+// caller waits for the answer.
+int ShowQtMessageBox(const MessageBoxRequest& request);
+// File dialogs as QFileDialog (on the GUI thread as above).
+bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths);
+// "All File(*.*) |*.*||" -> "All File(*.*) (*)": pairs of description and
+// patterns separated by '|', patterns separated by ';'; "*.*" matches every
+// file as on the original platform.
+std::string ConvertFileFilter(const std::string& filter);
+
+// Installs a process-wide QtMessageLoop (created on first call, on the GUI
+// thread) as MessageLoop::Current() and the Qt message box and file dialog
+// handlers. Needs a QApplication.
+QtMessageLoop* InstallQtPlatform();
+
+// Runs fn on the GUI thread and waits for it (directly on the GUI thread).
+void RunOnGuiThread(const std::function<void()>& fn);
+
+}  // namespace platform::qt

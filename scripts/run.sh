@@ -1,0 +1,151 @@
+#!/bin/sh
+# The main job: builds zentro, makes a sample update package, starts the
+# simulated device and updates it — in the window when a display exists,
+# with `zentro-tool update --voice --map --software` otherwise — then shows
+# what the device received.
+#
+# Environment (see docs/main-job.md):
+#   ZENTRO_PACKAGE=FILE  update with this package instead of the sample one
+#   ZENTRO_VARIANT=X     device variant A..H (default D)
+#   ZENTRO_NO_SIM=1      no simulator: use the USB library in build/bin as it
+#                        is (a real device), and the real serial port
+#   ZENTRO_PORT=COMn     serial port for UART images (headless run)
+#   ZENTRO_HEADLESS=1    use zentro-tool even when a display exists
+#   ZENTRO_BUILD=DIR     build folder (default build)
+#   ZENTRO_JOBS=N        parallel build jobs (default: all cores)
+set -eu
+cd "$(dirname "$0")/.."
+
+VARIANT=${ZENTRO_VARIANT:-D}
+BUILD=${ZENTRO_BUILD:-build}
+BIN=$BUILD/bin
+
+./scripts/deps.sh
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "${ZENTRO_JOBS:-$(nproc)}"
+
+WORK=$(mktemp -d /tmp/zentro-main-job.XXXXXX)
+SIM_PID=""
+cleanup() {
+  if [ -n "$SIM_PID" ]; then
+    kill -TERM "$SIM_PID" 2>/dev/null || true
+    i=0
+    while kill -0 "$SIM_PID" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    kill -KILL "$SIM_PID" 2>/dev/null || true
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the update package ------------------------------------------------------
+NAMES="edogvoice.hdr edogmap.hdr edogsoftware.hdr"
+if [ -n "${ZENTRO_PACKAGE:-}" ]; then
+  echo "== update package: $ZENTRO_PACKAGE"
+  [ "$(readlink -f "$ZENTRO_PACKAGE")" = "$(readlink -f "$BIN/qdpk.dll")" ] ||
+    cp "$ZENTRO_PACKAGE" "$BIN/qdpk.dll"
+  SAMPLE=""
+else
+  echo "== making a sample update package (variant $VARIANT)"
+  # Deterministic sample payloads: voice 48 KiB, map 96 KiB, software 32 KiB.
+  python3 - "$WORK" <<'EOF'
+import random, sys
+work = sys.argv[1]
+for name, size, seed in (("voice", 48 * 1024, 1), ("map", 96 * 1024 + 100, 2),
+                         ("software", 32 * 1024 + 7, 3)):
+    r = random.Random(seed)
+    with open(f"{work}/{name}.bin", "wb") as f:
+        f.write(bytes(r.getrandbits(8) for _ in range(size)))
+EOF
+  "$BIN/zentro-tool" wrap --port usb --flash 2 --start 0x20000 -o "$WORK/edogvoice.hdr" "$WORK/voice.bin"
+  "$BIN/zentro-tool" wrap --port usb --flash 3 --start 0x80 -o "$WORK/edogmap.hdr" "$WORK/map.bin"
+  "$BIN/zentro-tool" wrap --port usb --flash 1 --start 0x8000 -o "$WORK/edogsoftware.hdr" "$WORK/software.bin"
+  "$BIN/zentro-tool" pack --variant "$VARIANT" -o "$BIN/qdpk.dll" \
+    "$WORK/edogvoice.hdr" "$WORK/edogmap.hdr" "$WORK/edogsoftware.hdr"
+  SAMPLE=1
+fi
+
+# --- the device ----------------------------------------------------------------
+STORE=$WORK/store
+if [ -z "${ZENTRO_NO_SIM:-}" ]; then
+  mkdir -p "$STORE"
+  export ZORVEX_USB_SOCKET="$WORK/usb.sock"
+  "$BIN/edog-sim" --variant "$VARIANT" --usb-socket "$ZORVEX_USB_SOCKET" \
+    --control "$WORK/control.sock" --store "$STORE" >"$WORK/sim.log" 2>&1 &
+  SIM_PID=$!
+  i=0
+  until grep -q "edog-sim" "$WORK/sim.log" 2>/dev/null; do
+    i=$((i + 1))
+    if [ $i -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then
+      echo "edog-sim did not start:"; cat "$WORK/sim.log"; exit 1
+    fi
+    sleep 0.1
+  done
+  echo "== simulated device: $(head -n 1 "$WORK/sim.log")"
+else
+  echo "== no simulator: using $BIN/libZorvexUSB.so and the real device"
+fi
+
+# --- the update ----------------------------------------------------------------
+status=0
+# The window's device variant is D (its variant buttons are hidden), so other
+# variants are updated headless.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZENTRO_HEADLESS:-}" ] &&
+   [ "$VARIANT" = D ]; then
+  echo "== starting the window: tick 语音, 数据 and 软件, press 更新, close it when done"
+  "$BIN/zentro" || status=$?
+else
+  echo "== zentro-tool update --voice --map --software"
+  set -- --voice --map --software --variant "$VARIANT"
+  [ -n "${ZENTRO_PORT:-}" ] && set -- "$@" --port "$ZENTRO_PORT"
+  "$BIN/zentro-tool" update "$@" || status=$?
+fi
+
+# --- what the device received --------------------------------------------------
+if [ -z "${ZENTRO_NO_SIM:-}" ]; then
+  echo "== what the device received"
+  if [ -f "$STORE/events.jsonl" ]; then
+    # The simulator's event log, one line per event that matters.
+    python3 - "$STORE/events.jsonl" <<'EOF'
+import json, sys
+for raw in open(sys.argv[1], encoding="utf-8"):
+    try:
+        e = json.loads(raw)
+    except ValueError:
+        continue
+    kind = e.get("event")
+    if kind == "handshake":
+        print(f"   handshake {e.get('result')} (variant {e.get('variant')})")
+    elif kind == "header":
+        print(f"   header: port {e.get('port')}, flash {e.get('flash')}, "
+              f"start {e.get('start')}, size {e.get('size')}, packets {e.get('packets')}")
+    elif kind == "image_stored":
+        print(f"   stored {e.get('file')}: {e.get('bytes')} bytes"
+              + ("" if e.get("complete", True) else " (incomplete)"))
+    elif kind in ("plug", "unplug", "uart_mode", "nak", "crc_error"):
+        print("   " + kind + "".join(f" {k}={v}" for k, v in e.items()
+                                     if k not in ("event", "t_ms", "time")))
+EOF
+  fi
+  if [ -n "$SAMPLE" ]; then
+    k=0
+    for n in $NAMES; do
+      k=$((k + 1))
+      label=${n#edog}; label=${label%.hdr}
+      num=$(printf '%04d' $k)
+      header=$STORE/usb-$num.header payload=$STORE/usb-$num.payload
+      want=$(($(wc -c <"$WORK/$n") - 1024))
+      if [ ! -f "$payload" ]; then
+        echo "$label: nothing received"; status=1; continue
+      fi
+      got=$(wc -c <"$payload")
+      if head -c 20 "$WORK/$n" | cmp -s - "$header" &&
+         tail -c +1025 "$WORK/$n" | cmp -s - "$payload"; then
+        echo "$label: received $got bytes, identical"
+      else
+        echo "$label: received $got of $want bytes, DIFFERENT"; status=1
+      fi
+    done
+  fi
+fi
+exit $status

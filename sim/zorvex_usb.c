@@ -1,0 +1,120 @@
+/* libZorvexUSB.so: the device maker's USB library, on Linux.
+ *
+ *   intptr_t open_dev(void);                 -1 when no device is attached
+ *   intptr_t open_file(const char* pipeName); -1 on failure
+ *
+ * A handle is a file descriptor (read/write/close it like any other). Each
+ * open is one connection to the device socket (see usb_wire.h), found at
+ * $ZORVEX_USB_SOCKET, else $XDG_RUNTIME_DIR/zorvex-usb.sock, else
+ * /tmp/zorvex-usb-<uid>.sock. No socket, no device listening, an unplugged
+ * device or a pipe the device refuses all give -1.
+ *
+ * Handles carry send and receive time-outs (3 s), so a read or write never
+ * blocks for ever; a write to a device that went away fails with EPIPE. The
+ * calling program must ignore SIGPIPE (Linux has no per-socket way to turn it
+ * off for plain write()).
+ *
+ * The library prints nothing and keeps no state. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <poll.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "sim/usb_wire.h"
+
+#define ZORVEX_EXPORT __attribute__((visibility("default")))
+
+static int SocketPath(struct sockaddr_un* addr) {
+  char path[sizeof addr->sun_path + 1];
+  const char* env = getenv(ZORVEX_SOCKET_ENV);
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  int n;
+  if (env && *env) {
+    n = snprintf(path, sizeof path, "%s", env);
+  } else if (runtime && *runtime) {
+    n = snprintf(path, sizeof path, "%s/%s", runtime, ZORVEX_SOCKET_NAME);
+  } else {
+    n = snprintf(path, sizeof path, ZORVEX_SOCKET_FALLBACK, (unsigned)getuid());
+  }
+  if (n <= 0 || (size_t)n >= sizeof addr->sun_path) return 0;
+  memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  memcpy(addr->sun_path, path, (size_t)n);
+  return 1;
+}
+
+static void SetTimeout(int fd, int option, int ms) {
+  struct timeval tv;
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+/* Connects, sends "OPEN <what>" and waits (bounded) for "OK". */
+static intptr_t OpenChannel(const char* what) {
+  struct sockaddr_un addr;
+  char request[sizeof ZORVEX_OPEN_PREFIX + ZORVEX_MAX_PIPE_NAME];
+  char reply[16];
+  struct pollfd pfd;
+  int fd, size, rc;
+  ssize_t n;
+
+  if (!SocketPath(&addr)) return -1;
+  rc = snprintf(request, sizeof request, "%s%s", ZORVEX_OPEN_PREFIX, what);
+  if (rc <= 0 || (size_t)rc >= sizeof request) return -1;
+
+  fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  /* Time-outs first: connect() honours the send time-out. */
+  SetTimeout(fd, SO_SNDTIMEO, ZORVEX_IO_TIMEOUT_MS);
+  SetTimeout(fd, SO_RCVTIMEO, ZORVEX_IO_TIMEOUT_MS);
+  size = 1 << 20; /* room for large host writes; the kernel caps it */
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+
+  do {
+    rc = connect(fd, (const struct sockaddr*)&addr, sizeof addr);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) goto fail;
+
+  do {
+    n = send(fd, request, strlen(request), MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) goto fail;
+
+  pfd.fd = fd;
+  pfd.events = POLLIN;
+  pfd.revents = 0;
+  do {
+    rc = poll(&pfd, 1, ZORVEX_OPEN_TIMEOUT_MS);
+  } while (rc < 0 && errno == EINTR);
+  if (rc <= 0 || !(pfd.revents & POLLIN)) goto fail;
+  do {
+    n = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n != (ssize_t)strlen(ZORVEX_REPLY_OK) || memcmp(reply, ZORVEX_REPLY_OK, (size_t)n) != 0)
+    goto fail;
+  return fd;
+
+fail:
+  close(fd);
+  return -1;
+}
+
+ZORVEX_EXPORT intptr_t open_dev(void) { return OpenChannel(ZORVEX_OPEN_DEV); }
+
+ZORVEX_EXPORT intptr_t open_file(const char* pipeName) {
+  size_t len;
+  if (!pipeName) return -1;
+  len = strnlen(pipeName, ZORVEX_MAX_PIPE_NAME + 1);
+  if (len == 0 || len > ZORVEX_MAX_PIPE_NAME) return -1;
+  /* "DEV" is the presence check, not a pipe. */
+  if (strcmp(pipeName, ZORVEX_OPEN_DEV) == 0) return -1;
+  return OpenChannel(pipeName);
+}

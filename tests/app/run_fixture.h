@@ -1,0 +1,133 @@
+// Helpers for the update run tests: private temporary folders, download
+// images and update packages written byte by byte as the formats lay them
+// out (independently of the code under test), and the variant keys of the
+// build's program folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "link/variants.h"
+
+namespace runtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A new private folder under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/zentro-run-test.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void PutLe32(Bytes* out, size_t offset, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A download image: 1024-byte header block ('$', port, flash, start address,
+// file size, packet count, zeros) followed by the payload as given.
+inline Bytes MakeImage(int port, int flash, std::uint32_t start, const Bytes& payload) {
+  const std::uint32_t packet = port ? 64 : 1024;
+  const std::uint32_t size = static_cast<std::uint32_t>(payload.size());
+  const std::uint32_t rounded = (size + packet - 1) / packet * packet;
+  Bytes image(1024 + payload.size(), 0);
+  image[0] = '$';
+  image[1] = static_cast<std::uint8_t>(port);
+  image[2] = static_cast<std::uint8_t>(flash);
+  PutLe32(&image, 3, start);
+  PutLe32(&image, 7, rounded);
+  PutLe32(&image, 11, rounded / packet);
+  std::copy(payload.begin(), payload.end(), image.begin() + 1024);
+  return image;
+}
+
+// Deterministic payload bytes.
+inline Bytes Payload(size_t n, std::uint32_t seed) {
+  Bytes out(n);
+  std::uint32_t x = seed * 2654435761u + 12345u;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    out[i] = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+struct Member {
+  std::string name;
+  Bytes data;
+};
+
+// An update package: three 32-byte slots (28-byte name, 32-bit LE size),
+// then each member's bytes XOR key[j mod 16].
+inline Bytes MakePackage(const std::vector<Member>& members, const std::uint8_t* key) {
+  Bytes out(96, 0);
+  for (size_t i = 0; i < members.size() && i < 3; ++i) {
+    std::memcpy(&out[32 * i], members[i].name.data(), std::min<size_t>(28, members[i].name.size()));
+    PutLe32(&out, 32 * i + 28, static_cast<std::uint32_t>(members[i].data.size()));
+  }
+  for (const Member& m : members) {
+    for (size_t j = 0; j < m.data.size(); ++j) out.push_back(m.data[j] ^ key[j % 16]);
+  }
+  return out;
+}
+
+inline bool WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+inline Bytes ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Installs the program folder's variant keys and returns the reference
+// identity (the package key) of a variant.
+inline std::vector<std::uint8_t> PackageKey(int variant) {
+  std::string error;
+  if (!zlink::HaveVariantKeys()) {
+    EXPECT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
+                                                 &error))
+        << error;
+  }
+  SelectVariantIdentity(static_cast<unsigned>(variant));
+  return std::vector<std::uint8_t>(g_abRefIdentity, g_abRefIdentity + zlink::kIdentitySize);
+}
+
+// Number of entries in a folder (0 for a missing folder).
+inline int CountEntries(const std::string& dir) {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace runtest

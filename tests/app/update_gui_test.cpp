@@ -1,0 +1,301 @@
+// The update run in the window (offscreen), against the simulated device:
+// the real main window with its USB presence poll, the real download status
+// dialog over libZorvexUSB.so, the real UART download over the simulator's
+// pseudo-terminal; message boxes are intercepted and answered.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/run_fixture.h"
+#include "app/update_run.h"
+#include "app/zentro_dlg.h"
+#include "link/usb_dwn.h"
+#include "platform/msgbox.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_loop.h"
+#include "sim/sim_process.h"
+
+namespace {
+
+using runtest::Bytes;
+
+class UpdateGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char arg0[] = "update_gui_test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    platform::IgnoreSigpipe();
+    platform::qt::InstallQtPlatform();
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_FALSE(tmp_.path().empty());
+    setenv("TMP", tmp_.path().c_str(), 1);
+    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+    std::string error;
+    ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
+    // Answers every box at once; like a real modal box it handles the
+    // messages that are waiting while it is up.
+    previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        boxes_.push_back(r.text);
+      }
+      platform::MessageLoop* loop = platform::MessageLoop::Current();
+      if (loop && loop->OnLoopThread()) loop->ProcessPending();
+      return IDOK;
+    });
+  }
+
+  void TearDown() override {
+    platform::SetMessageBoxHandler(previous_);
+    unsetenv("TMP");
+  }
+
+  bool StartSim(const std::vector<std::string>& args) {
+    std::string error;
+    bool ok = sim_.Start(args, &error);
+    EXPECT_TRUE(ok) << error;
+    if (ok) sim_.ApplyEnvironment();
+    return ok;
+  }
+
+  // Three images (port per image: 1 USB, 0 UART) packed with variant D's key
+  // into this test's own folder, which the window then takes as its
+  // program folder.
+  void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536) {
+    images_ = {
+        runtest::MakeImage(voicePort, 2, 0x20000, runtest::Payload(voicePort ? voiceSize : 3072, 21)),
+        runtest::MakeImage(mapPort, 3, 0x80, runtest::Payload(40960, 22)),
+        runtest::MakeImage(softwarePort, 1, 0x8000, runtest::Payload(16384, 23)),
+    };
+    auto key = runtest::PackageKey(3);
+    std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
+                                            {"edogmap.hdr", images_[1]},
+                                            {"edogsoftware.hdr", images_[2]}};
+    ASSERT_TRUE(runtest::WriteFile(work_ / "qdpk.dll", runtest::MakePackage(members, key.data())));
+  }
+
+  // Pumps the UI loop until pred holds or timeoutMs passed.
+  static bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) return pred();
+      platform::MessageLoop::Current()->PumpFor(20);
+    }
+    return true;
+  }
+
+  // The window, initialised, its program folder pointed at this test's
+  // package, after the presence poll has run once.
+  void OpenWindow(CZentroDlg& dlg) {
+    dlg.EnsureInitialised();
+    std::snprintf(dlg.m_szProgramFolder, sizeof dlg.m_szProgramFolder, "%s/",
+                  work_.path().c_str());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_strUsbStatus != "USB: x"; }, 10000));
+  }
+
+  void Tick(CZentroDlg& dlg, int voice, int data, int software) {
+    dlg.m_nVoice = voice;
+    dlg.m_nData = data;
+    dlg.m_nSoftware = software;
+    dlg.UpdateData(FALSE);
+  }
+
+  static void ClickUpdate(CZentroDlg& dlg) {
+    auto* button = qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_UPDATE));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();  // the whole run happens inside
+  }
+
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return boxes_;
+  }
+
+  runtest::TempDir work_;
+  runtest::TempDir tmp_;
+  sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
+  std::vector<Bytes> images_;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;
+  platform::MessageBoxHandler previous_;
+};
+
+Bytes Slice(const Bytes& b, size_t from) { return Bytes(b.begin() + static_cast<long>(from), b.end()); }
+
+// Pressing 更新 with all three ticked: every image through the download
+// status dialog, the notes of each step, the three passed summaries in
+// order in the last box, the device holding each image byte for byte, the
+// temporary folder removed, Update enabled, the paths reset. A second press
+// during the run does nothing.
+TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  ASSERT_EQ(dlg.m_bUsbPresent.load(), 1);
+  Tick(dlg, 1, 1, 1);
+  int nestedReturned = 0;
+  QTimer::singleShot(300, &dlg, [&] {
+    dlg.OnUpdate();  // a second run while one is active
+    ++nestedReturned;
+  });
+  ClickUpdate(dlg);
+
+  EXPECT_EQ(nestedReturned, 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
+  EXPECT_EQ(dlg.m_strNotes,
+            "V1.0\r\n正在解压升级程序...\r\n升级程序解压完成！\r\n"
+            "语音文件更新开始！\r\n语音文件更新完成！\r\n"
+            "数据库文件更新开始！\r\n数据库文件更新完成！\r\n"
+            "电子狗软件更新开始！\r\n电子狗软件更新完成！\r\n");
+  for (int i = 0; i < 3; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "usb-%04d", i + 1);
+    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"),
+              Bytes(images_[i].begin(), images_[i].begin() + 20));
+    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".payload"), Slice(images_[i], 1024)) << name;
+  }
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return dlg.GetDlgWidget(IDC_UPDATE)->isEnabled(); }, 5000));
+  EXPECT_EQ(dlg.m_lbStatus.GetCount(), 0);
+  EXPECT_EQ(dlg.m_strDownloadPath, "");
+  EXPECT_EQ(dlg.m_strVoicePath, "");
+  EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// The device unplugged during the voice transfer: the transfer fails (the
+// user ends the stalled dialog), the presence poll sees the device gone
+// during the next wait, and the map step ends the run with the disconnect
+// box: no summary, Update enabled, the temporary folder left.
+TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
+  ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
+  // Large enough that the writes cannot all be taken before the device goes.
+  MakePackage(1, 1, 1, 2u << 20);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 1, 1, 0);
+  // The user closes a download dialog whose transfer has ended short.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dwn = qobject_cast<CUsbDwn*>(w);
+      if (dwn && dwn->isVisible() && dwn->HandshakePassed() && !dwn->Transferring()) dwn->close();
+    }
+  });
+  closer.start(200);
+  ClickUpdate(dlg);
+  closer.stop();
+
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"USB disconnect!\n\nCheck USB!"});
+  EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;
+  EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos);
+  platform::MessageLoop::Current()->PumpFor(300);
+  EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 1);
+}
+
+// Runs that end at a check: only their box. The USB absent box comes even
+// when every image would go over the serial line.
+TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
+  struct Case {
+    const char* name;
+    bool plugged;
+    int voice, data, software;
+    const char* box;
+    int tempFolders;
+  } cases[] = {
+      {"USB absent", false, 1, 1, 1, "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!", 0},
+      {"nothing selected", true, 0, 0, 0, "请选择要升级的文件！", 0},
+      {"COM port not connected", true, 1, 0, 0, "COMx disconnect!\n\nCheck COMx port!", 1},
+  };
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(0, 0, 0);
+  int leftBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plugged ? sim_.Plug() : sim_.Unplug();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.clear();
+    }
+    CZentroDlg dlg;
+    OpenWindow(dlg);
+    ASSERT_EQ(dlg.m_bUsbPresent.load(), c.plugged ? 1 : 0);
+    Tick(dlg, c.voice, c.data, c.software);
+    ClickUpdate(dlg);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    int left = runtest::CountEntries(tmp_.path());
+    EXPECT_EQ(left - leftBefore, c.tempFolders);
+    leftBefore = left;
+    platform::MessageLoop::Current()->PumpFor(300);
+    EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+  }
+}
+
+// A UART image with the COM port connected: the step's own image goes over
+// the serial line and the run waits for the download's end; the summary box
+// is empty.
+TEST_F(UpdateGuiTest, UartImageGoesOverTheConnectedPort) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(0, 1, 1);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  dlg.m_setCom.m_nPort = sim_.ComPortNumber();
+  dlg.m_setCom.m_nSpeed = 115200;
+  dlg.OnConnect();
+  ASSERT_EQ(dlg.m_bConnected, 1) << "the simulator's port did not open";
+  Tick(dlg, 1, 0, 0);
+  ClickUpdate(dlg);
+  dlg.OnConnect();  // disconnect
+
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"File Transfer is completed!", ""}));
+  EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(dlg.m_lbStatus.GetCount(), 0);  // reset after the image
+}
+
+// With the real message boxes (a user pressing OK on each): the early end's
+// box is modal, the voice step's queued disable is handled while it is up,
+// and Update is enabled once the run has ended.
+TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(0, 1, 1);
+  platform::SetMessageBoxHandler(platform::qt::ShowQtMessageBox);
+  std::vector<std::string> seen;
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible()) {
+        seen.push_back(box->text().toStdString());
+        box->accept();
+      }
+    }
+  });
+  presser.start(100);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 1, 0, 0);
+  ClickUpdate(dlg);
+  platform::MessageLoop::Current()->PumpFor(300);
+  presser.stop();
+  EXPECT_EQ(seen, std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!"});
+  EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+// The update run engine with a recording front end: real update packages,
+// real unpacking into a real temporary folder, real download images; the
+// front end (boxes, notes, waits, downloads) is a fake that records every
+// call in order and answers as each case needs.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/run_fixture.h"
+#include "app/update_run.h"
+#include "update/download_image.h"
+#include "update/update_package.h"
+
+namespace {
+
+using app::ImageStep;
+using app::RunOutcome;
+using app::StepResult;
+using runtest::Bytes;
+
+class FakeHost : public app::UpdateRunHost {
+ public:
+  int voice = 0, data = 0, software = 0;
+  bool usb = true, com = true;
+  std::string package;
+  int packageAsked = 0;
+  std::map<ImageStep, bool> usbResult{
+      {ImageStep::kVoice, true}, {ImageStep::kMap, true}, {ImageStep::kSoftware, true}};
+  bool uartResult = true;
+
+  std::vector<std::string> events;  // everything, in order
+  std::vector<std::string> notes;
+  std::vector<std::string> statusLines;
+  std::vector<std::string> boxes;
+  std::vector<DWORD> waits;
+  std::map<std::string, Bytes> sent;  // image path -> bytes seen by the download
+  // Called at the start of each Wait with its index (to change the world
+  // between steps).
+  std::function<void(int)> onWait;
+
+  int VoiceSelected() override { return voice; }
+  int DataSelected() override { return data; }
+  int SoftwareSelected() override { return software; }
+  bool UsbPresent() override { return usb; }
+  bool ComConnected() override { return com; }
+  std::string PackagePath() override {
+    ++packageAsked;
+    return package;
+  }
+  void Note(const std::string& text) override {
+    notes.push_back(text);
+    events.push_back("note:" + text);
+  }
+  void AppendStatusLine(const std::string& line) override {
+    statusLines.push_back(line);
+    events.push_back("status:" + line);
+  }
+  void ShowMessageBox(const std::string& text) override {
+    boxes.push_back(text);
+    events.push_back("box:" + text);
+  }
+  void Wait(DWORD ms) override {
+    int index = static_cast<int>(waits.size());
+    waits.push_back(ms);
+    events.push_back("wait:" + std::to_string(ms));
+    if (onWait) onWait(index);
+  }
+  void PostDisableUpdate() override { events.push_back("post-disable"); }
+  void EnableUpdate() override { events.push_back("enable"); }
+  void SetImagePath(ImageStep step, const std::string& path) override {
+    events.push_back("path:" + std::to_string(static_cast<int>(step)) + ":" + path);
+  }
+  void Reset() override { events.push_back("reset"); }
+  bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
+    events.push_back("usb:" + name);
+    sent[path] = runtest::ReadFile(path);
+    return usbResult[step];
+  }
+  bool RunUartDownload(ImageStep step, const std::string& path) override {
+    events.push_back("uart:" + std::to_string(static_cast<int>(step)));
+    sent[path] = runtest::ReadFile(path);
+    return uartResult;
+  }
+
+  int Count(const std::string& event) const {
+    int n = 0;
+    for (const auto& e : events) n += e == event;
+    return n;
+  }
+};
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path().empty());
+    ASSERT_FALSE(work_.path().empty());
+    // Temporary folders of the run go to a place of this test's own.
+    setenv("TMP", tmp_.path().c_str(), 1);
+    g_nDeviceVariant = 3;
+    host_.package = work_ / "qdpk.dll";
+    images_ = {
+        runtest::MakeImage(1, 2, 0x1000, runtest::Payload(3008, 1)),
+        runtest::MakeImage(1, 3, 0x80, runtest::Payload(5056, 2)),
+        runtest::MakeImage(1, 1, 0x8000, runtest::Payload(2048, 3)),
+    };
+  }
+  void TearDown() override { unsetenv("TMP"); }
+
+  void WritePackage(int keyVariant = 3,
+                    std::vector<std::string> names = {"edogvoice.hdr", "edogmap.hdr",
+                                                      "edogsoftware.hdr"}) {
+    auto key = runtest::PackageKey(keyVariant);
+    std::vector<runtest::Member> members;
+    for (int i = 0; i < 3; ++i) members.push_back({names[i], images_[i]});
+    ASSERT_TRUE(runtest::WriteFile(host_.package, runtest::MakePackage(members, key.data())));
+  }
+
+  runtest::TempDir tmp_;
+  runtest::TempDir work_;
+  FakeHost host_;
+  std::vector<Bytes> images_;
+};
+
+// The two checks before anything is unpacked: only their box appears, no
+// folder is made and the package is not looked at.
+TEST_F(UpdateRunTest, ChecksBeforeUnpackingShowOnlyTheirBox) {
+  struct Case {
+    bool usb;
+    int voice, data, software;
+    const char* box;
+    RunOutcome outcome;
+  } cases[] = {
+      // USB absent: whatever the links (images here are UART) and the selection.
+      {false, 1, 1, 1, app::kTextUsbNotConnected, RunOutcome::kUsbAbsent},
+      {false, 0, 0, 0, app::kTextUsbNotConnected, RunOutcome::kUsbAbsent},
+      {true, 0, 0, 0, "请选择要升级的文件！", RunOutcome::kNothingSelected},
+  };
+  for (auto& image : images_) image[1] = 0;  // every image for UART
+  WritePackage();
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.package = host_.package;
+    host.usb = c.usb;
+    host.voice = c.voice, host.data = c.data, host.software = c.software;
+    app::RunReport report = app::OnUpdate(host);
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(host.events, std::vector<std::string>{std::string("box:") + c.box});
+    EXPECT_EQ(host.packageAsked, 0);
+    EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+    EXPECT_FALSE(report.AllPassed());
+  }
+  EXPECT_EQ(std::string(app::kTextUsbNotConnected),
+            "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!");
+}
+
+// All three over USB, every download passing: the whole sequence of notes,
+// waits, listings and summaries, the images handed over byte for byte, and
+// the temporary folder gone at the end.
+TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_TRUE(report.AllPassed());
+
+  const std::string summary = "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n";
+  EXPECT_EQ(report.summary, summary);
+  ASSERT_FALSE(host_.boxes.empty());
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{summary});
+
+  const std::string dir = report.tempFolder;
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.rfind(tmp_.path() + "/", 0), 0u) << dir;
+  const std::string v = dir + "/edogvoice.hdr", m = dir + "/edogmap.hdr",
+                    s = dir + "/edogsoftware.hdr";
+  std::vector<std::string> expected = {
+      "note:正在解压升级程序...\r\n",
+      "wait:200",
+      "note:升级程序解压完成！\r\n",
+      "wait:200",
+      // voice
+      "post-disable",
+      "path:0:" + v,
+      "status:-> port: USB",
+      "status:-> flash memory: Serial",
+      "status:-> start address: 0x00001000",
+      "status:-> file size: 3008",
+      "status:-> packet count: 47",
+      "post-disable",
+      "note:语音文件更新开始！\r\n",
+      "usb:语音文件",
+      "note:语音文件更新完成！\r\n",
+      "reset",
+      "wait:2000",
+      // map: NAND start address 0x80 listed as a byte address
+      "path:1:" + m,
+      "status:-> port: USB",
+      "status:-> flash memory: NAND",
+      "status:-> start address: 0x00010000",
+      "status:-> file size: 5056",
+      "status:-> packet count: 79",
+      "note:数据库文件更新开始！\r\n",
+      "usb:数据文件",
+      "note:数据库文件更新完成！\r\n",
+      "reset",
+      "wait:2000",
+      // software
+      "path:2:" + s,
+      "status:-> port: USB",
+      "status:-> flash memory: e-flash",
+      "status:-> start address: 0x00008000",
+      "status:-> file size: 2048",
+      "status:-> packet count: 32",
+      "note:电子狗软件更新开始！\r\n",
+      "usb:软件文件",
+      "note:电子狗软件更新完成！\r\n",
+      "reset",
+      "enable",
+      "box:" + summary,
+  };
+  EXPECT_EQ(host_.events, expected);
+  EXPECT_EQ(host_.sent[v], images_[0]);
+  EXPECT_EQ(host_.sent[m], images_[1]);
+  EXPECT_EQ(host_.sent[s], images_[2]);
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// Each failed download is reported with the step's failed texts; the run
+// completes but does not count as passed.
+TEST_F(UpdateRunTest, FailedDownloadsAreReportedAndNeverPass) {
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  host_.usbResult[ImageStep::kVoice] = false;
+  host_.usbResult[ImageStep::kSoftware] = false;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_FALSE(report.AllPassed());
+  EXPECT_EQ(report.steps[0], StepResult::kFailed);
+  EXPECT_EQ(report.steps[1], StepResult::kPassed);
+  EXPECT_EQ(report.steps[2], StepResult::kFailed);
+  EXPECT_EQ(report.summary, "语音文件错误!\r\n数据库文件更新成功!\r\n电子狗软件错误!\r\n");
+  EXPECT_EQ(host_.Count("note:语音文件更新失败，！\r\n"), 1);
+  EXPECT_EQ(host_.Count("note:电子狗软件更新失败，！\r\n"), 1);
+
+  // The map's failure texts too.
+  FakeHost host;
+  host.package = host_.package;
+  host.data = 1;
+  host.usbResult[ImageStep::kMap] = false;
+  report = app::OnUpdate(host);
+  EXPECT_EQ(report.summary, "数据库文件错误!\r\n");
+  EXPECT_EQ(host.Count("note:数据库错误更新失败，！\r\n"), 1);
+  EXPECT_FALSE(report.AllPassed());
+}
+
+// Only the software selected: it starts after the 200 + 200 + 2000 + 2000 ms
+// of the fixed waits.
+TEST_F(UpdateRunTest, OnlySoftwareWaitsBeforeItsStep) {
+  WritePackage();
+  host_.software = 1;
+  DWORD waitedBeforeDownload = 0;
+  bool downloaded = false;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  for (const auto& e : host_.events) {
+    if (e == "usb:软件文件") downloaded = true;
+    if (!downloaded && e.rfind("wait:", 0) == 0) waitedBeforeDownload += std::stoul(e.substr(5));
+  }
+  EXPECT_TRUE(downloaded);
+  EXPECT_GE(waitedBeforeDownload, 4400u);
+  EXPECT_EQ(host_.waits, (std::vector<DWORD>{200, 200, 2000, 2000}));
+  EXPECT_EQ(report.summary, "软件更新成功!\r\n");
+  EXPECT_EQ(host_.Count("post-disable"), 0);  // only the voice step posts
+  EXPECT_TRUE(report.AllPassed());
+}
+
+// A package made with another variant's key unpacks, but every image fails
+// its marker check; the three marker summaries run together on one line.
+TEST_F(UpdateRunTest, PackageOfAnotherVariantFailsEveryMarker) {
+  WritePackage(/*keyVariant=*/0);  // A, the run is set to D
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(report.summary, "语音文件更新失败!数据库文件更新失败!软件更新失败!\r\n");
+  EXPECT_EQ(host_.boxes.back(), report.summary);
+  std::vector<std::string> expectedNotes = {
+      "正在解压升级程序...\r\n",
+      "升级程序解压完成！\r\n",
+      "语音文件格式不符合要求，请重新下载。\r\n",
+      "数据库文件格式错误，请重新下载。\r\n",
+      "软件格式错误，请重新下载。\r\n",
+  };
+  EXPECT_EQ(host_.notes, expectedNotes);
+  EXPECT_TRUE(host_.sent.empty());
+  EXPECT_TRUE(host_.statusLines.empty());
+  EXPECT_EQ(host_.Count("reset"), 0);
+  for (auto r : report.steps) EXPECT_EQ(r, StepResult::kBadMarker);
+  EXPECT_FALSE(report.AllPassed());
+}
+
+// Images shorter than a download header: the short-read texts of each step.
+TEST_F(UpdateRunTest, ShortImagesGetTheShortReadTexts) {
+  for (auto& image : images_) image.resize(14);
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  // Members of 14 bytes unpack to 16 (whole 16-byte blocks), except the
+  // last one at the end of the package: only that one is short.
+  EXPECT_EQ(report.steps[2], StepResult::kShort);
+  EXPECT_EQ(host_.Count("note:软件错误，请重新下载。\r\n"), 1);
+  EXPECT_NE(report.summary.find("软件更新失败!"), std::string::npos);
+  EXPECT_FALSE(report.AllPassed());
+}
+
+// A missing "edogmap.hdr": the missing-file note and open-failure summary;
+// the software step still runs.
+TEST_F(UpdateRunTest, MissingMapImageEndsOnlyItsStep) {
+  WritePackage(3, {"edogvoice.hdr", "othermap.hdr", "edogsoftware.hdr"});
+  host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(host_.Count("note:未找到数据文件\r\n"), 1);
+  EXPECT_EQ(report.summary, "数据库文件更新失败!软件更新成功!\r\n");
+  EXPECT_EQ(report.steps[1], StepResult::kMissing);
+  EXPECT_EQ(report.steps[2], StepResult::kPassed);
+  EXPECT_FALSE(report.AllPassed());
+
+  // And a missing voice image has its own texts.
+  FakeHost host;
+  host.package = host_.package;
+  WritePackage(3, {"voice.hdr", "edogmap.hdr", "edogsoftware.hdr"});
+  host.voice = 1;
+  report = app::OnUpdate(host);
+  EXPECT_EQ(host.Count("note:未找到语音文件\r\n"), 1);
+  EXPECT_EQ(report.summary, "语音文件更新失败!\r\n");
+}
+
+// UART images: each step hands its own image to the UART download (the file
+// is there while it runs); the summary box is shown empty.
+TEST_F(UpdateRunTest, UartImagesGoToTheUartDownloadWithTheirOwnPath) {
+  for (auto& image : images_) image[1] = 0;
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{""});
+  EXPECT_EQ(report.summary, "");
+  EXPECT_EQ(host_.Count("uart:0"), 1);
+  EXPECT_EQ(host_.Count("uart:1"), 1);
+  EXPECT_EQ(host_.Count("uart:2"), 1);
+  EXPECT_EQ(host_.Count("reset"), 3);
+  EXPECT_EQ(host_.Count("status:-> port: UART"), 3);
+  EXPECT_EQ(host_.Count("post-disable"), 1);  // only at the start of the voice step
+  EXPECT_EQ(host_.sent[report.tempFolder + "/edogvoice.hdr"], images_[0]);
+  EXPECT_EQ(host_.sent[report.tempFolder + "/edogmap.hdr"], images_[1]);
+  EXPECT_EQ(host_.sent[report.tempFolder + "/edogsoftware.hdr"], images_[2]);
+  EXPECT_TRUE(report.AllPassed());
+  EXPECT_FALSE(std::filesystem::exists(report.tempFolder));
+
+  // A UART download that did not complete makes the run fail.
+  FakeHost host;
+  host.package = host_.package;
+  host.software = 1;
+  host.uartResult = false;
+  report = app::OnUpdate(host);
+  EXPECT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(report.steps[2], StepResult::kFailed);
+  EXPECT_FALSE(report.AllPassed());
+}
+
+// Early ends: the USB unplugged between steps, or the COM port not
+// connected for a UART image: the box, Update enabled, no summary, and the
+// temporary folder left with all three files.
+TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
+  struct Case {
+    int uartStep;  // -1: all USB
+    bool unplugAfterVoice;
+    bool com;
+    const char* box;
+    RunOutcome outcome;
+  } cases[] = {
+      {-1, true, true, "USB disconnect!\n\nCheck USB!", RunOutcome::kUsbDisconnected},
+      {1, false, false, "COMx disconnect!\n\nCheck COMx port!", RunOutcome::kComDisconnected},
+  };
+  for (const Case& c : cases) {
+    images_[1][1] = c.uartStep == 1 ? 0 : 1;
+    WritePackage();
+    FakeHost host;
+    host.package = host_.package;
+    host.voice = host.data = host.software = 1;
+    host.com = c.com;
+    // The wait after the voice step is the third wait.
+    if (c.unplugAfterVoice) host.onWait = [&host](int i) { if (i == 2) host.usb = false; };
+    app::RunReport report = app::OnUpdate(host);
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.steps[0], StepResult::kPassed);
+    EXPECT_EQ(report.steps[1], StepResult::kInterrupted);
+    EXPECT_EQ(report.steps[2], StepResult::kNotRun);
+    EXPECT_FALSE(report.AllPassed());
+    ASSERT_GE(host.events.size(), 2u);
+    EXPECT_EQ(host.events[host.events.size() - 2], std::string("box:") + c.box);
+    EXPECT_EQ(host.events.back(), "enable");
+    EXPECT_EQ(host.boxes.size(), 1u);  // no summary box
+    EXPECT_EQ(runtest::CountEntries(report.tempFolder), 3);
+    EXPECT_EQ(host.Count("usb:软件文件"), 0);
+  }
+  EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// A package that cannot be unpacked: its box, and nothing else afterwards
+// (no Update enabling, no summary).
+TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
+  host_.voice = 1;  // no package written
+  app::RunReport report = app::OnUpdate(host_);
+  EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
+  std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200",
+                                       "box:数据与下载工具不配对，请更换数据！"};
+  EXPECT_EQ(host_.events, expected);
+  EXPECT_FALSE(report.AllPassed());
+}
+
+// A selection changed during an earlier wait counts; a second run started
+// while one is active does nothing.
+TEST_F(UpdateRunTest, SelectionsAreReadPerStepAndASecondRunIsRefused) {
+  WritePackage();
+  host_.voice = 1;
+  host_.software = 1;
+  std::vector<app::RunReport> nested;
+  host_.onWait = [&](int i) {
+    if (i == 2) {  // after the voice step
+      host_.data = 1;
+      host_.software = 0;
+      FakeHost other;
+      other.package = host_.package;
+      other.voice = 1;
+      nested.push_back(app::OnUpdate(other));
+      EXPECT_TRUE(other.events.empty());
+    }
+  };
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  ASSERT_EQ(nested.size(), 1u);
+  EXPECT_EQ(nested[0].outcome, RunOutcome::kBusy);
+  EXPECT_EQ(report.summary, "语音文件更新成功!\r\n数据库文件更新成功!\r\n");
+  EXPECT_EQ(report.selected, (std::array<bool, 3>{true, true, false}));
+  EXPECT_TRUE(report.AllPassed());
+  // After the run a new one may start.
+  FakeHost again;
+  again.package = host_.package;
+  again.software = 1;
+  EXPECT_EQ(app::OnUpdate(again).outcome, RunOutcome::kCompleted);
+}
+
+// The unpacking uses the reference identity of the device variant in force.
+TEST_F(UpdateRunTest, UnpacksWithTheSelectedVariantsKey) {
+  WritePackage(/*keyVariant=*/6);  // G
+  g_nDeviceVariant = 6;
+  host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  g_nDeviceVariant = 3;
+  EXPECT_EQ(report.summary, "软件更新成功!\r\n");
+}
+
+// The header listing of unusual values.
+TEST(UpdateRunListing, FlashValuesAndNandAddresses) {
+  struct Case {
+    int port, flash;
+    std::uint32_t start;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1, 3, 0x80, {"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000"}},
+      {0, 2, 0x80, {"-> port: UART", "-> flash memory: Serial", "-> start address: 0x00000080"}},
+      {7, 7, 5, {"-> port: USB", "-> flash memory: unknown (7)", "-> start address: 0x00000005"}},
+      {1, 3, 0x00800001, {"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00000200"}},
+  };
+  for (const Case& c : cases) {
+    Bytes image = runtest::MakeImage(c.port, c.flash, c.start, {});
+    update::DownloadHeader header;
+    ASSERT_EQ(update::DecodeDownloadHeader(image.data(), 15, &header), update::HeaderStatus::kOk);
+    auto lines = update::ListDownloadHeader(header);
+    ASSERT_EQ(lines.size(), 5u);
+    lines.resize(3);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+}  // namespace

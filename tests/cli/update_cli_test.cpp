@@ -1,0 +1,245 @@
+// zentro-tool update against the simulated device: the real program, a real
+// update package, libZorvexUSB.so talking to edog-sim, the serial line on
+// the simulator's pseudo-terminal. Each full run keeps the run's fixed
+// waits (4.4 s), so the cases are few and each checks much.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/run_fixture.h"
+#include "sim/sim_process.h"
+
+extern char** environ;
+
+namespace {
+
+using runtest::Bytes;
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when it did not end in time
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  Bytes b = runtest::ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+// Runs build/bin/zentro-tool with extra environment entries; output goes
+// to files; the wait is bounded (killed after timeoutMs).
+ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const std::string& scratch, int timeoutMs = 90000) {
+  ToolRun run;
+  const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
+  const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
+  std::vector<std::string> argStrings = {tool};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool overridden = false;
+    for (const auto& mine : env) {
+      if (entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0) overridden = true;
+    }
+    if (!overridden) envStrings.push_back(entry);
+  }
+  envStrings.insert(envStrings.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    run.err = "spawn failed";
+    return run;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int wstatus = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.out = Slurp(outPath);
+  run.err = Slurp(errPath);
+  return run;
+}
+
+class UpdateCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_FALSE(tmp_.path().empty());
+    package_ = work_ / "qdpk.dll";
+  }
+
+  bool StartSim(const std::vector<std::string>& args) {
+    std::string error;
+    bool ok = sim_.Start(args, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+
+  // Three images; port per image (1 USB, 0 UART).
+  void MakePackage(int voicePort, int mapPort, int softwarePort, int keyVariant = 3) {
+    images_ = {
+        runtest::MakeImage(voicePort, 2, 0x20000, runtest::Payload(voicePort ? 6144 : 3072, 11)),
+        runtest::MakeImage(mapPort, 3, 0x80, runtest::Payload(mapPort ? 20480 : 2048, 12)),
+        runtest::MakeImage(softwarePort, 1, 0x8000, runtest::Payload(4096, 13)),
+    };
+    auto key = runtest::PackageKey(keyVariant);
+    std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
+                                            {"edogmap.hdr", images_[1]},
+                                            {"edogsoftware.hdr", images_[2]}};
+    ASSERT_TRUE(runtest::WriteFile(package_, runtest::MakePackage(members, key.data())));
+  }
+
+  ToolRun Update(std::vector<std::string> args) {
+    args.insert(args.begin(), "update");
+    args.push_back("--package");
+    args.push_back(package_);
+    std::vector<std::string> env = {"TMP=" + tmp_.path()};
+    if (sim_.Running()) {
+      env.push_back("ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath());
+      env.push_back("XDG_CONFIG_HOME=" + sim_.ConfigHome());
+    } else {
+      env.push_back("ZORVEX_USB_SOCKET=" + work_ / "no-device.sock");
+    }
+    return RunTool(args, env, work_.path());
+  }
+
+  runtest::TempDir work_;
+  runtest::TempDir tmp_;
+  sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
+  std::string package_;
+  std::vector<Bytes> images_;
+};
+
+Bytes Slice(const Bytes& b, size_t from, size_t to) {
+  return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to));
+}
+
+// All three over USB: notes, listing and the summary; the device received
+// every image byte for byte, in order; the temporary folder is gone.
+TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  ToolRun run = Update({"--voice", "--map", "--software"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
+                           "-> start address: 0x00010000\n", "语音文件更新完成！\n",
+                           "数据库文件更新完成！\n", "电子狗软件更新完成！\n", "voice: passed\n",
+                           "map: passed\n", "software: passed\n", "update passed\n"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+  EXPECT_NE(run.err.find("zentro: 语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"),
+            std::string::npos)
+      << run.err;
+  for (int i = 0; i < 3; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "usb-%04d", i + 1);
+    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"), Slice(images_[i], 0, 20)) << name;
+    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".payload"),
+              Slice(images_[i], 1024, images_[i].size()))
+        << name;
+  }
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+}
+
+// A device of another variant: the handshake fails, nothing is sent, and
+// the run fails.
+TEST_F(UpdateCliTest, FailedHandshakeFailsTheRun) {
+  ASSERT_TRUE(StartSim({"--variant", "B"}));
+  MakePackage(1, 1, 1);
+  ToolRun run = Update({"--software"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("电子狗软件更新失败，！\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("zentro: 电子狗软件错误!\r\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("software: failed"), std::string::npos);
+  EXPECT_NE(run.out.find("update failed"), std::string::npos);
+  EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
+}
+
+// UART images go over the serial line, each waited for; the summary box is
+// empty, and the run passes when both arrived.
+TEST_F(UpdateCliTest, UartImagesGoOverTheSerialLine) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(0, 1, 0);
+  ToolRun run = Update({"--voice", "--software", "--port", "COM" + std::to_string(sim_.ComPortNumber())});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("zentro: \n"), std::string::npos) << run.err;  // the empty summary
+  EXPECT_EQ(run.out.find("更新成功"), std::string::npos);
+  EXPECT_NE(run.out.find("Code Download End..."), std::string::npos) << run.out;
+  EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
+  EXPECT_EQ(sim_.StoredFile("uart-0002.bin"), images_[2]);
+  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+}
+
+// Runs that end before an image is sent, or with an image not sent: the
+// box that says why, and a failed exit status.
+TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;  // empty: no simulator at all
+    int voicePort;
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+    int tempFolders;  // left behind under TMP
+  } cases[] = {
+      {"nothing selected", {"--variant", "D"}, 1, {}, 1, "zentro: 请选择要升级的文件！\n", 0},
+      {"no device", {}, 1, {"--voice"}, 1, "USB没连接", 0},
+      {"device unplugged", {"--unplugged"}, 1, {"--map"}, 1, "USB没连接", 0},
+      {"COM port not connected", {"--variant", "D"}, 0, {"--voice"}, 1,
+       "zentro: COMx disconnect!\n\nCheck COMx port!\n", 1},
+      // Unplugged during the voice transfer: the voice step fails, and the
+      // map step finds no device.
+      {"unplugged during a transfer", {"--unplug-after-bytes", "2048"}, 1, {"--voice", "--map"}, 1,
+       "zentro: USB disconnect!\n\nCheck USB!\n", 1},
+      {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
+  };
+  int leftBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sim_.Running()) sim_.Stop();
+    if (!c.simArgs.empty()) ASSERT_TRUE(StartSim(c.simArgs));
+    MakePackage(c.voicePort, 1, 1);
+    ToolRun run = Update(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("update passed"), std::string::npos);
+    EXPECT_EQ(run.err.find("更新成功"), std::string::npos);
+    int left = runtest::CountEntries(tmp_.path());
+    EXPECT_EQ(left - leftBefore, c.tempFolders);
+    leftBefore = left;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// zentro-tool pack, unpack, info and wrap, run as a program on real files.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "update/download_image.h"
+#include "update/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+using testfiles::Bytes;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+
+struct ToolRun {
+  int status = -1;  // exit status, -1 when killed or not started
+  std::string out, err;
+};
+
+// Runs zentro-tool from the program folder; every wait is bounded.
+ToolRun RunTool(const std::vector<std::string>& args, int timeoutMs = 60000) {
+  ToolRun r;
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return r;
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
+  std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return r;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);  // the pipes are closed: it has ended or was killed
+  r.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// A generated variants.ini; its identity strings are known to the test.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    std::mt19937 gen(7);
+    std::string text = "[identities]\n";
+    for (int k = 0; k < 8; ++k) {
+      std::string id;
+      for (int i = 0; i < 15; ++i) id += static_cast<char>(0x21 + gen() % 94);
+      ids_.push_back(id);
+      text += std::to_string(k + 1) + "=" + id + "\n";
+    }
+    text += "[handshake]\ntable=" + std::string(512, 'a') + "\n";
+    keys_ = dir_ / "keys.ini";
+    ASSERT_TRUE(testfiles::WriteBytes(keys_, Bytes(text.begin(), text.end())));
+  }
+  // A download image with the given header and payload.
+  std::string Image(const std::string& name, const update::DownloadHeader& h, std::size_t payload) {
+    const update::HeaderBlock block = update::EncodeHeaderBlock(h);
+    Bytes b(block.begin(), block.end());
+    const Bytes p = testfiles::RandomBytes(payload, static_cast<std::uint32_t>(payload));
+    b.insert(b.end(), p.begin(), p.end());
+    EXPECT_TRUE(testfiles::WriteBytes(dir_ / name, b));
+    return dir_ / name;
+  }
+  std::string Make(const std::string& name, const Bytes& bytes) {
+    EXPECT_TRUE(testfiles::WriteBytes(dir_ / name, bytes));
+    return dir_ / name;
+  }
+  std::string Folder(const std::string& name) {
+    EXPECT_EQ(::mkdir((dir_ / name).c_str(), 0700), 0);
+    return dir_ / name;
+  }
+
+  TempDir dir_;
+  std::string keys_;
+  std::vector<std::string> ids_;
+};
+
+TEST_F(ToolTest, EveryCommandHasHelp) {
+  for (std::string command : {"pack", "unpack", "info", "wrap"}) {
+    const ToolRun r = RunTool({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind("usage: zentro-tool " + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(ToolTest, PackThenUnpackRoundTrips) {
+  const Bytes voice = testfiles::RandomBytes(100, 1), map = testfiles::RandomBytes(37, 2),
+              software = testfiles::RandomBytes(6080, 3);
+  const std::string v = Make("edogvoice.hdr", voice), m = Make("edogmap.hdr", map),
+                    s = Make("edogsoftware.hdr", software);
+  // Variant B's reference identity is string 3; F uses A's (string 1).
+  struct Case {
+    std::string packVariant, unpackVariant;
+    int keyString;
+  };
+  for (const Case& c : {Case{"B", "B", 3}, Case{"F", "A", 1}, Case{"D", "D", 7}}) {
+    SCOPED_TRACE(c.packVariant);
+    const std::string package = dir_ / ("qdpk-" + c.packVariant + ".dll");
+    ToolRun r = RunTool({"pack", "--keys", keys_, "--variant", c.packVariant, "-o", package, v, m, s});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes pkg = ReadBytes(package);
+    ASSERT_EQ(pkg.size(), 96u + 100 + 37 + 6080);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&pkg[32])), "edogmap.hdr");
+    EXPECT_EQ(pkg[32 + 28], 37);
+    const std::string& key = ids_[c.keyString - 1];
+    for (std::size_t j = 0; j < 37; ++j) {
+      const std::uint8_t k = j % 16 == 15 ? 0 : static_cast<std::uint8_t>(key[j % 16]);
+      ASSERT_EQ(pkg[96 + 100 + j], map[j] ^ k) << j;
+    }
+    const std::string out = Folder("out-" + c.packVariant);
+    r = RunTool({"unpack", "--keys", keys_, "--variant", c.unpackVariant, package, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
+                         "/edogsoftware.hdr (6080 bytes)\n");
+    const Bytes gotVoice = ReadBytes(out + "/edogvoice.hdr");
+    ASSERT_EQ(gotVoice.size(), 112u);  // rounded up to 16 from the next member's bytes
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), gotVoice.begin()));
+    EXPECT_EQ(ReadBytes(out + "/edogsoftware.hdr"), software);
+  }
+  // The program folder's own keys by default.
+  const std::string package = dir_ / "default.dll";
+  ASSERT_EQ(RunTool({"pack", "-o", package, v, m, s}).status, 0);
+  const std::string out = Folder("out-default");
+  ASSERT_EQ(RunTool({"unpack", package, out}).status, 0);
+  EXPECT_EQ(ReadBytes(out + "/edogsoftware.hdr"), software);
+}
+
+TEST_F(ToolTest, InfoListsOrRejects) {
+  const std::string nand = Image("nand.hdr", {'$', 1, 3, 0x80, 100, 2}, 100);
+  const std::string uart = Image("uart.hdr", {'$', 0, 2, 0x1234, 1024, 1}, 1024);
+  const std::string odd = Image("odd.hdr", {'$', 1, 9, 16, 64, 1}, 0);
+  const std::string shortFile = Make("short.hdr", Bytes(14, '$'));
+  Bytes noMarkerBytes(2000, 0);
+  noMarkerBytes[0] = '#';
+  const std::string noMarker = Make("nomarker.hdr", noMarkerBytes);
+  struct Case {
+    std::vector<std::string> images;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{nand}, 0,
+       nand + ":\n" + Lines({"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
+                             "-> file size: 100", "-> packet count: 2"})},
+      {{uart, odd}, 0,
+       uart + ":\n" +
+           Lines({"-> port: UART", "-> flash memory: Serial", "-> start address: 0x00001234",
+                  "-> file size: 1024", "-> packet count: 1"}) +
+           odd + ":\n" +
+           Lines({"-> port: USB", "-> flash memory: unknown (9)", "-> start address: 0x00000010",
+                  "-> file size: 64", "-> packet count: 1"})},
+      {{shortFile}, 1, shortFile + ": rejected: short (fewer than 15 bytes)\n"},
+      {{noMarker, nand}, 1,
+       noMarker + ": rejected: no '$' marker\n" + nand + ":\n" +
+           Lines({"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
+                  "-> file size: 100", "-> packet count: 2"})},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"info"};
+    args.insert(args.end(), c.images.begin(), c.images.end());
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, c.status) << c.images[0];
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  const ToolRun r = RunTool({"info", dir_ / "missing.hdr", nand});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("-> flash memory: NAND"), std::string::npos);  // the others still listed
+  EXPECT_EQ(r.err, "zentro-tool: cannot open " + (dir_ / "missing.hdr") + ": No such file or directory\n");
+}
+
+TEST_F(ToolTest, WrapWritesADownloadImage) {
+  struct Case {
+    std::string port, flash, start;
+    std::size_t length;
+    update::DownloadHeader expected;
+  };
+  const Case cases[] = {
+      {"usb", "3", "0x80", 100, {'$', 1, 3, 0x80, 128, 2}},
+      {"uart", "1", "4096", 1, {'$', 0, 1, 4096, 1024, 1}},
+      {"uart", "2", "0", 0, {'$', 0, 2, 0, 0, 0}},
+      {"USB", "2", "0xFFFFFFFF", 64, {'$', 1, 2, -1, 64, 1}},
+      {"uart", "2", "0X10", 5000, {'$', 0, 2, 16, 5120, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port + " " + c.flash + " " + c.start);
+    const Bytes payload = testfiles::RandomBytes(c.length, 11);
+    const std::string in = Make("payload.bin", payload);
+    const std::string out = dir_ / "image.hdr";
+    const ToolRun r = RunTool({"wrap", "--port", c.port, "--flash", c.flash, "--start", c.start, "-o", out, in});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes image = ReadBytes(out);
+    ASSERT_EQ(image.size(), 1024u + static_cast<std::size_t>(c.expected.fileSize));
+    update::DownloadHeader h;
+    ASSERT_EQ(update::DecodeDownloadHeader(image.data(), image.size(), &h), update::HeaderStatus::kOk);
+    EXPECT_EQ(h, c.expected);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), image.begin() + 1024));
+    for (std::size_t i = 1024 + c.length; i < image.size(); ++i) ASSERT_EQ(image[i], 0);
+    EXPECT_EQ(r.out, out + ": " + std::to_string(image.size()) + " bytes\n" +
+                         Lines(update::ListDownloadHeader(c.expected)));
+  }
+}
+
+TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
+  const std::string a = Make("a.hdr", Bytes(20, 1)), b = Make("b.hdr", Bytes(20, 2)),
+                    c = Make("c.hdr", Bytes(20, 3));
+  const std::string longName = Make(std::string(29, 'n'), Bytes(5, 4));
+  const std::string package = Make("qdpk.dll", Bytes{'o', 'l', 'd'});
+  const std::string out = Folder("out");
+  Bytes hostile(96 + 48, 0);
+  std::memcpy(&hostile[0], "../escaped", 10);
+  hostile[28] = 16;
+  const std::string hostilePkg = Make("hostile.dll", hostile);
+  const std::string missing = dir_ / "missing";
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorHas;
+  };
+  const Case cases[] = {
+      {{"pack", "-o", package, a, b}, "exactly 3 members"},
+      {{"pack", "-o", package, a, b, c, a}, "exactly 3 members"},
+      {{"pack", "-o", package, a, b, missing}, missing},
+      {{"pack", "-o", package, a, b, longName}, "longer than 28 bytes"},
+      {{"pack", "-o", package, a, b, dir_ / "sub/../a.hdr"}, "given twice"},
+      {{"pack", a, b, c}, "-o PACKAGE is required"},
+      {{"pack", "--variant", "Z", "-o", package, a, b, c}, "--variant"},
+      {{"pack", "--keys", missing, "-o", package, a, b, c}, missing},
+      {{"pack", "--bogus", "-o", package, a, b, c}, "unknown option '--bogus'"},
+      {{"pack", "-o", dir_ / "no-such/qdpk.dll", a, b, c}, "no-such"},
+      {{"unpack", package}, "expected PACKAGE DIR"},
+      {{"unpack", package, missing}, "not an existing folder"},
+      {{"unpack", "--keys", keys_, missing, out}, missing},
+      {{"unpack", "--keys", keys_, hostilePkg, out}, "not a plain file name"},
+      {{"info"}, "at least one IMAGE"},
+      {{"wrap", "--port", "serial", "--flash", "2", "--start", "0", "-o", dir_ / "w", a}, "--port"},
+      {{"wrap", "--port", "usb", "--flash", "4", "--start", "0", "-o", dir_ / "w", a}, "--flash"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0x1G", "-o", dir_ / "w", a}, "--start"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "4294967296", "-o", dir_ / "w", a}, "--start"},
+      {{"wrap", "--port", "usb", "--flash", "2", "-o", dir_ / "w", a}, "--start ADDRESS is required"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", a}, "-o OUT is required"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", a, b}, "one input"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", missing}, missing},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", out}, "not a regular file"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "no-such/w", a}, "no-such"},
+  };
+  const auto before = testfiles::ListTree(dir_.path());
+  for (const auto& k : cases) {
+    std::string what;
+    for (const auto& s : k.args) what += s + " ";
+    SCOPED_TRACE(what);
+    const ToolRun r = RunTool(k.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_GT(r.status, 0);  // an exit, not a crash
+    EXPECT_EQ(r.err.rfind("zentro-tool", 0), 0u) << r.err;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(k.errorHas), std::string::npos) << r.err;
+    if (k.args[0] != "unpack") {
+      EXPECT_EQ(r.out, "");
+    }
+    // The old package is untouched, no temporary or escaped file appears.
+    EXPECT_EQ(ReadBytes(package), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(testfiles::ListTree(dir_.path()), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The download status dialog CUsbDwn (Qt offscreen) against the simulated
+// device through libZorvexUSB.so: it closes itself at exactly 100 percent,
+// stays open otherwise, stops on Escape and on unplugging, closes at once
+// for a device of another variant, and always tells the truth about the
+// result. Message boxes are intercepted and answered.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "link/usb_access.h"
+#include "link/usb_dwn.h"
+#include "link/variants.h"
+#include "platform/msgbox.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_loop.h"
+#include "sim/sim_process.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+Bytes MakeImage(size_t payload) {
+  Bytes image(1024 + payload, 0);
+  image[0] = '$';
+  image[1] = 1;
+  image[2] = 2;
+  for (int i = 0; i < 4; ++i) image[7 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
+  std::uint32_t x = 88172645u;
+  for (size_t i = 0; i < payload; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    image[1024 + i] = static_cast<std::uint8_t>(x);
+  }
+  return image;
+}
+
+// Stands in for the main window: records the WM_MAIN_NOTIFY it gets.
+class MainWindowStandIn : public platform::MessageWindow {
+ public:
+  ~MainWindowStandIn() override { Detach(); }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == zlink::WM_MAIN_NOTIFY && wParam == 0) updateEnabled.push_back(lParam != 0);
+    return 0;
+  }
+  std::vector<bool> updateEnabled;
+};
+
+// The dialog, recording every WM_DWN_STATUS it handles.
+class RecordingDwn : public CUsbDwn {
+ public:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_DWN_STATUS && wParam == zlink::kDwnProgress) progress.push_back(static_cast<long>(lParam));
+    return CUsbDwn::OnMessage(msg, wParam, lParam);
+  }
+  std::vector<long> progress;
+};
+
+class UsbDwnTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char arg0[] = "usb_dwn_gui_test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    platform::IgnoreSigpipe();
+    platform::qt::InstallQtPlatform();
+  }
+
+  void SetUp() override {
+    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+    std::string error;
+    ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
+    char tmpl[] = "/tmp/zentro-usb-dwn.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.push_back(r.caption + "|" + r.text);
+      return IDOK;
+    });
+    g_hMainWnd = &main_;
+    g_nDeviceVariant = 3;
+    g_bDeviceOk.store(1);
+  }
+
+  void TearDown() override {
+    g_hMainWnd = nullptr;
+    platform::SetMessageBoxHandler(previous_);
+    sim_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void StartSim(const std::vector<std::string>& args) {
+    std::string error;
+    ASSERT_TRUE(sim_.Start(args, &error)) << error;
+    sim_.ApplyEnvironment();
+  }
+
+  void UseImage(const Bytes& image, const char* displayName = "软件文件") {
+    std::string path = dir_ + "/edogsoftware.hdr";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    g_strUsbDownloadPath = path;
+    g_strUsbDownloadName = displayName;
+  }
+
+  // Runs the dialog modally. While it runs, act(dlg) is called every 20 ms
+  // until it returns true; after limitMs the test gives up and ends the
+  // dialog itself (timedOut_ is set), so no run can hang.
+  int RunModal(RecordingDwn& dlg, std::function<bool(RecordingDwn&)> act = {}, int limitMs = 30000) {
+    timedOut_ = false;
+    auto start = Clock::now();
+    QTimer timer;
+    bool acting = static_cast<bool>(act);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (dlg.IsEnded()) return;
+      if (Clock::now() - start > std::chrono::milliseconds(limitMs)) {
+        timedOut_ = true;
+        dlg.EndDialog(IDCANCEL);
+        return;
+      }
+      if (acting && dlg.isVisible() && act(dlg)) acting = false;
+    });
+    timer.start(20);
+    int result = dlg.DoModal();
+    timer.stop();
+    return result;
+  }
+
+  static void PressKey(QWidget& w, int key) {
+    QApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  }
+
+  // Pumps events until pred holds (bounded).
+  static bool PumpUntil(const std::function<bool()>& pred, int ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (Clock::now() > end) return false;
+      platform::MessageLoop::Current()->PumpFor(20);
+    }
+    return true;
+  }
+
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return boxes_;
+  }
+
+  sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
+  MainWindowStandIn main_;
+  std::string dir_;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;
+  platform::MessageBoxHandler previous_;
+  bool timedOut_ = false;
+};
+
+TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
+  // No device behind the library's socket: the pipe does not open.
+  setenv("ZORVEX_USB_SOCKET", (dir_ + "/no-device.sock").c_str(), 1);
+  RecordingDwn dlg;
+  dlg.EnsureInitialised();
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "下载状态");
+  for (int id : {IDC_DWN_FILE_NAME, IDC_DWN_PROGRESS, IDC_DWN_SPEED})
+    EXPECT_FALSE(dlg.GetDlgWidget(id)->isHidden()) << id;
+  for (int id : {IDOK, IDCANCEL, IDC_DWN_TEXT_A, IDC_DWN_BYTES, IDC_DWN_SECONDS, IDC_DWN_INFO, IDC_DWN_EDIT})
+    EXPECT_TRUE(dlg.GetDlgWidget(id)->isHidden()) << id;
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Can't open USB device.\n"});
+  dlg.EndDialog(IDCANCEL);
+}
+
+TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
+  StartSim({"--variant", "D"});
+  Bytes image = MakeImage(5000);
+  UseImage(image, "语音文件");
+  RecordingDwn dlg;
+  EXPECT_EQ(RunModal(dlg), IDCANCEL);
+  EXPECT_FALSE(timedOut_) << "the dialog did not close itself";
+  EXPECT_EQ(dlg.progress, (std::vector<long>{40, 81, 100}));
+  EXPECT_TRUE(dlg.Succeeded());
+  EXPECT_EQ(g_bDeviceOk.load(), 1);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(dlg.m_strFileName, "语音文件");
+  EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgWidget(IDC_DWN_FILE_NAME))->text().toStdString(), "语音文件");
+  EXPECT_EQ(dlg.m_strBytes, "4K/4K");
+  EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+  if (dlg.TransferResult().elapsedMs < 1000) {
+    EXPECT_EQ(dlg.m_strSpeed, "") << "no speed within the first second";
+  }
+  EXPECT_NE(dlg.m_strInfo.find("KB/s"), std::string::npos) << dlg.m_strInfo;
+  ASSERT_TRUE(PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
+  EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
+
+  auto stored = sim_.WaitForEvent("image_stored", 10000);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(sim_.StoredFile(stored->Str("header")), Bytes(image.begin(), image.begin() + 20));
+  EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  EXPECT_EQ(stored->Int("messages"), 3);
+}
+
+TEST_F(UsbDwnTest, TransferEndingAbove100StaysOpenUntilEscape) {
+  StartSim({"--variant", "D"});
+  Bytes image = MakeImage(150);
+  UseImage(image);
+  RecordingDwn dlg;
+  bool sawIdleOpen = false;
+  int result = RunModal(dlg, [&](RecordingDwn& d) {
+    // The transfer has ended (the Update button notice came) and the dialog
+    // is still open: the user ends it.
+    if (main_.updateEnabled.empty() || d.Transferring()) return false;
+    sawIdleOpen = !d.IsEnded();
+    PressKey(d, Qt::Key_Escape);
+    return true;
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(timedOut_);
+  EXPECT_TRUE(sawIdleOpen);
+  EXPECT_EQ(dlg.progress, std::vector<long>{150});
+  EXPECT_EQ(dlg.m_progress.GetPos(), 150);
+  EXPECT_TRUE(dlg.Succeeded()) << "every byte arrived";
+  EXPECT_EQ(g_bDeviceOk.load(), 1);
+  auto stored = sim_.WaitForEvent("image_stored", 10000);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+}
+
+TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
+  StartSim({"--variant", "D"});
+  Bytes image = MakeImage(48 << 20);
+  UseImage(image);
+  RecordingDwn dlg;
+  int result = RunModal(dlg, [&](RecordingDwn& d) {
+    if (d.progress.empty() || d.progress.back() < 2) return false;
+    PressKey(d, Qt::Key_Escape);
+    return true;
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(timedOut_);
+  // The dialog waited for its thread: the transfer has ended.
+  EXPECT_FALSE(dlg.Transferring());
+  EXPECT_TRUE(dlg.TransferResult().cancelled);
+  EXPECT_FALSE(dlg.Succeeded());
+  EXPECT_EQ(g_bDeviceOk.load(), 0) << "a cancelled image is not reported as sent";
+  EXPECT_LT(dlg.TransferResult().sent, image.size() - 1024);
+  // Update is enabled again.
+  ASSERT_TRUE(PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
+  EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
+  // The device got exactly the pieces that were written.
+  auto stored = sim_.WaitForEvent("image_stored", 10000);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(static_cast<std::uint64_t>(stored->Int("bytes")), dlg.TransferResult().sent);
+}
+
+TEST_F(UsbDwnTest, UnplugDuringTransferEndsBoundedAndReportsFailure) {
+  StartSim({"--variant", "D", "--unplug-after-bytes", "200000"});
+  UseImage(MakeImage(8 << 20));
+  RecordingDwn dlg;
+  int result = RunModal(dlg, [&](RecordingDwn& d) {
+    if (main_.updateEnabled.empty() || d.Transferring()) return false;
+    PressKey(d, Qt::Key_Escape);
+    return true;
+  }, 60000);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(timedOut_) << "the transfer did not end after the unplug";
+  EXPECT_FALSE(dlg.TransferResult().cancelled);
+  EXPECT_FALSE(dlg.Succeeded());
+  EXPECT_LT(dlg.TransferResult().lastPercent, 100ul);
+  EXPECT_EQ(g_bDeviceOk.load(), 0);
+  EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
+}
+
+TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
+  StartSim({"--variant", "B"});
+  UseImage(MakeImage(5000));
+  RecordingDwn dlg;
+  EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+  EXPECT_FALSE(timedOut_) << "the dialog did not close";
+  EXPECT_EQ(Boxes(), std::vector<std::string>{platform::AppName() + "|电子狗设备错误！\n"});
+  EXPECT_FALSE(dlg.HandshakePassed());
+  EXPECT_FALSE(dlg.Succeeded());
+  EXPECT_EQ(g_bDeviceOk.load(), 0);
+  EXPECT_TRUE(dlg.progress.empty());
+  EXPECT_TRUE(sim_.WaitForEvent("handshake_request", 5000));
+  EXPECT_TRUE(sim_.EventsNamed("header").empty());
+  EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
+}
+
+TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {
+  StartSim({"--variant", "D"});
+  struct Case {
+    const char* name;
+    long size;  // -1: no file
+    bool box;
+  };
+  for (const Case& c : {Case{"short image", 600, true}, Case{"missing image", -1, false}}) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    if (c.size >= 0) {
+      UseImage(Bytes(static_cast<size_t>(c.size), '$'));
+    } else {
+      g_strUsbDownloadPath = dir_ + "/no-such-image";
+    }
+    g_bDeviceOk.store(1);
+    RecordingDwn dlg;
+    int result = RunModal(dlg, [&](RecordingDwn& d) {
+      PressKey(d, Qt::Key_Escape);  // the dialog stays open idle: the user ends it
+      return true;
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(timedOut_);
+    EXPECT_TRUE(dlg.HandshakePassed());
+    EXPECT_FALSE(dlg.Succeeded());
+    EXPECT_EQ(g_bDeviceOk.load(), 0);
+    auto boxes = Boxes();
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("too short"), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  EXPECT_TRUE(sim_.EventsNamed("header").empty());
+}
+
+}  // namespace

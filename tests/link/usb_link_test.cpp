@@ -1,0 +1,303 @@
+// USB access and the USB download through the real libZorvexUSB.so against
+// the simulated device edog-sim: presence, Read USB, the device handshake
+// for right and wrong variants, images stored byte for byte, unplugging
+// during a transfer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/usb_access.h"
+#include "link/usb_download.h"
+#include "link/variants.h"
+#include "platform/library.h"
+#include "platform/msgbox.h"
+#include "platform/program_folder.h"
+#include "sim/sim_process.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes MakeImage(size_t payload, std::uint8_t seed = 1) {
+  Bytes image(1024 + payload, 0);
+  image[0] = '$';
+  image[1] = 1;
+  image[2] = 3;
+  std::uint32_t packets = static_cast<std::uint32_t>((payload + 63) / 64);
+  for (int i = 0; i < 4; ++i) {
+    image[7 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
+    image[11 + i] = static_cast<std::uint8_t>(packets >> (8 * i));
+  }
+  for (size_t i = 15; i < 20; ++i) image[i] = static_cast<std::uint8_t>(0x50 + i);
+  std::uint32_t x = 2463534242u + seed;
+  for (size_t i = 0; i < payload; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    image[1024 + i] = static_cast<std::uint8_t>(x);
+  }
+  return image;
+}
+
+class UsbLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::IgnoreSigpipe();
+    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+    std::string error;
+    ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
+                                                 &error))
+        << error;
+    char tmpl[] = "/tmp/zentro-usb-link.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    oldBox_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.push_back(r.text);
+      return IDOK;
+    });
+    g_bDeviceOk.store(1);
+  }
+  void TearDown() override {
+    platform::SetMessageBoxHandler(oldBox_);
+    if (g_hUsbLib) FreeLibrary(g_hUsbLib);
+    g_hUsbLib = nullptr;
+    sim_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void StartSim(const std::vector<std::string>& args) {
+    std::string error;
+    ASSERT_TRUE(sim_.Start(args, &error)) << error;
+    sim_.ApplyEnvironment();
+  }
+
+  std::string WriteImage(const std::string& name, const Bytes& image) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return path;
+  }
+
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return boxes_;
+  }
+
+  sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
+  std::string dir_;
+  platform::MessageBoxHandler oldBox_;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;
+};
+
+struct NullReporter : zlink::UsbDownloadReporter {
+  std::vector<long> progress;
+  void Status(int kind, const std::string&, long value) override {
+    if (kind == zlink::kDwnProgress) progress.push_back(value);
+  }
+};
+
+TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;
+    int hostVariant;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"same variant", {"--variant", "D"}, 3, true},
+      {"F uses A's identities", {"--variant", "A"}, 5, true},
+      {"other variant", {"--variant", "B"}, 3, false},
+      {"device answers as another variant", {"--variant", "D", "--wrong-variant", "B"}, 3, false},
+      {"reply's byte 15 not zero", {"--variant", "D", "--bad-reply"}, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(c.simArgs);
+    boxes_.clear();
+    Bytes image = MakeImage(5000);
+    std::string path = WriteImage("image.bin", image);
+    NullReporter reporter;
+    std::string error;
+    bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(c.hostVariant), &reporter, &error);
+    EXPECT_EQ(ok, c.passes) << error;
+    EXPECT_EQ(g_bDeviceOk.load(), c.passes ? 1 : 0);
+    if (c.passes) {
+      EXPECT_TRUE(Boxes().empty());
+      auto stored = sim_.WaitForEvent("image_stored", 10000);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(sim_.StoredFile(stored->Str("header")), Bytes(image.begin(), image.begin() + 20));
+      EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+      EXPECT_EQ(stored->Int("messages"), 3);  // 2048, 2048, 904
+      EXPECT_EQ(reporter.progress, (std::vector<long>{40, 81, 100}));
+      auto hs = sim_.EventsNamed("handshake");
+      ASSERT_EQ(hs.size(), 1u);
+      EXPECT_EQ(hs[0].Str("result"), "passed");
+    } else {
+      EXPECT_EQ(Boxes(), std::vector<std::string>{"电子狗设备错误！\n"});
+      EXPECT_TRUE(reporter.progress.empty());
+      // The device saw the request, but no answer and no image byte.
+      EXPECT_TRUE(sim_.WaitForEvent("handshake_request", 5000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      for (auto& e : sim_.ReadEvents()) {
+        EXPECT_NE(e.name, "header") << e.line;
+        EXPECT_NE(e.name, "image_stored") << e.line;
+        if (e.name == "handshake") {
+          EXPECT_NE(e.Str("result"), "passed") << e.line;
+        }
+      }
+      EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
+    }
+    sim_.Stop();
+  }
+}
+
+TEST_F(UsbLinkTest, ImagesArriveByteForByteAndEachHandshakeIsFresh) {
+  StartSim({"--variant", "D"});
+  const size_t payloads[] = {150, 2048 * 40 + 17};
+  for (size_t i = 0; i < 2; ++i) {
+    Bytes image = MakeImage(payloads[i], static_cast<std::uint8_t>(i + 7));
+    std::string path = WriteImage("image" + std::to_string(i), image);
+    std::string error;
+    zlink::UsbTransferResult result;
+    ASSERT_TRUE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result)) << error;
+    EXPECT_EQ(result.sent, payloads[i]);
+    EXPECT_EQ(result.lastPercent, i == 0 ? 150ul : 100ul);
+    auto stored = sim_.WaitForEvent("image_stored", 10000, 0,
+                                    [&](const sim::SimEvent& e) { return e.Int("bytes") == long(payloads[i]); });
+    ASSERT_TRUE(stored) << "image " << i;
+    EXPECT_EQ(sim_.StoredFile(stored->Str("header")), Bytes(image.begin(), image.begin() + 20));
+    EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  }
+  auto requests = sim_.EventsNamed("handshake_request");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].Str("digest"), requests[1].Str("digest"))
+      << "two handshakes send different random request bytes";
+}
+
+TEST_F(UsbLinkTest, RefusedImagesNeverReachTheDevice) {
+  StartSim({"--variant", "D"});
+  struct Case {
+    std::string name;
+    long size;
+  };
+  for (const Case& c : {Case{"short", 1000}, Case{"empty", 0}, Case{"missing", -1}}) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir_ + "/" + c.name;
+    if (c.size >= 0) path = WriteImage(c.name, Bytes(static_cast<size_t>(c.size), '$'));
+    std::string error;
+    g_bDeviceOk.store(1);
+    EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(g_bDeviceOk.load(), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
+}
+
+TEST_F(UsbLinkTest, UnplugDuringTransferEndsWithinBound) {
+  StartSim({"--variant", "D", "--unplug-after-bytes", "300000"});
+  Bytes image = MakeImage(4 << 20);
+  std::string path = WriteImage("big.bin", image);
+  std::string error;
+  zlink::UsbTransferResult result;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+  EXPECT_TRUE(result.headerWritten);
+  EXPECT_GE(result.sent, 300000u);
+  EXPECT_LT(result.sent, image.size() - 1024);
+  EXPECT_LT(result.lastPercent, 100ul);
+  EXPECT_EQ(g_bDeviceOk.load(), 0);
+  EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+  EXPECT_FALSE(zlink::UsbDevicePresent());
+}
+
+TEST_F(UsbLinkTest, PresenceFollowsPlugAndUnplug) {
+  StartSim({"--variant", "D", "--unplugged"});
+  // Without the main window's load nothing is present.
+  EXPECT_FALSE(zlink::UsbPollPresent());
+  g_hUsbLib = LoadLibraryA(zlink::kUsbLibraryName);
+  ASSERT_NE(g_hUsbLib, nullptr);
+  EXPECT_FALSE(zlink::UsbPollPresent());
+  ASSERT_TRUE(sim_.Plug());
+  EXPECT_TRUE(zlink::UsbPollPresent());
+  EXPECT_TRUE(zlink::UsbDevicePresent());
+  ASSERT_TRUE(sim_.Unplug());
+  EXPECT_FALSE(zlink::UsbPollPresent());
+  EXPECT_FALSE(zlink::UsbStartReadStream());
+  EXPECT_EQ(zlink::kUsbPollFirstMs, 100u);
+  EXPECT_EQ(zlink::UsbPollPeriod(true), 1000u);
+  EXPECT_EQ(zlink::UsbPollPeriod(false), 800u);
+}
+
+TEST_F(UsbLinkTest, MissingLibraryCountsAsAbsentDevice) {
+  StartSim({"--variant", "D"});
+  platform::SetProgramFolder(dir_ + "/");  // no library here
+  EXPECT_EQ(zlink::UsbLibrary().Module(), nullptr);
+  EXPECT_FALSE(zlink::UsbDevicePresent());
+  std::string path = WriteImage("image.bin", MakeImage(100));
+  std::string error;
+  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
+  EXPECT_EQ(error, "Can't open USB device.");
+  EXPECT_EQ(g_bDeviceOk.load(), 0);
+  platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+}
+
+TEST_F(UsbLinkTest, ReadUsbStreamsDeviceTextUntilTheDeviceIsGone) {
+  StartSim({"--variant", "D"});
+  g_hUsbLib = LoadLibraryA(zlink::kUsbLibraryName);
+  ASSERT_NE(g_hUsbLib, nullptr);
+  ASSERT_TRUE(zlink::UsbStartReadStream());
+
+  std::atomic<bool> present{true};
+  std::mutex mu;
+  std::string received;
+  int texts = 0;
+  zlink::UsbReader reader;
+  std::atomic<bool> ended{false};
+  ASSERT_TRUE(reader.Start([&] { return present.load(); },
+                           [&](char* text) {
+                             std::lock_guard<std::mutex> lock(mu);
+                             received += text;
+                             ++texts;
+                             std::free(text);
+                           },
+                           [&] { ended = true; }));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (received.find("\r\n$GP") != std::string::npos) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream text";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_EQ(received.compare(0, 3, "$GP"), 0) << received;
+  }
+  // Unplugged: reads fail, the reader keeps trying until the present flag
+  // clears, then ends by itself.
+  ASSERT_TRUE(sim_.Unplug());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(reader.Running());
+  present = false;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (reader.Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(reader.Running());
+  EXPECT_TRUE(ended.load());
+  reader.Stop();
+}
+
+}  // namespace

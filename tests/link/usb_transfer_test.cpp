@@ -1,0 +1,334 @@
+// The USB transfer on a real socket (a SEQPACKET pair, one message per write
+// like the library's pipe): write sizes, bytes, progress, texts, cancel, a
+// receiver that goes away, and loading images from real files.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "link/usb_download.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes MakeImage(size_t payload, std::uint8_t flash = 2, std::uint32_t packets = 0) {
+  Bytes image(1024 + payload, 0);
+  image[0] = '$';
+  image[1] = 1;
+  image[2] = flash;
+  for (int i = 0; i < 4; ++i) image[11 + i] = static_cast<std::uint8_t>(packets >> (8 * i));
+  for (size_t i = 15; i < 20; ++i) image[i] = static_cast<std::uint8_t>(0xA0 + i);  // sent too
+  for (size_t i = 0; i < payload; ++i) image[1024 + i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return image;
+}
+
+struct Recorder : zlink::UsbDownloadReporter {
+  std::mutex mu;
+  std::vector<std::pair<int, std::string>> texts;
+  std::vector<long> progress;
+  std::function<void()> onProgress;
+  void Status(int kind, const std::string& text, long value) override {
+    std::lock_guard<std::mutex> lock(mu);
+    if (kind == zlink::kDwnProgress) {
+      progress.push_back(value);
+      if (onProgress) onProgress();
+    } else {
+      texts.emplace_back(kind, text);
+    }
+  }
+  std::vector<std::string> Of(int kind) {
+    std::vector<std::string> out;
+    for (auto& [k, t] : texts)
+      if (k == kind) out.push_back(t);
+    return out;
+  }
+};
+
+// The device end: collects every message until the writer closes, with
+// bounded waits; optionally stops reading (and closes) after n messages or
+// pauses before the second message.
+class Receiver {
+ public:
+  explicit Receiver(int fd, int closeAfter = -1, int pauseMs = 0)
+      : fd_(fd), closeAfter_(closeAfter), pauseMs_(pauseMs) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Receiver() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<Bytes> messages;
+  bool sawEnd = false;
+
+ private:
+  void Run() {
+    std::vector<std::uint8_t> buf(70000);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (closeAfter_ >= 0 && static_cast<int>(messages.size()) >= closeAfter_) break;
+      if (pauseMs_ && messages.size() == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+        pauseMs_ = 0;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+      if (n <= 0) {
+        sawEnd = true;
+        break;
+      }
+      messages.emplace_back(buf.begin(), buf.begin() + n);
+    }
+    ::close(fd_);
+  }
+  int fd_;
+  int closeAfter_;
+  int pauseMs_;
+  std::thread thread_;
+};
+
+std::pair<int, int> SocketPair(int sndbuf = 0) {
+  int sv[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+  if (sndbuf) ::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
+  return {sv[0], sv[1]};
+}
+
+Bytes Concat(const std::vector<Bytes>& parts, size_t from) {
+  Bytes out;
+  for (size_t i = from; i < parts.size(); ++i) out.insert(out.end(), parts[i].begin(), parts[i].end());
+  return out;
+}
+
+class UsbTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::IgnoreSigpipe(); }
+};
+
+TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
+  struct Case {
+    size_t payload;
+    std::vector<size_t> sizes;
+    std::vector<long> progress;
+    std::vector<std::string> byteTexts;
+  };
+  const Case cases[] = {
+      {5000, {20, 2048, 2048, 904}, {40, 81, 100}, {"0K/4K", "2K/4K", "4K/4K", "4K/4K"}},
+      {150, {20, 150}, {150}, {"0K/0K", "0K/0K"}},
+      // Unit 40 (rounded down): the transfer ends above 100.
+      {4096, {20, 2048, 2048}, {51, 102}, {"0K/4K", "2K/4K", "4K/4K"}},
+      {0, {20}, {}, {"0K/0K"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("payload " + std::to_string(c.payload));
+    Bytes image = MakeImage(c.payload, 3, 79);
+    auto [host, dev] = SocketPair();
+    Receiver rx(dev);
+    Recorder rec;
+    auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+    rx.Join();
+
+    std::vector<size_t> sizes;
+    for (auto& m : rx.messages) sizes.push_back(m.size());
+    EXPECT_EQ(sizes, c.sizes);
+    ASSERT_FALSE(rx.messages.empty());
+    EXPECT_EQ(rx.messages[0], Bytes(image.begin(), image.begin() + 20));
+    EXPECT_EQ(Concat(rx.messages, 1), Bytes(image.begin() + 1024, image.end()));
+    EXPECT_TRUE(rx.sawEnd) << "the transfer closes the pipe";
+
+    EXPECT_EQ(rec.progress, c.progress);
+    EXPECT_EQ(rec.Of(zlink::kDwnBytes), c.byteTexts);
+    EXPECT_TRUE(result.Complete());
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.sent, c.payload);
+    EXPECT_EQ(result.lastPercent, c.progress.empty() ? 0ul : static_cast<unsigned long>(c.progress.back()));
+
+    // Info: the flash line first, the time and rate last.
+    auto info = rec.Of(zlink::kDwnInfo);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0], "NAND Flash, Packet num: 79, Tx size: 2048");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(info[1], m, std::regex(R"((\d+)ms, (\d+)KB/s)"))) << info[1];
+    if (m[1] == "0") {
+      // Measured at 0 ms: the rate is that of 1 ms.
+      EXPECT_EQ(std::stoul(m[2]), (c.payload * 1000) >> 10);
+    }
+    // Under a second: no speed.
+    if (result.elapsedMs < 1000) {
+      EXPECT_TRUE(rec.Of(zlink::kDwnSpeed).empty());
+    }
+  }
+}
+
+TEST_F(UsbTransferTest, FlashLineFollowsTheHeadersFlashMemoryByte) {
+  struct Case {
+    std::uint8_t flash;
+    std::uint32_t packets;
+    std::string line;
+  };
+  const Case cases[] = {
+      {1, 5, ""},
+      {2, 80, "Serial Flash, Packet num: 80, Tx size: 2048"},
+      {3, 0x01020304, "NAND Flash, Packet num: 16909060, Tx size: 2048"},
+      {0, 5, ""},
+      {4, 5, ""},
+  };
+  for (const auto& c : cases) {
+    Bytes image = MakeImage(0, c.flash, c.packets);
+    EXPECT_EQ(zlink::FlashLine(image.data()), c.line) << int(c.flash);
+  }
+}
+
+TEST_F(UsbTransferTest, SpeedIsShownOncePerSecondOfTransfer) {
+  // A small socket buffer and a receiver that pauses 1.3 s after the header:
+  // a write completes more than a second after the start.
+  Bytes image = MakeImage(2048 * 64);
+  auto [host, dev] = SocketPair(4096);
+  Receiver rx(dev, -1, 1300);
+  Recorder rec;
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  rx.Join();
+  EXPECT_TRUE(result.Complete());
+  auto speeds = rec.Of(zlink::kDwnSpeed);
+  ASSERT_GE(speeds.size(), 1u);
+  EXPECT_LE(speeds.size(), result.elapsedMs / 1000 + 1);
+  for (auto& s : speeds) EXPECT_TRUE(std::regex_match(s, std::regex(R"(\d+KB)"))) << s;
+}
+
+TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
+  Bytes image = MakeImage(2048 * 10, 1);
+  auto [host, dev] = SocketPair();
+  Receiver rx(dev);
+  Recorder rec;
+  g_bDownloadCancel.store(1);  // cleared when the transfer starts
+  rec.onProgress = [&] {
+    if (rec.progress.size() == 2) g_bDownloadCancel.store(1);
+  };
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  rx.Join();
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.sent, 4096u);
+  EXPECT_EQ(rx.messages.size(), 3u);
+  EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
+  EXPECT_TRUE(rx.sawEnd);
+  g_bDownloadCancel.store(0);
+}
+
+TEST_F(UsbTransferTest, ReceiverGoneEndsTheTransferAfterRetries) {
+  // The device takes the header and two pieces, then goes away: every later
+  // write fails, and after its retries the transfer ends (no hang).
+  Bytes image = MakeImage(2048 * 64, 1);
+  auto [host, dev] = SocketPair(4096);
+  Receiver rx(dev, 3);
+  Recorder rec;
+  auto t0 = std::chrono::steady_clock::now();
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  auto took = std::chrono::steady_clock::now() - t0;
+  rx.Join();
+  EXPECT_TRUE(result.headerWritten);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_LT(result.sent, image.size() - 1024);
+  EXPECT_LT(result.lastPercent, 100ul);
+  EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u);
+  EXPECT_LT(took, std::chrono::seconds(60));
+}
+
+TEST_F(UsbTransferTest, CancelEndsTheRetriesOfADeviceThatStopsTakingData) {
+  // The device takes nothing (and stays connected): once its buffer is full
+  // every write times out, like the library's writes do. Leaving the dialog
+  // must not wait for thousands of retries.
+  Bytes image = MakeImage(2048 * 512, 1);
+  auto [host, dev] = SocketPair(4096);
+  timeval tv{0, 100 * 1000};
+  ASSERT_EQ(::setsockopt(host, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv), 0);
+  Recorder rec;
+  std::thread canceller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_bDownloadCancel.store(1);
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  auto took = std::chrono::steady_clock::now() - t0;
+  canceller.join();
+  ::close(dev);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_LT(took, std::chrono::seconds(20));
+  g_bDownloadCancel.store(0);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/zentro-usb-test.XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name, const Bytes& content) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                             static_cast<std::streamsize>(content.size()));
+    return p;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    long size;  // -1: no file
+    zlink::ImageLoad expect;
+  };
+  const Case cases[] = {
+      {"empty", 0, zlink::ImageLoad::kTooShort},
+      {"short", 1023, zlink::ImageLoad::kTooShort},
+      {"header-only", 1024, zlink::ImageLoad::kOk},
+      {"normal", 1024 + 5000, zlink::ImageLoad::kOk},
+      {"missing", -1, zlink::ImageLoad::kCantOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.Path() + "/" + c.name;
+    Bytes content;
+    if (c.size >= 0) {
+      content = c.size >= 1024 ? MakeImage(c.size - 1024) : Bytes(c.size, 0x24);
+      path = dir.File(c.name, content);
+    }
+    zlink::ImageBytes image{1, 2, 3};
+    std::string error;
+    EXPECT_EQ(zlink::LoadUsbImage(path, &image, &error), c.expect);
+    if (c.expect == zlink::ImageLoad::kOk) {
+      EXPECT_EQ(Bytes(image.begin(), image.end()), content);
+      EXPECT_TRUE(error.empty());
+    } else {
+      EXPECT_TRUE(image.empty());
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+  }
+  std::string error;
+  zlink::ImageBytes image;
+  EXPECT_EQ(zlink::LoadUsbImage(dir.Path(), &image, &error), zlink::ImageLoad::kCantOpen)
+      << "a folder is not an image";
+  EXPECT_EQ(zlink::MemoryFailText(123), "[ERROR:Memory Allocation Fail:(123)]\n");
+}
+
+}  // namespace

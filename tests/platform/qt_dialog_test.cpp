@@ -1,0 +1,326 @@
+// The Qt binding of the platform layer: the UI loop, dialogs from templates,
+// data exchange, control wrappers from other threads, message boxes and
+// file filters.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <atomic>
+#include <thread>
+
+#include "platform/qt/dialog.h"
+#include "platform/qt/qt_loop.h"
+#include "platform/qt_test_app.h"
+
+namespace {
+
+constexpr int kEdit = 100, kNotes = 101, kCheck = 102, kRadio = 103, kCombo = 110, kHidden = 111,
+              kButton = 112, kLabel = 113;
+
+class TestDlg : public CDialog {
+ public:
+  static const DialogTemplate& Tmpl() {
+    static const DialogTemplate t{
+        7, "测试", 200, 120, "宋体", 9, kDlgSysMenu,
+        {
+            {kEdit, CtlKind::Edit, "", 10, 10, 80, 12, true, 0, nullptr},
+            {kNotes, CtlKind::Edit, "", 10, 30, 80, 40, true, kCtlMultiLine | kCtlVScroll, nullptr},
+            {kCheck, CtlKind::CheckBox, "勾", 100, 10, 40, 10, true, 0, nullptr},
+            {kRadio, CtlKind::RadioButton, "R0", 100, 30, 30, 10, true, kCtlGroup, nullptr},
+            {kRadio + 1, CtlKind::RadioButton, "R1", 100, 40, 30, 10, true, 0, nullptr},
+            {kRadio + 2, CtlKind::RadioButton, "R2", 100, 50, 30, 10, true, 0, nullptr},
+            {kCombo, CtlKind::DropList, "", 10, 80, 60, 50, true, kCtlSorted, ON_CTL(&TestDlg::OnCombo)},
+            {kHidden, CtlKind::PushButton, "hidden", 150, 80, 40, 14, false, 0, nullptr},
+            {kButton, CtlKind::PushButton, "Go", 150, 100, 40, 14, true, 0, ON_CTL(&TestDlg::OnGo)},
+            {kLabel, CtlKind::Label, "x", 10, 100, 60, 9, true, 0, nullptr},
+        }};
+    return t;
+  }
+  TestDlg() : CDialog(Tmpl()) {}
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, kEdit, text);
+    DDX_Text(pDX, kNotes, notes);
+    DDX_Check(pDX, kCheck, check);
+    DDX_Radio(pDX, kRadio, radio);
+    DDX_Control(pDX, kCombo, combo);
+    DDX_Text(pDX, kLabel, number);
+  }
+  BOOL OnInitDialog() override {
+    ++inits;
+    return CDialog::OnInitDialog();
+  }
+  LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_USER + 5) {
+      ++userMessages;
+      return static_cast<LRESULT>(w + 1);
+    }
+    return 0;
+  }
+  void OnTimer(UINT id) override { ++ticks[id]; }
+  void OnCombo() { ++comboChanges; }
+  void OnGo() { ++goClicks; }
+
+  std::string text = "hello";
+  std::string notes = "a\r\nb";
+  int check = 1;
+  int radio = 1;
+  int number = 42;
+  CComboBox combo;
+  int inits = 0, userMessages = 0, comboChanges = 0, goClicks = 0;
+  std::map<UINT, int> ticks;
+};
+
+class QtDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qttest::App(); }
+};
+
+TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
+  TestDlg dlg;
+  QFont font = dlg.font();
+  EXPECT_EQ(font.family(), QStringLiteral("AR PL UMing CN"));
+  EXPECT_EQ(font.pixelSize(), 12);
+  QFontMetrics fm(font);
+  int avg = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+  ASSERT_EQ(dlg.BaseUnits(), QSize(avg, fm.height()));
+  // x * avg / 4 and y * height / 8, rounded.
+  auto round = [](int v, int m, int d) { return (v * m + d / 2) / d; };
+  EXPECT_EQ(dlg.MapDialogRect(150, 100, 40, 14),
+            QRect(round(150, avg, 4), round(100, fm.height(), 8), round(40, avg, 4), round(14, fm.height(), 8)));
+  dlg.EnsureInitialised();
+  EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
+  EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
+}
+
+TEST_F(QtDialogTest, MulDivRoundsHalfAwayFromZero) {
+  struct Case {
+    int a, b, c, want;
+  } cases[] = {{7, 6, 4, 11}, {5, 6, 4, 8}, {1, 1, 2, 1}, {-1, 1, 2, -1}, {3, 1, 4, 1}, {1, 1, 4, 0}, {5, 5, 0, -1}};
+  for (const Case& c : cases) EXPECT_EQ(platform::qt::MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST_F(QtDialogTest, InitCopiesVariablesToControlsOnceAndHiddenControlsStayHidden) {
+  TestDlg dlg;
+  dlg.Create();
+  dlg.EnsureInitialised();
+  EXPECT_EQ(dlg.inits, 1);
+  EXPECT_EQ(static_cast<QLineEdit*>(dlg.GetDlgWidget(kEdit))->text(), QStringLiteral("hello"));
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.GetDlgWidget(kNotes))->toPlainText(), QStringLiteral("a\nb"));
+  EXPECT_TRUE(static_cast<QAbstractButton*>(dlg.GetDlgWidget(kCheck))->isChecked());
+  EXPECT_TRUE(static_cast<QAbstractButton*>(dlg.GetDlgWidget(kRadio + 1))->isChecked());
+  EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgWidget(kLabel))->text(), QStringLiteral("42"));
+  EXPECT_FALSE(dlg.GetDlgWidget(kHidden)->isVisible());
+  EXPECT_TRUE(dlg.GetDlgWidget(kButton)->isVisible());
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("测试"));
+}
+
+TEST_F(QtDialogTest, DataExchangeRoundTripKeepsExactTexts) {
+  TestDlg dlg;
+  dlg.Create();
+  static_cast<QLineEdit*>(dlg.GetDlgWidget(kEdit))->setText(QStringLiteral("改"));
+  static_cast<QAbstractButton*>(dlg.GetDlgWidget(kCheck))->setChecked(false);
+  static_cast<QAbstractButton*>(dlg.GetDlgWidget(kRadio + 2))->setChecked(true);
+  dlg.UpdateData(TRUE);
+  EXPECT_EQ(dlg.text, "改");
+  EXPECT_EQ(dlg.notes, "a\r\nb");  // "\r\n" kept though the edit shows "\n"
+  EXPECT_EQ(dlg.check, 0);
+  EXPECT_EQ(dlg.radio, 2);
+  // No radio checked reads as -1 and writes as none checked.
+  dlg.radio = -1;
+  dlg.UpdateData(FALSE);
+  for (QAbstractButton* b : dlg.RadioGroup(kRadio)) EXPECT_FALSE(b->isChecked());
+  dlg.UpdateData(TRUE);
+  EXPECT_EQ(dlg.radio, -1);
+}
+
+TEST_F(QtDialogTest, EditSelectionAndReplaceCountBytesOfTheExactText) {
+  TestDlg dlg;
+  dlg.Create();
+  CEdit notes;
+  notes.Attach(&dlg, dlg.GetDlgWidget(kNotes), kNotes);
+  notes.SetWindowText("ab\r\ncd");
+  EXPECT_EQ(notes.GetWindowTextLength(), 6);
+  notes.SetSel(0xFFFF, 0xFFFF);  // beyond the end: the end
+  notes.ReplaceSel("\r\nef");
+  EXPECT_EQ(notes.GetWindowText(), "ab\r\ncd\r\nef");
+  notes.SetSel(2, 4);
+  notes.ReplaceSel("-");
+  EXPECT_EQ(notes.GetWindowText(), "ab-cd\r\nef");
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.GetDlgWidget(kNotes))->toPlainText(), QStringLiteral("ab-cd\nef"));
+}
+
+TEST_F(QtDialogTest, SortedComboKeepsPlainTextOrderAndFollowsTips) {
+  TestDlg dlg;
+  dlg.Create();
+  for (const char* s : {"COM2", "COM10", "COM1", "com3"}) dlg.combo.AddString(s);
+  std::vector<std::string> got;
+  for (int i = 0; i < dlg.combo.GetCount(); ++i) got.push_back(dlg.combo.GetLBText(i));
+  EXPECT_EQ(got, (std::vector<std::string>{"COM1", "COM10", "COM2", "com3"}));
+  EXPECT_EQ(dlg.combo.GetCurSel(), -1);  // adding strings selects nothing
+  dlg.combo.SetItemTip(1, "/dev/pts/9");
+  dlg.combo.SetCurSel(1);
+  auto* box = static_cast<QComboBox*>(dlg.GetDlgWidget(kCombo));
+  EXPECT_EQ(box->toolTip(), QStringLiteral("/dev/pts/9"));
+  EXPECT_EQ(dlg.comboChanges, 0);  // selecting from code is no user change
+  emit box->activated(2);
+  EXPECT_EQ(dlg.comboChanges, 1);
+}
+
+TEST_F(QtDialogTest, WrappersFromAWorkerThreadRunOnTheUiThread) {
+  TestDlg dlg;
+  dlg.Create();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    dlg.combo.AddString("B");
+    dlg.combo.AddString("A");
+    CWnd* button = dlg.GetDlgItem(kButton);
+    button->EnableWindow(FALSE);
+    button->SetWindowText("Stop");
+    EXPECT_EQ(SendMessage(&dlg, WM_USER + 5, 41, 0), 42);
+    done = true;
+  });
+  EXPECT_TRUE(qttest::PumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(dlg.combo.GetLBText(0), "A");
+  EXPECT_FALSE(dlg.GetDlgWidget(kButton)->isEnabled());
+  EXPECT_EQ(static_cast<QAbstractButton*>(dlg.GetDlgWidget(kButton))->text(), QStringLiteral("Stop"));
+  EXPECT_EQ(dlg.userMessages, 1);
+}
+
+TEST_F(QtDialogTest, SendToADestroyedDialogReturnsZeroWithoutWaiting) {
+  auto* dlg = new TestDlg;
+  dlg->Create();
+  std::atomic<int> phase{0};
+  LRESULT result = -1;
+  std::thread worker([&] {
+    while (phase.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result = SendMessage(dlg, WM_USER + 5, 1, 0);  // queued; the dialog goes away first
+    phase = 2;
+  });
+  phase = 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  delete dlg;
+  worker.join();
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(QtDialogTest, TimersRearmAndPostsArriveInOrder) {
+  TestDlg dlg;
+  dlg.Create();
+  dlg.SetTimer(3, 10);
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.ticks[3] >= 2; }));
+  dlg.SetTimer(3, 600000);  // re-armed with a long period: no more ticks soon
+  int seen = dlg.ticks[3];
+  platform::MessageLoop::Current()->PumpFor(100);
+  EXPECT_EQ(dlg.ticks[3], seen);
+  dlg.KillTimer(3);
+
+  std::vector<int> order;
+  auto* loop = platform::MessageLoop::Current();
+  std::thread t([&] {
+    for (int i = 0; i < 5; ++i) loop->Schedule([&order, i] { order.push_back(i); });
+  });
+  t.join();
+  EXPECT_TRUE(qttest::PumpUntil([&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(QtDialogTest, PumpForHandlesMessagesWhileItWaits) {
+  auto* loop = platform::MessageLoop::Current();
+  ASSERT_TRUE(loop->OnLoopThread());
+  std::atomic<bool> ran{false};
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loop->Schedule([&] { ran = true; });
+  });
+  QElapsedTimer clock;
+  clock.start();
+  loop->PumpFor(200);
+  EXPECT_GE(clock.elapsed(), 200);
+  t.join();
+  EXPECT_TRUE(ran.load());
+}
+
+TEST_F(QtDialogTest, DoModalEnterReadsControlsAndEscCancels) {
+  struct Case {
+    int key;
+    int want;
+    int wantCheck;
+  } cases[] = {{Qt::Key_Return, IDOK, 0}, {Qt::Key_Escape, IDCANCEL, 1}};
+  for (const Case& c : cases) {
+    TestDlg dlg;
+    qttest::OnNextModal([&](QWidget* w) {
+      if (!w) return;
+      static_cast<QAbstractButton*>(dlg.GetDlgWidget(kCheck))->setChecked(false);
+      dlg.GetDlgWidget(kEdit)->setFocus();
+      QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(w, &press);
+      if (!dlg.IsEnded()) dlg.EndDialog(99);  // bound: never leave the loop running
+    });
+    EXPECT_EQ(dlg.DoModal(), c.want);
+    EXPECT_EQ(dlg.check, c.wantCheck);  // only OK reads the controls back
+  }
+}
+
+TEST_F(QtDialogTest, EndDialogDuringInitReturnsAtOnce) {
+  struct Refusing : TestDlg {
+    BOOL OnInitDialog() override {
+      TestDlg::OnInitDialog();
+      EndDialog(IDCANCEL);
+      return TRUE;
+    }
+  } dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(QtDialogTest, FileFilterConversion) {
+  struct Case {
+    const char* mfc;
+    const char* qt;
+  } cases[] = {
+      {"All File(*.*) |*.*||", "All File(*.*) (*)"},
+      {"Hex (*.hex)|*.hex|Binary (*.bin;*.img)|*.bin;*.img||", "Hex (*.hex) (*.hex);;Binary (*.bin;*.img) (*.bin *.img)"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::qt::ConvertFileFilter(c.mfc), c.qt) << c.mfc;
+}
+
+TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
+  struct Case {
+    UINT type;
+    QMessageBox::ButtonRole click;
+    int want;
+  } cases[] = {{MB_OK | MB_ICONERROR, QMessageBox::AcceptRole, IDOK},
+               {MB_YESNO | MB_ICONQUESTION, QMessageBox::NoRole, IDNO},
+               {MB_OKCANCEL, QMessageBox::RejectRole, IDCANCEL}};
+  for (const Case& c : cases) {
+    std::string seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    qttest::OnNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      seenText = platform::qt::FromQ(box->text());
+      seenIcon = box->icon();
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == c.click) b->click();
+    });
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = platform::qt::ShowQtMessageBox({nullptr, "电子狗\n", "zentro", c.type}); });
+    bool answered = qttest::PumpUntil([&] { return answer.load() != -1; }, 10000);
+    if (!answered)
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    worker.join();
+    EXPECT_EQ(answer.load(), c.want);
+    EXPECT_EQ(seenText, "电子狗\n");
+    if ((c.type & 0xF0) == MB_ICONERROR) EXPECT_EQ(seenIcon, QMessageBox::Critical);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,507 @@
+#include "update/update_package.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "update/download_image.h"
+#include "update/test_files.h"
+
+namespace update {
+namespace {
+
+using testfiles::Bytes;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+
+const std::uint8_t kKey[16] = {'K', 'e', 'y', '-', 'f', 'o', 'r', '-', 't', 'e', 's', 't', 's', '!', '!', 0};
+const std::uint8_t kOtherKey[16] = {'o', 't', 'h', 'e', 'r', '-', 'k', 'e', 'y', '-', 'x', 'x', 'x', 'x', 'x', 0};
+
+// A slot as raw bytes: 28 name bytes (zero-filled) and a 32-bit size.
+struct Slot {
+  std::string name;  // up to 28 bytes, copied as they stand
+  std::uint32_t size;
+};
+
+Bytes Directory(const std::vector<Slot>& slots) {
+  Bytes d(slots.size() * kSlotSize, 0);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    std::memcpy(&d[i * kSlotSize], slots[i].name.data(), std::min<std::size_t>(28, slots[i].name.size()));
+    for (int b = 0; b < 4; ++b) d[i * kSlotSize + 28 + b] = static_cast<std::uint8_t>(slots[i].size >> (8 * b));
+  }
+  return d;
+}
+
+Bytes Scrambled(const Bytes& plain, const std::uint8_t* key) {
+  Bytes out = plain;
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] ^= key[j % 16];
+  return out;
+}
+
+// A package: the directory, then each member's data scrambled on its own.
+Bytes Package(const std::vector<Slot>& slots, const std::vector<Bytes>& plain, const std::uint8_t* key = kKey) {
+  Bytes p = Directory(slots);
+  for (const auto& m : plain) {
+    Bytes s = Scrambled(m, key);
+    p.insert(p.end(), s.begin(), s.end());
+  }
+  return p;
+}
+
+// The unpacking written out literally, 16-byte block by block, as the model
+// the fast implementation must match: result and every file written.
+int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string, Bytes>* files) {
+  std::uint64_t dataOffset = 96;
+  std::uint32_t previous = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (pkg.size() < std::size_t(32 * i + 28)) return 0;
+    std::string name(reinterpret_cast<const char*>(&pkg[32 * i]), strnlen(reinterpret_cast<const char*>(&pkg[32 * i]), 28));
+    if (!IsPlainMemberName(name)) return 0;
+    Bytes& file = (*files)[name];
+    file.clear();
+    if (pkg.size() < std::size_t(32 * i + 32)) return 0;
+    const std::uint8_t* s = &pkg[32 * i + 28];
+    const std::uint32_t size = s[0] | (s[1] << 8) | (s[2] << 16) | (std::uint32_t(s[3]) << 24);
+    if (i > 0) dataOffset += previous;
+    previous = size;
+    std::uint64_t pos = dataOffset, written = 0;
+    do {
+      const std::uint64_t avail = pos < pkg.size() ? pkg.size() - pos : 0;
+      const std::uint64_t n = std::min<std::uint64_t>(16, avail);
+      for (std::uint64_t k = 0; k < n; ++k) file.push_back(pkg[pos + k] ^ key[k]);
+      pos += n;
+      written += n;
+      if (n == 0 && written < size) return 0;  // no progress: the package ended
+    } while (written < size);
+  }
+  return 1;
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_astrUnpackedFiles.clear();
+    ASSERT_FALSE(root_.path().empty());
+    folder_ = root_ / "unpacked";
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+  }
+  int Unpack(const Bytes& package, const std::uint8_t* key = kKey) {
+    EXPECT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", package));
+    return UnpackUpdatePackage(root_ / "qdpk.dll", key, folder_);
+  }
+  std::map<std::string, Bytes> FolderFiles() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& name : testfiles::ListTree(folder_)) files[name] = ReadBytes(folder_ + "/" + name);
+    return files;
+  }
+  // Everything under the test's root except the package and the folder's
+  // own files: must stay exactly as before.
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> out;
+    for (const auto& e : testfiles::ListTree(root_.path()))
+      if (e.rfind("unpacked/", 0) != 0 && e != "qdpk.dll") out.push_back(e);
+    return out;
+  }
+
+  TempDir root_;
+  std::string folder_;
+};
+
+TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
+  const Bytes a = testfiles::RandomBytes(64, 1), b = testfiles::RandomBytes(64, 2),
+              c = testfiles::RandomBytes(64, 3);
+  auto first = [](const Bytes& x, std::size_t n) { return Bytes(x.begin(), x.begin() + n); };
+  struct Case {
+    const char* what;
+    std::vector<Slot> slots;
+    std::vector<Bytes> data;
+    std::map<std::string, Bytes> expected;  // plain contents
+  };
+  // Expected bytes beyond a member's size: the next member's plain bytes,
+  // scrambled with that member's key positions, decoded with this one's.
+  auto spill = [](const Bytes& next, std::size_t n, std::size_t at) {
+    Bytes out;
+    for (std::size_t k = 0; k < n; ++k) out.push_back(next[k] ^ kKey[k % 16] ^ kKey[(at + k) % 16]);
+    return out;
+  };
+  auto concat = [](Bytes x, const Bytes& y) { x.insert(x.end(), y.begin(), y.end()); return x; };
+  const std::string name28(28, 'n');
+  const Case cases[] = {
+      {"sizes 32, 64, 16", {{"edogvoice.hdr", 32}, {"edogmap.hdr", 64}, {"edogsoftware.hdr", 16}},
+       {first(a, 32), b, first(c, 16)},
+       {{"edogvoice.hdr", first(a, 32)}, {"edogmap.hdr", b}, {"edogsoftware.hdr", first(c, 16)}}},
+      {"size 20 then more: 32 bytes", {{"v", 20}, {"m", 16}, {"s", 16}},
+       {first(a, 20), first(b, 16), first(c, 16)},
+       {{"v", concat(first(a, 20), spill(b, 12, 20))}, {"m", first(b, 16)}, {"s", first(c, 16)}}},
+      {"size 0 not last: the next 16 bytes", {{"v", 0}, {"m", 16}, {"s", 16}},
+       {Bytes{}, first(b, 16), first(c, 16)},
+       {{"v", first(b, 16)}, {"m", first(b, 16)}, {"s", first(c, 16)}}},
+      {"last of size 20 at the end: exactly 20", {{"v", 16}, {"m", 16}, {"s", 20}},
+       {first(a, 16), first(b, 16), first(c, 20)},
+       {{"v", first(a, 16)}, {"m", first(b, 16)}, {"s", first(c, 20)}}},
+      {"last of size 0 at the end: empty", {{"v", 16}, {"m", 16}, {"s", 0}},
+       {first(a, 16), first(b, 16), Bytes{}},
+       {{"v", first(a, 16)}, {"m", first(b, 16)}, {"s", Bytes{}}}},
+      {"software in slot 0, 28-byte name used whole",
+       {{"edogsoftware.hdr", 16}, {name28, 16}, {"edogvoice.hdr", 16}},
+       {first(a, 16), first(b, 16), first(c, 16)},
+       {{"edogsoftware.hdr", first(a, 16)}, {name28, first(b, 16)}, {"edogvoice.hdr", first(c, 16)}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    const Bytes pkg = Package(k.slots, k.data);
+    EXPECT_EQ(Unpack(pkg), 1);
+    EXPECT_EQ(FolderFiles(), k.expected);
+    std::map<std::string, Bytes> model;
+    EXPECT_EQ(ModelUnpack(pkg, kKey, &model), 1);
+    EXPECT_EQ(model, k.expected);
+  }
+  // The list holds full paths in writing order.
+  ASSERT_GE(g_astrUnpackedFiles.size(), 3u);
+  EXPECT_EQ(g_astrUnpackedFiles[g_astrUnpackedFiles.size() - 3], folder_ + "/edogsoftware.hdr");
+}
+
+TEST_F(UnpackTest, MatchesTheBlockByBlockModelOnRandomPackages) {
+  std::mt19937 gen(20261217);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Slot> slots;
+    std::size_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+      std::uint32_t size = gen() % 4 == 0 ? gen() % 4 : gen() % 3000;
+      slots.push_back({"m" + std::to_string(gen() % 4), size});  // names may repeat
+      total += size;
+    }
+    Bytes pkg = Directory(slots);
+    Bytes data = testfiles::RandomBytes(total, static_cast<std::uint32_t>(round));
+    pkg.insert(pkg.end(), data.begin(), data.end());
+    // Cut some packages anywhere (inside the directory, inside a member).
+    if (gen() % 3 == 0) pkg.resize(gen() % (pkg.size() + 1));
+    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    std::map<std::string, Bytes> model;
+    const int expected = ModelUnpack(pkg, kKey, &model);
+    ASSERT_EQ(Unpack(pkg), expected);
+    ASSERT_EQ(FolderFiles(), model);
+  }
+}
+
+TEST_F(UnpackTest, RoundTripsWithPack) {
+  const std::vector<std::vector<std::size_t>> sizeSets = {
+      {32, 64, 16}, {20, 0, 5}, {1, 17, 1000003}, {0, 0, 0}, {2 * 1024 * 1024 + 3, 15, 16}};
+  const char* names[] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
+  for (const auto& sizes : sizeSets) {
+    SCOPED_TRACE(std::to_string(sizes[0]) + "/" + std::to_string(sizes[1]) + "/" + std::to_string(sizes[2]));
+    std::vector<PackageMember> members;
+    for (int i = 0; i < 3; ++i) {
+      PackageMember m;
+      m.name = names[i];
+      m.data = testfiles::RandomBytes(sizes[i], 100 + i);
+      if (i == 1) {  // one member from a file, the others from memory
+        m.sourcePath = root_ / "member";
+        ASSERT_TRUE(testfiles::WriteBytes(m.sourcePath, m.data));
+      }
+      members.push_back(m);
+    }
+    std::string error;
+    ASSERT_TRUE(PackUpdatePackage(root_ / "qdpk.dll", members, kKey, &error)) << error;
+    const Bytes pkg = ReadBytes(root_ / "qdpk.dll");
+    ASSERT_EQ(pkg.size(), 96 + sizes[0] + sizes[1] + sizes[2]);
+    ASSERT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_), 1);
+    for (int i = 0; i < 3; ++i) {
+      const Bytes got = ReadBytes(folder_ + "/" + names[i]);
+      // Each member file holds its size rounded up to 16 (16 for 0), except
+      // the last, which ends with the package.
+      const std::size_t expectedSize =
+          i == 2 ? sizes[i] : std::min<std::size_t>(sizes[i] == 0 ? 16 : (sizes[i] + 15) / 16 * 16,
+                                                    pkg.size() - 96 - (i ? sizes[0] : 0) - (i > 1 ? sizes[1] : 0));
+      ASSERT_EQ(got.size(), expectedSize) << names[i];
+      ASSERT_TRUE(std::equal(members[i].data.begin(), members[i].data.end(), got.begin())) << names[i];
+    }
+    std::map<std::string, Bytes> model;
+    EXPECT_EQ(ModelUnpack(pkg, kKey, &model), 1);
+    EXPECT_EQ(FolderFiles(), model);
+  }
+}
+
+TEST_F(UnpackTest, WrongKeyUnpacksButTheImagesHaveNoMarker) {
+  Bytes image(HEADER_BLOCK_SIZE + 64, 0);
+  image[0] = '$';
+  ASSERT_EQ(Unpack(Package({{"edogvoice.hdr", 1088}, {"edogmap.hdr", 1088}, {"edogsoftware.hdr", 1088}},
+                           {image, image, image}),
+                   kOtherKey),
+            1);
+  const Bytes got = ReadBytes(folder_ + "/edogmap.hdr");
+  DownloadHeader h;
+  EXPECT_EQ(DecodeDownloadHeader(got.data(), got.size(), &h), HeaderStatus::kNoMarker);
+}
+
+TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
+  const Bytes d16 = testfiles::RandomBytes(16, 5);
+  struct Case {
+    const char* what;
+    Bytes package;
+    std::vector<std::string> written;  // files expected in the folder afterwards
+  };
+  auto pkg = [&](std::vector<Slot> s) {
+    Bytes p = Directory(s);
+    for (int i = 0; i < 3; ++i) p.insert(p.end(), d16.begin(), d16.end());
+    return p;
+  };
+  auto cut = [](Bytes b, std::size_t n) { b.resize(n); return b; };
+  const Bytes good = pkg({{"a", 16}, {"b", 16}, {"c", 16}});
+  const Case cases[] = {
+      {"traversal", pkg({{"../escaped", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"dot dot", pkg({{"..", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"dot", pkg({{".", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"empty name", pkg({{"", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"absolute", pkg({{"/tmp/escaped", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"backslash in slot 1", pkg({{"a", 16}, {"..\\escaped", 16}, {"c", 16}}), {"a"}},
+      {"folder separator in slot 2", pkg({{"a", 16}, {"b", 16}, {"sub/c", 16}}), {"a", "b"}},
+      {"control character", pkg({{"a\nb", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"delete character", pkg({{"a\x7f", 16}, {"b", 16}, {"c", 16}}), {}},
+      {"empty file", {}, {}},
+      {"directory cut in a name", cut(good, 40), {"a"}},
+      {"directory cut in a size", cut(good, 30), {"a"}},
+      {"directory cut before slot 2's size", cut(good, 95), {"a"}},
+      {"size beyond the file", pkg({{"a", 0xFFFFFFFFu}, {"b", 16}, {"c", 16}}), {"a"}},
+      {"last member cut", cut(good, 96 + 40), {"a", "b", "c"}},
+      {"data offset beyond the file", pkg({{"a", 0x7FFFFFFF}, {"b", 0x7FFFFFFF}, {"c", 16}}), {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    const auto before = Outside();
+    EXPECT_EQ(Unpack(c.package), 0);
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(testfiles::ListTree(folder_), c.written);
+  }
+  EXPECT_FALSE(FileExists("/tmp/escaped"));
+}
+
+TEST_F(UnpackTest, ZeroSizesFollowTheBlockRule) {
+  // All sizes 0, no data: three empty files (each read meets the end of the
+  // package with nothing left to write). Sizes 0 then data: 16-byte files.
+  EXPECT_EQ(Unpack(Directory({{"a", 0}, {"b", 0}, {"c", 0}})), 1);
+  EXPECT_EQ(FolderFiles(), (std::map<std::string, Bytes>{{"a", {}}, {"b", {}}, {"c", {}}}));
+  Bytes withData = Directory({{"a", 0}, {"b", 0}, {"c", 0}});
+  withData.resize(withData.size() + 20, 0);
+  EXPECT_EQ(Unpack(withData), 1);
+  EXPECT_EQ(ReadBytes(folder_ + "/a").size(), 16u);
+  EXPECT_EQ(ReadBytes(folder_ + "/c").size(), 16u);
+}
+
+TEST_F(UnpackTest, PlantedSymlinkIsNeverFollowed) {
+  const Bytes victim = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(testfiles::WriteBytes(root_ / "victim", victim));
+  ASSERT_EQ(::symlink((root_ / "victim").c_str(), (folder_ + "/b").c_str()), 0);
+  const Bytes d = testfiles::RandomBytes(48, 1);
+  Bytes p = Directory({{"a", 16}, {"b", 16}, {"c", 16}});
+  p.insert(p.end(), d.begin(), d.end());
+  EXPECT_EQ(Unpack(p), 0);
+  EXPECT_EQ(ReadBytes(root_ / "victim"), victim);
+  EXPECT_FALSE(FileExists(folder_ + "/c"));
+}
+
+TEST_F(UnpackTest, PlantedFifoOrFifoPackageNeverHangs) {
+  ASSERT_EQ(::mkfifo((folder_ + "/a").c_str(), 0600), 0);
+  EXPECT_EQ(Unpack(Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)})), 0);
+  ASSERT_EQ(::mkfifo((root_ / "fifo.dll").c_str(), 0600), 0);
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "fifo.dll", kKey, root_ / "unpacked"), 0);
+}
+
+TEST_F(UnpackTest, MissingPackageOrFolder) {
+  std::string why;
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "missing.dll", kKey, folder_, &why), 0);
+  EXPECT_NE(why.find("missing.dll"), std::string::npos);
+  EXPECT_TRUE(testfiles::ListTree(folder_).empty());
+  const Bytes pkg = Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)});
+  ASSERT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", pkg));
+  // An empty folder path would put the members at the root of the file system.
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, ""), 0);
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, root_ / "no-such-folder"), 0);
+  EXPECT_EQ(UnpackUpdatePackage(root_.path(), kKey, folder_), 0);  // a folder as package
+  EXPECT_TRUE(g_astrUnpackedFiles.empty());
+  // A trailing '/' on the folder is fine.
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_ + "/"), 1);
+  EXPECT_EQ(g_astrUnpackedFiles.front(), folder_ + "/a");
+}
+
+TEST_F(UnpackTest, FailedWriteEndsWithZero) {
+  // A file size limit makes the member writes fail (EFBIG) as a full disk
+  // would; in a child process so the limit touches nothing else.
+  const Bytes pkg = Package({{"a", 16}, {"big", 5000}, {"c", 16}},
+                            {Bytes(16), testfiles::RandomBytes(5000, 4), Bytes(16)});
+  ASSERT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", pkg));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_) == 0 ? 42 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 3000 && done == 0; ++i) {  // at most 30 s
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the unpacking did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  EXPECT_EQ(testfiles::ListTree(folder_), (std::vector<std::string>{"a", "big"}));
+  EXPECT_LE(ReadBytes(folder_ + "/big").size(), 1000u);
+}
+
+TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
+  struct EnvGuard {
+    std::optional<std::string> tmp, tmpdir;
+    EnvGuard() {
+      if (const char* v = std::getenv("TMP")) tmp = v;
+      if (const char* v = std::getenv("TMPDIR")) tmpdir = v;
+    }
+    ~EnvGuard() {
+      tmp ? ::setenv("TMP", tmp->c_str(), 1) : ::unsetenv("TMP");
+      tmpdir ? ::setenv("TMPDIR", tmpdir->c_str(), 1) : ::unsetenv("TMPDIR");
+    }
+  } guard;
+  TempDir a, b;
+  auto parentOf = [](const std::string& p) { return p.substr(0, p.rfind('/')); };
+  struct Case {
+    const char* tmp;
+    const char* tmpdir;
+    std::string parent;
+  };
+  const std::string missing = a / "missing";
+  const std::string slashed = a.path() + "/";
+  const Case cases[] = {
+      {a.path().c_str(), b.path().c_str(), a.path()},
+      {slashed.c_str(), nullptr, a.path()},
+      {missing.c_str(), b.path().c_str(), b.path()},
+      {nullptr, b.path().c_str(), b.path()},
+      {missing.c_str(), missing.c_str(), "/tmp"},
+      {nullptr, nullptr, "/tmp"},
+  };
+  for (const auto& c : cases) {
+    c.tmp ? ::setenv("TMP", c.tmp, 1) : ::unsetenv("TMP");
+    c.tmpdir ? ::setenv("TMPDIR", c.tmpdir, 1) : ::unsetenv("TMPDIR");
+    const std::string first = MakeTempFolder(), second = MakeTempFolder();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(parentOf(first), c.parent);
+    EXPECT_EQ(first.substr(first.rfind('/') + 1, 3), "tmp");
+    struct stat st;
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(testfiles::ListTree(first).empty());
+    ::rmdir(first.c_str());
+    ::rmdir(second.c_str());
+  }
+  // A folder where nothing can be made: no path.
+  ::setenv("TMP", "/proc", 1);
+  EXPECT_EQ(MakeTempFolder(), "");
+}
+
+TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
+  g_astrUnpackedFiles.clear();
+  TempDir root;
+  const std::string earlier = root / "earlier";
+  const std::string folder = root / "run";
+  ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const auto& p : {earlier + "/x", folder + "/a", folder + "/b"}) {
+    ASSERT_TRUE(testfiles::WriteBytes(p, Bytes(3)));
+    g_astrUnpackedFiles.push_back(p);
+  }
+  g_astrUnpackedFiles.push_back(folder + "/gone-already");
+  g_strTempFolder = folder;
+  RemoveTempFiles();
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_TRUE(FileExists(earlier));  // an earlier run's folder stays, its files go
+  EXPECT_FALSE(FileExists(earlier + "/x"));
+  EXPECT_EQ(g_astrUnpackedFiles.size(), 4u);  // nothing removes entries
+
+  // A folder holding a file not in the list is not removed.
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(testfiles::WriteBytes(folder + "/stranger", Bytes(1)));
+  RemoveTempFiles();
+  EXPECT_TRUE(FileExists(folder + "/stranger"));
+  g_strTempFolder.clear();
+}
+
+TEST(TempFolder, FileExists) {
+  TempDir root;
+  ASSERT_TRUE(testfiles::WriteBytes(root / "f", Bytes(1)));
+  EXPECT_TRUE(FileExists(root / "f"));
+  EXPECT_TRUE(FileExists(root.path()));
+  EXPECT_FALSE(FileExists(root / "g"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(Pack, RefusesBadMembersAndLeavesNothingBehind) {
+  TempDir root;
+  const Bytes old = {'o', 'l', 'd'};
+  ASSERT_TRUE(testfiles::WriteBytes(root / "qdpk.dll", old));
+  auto member = [](std::string name) { return PackageMember{std::move(name), "", Bytes(5)}; };
+  struct Case {
+    const char* what;
+    std::vector<PackageMember> members;
+  };
+  const Case cases[] = {
+      {"two members", {member("a"), member("b")}},
+      {"four members", {member("a"), member("b"), member("c"), member("d")}},
+      {"29-byte name", {member(std::string(29, 'x')), member("b"), member("c")}},
+      {"separator", {member("a"), member("x/b"), member("c")}},
+      {"dot dot", {member(".."), member("b"), member("c")}},
+      {"empty name", {member(""), member("b"), member("c")}},
+      {"same name twice", {member("a"), member("b"), member("a")}},
+      {"missing source", {member("a"), PackageMember{"b", root / "missing", {}}, member("c")}},
+      {"folder as source", {member("a"), PackageMember{"b", root.path(), {}}, member("c")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_FALSE(PackUpdatePackage(root / "qdpk.dll", c.members, kKey, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(root / "qdpk.dll"), old);
+    EXPECT_EQ(testfiles::ListTree(root.path()), std::vector<std::string>{"qdpk.dll"});
+  }
+  // A package that cannot be written where asked.
+  std::string error;
+  EXPECT_FALSE(PackUpdatePackage(root / "no-such/qdpk.dll", {member("a"), member("b"), member("c")},
+                                 kKey, &error));
+  EXPECT_NE(error.find("no-such"), std::string::npos);
+}
+
+TEST(Pack, WritesTheDirectoryAndScramblesEachMemberFromByteZero) {
+  TempDir root;
+  const std::string name28(28, 'z');
+  const Bytes a = testfiles::RandomBytes(20, 1), b = testfiles::RandomBytes(3, 2), c = testfiles::RandomBytes(40, 3);
+  std::string error;
+  ASSERT_TRUE(PackUpdatePackage(root / "p", {{"edogvoice.hdr", "", a}, {name28, "", b}, {"s", "", c}}, kKey, &error))
+      << error;
+  Bytes expected = Package({{"edogvoice.hdr", 20}, {name28, 3}, {"s", 40}}, {a, b, c});
+  EXPECT_EQ(ReadBytes(root / "p"), expected);
+  // Byte 15 of every 16 is the key's zero byte: stored unchanged.
+  EXPECT_EQ(ReadBytes(root / "p")[96 + 15], a[15]);
+}
+
+}  // namespace
+}  // namespace update

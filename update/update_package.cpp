@@ -1,0 +1,308 @@
+#include "update/update_package.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "update/atomic_file.h"
+
+namespace update {
+
+std::string g_strTempFolder;
+std::vector<std::string> g_astrUnpackedFiles;
+
+namespace {
+
+// Size of the buffers the unpacking reads and writes through. A multiple of
+// the 16-byte block, so the key position of a buffer's first byte is 0.
+constexpr std::size_t kIoBuffer = 1 << 20;
+static_assert(kIoBuffer % kUnpackBlockSize == 0);
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Close() {
+    int r = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsFolder(const char* path) {
+  struct stat st;
+  return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// pread until count bytes or the end of the file. Returns the bytes read,
+// or -1 on an error.
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteAll(int fd, const void* buffer, std::size_t count) {
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  while (count > 0) {
+    ssize_t n = ::write(fd, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// XORs data with the key repeated every 16 bytes, starting at key position
+// 0. Word-wise for speed; the result is the same as byte-wise.
+void Scramble(std::uint8_t* data, std::size_t count, const std::uint8_t* key) {
+  std::uint64_t k[2];
+  std::memcpy(k, key, 16);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    std::uint64_t w[2];
+    std::memcpy(w, data + i, 16);
+    w[0] ^= k[0];
+    w[1] ^= k[1];
+    std::memcpy(data + i, w, 16);
+  }
+  for (; i < count; ++i) data[i] ^= key[i % 16];
+}
+
+std::string NameForMessage(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return !name.empty() && ::stat(name.c_str(), &st) == 0;
+}
+
+std::string MakeTempFolder() {
+  std::string base;
+  const char* tmp = std::getenv("TMP");
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (IsFolder(tmp)) {
+    base = tmp;
+  } else if (IsFolder(tmpdir)) {
+    base = tmpdir;
+  } else {
+    base = "/tmp";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string templ = (base == "/" ? std::string() : base) + "/tmpXXXXXX";
+  std::vector<char> buffer(templ.begin(), templ.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) return "";  // mkdtemp makes it with mode 0700
+  return buffer.data();
+}
+
+bool IsPlainMemberName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return 0;
+  };
+  if (folder.empty()) return fail("no folder to unpack into");
+  // Non-blocking open: a FIFO under the package name must not hang us; its
+  // reads then fail (no seeking on a FIFO).
+  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (package.get() < 0) return fail("cannot open " + packagePath + ": " + ErrnoText());
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return fail("cannot open the folder " + folder + ": " + ErrnoText());
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::uint64_t dataOffset = kDirectorySize;
+  std::uint32_t previousSize = 0;
+  for (int i = 0; i < kPackageMembers; ++i) {
+    const std::string slot = "slot " + std::to_string(i);
+    // The name.
+    char rawName[kSlotNameSize];
+    ssize_t n = ReadAt(package.get(), rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
+    if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
+    if (n < kSlotNameSize) return fail("the package directory is short (" + slot + ")");
+    const std::string_view name(rawName, ::strnlen(rawName, kSlotNameSize));
+    if (!IsPlainMemberName(name))
+      return fail(slot + ": '" + NameForMessage(name) + "' is not a plain file name");
+
+    // The member file: created or replaced, never through a symbolic link,
+    // never blocking on a FIFO planted under its name.
+    const std::string memberPath = prefix + std::string(name);
+    Fd member(::openat(dir.get(), std::string(name).c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (member.get() < 0) return fail("cannot create " + memberPath + ": " + ErrnoText());
+    struct stat st;
+    if (::fstat(member.get(), &st) != 0 || !S_ISREG(st.st_mode))
+      return fail("cannot create " + memberPath + ": not a regular file");
+    g_astrUnpackedFiles.push_back(memberPath);
+
+    // The size.
+    std::uint8_t rawSize[4];
+    n = ReadAt(package.get(), rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
+    if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
+    if (n < 4) return fail("the package directory is short (" + slot + ")");
+    const std::uint32_t size = static_cast<std::uint32_t>(rawSize[0]) |
+                               (static_cast<std::uint32_t>(rawSize[1]) << 8) |
+                               (static_cast<std::uint32_t>(rawSize[2]) << 16) |
+                               (static_cast<std::uint32_t>(rawSize[3]) << 24);
+    if (i > 0) dataOffset += previousSize;
+    previousSize = size;
+
+    // The data, as the 16-byte block loop takes it: whole blocks until at
+    // least `size` bytes are written (one block for size 0); a block is
+    // short only at the end of the package. The loop fails when the package
+    // ends before `size` bytes have been written. Here the same bytes go
+    // through large buffers.
+    const std::uint64_t blocks = size == 0 ? 1 : (std::uint64_t(size) + 15) / 16;
+    const std::uint64_t wanted = blocks * 16;
+    if (!buffer) buffer.reset(new std::uint8_t[kIoBuffer]);
+    std::uint64_t written = 0;
+    bool atEnd = false;
+    while (written < wanted && !atEnd) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
+      n = ReadAt(package.get(), buffer.get(), chunk, dataOffset + written);
+      if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
+      if (static_cast<std::size_t>(n) < chunk) atEnd = true;
+      Scramble(buffer.get(), static_cast<std::size_t>(n), key);
+      if (!WriteAll(member.get(), buffer.get(), static_cast<std::size_t>(n)))
+        return fail("cannot write " + memberPath + ": " + ErrnoText());
+      written += static_cast<std::uint64_t>(n);
+    }
+    if (written < size)
+      return fail("member " + std::to_string(i) + " ('" + NameForMessage(name) +
+                  "') ends beyond the end of the package");
+    if (member.Close() != 0) return fail("cannot write " + memberPath + ": " + ErrnoText());
+  }
+  return 1;
+}
+
+void RemoveTempFiles() {
+  for (const auto& path : g_astrUnpackedFiles) ::unlink(path.c_str());
+  if (!g_strTempFolder.empty()) ::rmdir(g_strTempFolder.c_str());
+}
+
+bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
+                       const std::uint8_t* key, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  if (members.size() != static_cast<std::size_t>(kPackageMembers))
+    return fail("a package holds exactly 3 members, not " + std::to_string(members.size()));
+
+  // Sizes first: the directory comes before the data.
+  std::uint32_t sizes[kPackageMembers];
+  std::vector<std::unique_ptr<Fd>> sources;
+  for (int i = 0; i < kPackageMembers; ++i) {
+    const PackageMember& m = members[i];
+    if (m.name.size() > static_cast<std::size_t>(kSlotNameSize))
+      return fail("member name '" + NameForMessage(m.name) + "' is longer than 28 bytes");
+    if (!IsPlainMemberName(m.name))
+      return fail("member name '" + NameForMessage(m.name) + "' is not a plain file name");
+    for (int j = 0; j < i; ++j) {
+      if (members[j].name == m.name) return fail("member name '" + m.name + "' is given twice");
+    }
+    std::uint64_t size = m.data.size();
+    if (!m.sourcePath.empty()) {
+      auto fd = std::make_unique<Fd>(::open(m.sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      if (fd->get() < 0) return fail("cannot open " + m.sourcePath + ": " + ErrnoText());
+      struct stat st;
+      if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(m.sourcePath + " is not a regular file");
+      size = static_cast<std::uint64_t>(st.st_size);
+      sources.push_back(std::move(fd));
+    } else {
+      sources.push_back(nullptr);
+    }
+    if (size > 0xFFFFFFFFull) return fail("member " + m.name + " is 4 GiB or larger");
+    sizes[i] = static_cast<std::uint32_t>(size);
+  }
+
+  AtomicFile out;
+  if (!out.Open(outPath, error)) return false;
+  std::uint8_t directory[kDirectorySize] = {};
+  for (int i = 0; i < kPackageMembers; ++i) {
+    std::uint8_t* slot = directory + i * kSlotSize;
+    std::memcpy(slot, members[i].name.data(), members[i].name.size());
+    for (int b = 0; b < 4; ++b) slot[kSlotNameSize + b] = static_cast<std::uint8_t>(sizes[i] >> (8 * b));
+  }
+  auto writeError = [&]() { return fail("cannot write " + outPath + ": " + ErrnoText()); };
+  if (std::fwrite(directory, 1, sizeof directory, out.stream()) != sizeof directory)
+    return writeError();
+
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kIoBuffer]);
+  for (int i = 0; i < kPackageMembers; ++i) {
+    const PackageMember& m = members[i];
+    std::uint64_t done = 0;
+    while (done < sizes[i]) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, sizes[i] - done));
+      if (sources[i]) {
+        ssize_t n = ReadAt(sources[i]->get(), buffer.get(), chunk, done);
+        if (n < 0) return fail("cannot read " + m.sourcePath + ": " + ErrnoText());
+        if (static_cast<std::size_t>(n) != chunk)
+          return fail(m.sourcePath + " became shorter while it was packed");
+      } else {
+        std::memcpy(buffer.get(), m.data.data() + done, chunk);
+      }
+      Scramble(buffer.get(), chunk, key);  // chunk starts at a multiple of 16
+      if (std::fwrite(buffer.get(), 1, chunk, out.stream()) != chunk) return writeError();
+      done += chunk;
+    }
+  }
+  return out.Commit(error);
+}
+
+}  // namespace update

@@ -1,0 +1,81 @@
+// The update package qdpk.dll: exactly three members (the download images
+// "edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"), each scrambled with
+// a 16-byte key, behind a 96-byte directory of three 32-byte slots
+// (28 name bytes, then the little-endian 32-bit size). Also the temporary
+// folder of an update run and its clean-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace update {
+
+constexpr int kPackageMembers = 3;
+constexpr int kSlotSize = 32;
+constexpr int kSlotNameSize = 28;
+constexpr int kDirectorySize = kPackageMembers * kSlotSize;  // 96
+constexpr int kPackageKeySize = 16;
+constexpr int kUnpackBlockSize = 16;
+
+constexpr const char* kPackageFileName = "qdpk.dll";
+constexpr const char* kVoiceImageName = "edogvoice.hdr";
+constexpr const char* kMapImageName = "edogmap.hdr";
+constexpr const char* kSoftwareImageName = "edogsoftware.hdr";
+
+// The temporary folder of the current update run (written by the run before
+// unpacking) and the full paths of every member file written by
+// UnpackUpdatePackage, in writing order. Nothing removes entries from the
+// list. Written and read on the UI thread only.
+extern std::string g_strTempFolder;
+extern std::vector<std::string> g_astrUnpackedFiles;
+
+// True when an entry of that name exists.
+bool FileExists(const std::string& name);
+
+// Makes a new, empty, private folder (mode 0700, name chosen by mkdtemp)
+// under the folder that $TMP names when it exists, else $TMPDIR when it
+// exists, else /tmp. Returns its path, or "" when it cannot be made.
+std::string MakeTempFolder();
+
+// A slot name is a plain file name: not empty, not "." or "..", without
+// '/', '\\' or a control character (below 0x20, or 0x7F).
+bool IsPlainMemberName(std::string_view name);
+
+// Writes the three members of the package into folder, each under the name
+// its slot holds, decoded with key (data byte j XOR key[j mod 16]). The
+// member data is taken in 16-byte blocks, so a member file holds its size
+// rounded up to 16 bytes (16 for size 0), the extra bytes decoded from the
+// bytes that follow it; only at the end of the package may it be shorter.
+// Returns 1 when all three were written, 0 otherwise: a package that cannot
+// be opened, a short directory, a name that is not a plain file name, a
+// member file that cannot be created (an existing symbolic link is never
+// followed), a package that ends before a member's size is reached, a
+// failed read or write, an empty folder path. Files written before a
+// failure stay (and are in g_astrUnpackedFiles). When why is given, it gets
+// a one-line reason on failure.
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, std::string* why = nullptr);
+
+// Deletes the files of g_astrUnpackedFiles, then the folder
+// g_strTempFolder (only when empty). Failures are ignored.
+void RemoveTempFiles();
+
+// One member to pack: the name stored in its slot, and its bytes, taken
+// from sourcePath when that is not empty, else from data.
+struct PackageMember {
+  std::string name;
+  std::string sourcePath;
+  std::vector<std::uint8_t> data;
+};
+
+// The inverse of UnpackUpdatePackage: writes a package of exactly three
+// members, in the order given, scrambled with key. Each name must be a
+// plain member name of at most 28 bytes, the names distinct, each size
+// below 4 GiB. The package appears under outPath only when complete.
+// Returns false with *error set on failure.
+bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
+                       const std::uint8_t* key, std::string* error);
+
+}  // namespace update
