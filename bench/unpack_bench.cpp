@@ -129,44 +129,38 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_Unpack(benchmark::State& state) {
+// Removes the outputs of the last step without timing it.
+void FreshOutputs(benchmark::State& state, const Fixture& f) {
+  state.PauseTiming();
+  RemoveOutputs(f);
+  state.ResumeTiming();
+}
+
+// Times one step (unpacking or copying the package) into fresh outputs.
+void TimeStep(benchmark::State& state, bool (*step)(const Fixture&), const char* failure) {
   const Fixture& f = GetFixture();
   if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
   for (auto _ : state) {
-    state.PauseTiming();
-    RemoveOutputs(f);
-    state.ResumeTiming();
-    if (!Unpack(f)) return state.SkipWithError("unpacking failed");
+    FreshOutputs(state, f);
+    if (!step(f)) return state.SkipWithError(failure);
   }
   state.SetBytesProcessed(state.iterations() * kPackageSize);
 }
 
-void BM_Copy(benchmark::State& state) {
-  const Fixture& f = GetFixture();
-  if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
-  for (auto _ : state) {
-    state.PauseTiming();
-    RemoveOutputs(f);
-    state.ResumeTiming();
-    if (!Copy(f)) return state.SkipWithError("copying failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kPackageSize);
-}
+void BM_Unpack(benchmark::State& state) { TimeStep(state, Unpack, "unpacking failed"); }
+
+void BM_Copy(benchmark::State& state) { TimeStep(state, Copy, "copying failed"); }
 
 void BM_UnpackVsCopy(benchmark::State& state) {
   const Fixture& f = GetFixture();
   if (!f.ok) return state.SkipWithError("cannot make the 256 MiB package");
   double unpackSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    RemoveOutputs(f);
-    state.ResumeTiming();
+    FreshOutputs(state, f);
     auto t = std::chrono::steady_clock::now();
     if (!Copy(f)) return state.SkipWithError("copying failed");
     copySeconds += Seconds(t);
-    state.PauseTiming();
-    RemoveOutputs(f);
-    state.ResumeTiming();
+    FreshOutputs(state, f);
     t = std::chrono::steady_clock::now();
     if (!Unpack(f)) return state.SkipWithError("unpacking failed");
     unpackSeconds += Seconds(t);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -78,11 +79,22 @@ struct Env {
     auto st = sim.StatusEvent();
     return st ? st->Int("raw_bytes") : -1;
   }
+  // Waits (at most 30 s) until the simulator has counted `expected` raw
+  // bytes; true when the count is exactly that.
+  bool WaitForRawBytes(long long expected) {
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (RawBytes() < expected && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return RawBytes() == expected;
+  }
 };
 
-Env& TheEnv() {
+// The shared set-up, or null once the benchmark is marked skipped.
+Env* ReadyEnv(benchmark::State& state) {
   static Env env;
-  return env;
+  if (env.ok) return &env;
+  state.SkipWithError(env.error.c_str());
+  return nullptr;
 }
 
 double g_rawRate = 0, g_usbRate = 0, g_engineRate = 0;
@@ -118,38 +130,30 @@ HANDLE OpenPipe00() {
   return lib.OpenFile(zlink::kPipeOut);
 }
 
-// Both benchmarks time the host's side: from opening "PIPE00" until the last
-// write has returned and the pipe is closed. The device's count of what it
-// received is checked afterwards (not timed).
-void BM_RawSocket(benchmark::State& state) {
-  Env& env = TheEnv();
-  if (!env.ok) {
-    state.SkipWithError(env.error.c_str());
-    return;
-  }
+// Runs the iterations of a benchmark into the simulator's raw sink:
+// prepare() (not timed), then send() (timed), after which the device must
+// have counted exactly `perIteration` more bytes (checked, not timed). Both
+// return an error text, empty when all went well. Returns the payload rate
+// in bytes/s (0 when no iteration ran).
+double TimeIntoRawSink(benchmark::State& state, Env& env, long long perIteration,
+                       const std::function<std::string()>& prepare,
+                       const std::function<std::string()>& send) {
   env.sim.SetRawSink(true);
-  std::vector<std::uint8_t> payload(kPayload, 0x5A);
   double seconds = 0;
   for (auto _ : state) {
-    long long before = env.RawBytes();
-    auto t0 = Clock::now();
-    HANDLE pipe = OpenPipe00();
-    if (pipe == INVALID_HANDLE_VALUE) {
-      state.SkipWithError("PIPE00 did not open");
+    std::string error = prepare();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       break;
     }
-    bool ok = true;
-    for (size_t off = 0; off < kPayload && ok; off += kChunk) {
-      DWORD written = 0;
-      ok = WriteFile(pipe, payload.data() + off, kChunk, &written) && written == kChunk;
-    }
-    CloseHandle(pipe);
+    long long before = env.RawBytes();
+    auto t0 = Clock::now();
+    error = send();
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (env.RawBytes() < before + static_cast<long long>(kPayload) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!ok || env.RawBytes() != before + static_cast<long long>(kPayload)) {
-      state.SkipWithError("the device did not count every byte");
+    if (error.empty() && !env.WaitForRawBytes(before + perIteration))
+      error = "the device did not count every byte";
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       break;
     }
     state.SetIterationTime(s);
@@ -157,18 +161,38 @@ void BM_RawSocket(benchmark::State& state) {
   }
   env.sim.SetRawSink(false);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  if (seconds > 0) g_rawRate = static_cast<double>(state.iterations() * kPayload) / seconds;
+  return seconds > 0 ? static_cast<double>(state.iterations() * kPayload) / seconds : 0;
+}
+
+// Both raw sink benchmarks time the host's side: from opening "PIPE00"
+// until the last write has returned and the pipe is closed.
+void BM_RawSocket(benchmark::State& state) {
+  Env* env = ReadyEnv(state);
+  if (!env) return;
+  std::vector<std::uint8_t> payload(kPayload, 0x5A);
+  const double rate = TimeIntoRawSink(
+      state, *env, static_cast<long long>(kPayload), [] { return std::string(); },
+      [&]() -> std::string {
+        HANDLE pipe = OpenPipe00();
+        if (pipe == INVALID_HANDLE_VALUE) return "PIPE00 did not open";
+        bool ok = true;
+        for (size_t off = 0; off < kPayload && ok; off += kChunk) {
+          DWORD written = 0;
+          ok = WriteFile(pipe, payload.data() + off, kChunk, &written) && written == kChunk;
+        }
+        CloseHandle(pipe);
+        return ok ? "" : "the device did not count every byte";
+      });
+  if (rate > 0) g_rawRate = rate;
 }
 
 // The USB download as the download status dialog runs it: the image is
 // loaded whole first (timed apart, reported as load_ms), then PIPE00, the
 // device handshake, the 20-byte header and the payload in 2048-byte writes.
 void BM_UsbDownload(benchmark::State& state) {
-  Env& env = TheEnv();
-  if (!env.ok) {
-    state.SkipWithError(env.error.c_str());
-    return;
-  }
+  Env* ready = ReadyEnv(state);
+  if (!ready) return;
+  Env& env = *ready;
   double seconds = 0, loadSeconds = 0;
   for (auto _ : state) {
     const size_t from = env.sim.ReadEvents().size();
@@ -214,39 +238,21 @@ void BM_UsbDownload(benchmark::State& state) {
 // takes PIPE00 data from the start, and it stores nothing): the same device
 // work as RawSocket, so this shows the engine's own cost per byte.
 void BM_TransferIntoRawSink(benchmark::State& state) {
-  Env& env = TheEnv();
-  if (!env.ok) {
-    state.SkipWithError(env.error.c_str());
-    return;
-  }
-  env.sim.SetRawSink(true);
-  double seconds = 0;
-  for (auto _ : state) {
-    zlink::ImageBytes image;
-    std::string error;
-    if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    long long before = env.RawBytes();
-    auto t0 = Clock::now();
-    HANDLE pipe = OpenPipe00();
-    zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    const long long expected = before + static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize;
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (env.RawBytes() < expected && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!result.Complete() || env.RawBytes() != expected) {
-      state.SkipWithError("the device did not count every byte");
-      break;
-    }
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  env.sim.SetRawSink(false);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  if (seconds > 0) g_engineRate = static_cast<double>(state.iterations() * kPayload) / seconds;
+  Env* env = ReadyEnv(state);
+  if (!env) return;
+  zlink::ImageBytes image;
+  const double rate = TimeIntoRawSink(
+      state, *env, static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize,
+      [&]() -> std::string {
+        std::string error;
+        return zlink::LoadUsbImage(env->image, &image, &error) == zlink::ImageLoad::kOk ? "" : error;
+      },
+      [&]() -> std::string {
+        HANDLE pipe = OpenPipe00();
+        zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
+        return result.Complete() ? "" : "the device did not count every byte";
+      });
+  if (rate > 0) g_engineRate = rate;
 }
 
 BENCHMARK(BM_RawSocket)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

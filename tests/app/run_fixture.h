@@ -1,19 +1,14 @@
-// Helpers for the update run tests: private temporary folders, download
-// images and update packages written byte by byte as the formats lay them
-// out (independently of the code under test), and the variant keys of the
-// build's program folder.
+// Helpers for the update run tests: download images and update packages
+// written byte by byte as the formats lay them out (independently of the
+// code under test), and the variant keys of the build's program folder.
+// Temporary folders and whole-file read/write are in support/files.h.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,27 +17,6 @@
 namespace runtest {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A new private folder under /tmp, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zentro-run-test.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline void PutLe32(Bytes* out, size_t offset, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -95,17 +69,6 @@ inline Bytes MakePackage(const std::vector<Member>& members, const std::uint8_t*
   return out;
 }
 
-inline bool WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
-
-inline Bytes ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 // Installs the program folder's variant keys and returns the reference
 // identity (the package key) of a variant.
 inline std::vector<std::uint8_t> PackageKey(int variant) {
@@ -117,17 +80,6 @@ inline std::vector<std::uint8_t> PackageKey(int variant) {
   }
   SelectVariantIdentity(static_cast<unsigned>(variant));
   return std::vector<std::uint8_t>(g_abRefIdentity, g_abRefIdentity + zlink::kIdentitySize);
-}
-
-// Number of entries in a folder (0 for a missing folder).
-inline int CountEntries(const std::string& dir) {
-  std::error_code ec;
-  int n = 0;
-  for (auto it = std::filesystem::directory_iterator(dir, ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    ++n;
-  }
-  return n;
 }
 
 }  // namespace runtest

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/zentro_dlg.h"
@@ -17,23 +14,14 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/message_boxes.h"
+#include "support/qt_app.h"
+#include "support/simulator.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-QApplication* App() {
-  static int argc = 1;
-  static char arg0[] = "uart_gui_test";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    platform::qt::InstallQtPlatform();
-    return a;
-  }();
-  return app;
-}
 
 Bytes Pattern(size_t n) {
   Bytes b(n);
@@ -43,70 +31,42 @@ Bytes Pattern(size_t n) {
 
 class UartWindowTest : public ::testing::Test {
  protected:
+  // Before any fixture: the Qt platform installs its own box handler, which
+  // the recorder then replaces.
+  static void SetUpTestSuite() { qttest::App(); }
+
   void SetUp() override {
-    App();
     platform::IgnoreSigpipe();
     platform::SetProgramFolder(ZENTRO_PROGRAM_DIR "/");
-    char tmpl[] = "/tmp/zentro-uart-gui.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldHandler_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      std::lock_guard<std::mutex> lock(mu_);
-      boxes_.push_back(r.text);
-      return IDOK;
-    });
+    ASSERT_FALSE(dir_.path().empty());
   }
   void TearDown() override {
     dlg_.reset();
-    platform::SetMessageBoxHandler(oldHandler_);
     sim_.Stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   void StartDevice(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();  // the port list finds the simulator's COMn
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));  // the port list finds the simulator's COMn
     dlg_ = std::make_unique<CZentroDlg>();
     dlg_->EnsureInitialised();
     dlg_->m_setCom.m_nPort = sim_.ComPortNumber();
     dlg_->m_setCom.m_nSpeed = 115200;
   }
 
-  std::string WriteImage(const Bytes& data) {
-    std::string p = dir_ + "/image.bin";
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-    return p;
-  }
+  std::string WriteImage(const Bytes& data) { return testsupport::WriteFileIn(dir_.path(), "image.bin", data); }
 
   std::vector<std::string> StatusList() {
     std::vector<std::string> lines;
     for (int i = 0; i < dlg_->m_lbStatus.GetCount(); ++i) lines.push_back(dlg_->m_lbStatus.GetText(i));
     return lines;
   }
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return boxes_;
-  }
+  std::vector<std::string> Boxes() { return boxes_.Boxes(); }
   std::string ConnectText() { return dlg_->m_btnConnect.GetWindowText(); }
 
-  // Pumps the UI loop until pred holds, at most ms.
-  bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      platform::MessageLoop::Current()->PumpFor(20);
-    }
-    return true;
-  }
-
+  testsupport::TempDir dir_{"zentro-uart-gui"};
+  testsupport::MessageBoxRecorder boxes_;
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::unique_ptr<CZentroDlg> dlg_;
-  std::string dir_;
-  std::mutex mu_;
-  std::vector<std::string> boxes_;
-  platform::MessageBoxHandler oldHandler_;
 };
 
 TEST_F(UartWindowTest, ConnectDownloadAndDisconnect) {
@@ -136,7 +96,7 @@ TEST_F(UartWindowTest, ConnectDownloadAndDisconnect) {
 
   // The receive thread runs again: the device's banner after 'q' reaches
   // the receive log.
-  EXPECT_TRUE(PumpUntil([&] { return dlg_->m_edtReceive.GetWindowText().find("E-DOG") != std::string::npos; },
+  EXPECT_TRUE(qttest::PumpUntil([&] { return dlg_->m_edtReceive.GetWindowText().find("E-DOG") != std::string::npos; },
                         10000))
       << dlg_->m_edtReceive.GetWindowText();
 
@@ -160,7 +120,7 @@ TEST_F(UartWindowTest, ThreadOnAnUnconnectedWindowOnlyEnablesUpdate) {
   dlg_->m_strDownloadPath = WriteImage(Pattern(100));
   dlg_->EnableUpdateButton(0);
   std::thread t([&] { EXPECT_EQ(UartDownloadThread(dlg_.get()), 0u); });
-  EXPECT_TRUE(PumpUntil([&] { return dlg_->m_btnUpdate.IsWindowEnabled() != 0; }, 10000));
+  EXPECT_TRUE(qttest::PumpUntil([&] { return dlg_->m_btnUpdate.IsWindowEnabled() != 0; }, 10000));
   t.join();
   EXPECT_TRUE(StatusList().empty());
   EXPECT_TRUE(Boxes().empty());
@@ -174,7 +134,7 @@ TEST_F(UartWindowTest, DroppingTheJobStopsARunningDownloadWithoutABox) {
   dlg_->m_strDownloadPath = WriteImage(Pattern(64 * 1024));
   g_pCommThread->SuspendThread();
   auto job = StartUartDownload(dlg_.get());
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(qttest::PumpUntil(
       [&] {
         auto lines = StatusList();
         return !lines.empty() && lines.back().rfind("Download Size...", 0) == 0;

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,10 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/message_boxes.h"
+#include "support/qt_app.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -29,14 +32,7 @@ using runtest::Bytes;
 
 class UpdateGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "update_gui_test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    platform::IgnoreSigpipe();
-    platform::qt::InstallQtPlatform();
-  }
+  static void SetUpTestSuite() { qttest::App(); }
 
   void SetUp() override {
     ASSERT_FALSE(work_.path().empty());
@@ -45,30 +41,14 @@ class UpdateGuiTest : public ::testing::Test {
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
-    // Answers every box at once; like a real modal box it handles the
-    // messages that are waiting while it is up.
-    previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        boxes_.push_back(r.text);
-      }
-      platform::MessageLoop* loop = platform::MessageLoop::Current();
-      if (loop && loop->OnLoopThread()) loop->ProcessPending();
-      return IDOK;
-    });
   }
 
-  void TearDown() override {
-    platform::SetMessageBoxHandler(previous_);
-    unsetenv("TMP");
-  }
+  void TearDown() override { unsetenv("TMP"); }
 
   bool StartSim(const std::vector<std::string>& args) {
-    std::string error;
-    bool ok = sim_.Start(args, &error);
-    EXPECT_TRUE(ok) << error;
-    if (ok) sim_.ApplyEnvironment();
-    return ok;
+    const ::testing::AssertionResult started = testsupport::StartSimulator(sim_, args);
+    EXPECT_TRUE(started);
+    return static_cast<bool>(started);
   }
 
   // Three images (port per image: 1 USB, 0 UART) packed with variant D's key
@@ -84,17 +64,7 @@ class UpdateGuiTest : public ::testing::Test {
     std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
                                             {"edogmap.hdr", images_[1]},
                                             {"edogsoftware.hdr", images_[2]}};
-    ASSERT_TRUE(runtest::WriteFile(work_ / "qdpk.dll", runtest::MakePackage(members, key.data())));
-  }
-
-  // Pumps the UI loop until pred holds or timeoutMs passed.
-  static bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) return pred();
-      platform::MessageLoop::Current()->PumpFor(20);
-    }
-    return true;
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::MakePackage(members, key.data())));
   }
 
   // The window, initialised, its program folder pointed at this test's
@@ -103,7 +73,7 @@ class UpdateGuiTest : public ::testing::Test {
     dlg.EnsureInitialised();
     std::snprintf(dlg.m_szProgramFolder, sizeof dlg.m_szProgramFolder, "%s/",
                   work_.path().c_str());
-    ASSERT_TRUE(PumpUntil([&] { return dlg.m_strUsbStatus != "USB: x"; }, 10000));
+    ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.m_strUsbStatus != "USB: x"; }, 10000));
   }
 
   void Tick(CZentroDlg& dlg, int voice, int data, int software) {
@@ -120,18 +90,15 @@ class UpdateGuiTest : public ::testing::Test {
     button->click();  // the whole run happens inside
   }
 
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return boxes_;
-  }
+  std::vector<std::string> Boxes() { return boxes_.Boxes(); }
 
-  runtest::TempDir work_;
-  runtest::TempDir tmp_;
+  testsupport::TempDir work_{"zentro-run-test"};
+  testsupport::TempDir tmp_{"zentro-run-test"};
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::vector<Bytes> images_;
-  std::mutex mu_;
-  std::vector<std::string> boxes_;
-  platform::MessageBoxHandler previous_;
+  // Answers every box at once; like a real modal box it handles the
+  // messages that are waiting while it is up.
+  testsupport::MessageBoxRecorder boxes_{{.processPending = true}};
 };
 
 Bytes Slice(const Bytes& b, size_t from) { return Bytes(b.begin() + static_cast<long>(from), b.end()); }
@@ -170,8 +137,8 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
               Bytes(images_[i].begin(), images_[i].begin() + 20));
     EXPECT_EQ(sim_.StoredFile(std::string(name) + ".payload"), Slice(images_[i], 1024)) << name;
   }
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
-  EXPECT_TRUE(PumpUntil([&] { return dlg.GetDlgWidget(IDC_UPDATE)->isEnabled(); }, 5000));
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_TRUE(qttest::PumpUntil([&] { return dlg.GetDlgWidget(IDC_UPDATE)->isEnabled(); }, 5000));
   EXPECT_EQ(dlg.m_lbStatus.GetCount(), 0);
   EXPECT_EQ(dlg.m_strDownloadPath, "");
   EXPECT_EQ(dlg.m_strVoicePath, "");
@@ -206,7 +173,7 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos);
   platform::MessageLoop::Current()->PumpFor(300);
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 1);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 1);
 }
 
 // Runs that end at a check: only their box. The USB absent box comes even
@@ -230,8 +197,7 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
     SCOPED_TRACE(c.name);
     c.plugged ? sim_.Plug() : sim_.Unplug();
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      boxes_.clear();
+      boxes_.Clear();
     }
     CZentroDlg dlg;
     OpenWindow(dlg);
@@ -239,7 +205,7 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
     Tick(dlg, c.voice, c.data, c.software);
     ClickUpdate(dlg);
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
-    int left = runtest::CountEntries(tmp_.path());
+    int left = testsupport::CountEntries(tmp_.path());
     EXPECT_EQ(left - leftBefore, c.tempFolders);
     leftBefore = left;
     platform::MessageLoop::Current()->PumpFor(300);
@@ -265,7 +231,7 @@ TEST_F(UpdateGuiTest, UartImageGoesOverTheConnectedPort) {
 
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"File Transfer is completed!", ""}));
   EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_EQ(dlg.m_lbStatus.GetCount(), 0);  // reset after the image
 }
 

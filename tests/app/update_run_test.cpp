@@ -12,6 +12,7 @@
 
 #include "app/run_fixture.h"
 #include "app/update_run.h"
+#include "support/files.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
 
@@ -77,12 +78,12 @@ class FakeHost : public app::UpdateRunHost {
   void Reset() override { events.push_back("reset"); }
   bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
     events.push_back("usb:" + name);
-    sent[path] = runtest::ReadFile(path);
+    sent[path] = testsupport::ReadBytes(path);
     return usbResult[step];
   }
   bool RunUartDownload(ImageStep step, const std::string& path) override {
     events.push_back("uart:" + std::to_string(static_cast<int>(step)));
-    sent[path] = runtest::ReadFile(path);
+    sent[path] = testsupport::ReadBytes(path);
     return uartResult;
   }
 
@@ -116,11 +117,11 @@ class UpdateRunTest : public ::testing::Test {
     auto key = runtest::PackageKey(keyVariant);
     std::vector<runtest::Member> members;
     for (int i = 0; i < 3; ++i) members.push_back({names[i], images_[i]});
-    ASSERT_TRUE(runtest::WriteFile(host_.package, runtest::MakePackage(members, key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(host_.package, runtest::MakePackage(members, key.data())));
   }
 
-  runtest::TempDir tmp_;
-  runtest::TempDir work_;
+  testsupport::TempDir tmp_{"zentro-run-test"};
+  testsupport::TempDir work_{"zentro-run-test"};
   FakeHost host_;
   std::vector<Bytes> images_;
 };
@@ -150,7 +151,7 @@ TEST_F(UpdateRunTest, ChecksBeforeUnpackingShowOnlyTheirBox) {
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(host.events, std::vector<std::string>{std::string("box:") + c.box});
     EXPECT_EQ(host.packageAsked, 0);
-    EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_FALSE(report.AllPassed());
   }
   EXPECT_EQ(std::string(app::kTextUsbNotConnected),
@@ -227,7 +228,7 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   EXPECT_EQ(host_.sent[m], images_[1]);
   EXPECT_EQ(host_.sent[s], images_[2]);
   EXPECT_FALSE(std::filesystem::exists(dir));
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_FALSE(app::UpdateRunActive());
 }
 
@@ -408,7 +409,7 @@ TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
     EXPECT_EQ(host.events[host.events.size() - 2], std::string("box:") + c.box);
     EXPECT_EQ(host.events.back(), "enable");
     EXPECT_EQ(host.boxes.size(), 1u);  // no summary box
-    EXPECT_EQ(runtest::CountEntries(report.tempFolder), 3);
+    EXPECT_EQ(testsupport::CountEntries(report.tempFolder), 3);
     EXPECT_EQ(host.Count("usb:软件文件"), 0);
   }
   EXPECT_FALSE(app::UpdateRunActive());

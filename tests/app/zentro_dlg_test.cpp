@@ -23,8 +23,10 @@
 
 #include "app/zentro_dlg.h"
 #include "platform/program_folder.h"
-#include "platform/qt_test_app.h"
 #include "platform/serial_ports.h"
+#include "support/files.h"
+#include "support/message_boxes.h"
+#include "support/qt_app.h"
 
 namespace fs = std::filesystem;
 
@@ -49,28 +51,20 @@ class Pty {
 
 class ZentroDlgTest : public ::testing::Test {
  protected:
+  // Before any fixture: the Qt platform installs its own box handler, which
+  // the recorder then replaces.
+  static void SetUpTestSuite() { qttest::App(); }
+
   void SetUp() override {
-    qttest::App();
-    char pattern[] = "/tmp/zentro-dlg-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("ZORVEX_USB_SOCKET", (dir_ + "/no-device.sock").c_str(), 1);  // no device
-    fs::create_directories(dir_ + "/zentro/ports");
+    ASSERT_FALSE(dir_.path().empty());
+    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);  // no device
+    fs::create_directories(dir_ / "zentro/ports");
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
-    boxes_.clear();
-    platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      boxes_.push_back(r.text);
-      return IDOK;
-    });
     g_nDeviceVariant = 3;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void AddPortLink(const std::string& name, const std::string& target) {
-    fs::create_symlink(target, dir_ + "/zentro/ports/" + name);
+    fs::create_symlink(target, dir_ / ("zentro/ports/" + name));
   }
   static QWidget* W(CZentroDlg& dlg, int id) { return dlg.GetDlgWidget(id); }
   static QAbstractButton* B(CZentroDlg& dlg, int id) { return qobject_cast<QAbstractButton*>(W(dlg, id)); }
@@ -89,8 +83,8 @@ class ZentroDlgTest : public ::testing::Test {
     emit box->activated(i);
   }
 
-  std::string dir_;
-  std::vector<std::string> boxes_;
+  testsupport::TempDir dir_{"zentro-dlg-test"};
+  testsupport::MessageBoxRecorder boxes_;  // answers every box
 };
 
 TEST_F(ZentroDlgTest, MembersAfterConstruction) {
@@ -336,7 +330,7 @@ TEST_F(ZentroDlgTest, CommTextIsAppendedWithoutTrimming) {
 }
 
 TEST_F(ZentroDlgTest, BrowseSelectsAFileAndEnablesUpdate) {
-  std::string file = dir_ + "/a.bin";
+  std::string file = dir_ / "a.bin";
   std::ofstream(file) << "x";
   CZentroDlg dlg;
   dlg.EnsureInitialised();
@@ -452,8 +446,8 @@ namespace {
 // The program itself, offscreen: keys from its folder, the window as it
 // opens grabbed to a picture (the documented screenshot command).
 TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
-  std::string out = dir_ + "/shot.png";
-  std::string cmd = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir_ + "' timeout 60 '" +
+  std::string out = dir_ / "shot.png";
+  std::string cmd = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir_.path() + "' timeout 60 '" +
                     std::string(ZENTRO_PROGRAM_DIR) + "/zentro' --screenshot '" + out + "' 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   QImage shot(QString::fromStdString(out));

@@ -1,97 +1,23 @@
 // zentro-tool send against the simulated device: the real program, real
 // image files, libZorvexUSB.so talking to edog-sim, the serial line on the
 // simulator's pseudo-terminal. Exit status 0 only when every image arrived.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/sim_process.h"
-
-extern char** environ;
+#include "support/files.h"
+#include "support/run_program.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::ProgramRun;
 
-struct ToolRun {
-  int status = -1;  // exit status; -1 when it did not end in time
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Runs zentro-tool with extra environment entries (NAME=value replacing the
-// inherited ones); output goes to files; killed after timeoutMs.
-ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::string& scratch, int timeoutMs = 60000) {
-  ToolRun run;
-  const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
-  const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
-  std::vector<std::string> argStrings = {tool};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    bool replaced = false;
-    for (const auto& mine : env)
-      if (entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0) replaced = true;
-    if (!replaced) envStrings.push_back(entry);
-  }
-  envStrings.insert(envStrings.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    run.err = "spawn failed";
-    return run;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int wstatus = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
-  return run;
+// zentro-tool with extra environment entries; killed after a minute.
+ProgramRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return testsupport::RunZentroTool(args, env, 60000);
 }
 
 Bytes MakeImage(int port, int flash, size_t payload, std::uint32_t seed) {
@@ -110,15 +36,8 @@ Bytes MakeImage(int port, int flash, size_t payload, std::uint32_t seed) {
 
 class SendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zentro-send-test.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    sim_.Stop();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+  void TearDown() override { sim_.Stop(); }
   void StartSim(const std::vector<std::string>& args) {
     std::string error;
     ASSERT_TRUE(sim_.Start(args, &error)) << error;
@@ -127,14 +46,11 @@ class SendTest : public ::testing::Test {
     return {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), "XDG_CONFIG_HOME=" + sim_.ConfigHome()};
   }
   std::string Write(const std::string& name, const Bytes& data) {
-    std::string p = dir_ + "/" + name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return p;
+    return testsupport::WriteFileIn(dir_.path(), name, data);
   }
 
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
-  std::string dir_;
+  testsupport::TempDir dir_{"zentro-send-test"};
 };
 
 TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
@@ -142,8 +58,8 @@ TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
   Bytes usb = MakeImage(1, 3, 2048 * 5 + 77, 1);
   Bytes uart = MakeImage(0, 1, 1500, 2);
   std::string usbPath = Write("usb.hdr", usb), uartPath = Write("uart.hdr", uart);
-  ToolRun run = RunTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath},
-                        SimEnv(), dir_);
+  ProgramRun run = RunTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath},
+                        SimEnv());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   auto stored = sim_.WaitForEvent("image_stored", 10000, 0,
@@ -168,7 +84,7 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   StartSim({"--variant", "B"});  // the host asks for D: the handshake fails
   std::string good = Write("usb.hdr", MakeImage(1, 2, 3000, 3));
   std::string bad = Write("bad.hdr", Bytes(2000, 'x'));
-  ToolRun run = RunTool({"send", good, bad, dir_ + "/missing.hdr"}, SimEnv(), dir_);
+  ProgramRun run = RunTool({"send", good, bad, dir_ / "missing.hdr"}, SimEnv());
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("handshake"), std::string::npos) << run.err;
@@ -178,7 +94,7 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   EXPECT_TRUE(sim_.EventsNamed("header").empty());
 
   // The same image for the device's own variant goes through.
-  ToolRun ok = RunTool({"send", "--variant", "B", good}, SimEnv(), dir_);
+  ProgramRun ok = RunTool({"send", "--variant", "B", good}, SimEnv());
   EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
 }
 
@@ -194,7 +110,7 @@ TEST_F(SendTest, UsageErrors) {
       {{"send", "--fast", "x.hdr"}, "unknown option --fast"},
   };
   for (const auto& c : cases) {
-    ToolRun run = RunTool(c.args, {}, dir_);
+    ProgramRun run = RunTool(c.args, {});
     EXPECT_EQ(run.status, 2) << c.args.back();
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

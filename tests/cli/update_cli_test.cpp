@@ -2,94 +2,21 @@
 // update package, libZorvexUSB.so talking to edog-sim, the serial line on
 // the simulator's pseudo-terminal. Each full run keeps the run's fixed
 // waits (4.4 s), so the cases are few and each checks much.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/run_fixture.h"
 #include "sim/sim_process.h"
-
-extern char** environ;
+#include "support/files.h"
+#include "support/run_program.h"
 
 namespace {
 
 using runtest::Bytes;
-
-struct ToolRun {
-  int status = -1;  // exit status; -1 when it did not end in time
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  Bytes b = runtest::ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-// Runs build/bin/zentro-tool with extra environment entries; output goes
-// to files; the wait is bounded (killed after timeoutMs).
-ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::string& scratch, int timeoutMs = 90000) {
-  ToolRun run;
-  const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
-  const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
-  std::vector<std::string> argStrings = {tool};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    bool overridden = false;
-    for (const auto& mine : env) {
-      if (entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0) overridden = true;
-    }
-    if (!overridden) envStrings.push_back(entry);
-  }
-  envStrings.insert(envStrings.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    run.err = "spawn failed";
-    return run;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int wstatus = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
-  return run;
-}
+using testsupport::ProgramRun;
 
 class UpdateCliTest : public ::testing::Test {
  protected:
@@ -117,10 +44,10 @@ class UpdateCliTest : public ::testing::Test {
     std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
                                             {"edogmap.hdr", images_[1]},
                                             {"edogsoftware.hdr", images_[2]}};
-    ASSERT_TRUE(runtest::WriteFile(package_, runtest::MakePackage(members, key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage(members, key.data())));
   }
 
-  ToolRun Update(std::vector<std::string> args) {
+  ProgramRun Update(std::vector<std::string> args) {
     args.insert(args.begin(), "update");
     args.push_back("--package");
     args.push_back(package_);
@@ -131,11 +58,11 @@ class UpdateCliTest : public ::testing::Test {
     } else {
       env.push_back("ZORVEX_USB_SOCKET=" + work_ / "no-device.sock");
     }
-    return RunTool(args, env, work_.path());
+    return testsupport::RunZentroTool(args, env, 90000);
   }
 
-  runtest::TempDir work_;
-  runtest::TempDir tmp_;
+  testsupport::TempDir work_{"zentro-run-test"};
+  testsupport::TempDir tmp_{"zentro-run-test"};
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::string package_;
   std::vector<Bytes> images_;
@@ -150,7 +77,7 @@ Bytes Slice(const Bytes& b, size_t from, size_t to) {
 TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
-  ToolRun run = Update({"--voice", "--map", "--software"});
+  ProgramRun run = Update({"--voice", "--map", "--software"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
                            "-> start address: 0x00010000\n", "语音文件更新完成！\n",
@@ -169,7 +96,7 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
               Slice(images_[i], 1024, images_[i].size()))
         << name;
   }
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // A device of another variant: the handshake fails, nothing is sent, and
@@ -177,7 +104,7 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
 TEST_F(UpdateCliTest, FailedHandshakeFailsTheRun) {
   ASSERT_TRUE(StartSim({"--variant", "B"}));
   MakePackage(1, 1, 1);
-  ToolRun run = Update({"--software"});
+  ProgramRun run = Update({"--software"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("电子狗软件更新失败，！\n"), std::string::npos) << run.out;
@@ -192,14 +119,14 @@ TEST_F(UpdateCliTest, FailedHandshakeFailsTheRun) {
 TEST_F(UpdateCliTest, UartImagesGoOverTheSerialLine) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(0, 1, 0);
-  ToolRun run = Update({"--voice", "--software", "--port", "COM" + std::to_string(sim_.ComPortNumber())});
+  ProgramRun run = Update({"--voice", "--software", "--port", "COM" + std::to_string(sim_.ComPortNumber())});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("zentro: \n"), std::string::npos) << run.err;  // the empty summary
   EXPECT_EQ(run.out.find("更新成功"), std::string::npos);
   EXPECT_NE(run.out.find("Code Download End..."), std::string::npos) << run.out;
   EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
   EXPECT_EQ(sim_.StoredFile("uart-0002.bin"), images_[2]);
-  EXPECT_EQ(runtest::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // Runs that end before an image is sent, or with an image not sent: the
@@ -231,12 +158,12 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
     if (sim_.Running()) sim_.Stop();
     if (!c.simArgs.empty()) ASSERT_TRUE(StartSim(c.simArgs));
     MakePackage(c.voicePort, 1, 1);
-    ToolRun run = Update(c.args);
+    ProgramRun run = Update(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("update passed"), std::string::npos);
     EXPECT_EQ(run.err.find("更新成功"), std::string::npos);
-    int left = runtest::CountEntries(tmp_.path());
+    int left = testsupport::CountEntries(tmp_.path());
     EXPECT_EQ(left - leftBefore, c.tempFolders);
     leftBefore = left;
   }

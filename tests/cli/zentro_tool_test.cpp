@@ -1,92 +1,24 @@
 // zentro-tool pack, unpack, info and wrap, run as a program on real files.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 
+#include "support/files.h"
+#include "support/run_program.h"
 #include "update/download_image.h"
-#include "update/test_files.h"
-
-extern char** environ;
 
 namespace {
 
-using testfiles::Bytes;
-using testfiles::ReadBytes;
-using testfiles::TempDir;
+using testsupport::Bytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using ToolRun = testsupport::ProgramRun;
 
-struct ToolRun {
-  int status = -1;  // exit status, -1 when killed or not started
-  std::string out, err;
-};
-
-// Runs zentro-tool from the program folder; every wait is bounded.
-ToolRun RunTool(const std::vector<std::string>& args, int timeoutMs = 60000) {
-  ToolRun r;
-  int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) return r;
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
-  std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (spawned != 0) {
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    return r;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  bool killed = false;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (::poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds)
-    if (f.fd >= 0) ::close(f.fd);
-  int status = 0;
-  ::waitpid(pid, &status, 0);  // the pipes are closed: it has ended or was killed
-  r.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// zentro-tool of the program folder; every wait is bounded.
+ToolRun RunTool(const std::vector<std::string>& args) { return testsupport::RunZentroTool(args); }
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
@@ -109,19 +41,19 @@ class ToolTest : public ::testing::Test {
     }
     text += "[handshake]\ntable=" + std::string(512, 'a') + "\n";
     keys_ = dir_ / "keys.ini";
-    ASSERT_TRUE(testfiles::WriteBytes(keys_, Bytes(text.begin(), text.end())));
+    ASSERT_TRUE(testsupport::WriteBytes(keys_, Bytes(text.begin(), text.end())));
   }
   // A download image with the given header and payload.
   std::string Image(const std::string& name, const update::DownloadHeader& h, std::size_t payload) {
     const update::HeaderBlock block = update::EncodeHeaderBlock(h);
     Bytes b(block.begin(), block.end());
-    const Bytes p = testfiles::RandomBytes(payload, static_cast<std::uint32_t>(payload));
+    const Bytes p = testsupport::RandomBytes(payload, static_cast<std::uint32_t>(payload));
     b.insert(b.end(), p.begin(), p.end());
-    EXPECT_TRUE(testfiles::WriteBytes(dir_ / name, b));
+    EXPECT_TRUE(testsupport::WriteBytes(dir_ / name, b));
     return dir_ / name;
   }
   std::string Make(const std::string& name, const Bytes& bytes) {
-    EXPECT_TRUE(testfiles::WriteBytes(dir_ / name, bytes));
+    EXPECT_TRUE(testsupport::WriteBytes(dir_ / name, bytes));
     return dir_ / name;
   }
   std::string Folder(const std::string& name) {
@@ -144,8 +76,8 @@ TEST_F(ToolTest, EveryCommandHasHelp) {
 }
 
 TEST_F(ToolTest, PackThenUnpackRoundTrips) {
-  const Bytes voice = testfiles::RandomBytes(100, 1), map = testfiles::RandomBytes(37, 2),
-              software = testfiles::RandomBytes(6080, 3);
+  const Bytes voice = testsupport::RandomBytes(100, 1), map = testsupport::RandomBytes(37, 2),
+              software = testsupport::RandomBytes(6080, 3);
   const std::string v = Make("edogvoice.hdr", voice), m = Make("edogmap.hdr", map),
                     s = Make("edogsoftware.hdr", software);
   // Variant B's reference identity is string 3; F uses A's (string 1).
@@ -244,7 +176,7 @@ TEST_F(ToolTest, WrapWritesADownloadImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port + " " + c.flash + " " + c.start);
-    const Bytes payload = testfiles::RandomBytes(c.length, 11);
+    const Bytes payload = testsupport::RandomBytes(c.length, 11);
     const std::string in = Make("payload.bin", payload);
     const std::string out = dir_ / "image.hdr";
     const ToolRun r = RunTool({"wrap", "--port", c.port, "--flash", c.flash, "--start", c.start, "-o", out, in});
@@ -303,7 +235,7 @@ TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", out}, "not a regular file"},
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "no-such/w", a}, "no-such"},
   };
-  const auto before = testfiles::ListTree(dir_.path());
+  const auto before = testsupport::ListTree(dir_.path());
   for (const auto& k : cases) {
     std::string what;
     for (const auto& s : k.args) what += s + " ";
@@ -320,7 +252,7 @@ TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
     }
     // The old package is untouched, no temporary or escaped file appears.
     EXPECT_EQ(ReadBytes(package), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(testfiles::ListTree(dir_.path()), before);
+    EXPECT_EQ(testsupport::ListTree(dir_.path()), before);
   }
 }
 

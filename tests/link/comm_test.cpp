@@ -268,6 +268,17 @@ TEST_F(CommTest, OpenFailsForUnknownPortsAndRefusedSettings) {
   EXPECT_EQ(comm_.Configure(), 0);  // nothing open
 }
 
+// A raw line: no flow control, no input or output processing, no line
+// discipline, and reads that return at once with what is there.
+void ExpectRawLine(const termios& t) {
+  EXPECT_FALSE(t.c_cflag & CRTSCTS);
+  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR));
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
 TEST(CommLine, SettingsFollowTheCodes) {
   const tcflag_t kLine = CSIZE | PARENB | PARODD | CSTOPB | CMSPAR;
   struct Case {
@@ -308,12 +319,7 @@ TEST(CommLine, SettingsFollowTheCodes) {
     EXPECT_EQ((t.c_iflag & INPCK) != 0, c.parity != NOPARITY);
     EXPECT_TRUE(t.c_cflag & CREAD);
     EXPECT_TRUE(t.c_cflag & CLOCAL);
-    EXPECT_FALSE(t.c_cflag & CRTSCTS);
-    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR));
-    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
-    EXPECT_FALSE(t.c_oflag & OPOST);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
-    EXPECT_EQ(t.c_cc[VTIME], 0);
+    ExpectRawLine(t);
   }
 }
 
@@ -331,12 +337,7 @@ TEST_F(CommTest, AppliesLineSettingsToTheDevice) {
   close(fd);
   EXPECT_EQ(cfgetospeed(&t), B57600);
   EXPECT_TRUE(t.c_cflag & CSTOPB);
-  EXPECT_FALSE(t.c_cflag & CRTSCTS);
-  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR));
-  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_FALSE(t.c_oflag & OPOST);
-  EXPECT_EQ(t.c_cc[VMIN], 0);
-  EXPECT_EQ(t.c_cc[VTIME], 0);
+  ExpectRawLine(t);
 }
 
 TEST_F(CommTest, AppendReceivedExpandsLineFeedsAndCountsTheTerminator) {

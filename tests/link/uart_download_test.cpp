@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <functional>
 #include <thread>
@@ -22,10 +20,11 @@
 #include "link/uart_download.h"
 #include "platform/win.h"
 #include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/simulator.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using zlink::UartResult;
 
@@ -155,32 +154,22 @@ std::string Fmt(const char* fmt, std::uint64_t v) {
 
 class UartDownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zentro-uart-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
   void TearDown() override {
     comm_.Close();
     sim_.Stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Starts the device and opens its line like Connect does.
   void StartDevice(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));
     comm_.SetParams(static_cast<BYTE>(sim_.ComPortNumber()), 115200, 8, ONESTOPBIT, NOPARITY);
     ASSERT_EQ(comm_.InitOverlapped(), 1);
     ASSERT_NE(comm_.Open(), 0) << "COM" << sim_.ComPortNumber();
   }
 
   std::string WriteImage(const std::string& name, const Bytes& data) {
-    std::string p = dir_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-    return p;
+    return testsupport::WriteFileIn(dir_.path(), name, data);
   }
 
   // As the update run starts the thread: the receive thread suspended first.
@@ -211,7 +200,7 @@ class UartDownloadTest : public ::testing::Test {
 
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   CComm comm_;
-  std::string dir_;
+  testsupport::TempDir dir_{"zentro-uart-test"};
 };
 
 struct SizeCase {
@@ -360,8 +349,8 @@ TEST_F(UartDownloadTest, NothingIsSentWithoutConnectionPathOrFile) {
   const Case cases[] = {
       {false, WriteImage("a.bin", Pattern(100, 1)), UartResult::kNotConnected, {}, {}},
       {true, "", UartResult::kNoPath, {}, {0}},
-      {true, dir_ + "/missing.bin", UartResult::kFileOpenError, {"File Open Error!"}, {0}},
-      {true, dir_, UartResult::kFileOpenError, {"File Open Error!"}, {0}},  // a folder
+      {true, dir_ / "missing.bin", UartResult::kFileOpenError, {"File Open Error!"}, {0}},
+      {true, dir_.path(), UartResult::kFileOpenError, {"File Open Error!"}, {0}},  // a folder
   };
   for (const Case& c : cases) {
     RecordingHost host;
@@ -383,7 +372,7 @@ TEST_F(UartDownloadTest, ImageGoneWhenReadAgainAfterStartByte) {
   StartDevice({});
   RecordingHost host;
   host.path = WriteImage("image.bin", Pattern(2048, 4));
-  host.pathAfterStart = dir_ + "/gone.bin";
+  host.pathAfterStart = dir_ / "gone.bin";
   EXPECT_EQ(Run(host), UartResult::kFileOpenError);
   EXPECT_EQ(host.list, (std::vector<std::string>{"File Size: 2048 bytes", "Code Download Start..."}));
   EXPECT_EQ(host.boxes, std::vector<std::string>{"File Open Error!"});
@@ -423,13 +412,12 @@ class Collect : public zlink::UartProgress {
 };
 
 TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
-  std::string error;
-  ASSERT_TRUE(sim_.Start({}, &error)) << error;
-  sim_.ApplyEnvironment();
+  ASSERT_TRUE(testsupport::StartSimulator(sim_, {}));
   Bytes image = Pattern(3000, 9);
   std::string path = WriteImage("image.bin", image);
 
   Collect progress;
+  std::string error;
   ASSERT_TRUE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, &progress, &error)) << error;
   EXPECT_EQ(StoredImage(), Padded(image));
   EXPECT_EQ(progress.lines, (std::vector<std::string>{"File Size: 3000 bytes", "Code Download Start...",

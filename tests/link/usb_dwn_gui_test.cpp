@@ -11,10 +11,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "link/usb_access.h"
@@ -24,6 +21,10 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/message_boxes.h"
+#include "support/qt_app.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ Bytes MakeImage(size_t payload) {
   image[1] = 1;
   image[2] = 2;
   for (int i = 0; i < 4; ++i) image[7 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
-  std::uint32_t x = 88172645u;
-  for (size_t i = 0; i < payload; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    image[1024 + i] = static_cast<std::uint8_t>(x);
-  }
+  testsupport::FillXorshift(image.data() + 1024, payload, 88172645u);
   return image;
 }
 
@@ -69,27 +64,13 @@ class RecordingDwn : public CUsbDwn {
 
 class UsbDwnTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "usb_dwn_gui_test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    platform::IgnoreSigpipe();
-    platform::qt::InstallQtPlatform();
-  }
+  static void SetUpTestSuite() { qttest::App(); }
 
   void SetUp() override {
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
-    char tmpl[] = "/tmp/zentro-usb-dwn.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      std::lock_guard<std::mutex> lock(mu_);
-      boxes_.push_back(r.caption + "|" + r.text);
-      return IDOK;
-    });
+    ASSERT_FALSE(dir_.path().empty());
     g_hMainWnd = &main_;
     g_nDeviceVariant = 3;
     g_bDeviceOk.store(1);
@@ -97,22 +78,15 @@ class UsbDwnTest : public ::testing::Test {
 
   void TearDown() override {
     g_hMainWnd = nullptr;
-    platform::SetMessageBoxHandler(previous_);
     sim_.Stop();
-    std::filesystem::remove_all(dir_);
   }
 
   void StartSim(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));
   }
 
   void UseImage(const Bytes& image, const char* displayName = "软件文件") {
-    std::string path = dir_ + "/edogsoftware.hdr";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    g_strUsbDownloadPath = path;
+    g_strUsbDownloadPath = testsupport::WriteFileIn(dir_.path(), "edogsoftware.hdr", image);
     g_strUsbDownloadName = displayName;
   }
 
@@ -143,33 +117,18 @@ class UsbDwnTest : public ::testing::Test {
     QApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
   }
 
-  // Pumps events until pred holds (bounded).
-  static bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      platform::MessageLoop::Current()->PumpFor(20);
-    }
-    return true;
-  }
+  std::vector<std::string> Boxes() { return boxes_.Boxes(); }
 
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return boxes_;
-  }
-
+  testsupport::TempDir dir_{"zentro-usb-dwn"};
+  testsupport::MessageBoxRecorder boxes_{{.withCaption = true}};
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   MainWindowStandIn main_;
-  std::string dir_;
-  std::mutex mu_;
-  std::vector<std::string> boxes_;
-  platform::MessageBoxHandler previous_;
   bool timedOut_ = false;
 };
 
 TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
   // No device behind the library's socket: the pipe does not open.
-  setenv("ZORVEX_USB_SOCKET", (dir_ + "/no-device.sock").c_str(), 1);
+  setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
   RecordingDwn dlg;
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "下载状态");
@@ -200,7 +159,7 @@ TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
     EXPECT_EQ(dlg.m_strSpeed, "") << "no speed within the first second";
   }
   EXPECT_NE(dlg.m_strInfo.find("KB/s"), std::string::npos) << dlg.m_strInfo;
-  ASSERT_TRUE(PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
   EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
 
   auto stored = sim_.WaitForEvent("image_stored", 10000);
@@ -255,7 +214,7 @@ TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
   EXPECT_EQ(g_bDeviceOk.load(), 0) << "a cancelled image is not reported as sent";
   EXPECT_LT(dlg.TransferResult().sent, image.size() - 1024);
   // Update is enabled again.
-  ASSERT_TRUE(PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
   EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
   // The device got exactly the pieces that were written.
   auto stored = sim_.WaitForEvent("image_stored", 10000);
@@ -306,11 +265,11 @@ TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {
   };
   for (const Case& c : {Case{"short image", 600, true}, Case{"missing image", -1, false}}) {
     SCOPED_TRACE(c.name);
-    boxes_.clear();
+    boxes_.Clear();
     if (c.size >= 0) {
       UseImage(Bytes(static_cast<size_t>(c.size), '$'));
     } else {
-      g_strUsbDownloadPath = dir_ + "/no-such-image";
+      g_strUsbDownloadPath = dir_ / "no-such-image";
     }
     g_bDeviceOk.store(1);
     RecordingDwn dlg;

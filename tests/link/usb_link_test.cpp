@@ -21,6 +21,9 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/message_boxes.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -37,13 +40,7 @@ Bytes MakeImage(size_t payload, std::uint8_t seed = 1) {
     image[11 + i] = static_cast<std::uint8_t>(packets >> (8 * i));
   }
   for (size_t i = 15; i < 20; ++i) image[i] = static_cast<std::uint8_t>(0x50 + i);
-  std::uint32_t x = 2463534242u + seed;
-  for (size_t i = 0; i < payload; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    image[1024 + i] = static_cast<std::uint8_t>(x);
-  }
+  testsupport::FillXorshift(image.data() + 1024, payload, 2463534242u + seed);
   return image;
 }
 
@@ -56,47 +53,28 @@ class UsbLinkTest : public ::testing::Test {
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
                                                  &error))
         << error;
-    char tmpl[] = "/tmp/zentro-usb-link.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldBox_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      std::lock_guard<std::mutex> lock(mu_);
-      boxes_.push_back(r.text);
-      return IDOK;
-    });
+    ASSERT_FALSE(dir_.path().empty());
     g_bDeviceOk.store(1);
   }
   void TearDown() override {
-    platform::SetMessageBoxHandler(oldBox_);
     if (g_hUsbLib) FreeLibrary(g_hUsbLib);
     g_hUsbLib = nullptr;
     sim_.Stop();
-    std::filesystem::remove_all(dir_);
   }
 
   void StartSim(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));
   }
 
   std::string WriteImage(const std::string& name, const Bytes& image) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    return path;
+    return testsupport::WriteFileIn(dir_.path(), name, image);
   }
 
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return boxes_;
-  }
+  std::vector<std::string> Boxes() { return boxes_.Boxes(); }
 
+  testsupport::TempDir dir_{"zentro-usb-link"};
+  testsupport::MessageBoxRecorder boxes_;
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
-  std::string dir_;
-  platform::MessageBoxHandler oldBox_;
-  std::mutex mu_;
-  std::vector<std::string> boxes_;
 };
 
 struct NullReporter : zlink::UsbDownloadReporter {
@@ -123,7 +101,7 @@ TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartSim(c.simArgs);
-    boxes_.clear();
+    boxes_.Clear();
     Bytes image = MakeImage(5000);
     std::string path = WriteImage("image.bin", image);
     NullReporter reporter;
@@ -192,7 +170,7 @@ TEST_F(UsbLinkTest, RefusedImagesNeverReachTheDevice) {
   };
   for (const Case& c : {Case{"short", 1000}, Case{"empty", 0}, Case{"missing", -1}}) {
     SCOPED_TRACE(c.name);
-    std::string path = dir_ + "/" + c.name;
+    std::string path = dir_ / c.name;
     if (c.size >= 0) path = WriteImage(c.name, Bytes(static_cast<size_t>(c.size), '$'));
     std::string error;
     g_bDeviceOk.store(1);
@@ -242,7 +220,7 @@ TEST_F(UsbLinkTest, PresenceFollowsPlugAndUnplug) {
 
 TEST_F(UsbLinkTest, MissingLibraryCountsAsAbsentDevice) {
   StartSim({"--variant", "D"});
-  platform::SetProgramFolder(dir_ + "/");  // no library here
+  platform::SetProgramFolder(dir_.path() + "/");  // no library here
   EXPECT_EQ(zlink::UsbLibrary().Module(), nullptr);
   EXPECT_FALSE(zlink::UsbDevicePresent());
   std::string path = WriteImage("image.bin", MakeImage(100));

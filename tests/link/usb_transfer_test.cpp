@@ -11,14 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include "link/usb_download.h"
+#include "support/files.h"
 
 namespace {
 
@@ -272,27 +271,8 @@ TEST_F(UsbTransferTest, CancelEndsTheRetriesOfADeviceThatStopsTakingData) {
   g_bDownloadCancel.store(0);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/zentro-usb-test.XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name, const Bytes& content) const {
-    std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                             static_cast<std::streamsize>(content.size()));
-    return p;
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
-  TempDir dir;
+  testsupport::TempDir dir("zentro-usb-test");
   struct Case {
     std::string name;
     long size;  // -1: no file
@@ -307,11 +287,11 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.Path() + "/" + c.name;
+    std::string path = dir / c.name;
     Bytes content;
     if (c.size >= 0) {
       content = c.size >= 1024 ? MakeImage(c.size - 1024) : Bytes(c.size, 0x24);
-      path = dir.File(c.name, content);
+      path = testsupport::WriteFileIn(dir.path(), c.name, content);
     }
     zlink::ImageBytes image{1, 2, 3};
     std::string error;
@@ -326,7 +306,7 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
   }
   std::string error;
   zlink::ImageBytes image;
-  EXPECT_EQ(zlink::LoadUsbImage(dir.Path(), &image, &error), zlink::ImageLoad::kCantOpen)
+  EXPECT_EQ(zlink::LoadUsbImage(dir.path(), &image, &error), zlink::ImageLoad::kCantOpen)
       << "a folder is not an image";
   EXPECT_EQ(zlink::MemoryFailText(123), "[ERROR:Memory Allocation Fail:(123)]\n");
 }

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QLabel>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "app/zentro_dlg.h"
@@ -18,53 +14,30 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
+#include "support/message_boxes.h"
+#include "support/qt_app.h"
+#include "support/simulator.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class UsbWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "usb_window_gui_test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    platform::IgnoreSigpipe();
-    platform::qt::InstallQtPlatform();
+    qttest::App();
     platform::SetDroppedPostHandler(FreeDroppedMainNotify);
   }
 
-  void SetUp() override {
-    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
-    previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      std::lock_guard<std::mutex> lock(mu_);
-      boxes_.push_back(r.caption + "|" + r.text);
-      return IDOK;
-    });
-  }
+  void SetUp() override { platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/"); }
 
   void TearDown() override {
     dlg_.reset();  // waits for a running reader
-    platform::SetMessageBoxHandler(previous_);
     sim_.Stop();
   }
 
   void Start(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));
     dlg_ = std::make_unique<CZentroDlg>();
     dlg_->EnsureInitialised();  // timer 1 starts: first poll after 100 ms
-  }
-
-  static bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      platform::MessageLoop::Current()->PumpFor(20);
-    }
-    return true;
   }
 
   std::string StatusShown() {
@@ -72,34 +45,29 @@ class UsbWindowTest : public ::testing::Test {
   }
   bool ReadUsbEnabled() { return dlg_->m_btnReadUsb.IsWindowEnabled() != 0; }
   std::string ReceiveLog() { return dlg_->m_edtReceive.GetWindowText(); }
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return boxes_;
-  }
+  std::vector<std::string> Boxes() { return boxes_.Boxes(); }
 
+  testsupport::MessageBoxRecorder boxes_{{.withCaption = true}};
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::unique_ptr<CZentroDlg> dlg_;
-  std::mutex mu_;
-  std::vector<std::string> boxes_;
-  platform::MessageBoxHandler previous_;
 };
 
 TEST_F(UsbWindowTest, PollFollowsTheDeviceAndDrivesReadUsb) {
   Start({"--unplugged"});
-  ASSERT_TRUE(PumpUntil([&] { return StatusShown() == "USB连接状态: 失败"; }, 5000)) << StatusShown();
+  ASSERT_TRUE(qttest::PumpUntil([&] { return StatusShown() == "USB连接状态: 失败"; }, 5000)) << StatusShown();
   EXPECT_EQ(dlg_->m_bUsbPresent.load(), 0);
   EXPECT_FALSE(ReadUsbEnabled());
 
   // Plugged in while the program runs: within a poll period (800 ms; the
   // bound here is generous for a loaded machine).
   ASSERT_TRUE(sim_.Plug());
-  ASSERT_TRUE(PumpUntil([&] { return StatusShown() == "USB连接状态: 成功"; }, 5000)) << StatusShown();
+  ASSERT_TRUE(qttest::PumpUntil([&] { return StatusShown() == "USB连接状态: 成功"; }, 5000)) << StatusShown();
   EXPECT_EQ(dlg_->m_strUsbStatus, "USB连接状态: 成功");
   EXPECT_EQ(dlg_->m_bUsbPresent.load(), 1);
   EXPECT_TRUE(ReadUsbEnabled());
 
   ASSERT_TRUE(sim_.Unplug());
-  ASSERT_TRUE(PumpUntil([&] { return StatusShown() == "USB连接状态: 失败"; }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return StatusShown() == "USB连接状态: 失败"; }, 5000));
   EXPECT_FALSE(ReadUsbEnabled());
 
   // Read USB without a device.
@@ -110,24 +78,24 @@ TEST_F(UsbWindowTest, PollFollowsTheDeviceAndDrivesReadUsb) {
 
 TEST_F(UsbWindowTest, ReadUsbStreamsIntoTheReceiveLogUntilUnplugged) {
   Start({});
-  ASSERT_TRUE(PumpUntil([&] { return ReadUsbEnabled(); }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return ReadUsbEnabled(); }, 5000));
   dlg_->OnReadUsb();
   EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(ReadUsbEnabled());
   EXPECT_EQ(dlg_->m_bReaderRunning.load(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return ReceiveLog().find("\r\n$GP") != std::string::npos; }, 10000))
+  ASSERT_TRUE(qttest::PumpUntil([&] { return ReceiveLog().find("\r\n$GP") != std::string::npos; }, 10000))
       << ReceiveLog();
   EXPECT_EQ(ReceiveLog().compare(0, 3, "$GP"), 0) << ReceiveLog();
   // The poll keeps Read USB disabled while the reader runs.
-  PumpUntil([] { return false; }, 1200);
+  qttest::PumpUntil([] { return false; }, 1200);
   EXPECT_FALSE(ReadUsbEnabled());
 
   // Unplugged: the poll notices, the reader ends and clears its flag.
   ASSERT_TRUE(sim_.Unplug());
-  ASSERT_TRUE(PumpUntil([&] { return dlg_->m_bReaderRunning.load() == 0; }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg_->m_bReaderRunning.load() == 0; }, 5000));
   // Plugged again: Read USB can start a new reader.
   ASSERT_TRUE(sim_.Plug());
-  ASSERT_TRUE(PumpUntil([&] { return ReadUsbEnabled(); }, 5000));
+  ASSERT_TRUE(qttest::PumpUntil([&] { return ReadUsbEnabled(); }, 5000));
   dlg_->OnReadUsb();
   EXPECT_EQ(dlg_->m_bReaderRunning.load(), 1);
   // The window goes away with the reader running: it waits for the reader

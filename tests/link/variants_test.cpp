@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/handshake_codec.h"
-#include "update/test_files.h"
+#include "support/files.h"
 
 namespace zlink {
 namespace {
@@ -44,11 +44,11 @@ struct KeyText {
 };
 
 bool WriteText(const std::string& path, const std::string& text) {
-  return testfiles::WriteBytes(path, testfiles::Bytes(text.begin(), text.end()));
+  return testsupport::WriteBytes(path, testsupport::Bytes(text.begin(), text.end()));
 }
 
 TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
-  testfiles::TempDir dir;
+  testsupport::TempDir dir;
   const KeyText keys(1);
   for (const char* eol : {"\n", "\r\n"}) {
     ASSERT_TRUE(WriteText(dir / "variants.ini", keys.Text(eol)));
@@ -94,7 +94,7 @@ TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
 }
 
 TEST(VariantKeys, MalformedFilesNameFileAndLineButNoValue) {
-  testfiles::TempDir dir;
+  testsupport::TempDir dir;
   const KeyText keys(2);
   // lines: 0 comment, 1 [identities], 2..9 ids 1..8, 10 blank, 11 [handshake], 12 table
   struct Case {

@@ -16,7 +16,7 @@
 
 #include "platform/qt/dialog.h"
 #include "platform/qt/qt_loop.h"
-#include "platform/qt_test_app.h"
+#include "support/qt_app.h"
 
 namespace {
 

@@ -15,28 +15,13 @@
 #include <vector>
 
 #include "platform/serial_ports.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/zentro-ports-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    EXPECT_NE(d, nullptr);
-    path_ = d ? d : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 void WriteFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -47,6 +32,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 class FakeMachine : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(root_.path().empty());
     src_.sysClassTty = root_.path() + "/sys/class/tty";
     src_.devDir = root_.path() + "/dev";
     src_.linksDir = root_.path() + "/ports";
@@ -98,7 +84,7 @@ class FakeMachine : public ::testing::Test {
     return names;
   }
 
-  TempDir root_;
+  TempDir root_{"zentro-ports"};
   platform::SerialPortSources src_;
 };
 
@@ -162,7 +148,8 @@ TEST(SerialPorts, ComPortNumberParsesOnlyComNames) {
 // The default places: the links folder under $XDG_CONFIG_HOME, pointing at
 // a real pseudo-terminal.
 TEST(SerialPorts, DefaultLookupFollowsTheUserLinksFolder) {
-  TempDir home;
+  TempDir home("zentro-ports");
+  ASSERT_FALSE(home.path().empty());
   ASSERT_EQ(setenv("XDG_CONFIG_HOME", home.path().c_str(), 1), 0);
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);

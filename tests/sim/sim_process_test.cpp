@@ -16,6 +16,7 @@
 
 #include "sim/sim_process.h"
 #include "sim_test_util.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -26,60 +27,10 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-struct RunResult {
-  int status = -1;  // exit status, -1 if it did not end in time
-  std::string out, err;
-};
+using RunResult = testsupport::ProgramRun;
 
 // Runs edog-sim with args to its end (bounded: SIGKILL after 10 s).
-RunResult RunSim(const std::vector<std::string>& args) {
-  char dir[] = "/tmp/edog-sim-run.XXXXXX";
-  RunResult r;
-  if (!::mkdtemp(dir)) return r;
-  const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-  std::vector<std::string> all = {kSim};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  auto slurp = [](const std::string& p) {
-    std::string s;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-      std::fclose(f);
-    }
-    return s;
-  };
-  r.out = slurp(out);
-  r.err = slurp(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  ::rmdir(dir);
-  return r;
-}
+RunResult RunSim(const std::vector<std::string>& args) { return testsupport::RunProgram(kSim, args, {}, 10000); }
 
 TEST(SimProcessTest, StartsWithPrivatePathsAndAStartupLine) {
   sim::SimProcess sim(ZENTRO_PROGRAM_DIR);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "support/files.h"
 
 namespace simtest {
 
@@ -82,13 +83,7 @@ inline bool WriteAll(int fd, const void* data, std::size_t size) {
 
 inline Bytes Pattern(std::size_t size, std::uint32_t seed) {
   Bytes b(size);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& v : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    v = static_cast<std::uint8_t>(x);
-  }
+  testsupport::FillXorshift(b.data(), size, seed * 2654435761u + 1);
   return b;
 }
 

@@ -13,6 +13,7 @@
 #include "link/variants.h"
 #include "sim/sim_process.h"
 #include "sim_test_util.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ class UsbSimTest : public ::testing::Test {
   }
 
   void StartSim(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(args, &error)) << error;
-    sim_.ApplyEnvironment();
+    ASSERT_TRUE(testsupport::StartSimulator(sim_, args));
   }
   int Open(const char* pipe) {
     auto h = lib_.OpenFile(pipe);

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "update/test_files.h"
+#include "support/files.h"
 
 namespace update {
 namespace {
 
-using testfiles::Bytes;
+using testsupport::Bytes;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -47,7 +47,7 @@ TEST(DownloadHeader, DecodeChecksOnlyLengthAndMarker) {
     Bytes bytes;
     HeaderStatus expected;
   };
-  Bytes garbage = testfiles::RandomBytes(15, 1);
+  Bytes garbage = testsupport::RandomBytes(15, 1);
   garbage[0] = '$';
   Bytes noMarker = garbage;
   noMarker[0] = '#';
@@ -105,11 +105,11 @@ TEST(DownloadHeader, WriteDownloadImageWrapsAndPads) {
       {128, PORT_USB, FLASH_NAND, 0x10000, 128, 2},    // NAND address stored as given
       {70001, PORT_USB, FLASH_EFLASH, 0, 70016, 1094}, // more than one copy chunk
   };
-  testfiles::TempDir dir;
+  testsupport::TempDir dir;
   const std::int64_t skip = 7;  // the payload starts where the input stands
   for (const auto& c : cases) {
-    const Bytes input = testfiles::RandomBytes(static_cast<std::size_t>(skip + c.length + 50), 9);
-    ASSERT_TRUE(testfiles::WriteBytes(dir / "in", input));
+    const Bytes input = testsupport::RandomBytes(static_cast<std::size_t>(skip + c.length + 50), 9);
+    ASSERT_TRUE(testsupport::WriteBytes(dir / "in", input));
     std::FILE* in = std::fopen((dir / "in").c_str(), "rb");
     std::FILE* out = std::fopen((dir / "out").c_str(), "wb");
     ASSERT_TRUE(in && out);
@@ -118,7 +118,7 @@ TEST(DownloadHeader, WriteDownloadImageWrapsAndPads) {
     std::fclose(in);
     std::fclose(out);
 
-    const Bytes image = testfiles::ReadBytes(dir / "out");
+    const Bytes image = testsupport::ReadBytes(dir / "out");
     SCOPED_TRACE("length " + std::to_string(c.length));
     ASSERT_EQ(image.size(), static_cast<std::size_t>(HEADER_BLOCK_SIZE + c.fileSize));
     DownloadHeader h;
@@ -134,8 +134,8 @@ TEST(DownloadHeader, WriteDownloadImageWrapsAndPads) {
 }
 
 TEST(DownloadHeader, WriteDownloadImageReportsAnInputThatEndsEarly) {
-  testfiles::TempDir dir;
-  ASSERT_TRUE(testfiles::WriteBytes(dir / "in", Bytes(10, 1)));
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteBytes(dir / "in", Bytes(10, 1)));
   std::FILE* in = std::fopen((dir / "in").c_str(), "rb");
   std::FILE* out = std::fopen((dir / "out").c_str(), "wb");
   ASSERT_TRUE(in && out);

@@ -16,14 +16,14 @@
 #include <optional>
 
 #include "update/download_image.h"
-#include "update/test_files.h"
+#include "support/files.h"
 
 namespace update {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::ReadBytes;
-using testfiles::TempDir;
+using testsupport::Bytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
 
 const std::uint8_t kKey[16] = {'K', 'e', 'y', '-', 'f', 'o', 'r', '-', 't', 'e', 's', 't', 's', '!', '!', 0};
 const std::uint8_t kOtherKey[16] = {'o', 't', 'h', 'e', 'r', '-', 'k', 'e', 'y', '-', 'x', 'x', 'x', 'x', 'x', 0};
@@ -97,19 +97,19 @@ class UnpackTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
   }
   int Unpack(const Bytes& package, const std::uint8_t* key = kKey) {
-    EXPECT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", package));
+    EXPECT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", package));
     return UnpackUpdatePackage(root_ / "qdpk.dll", key, folder_);
   }
   std::map<std::string, Bytes> FolderFiles() const {
     std::map<std::string, Bytes> files;
-    for (const auto& name : testfiles::ListTree(folder_)) files[name] = ReadBytes(folder_ + "/" + name);
+    for (const auto& name : testsupport::ListTree(folder_)) files[name] = ReadBytes(folder_ + "/" + name);
     return files;
   }
   // Everything under the test's root except the package and the folder's
   // own files: must stay exactly as before.
   std::vector<std::string> Outside() const {
     std::vector<std::string> out;
-    for (const auto& e : testfiles::ListTree(root_.path()))
+    for (const auto& e : testsupport::ListTree(root_.path()))
       if (e.rfind("unpacked/", 0) != 0 && e != "qdpk.dll") out.push_back(e);
     return out;
   }
@@ -119,8 +119,8 @@ class UnpackTest : public ::testing::Test {
 };
 
 TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
-  const Bytes a = testfiles::RandomBytes(64, 1), b = testfiles::RandomBytes(64, 2),
-              c = testfiles::RandomBytes(64, 3);
+  const Bytes a = testsupport::RandomBytes(64, 1), b = testsupport::RandomBytes(64, 2),
+              c = testsupport::RandomBytes(64, 3);
   auto first = [](const Bytes& x, std::size_t n) { return Bytes(x.begin(), x.begin() + n); };
   struct Case {
     const char* what;
@@ -160,7 +160,7 @@ TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    for (const auto& e : testsupport::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
     const Bytes pkg = Package(k.slots, k.data);
     EXPECT_EQ(Unpack(pkg), 1);
     EXPECT_EQ(FolderFiles(), k.expected);
@@ -185,11 +185,11 @@ TEST_F(UnpackTest, MatchesTheBlockByBlockModelOnRandomPackages) {
       total += size;
     }
     Bytes pkg = Directory(slots);
-    Bytes data = testfiles::RandomBytes(total, static_cast<std::uint32_t>(round));
+    Bytes data = testsupport::RandomBytes(total, static_cast<std::uint32_t>(round));
     pkg.insert(pkg.end(), data.begin(), data.end());
     // Cut some packages anywhere (inside the directory, inside a member).
     if (gen() % 3 == 0) pkg.resize(gen() % (pkg.size() + 1));
-    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    for (const auto& e : testsupport::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
     std::map<std::string, Bytes> model;
     const int expected = ModelUnpack(pkg, kKey, &model);
     ASSERT_EQ(Unpack(pkg), expected);
@@ -207,10 +207,10 @@ TEST_F(UnpackTest, RoundTripsWithPack) {
     for (int i = 0; i < 3; ++i) {
       PackageMember m;
       m.name = names[i];
-      m.data = testfiles::RandomBytes(sizes[i], 100 + i);
+      m.data = testsupport::RandomBytes(sizes[i], 100 + i);
       if (i == 1) {  // one member from a file, the others from memory
         m.sourcePath = root_ / "member";
-        ASSERT_TRUE(testfiles::WriteBytes(m.sourcePath, m.data));
+        ASSERT_TRUE(testsupport::WriteBytes(m.sourcePath, m.data));
       }
       members.push_back(m);
     }
@@ -248,7 +248,7 @@ TEST_F(UnpackTest, WrongKeyUnpacksButTheImagesHaveNoMarker) {
 }
 
 TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
-  const Bytes d16 = testfiles::RandomBytes(16, 5);
+  const Bytes d16 = testsupport::RandomBytes(16, 5);
   struct Case {
     const char* what;
     Bytes package;
@@ -281,11 +281,11 @@ TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& e : testfiles::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
+    for (const auto& e : testsupport::ListTree(folder_)) ::unlink((folder_ + "/" + e).c_str());
     const auto before = Outside();
     EXPECT_EQ(Unpack(c.package), 0);
     EXPECT_EQ(Outside(), before);
-    EXPECT_EQ(testfiles::ListTree(folder_), c.written);
+    EXPECT_EQ(testsupport::ListTree(folder_), c.written);
   }
   EXPECT_FALSE(FileExists("/tmp/escaped"));
 }
@@ -304,9 +304,9 @@ TEST_F(UnpackTest, ZeroSizesFollowTheBlockRule) {
 
 TEST_F(UnpackTest, PlantedSymlinkIsNeverFollowed) {
   const Bytes victim = {'k', 'e', 'e', 'p'};
-  ASSERT_TRUE(testfiles::WriteBytes(root_ / "victim", victim));
+  ASSERT_TRUE(testsupport::WriteBytes(root_ / "victim", victim));
   ASSERT_EQ(::symlink((root_ / "victim").c_str(), (folder_ + "/b").c_str()), 0);
-  const Bytes d = testfiles::RandomBytes(48, 1);
+  const Bytes d = testsupport::RandomBytes(48, 1);
   Bytes p = Directory({{"a", 16}, {"b", 16}, {"c", 16}});
   p.insert(p.end(), d.begin(), d.end());
   EXPECT_EQ(Unpack(p), 0);
@@ -325,9 +325,9 @@ TEST_F(UnpackTest, MissingPackageOrFolder) {
   std::string why;
   EXPECT_EQ(UnpackUpdatePackage(root_ / "missing.dll", kKey, folder_, &why), 0);
   EXPECT_NE(why.find("missing.dll"), std::string::npos);
-  EXPECT_TRUE(testfiles::ListTree(folder_).empty());
+  EXPECT_TRUE(testsupport::ListTree(folder_).empty());
   const Bytes pkg = Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)});
-  ASSERT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", pkg));
+  ASSERT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", pkg));
   // An empty folder path would put the members at the root of the file system.
   EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, ""), 0);
   EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, root_ / "no-such-folder"), 0);
@@ -342,8 +342,8 @@ TEST_F(UnpackTest, FailedWriteEndsWithZero) {
   // A file size limit makes the member writes fail (EFBIG) as a full disk
   // would; in a child process so the limit touches nothing else.
   const Bytes pkg = Package({{"a", 16}, {"big", 5000}, {"c", 16}},
-                            {Bytes(16), testfiles::RandomBytes(5000, 4), Bytes(16)});
-  ASSERT_TRUE(testfiles::WriteBytes(root_ / "qdpk.dll", pkg));
+                            {Bytes(16), testsupport::RandomBytes(5000, 4), Bytes(16)});
+  ASSERT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", pkg));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -365,7 +365,7 @@ TEST_F(UnpackTest, FailedWriteEndsWithZero) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
-  EXPECT_EQ(testfiles::ListTree(folder_), (std::vector<std::string>{"a", "big"}));
+  EXPECT_EQ(testsupport::ListTree(folder_), (std::vector<std::string>{"a", "big"}));
   EXPECT_LE(ReadBytes(folder_ + "/big").size(), 1000u);
 }
 
@@ -410,7 +410,7 @@ TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
     ASSERT_EQ(::stat(first.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(testfiles::ListTree(first).empty());
+    EXPECT_TRUE(testsupport::ListTree(first).empty());
     ::rmdir(first.c_str());
     ::rmdir(second.c_str());
   }
@@ -427,7 +427,7 @@ TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
   ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   for (const auto& p : {earlier + "/x", folder + "/a", folder + "/b"}) {
-    ASSERT_TRUE(testfiles::WriteBytes(p, Bytes(3)));
+    ASSERT_TRUE(testsupport::WriteBytes(p, Bytes(3)));
     g_astrUnpackedFiles.push_back(p);
   }
   g_astrUnpackedFiles.push_back(folder + "/gone-already");
@@ -440,7 +440,7 @@ TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
 
   // A folder holding a file not in the list is not removed.
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  ASSERT_TRUE(testfiles::WriteBytes(folder + "/stranger", Bytes(1)));
+  ASSERT_TRUE(testsupport::WriteBytes(folder + "/stranger", Bytes(1)));
   RemoveTempFiles();
   EXPECT_TRUE(FileExists(folder + "/stranger"));
   g_strTempFolder.clear();
@@ -448,7 +448,7 @@ TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
 
 TEST(TempFolder, FileExists) {
   TempDir root;
-  ASSERT_TRUE(testfiles::WriteBytes(root / "f", Bytes(1)));
+  ASSERT_TRUE(testsupport::WriteBytes(root / "f", Bytes(1)));
   EXPECT_TRUE(FileExists(root / "f"));
   EXPECT_TRUE(FileExists(root.path()));
   EXPECT_FALSE(FileExists(root / "g"));
@@ -458,7 +458,7 @@ TEST(TempFolder, FileExists) {
 TEST(Pack, RefusesBadMembersAndLeavesNothingBehind) {
   TempDir root;
   const Bytes old = {'o', 'l', 'd'};
-  ASSERT_TRUE(testfiles::WriteBytes(root / "qdpk.dll", old));
+  ASSERT_TRUE(testsupport::WriteBytes(root / "qdpk.dll", old));
   auto member = [](std::string name) { return PackageMember{std::move(name), "", Bytes(5)}; };
   struct Case {
     const char* what;
@@ -481,7 +481,7 @@ TEST(Pack, RefusesBadMembersAndLeavesNothingBehind) {
     EXPECT_FALSE(PackUpdatePackage(root / "qdpk.dll", c.members, kKey, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadBytes(root / "qdpk.dll"), old);
-    EXPECT_EQ(testfiles::ListTree(root.path()), std::vector<std::string>{"qdpk.dll"});
+    EXPECT_EQ(testsupport::ListTree(root.path()), std::vector<std::string>{"qdpk.dll"});
   }
   // A package that cannot be written where asked.
   std::string error;
@@ -493,7 +493,7 @@ TEST(Pack, RefusesBadMembersAndLeavesNothingBehind) {
 TEST(Pack, WritesTheDirectoryAndScramblesEachMemberFromByteZero) {
   TempDir root;
   const std::string name28(28, 'z');
-  const Bytes a = testfiles::RandomBytes(20, 1), b = testfiles::RandomBytes(3, 2), c = testfiles::RandomBytes(40, 3);
+  const Bytes a = testsupport::RandomBytes(20, 1), b = testsupport::RandomBytes(3, 2), c = testsupport::RandomBytes(40, 3);
   std::string error;
   ASSERT_TRUE(PackUpdatePackage(root / "p", {{"edogvoice.hdr", "", a}, {name28, "", b}, {"s", "", c}}, kKey, &error))
       << error;

@@ -1,9 +1,8 @@
-// Small helpers for tests that work on real files: a private temporary
-// folder removed with everything in it, and whole-file read/write.
+// Real files for tests: a private temporary folder removed with everything
+// in it, whole-file read/write, and listings of a folder.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,15 +14,17 @@
 #include <string>
 #include <vector>
 
-namespace testfiles {
+namespace testsupport {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A new private folder under $TMPDIR (or /tmp), named prefix.XXXXXX; path()
+// is empty when it could not be made.
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(const std::string& prefix = "zentro-test") {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/zentro-test-XXXXXX";
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data())) path_ = buf.data();
@@ -46,10 +47,33 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+// Writes bytes to dir/name and returns that path.
+inline std::string WriteFileIn(const std::string& dir, const std::string& name, const Bytes& bytes) {
+  const std::string path = dir + "/" + name;
+  WriteBytes(path, bytes);
+  return path;
+}
+
+// Fills p[0..n) with the low bytes of a xorshift32 sequence started at
+// `state` (not 0): cheap, reproducible test data.
+inline void FillXorshift(std::uint8_t* p, std::size_t n, std::uint32_t state) {
+  for (std::size_t i = 0; i < n; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    p[i] = static_cast<std::uint8_t>(state);
+  }
 }
 
 inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
@@ -72,4 +96,15 @@ inline std::vector<std::string> ListTree(const std::string& root) {
   return out;
 }
 
-}  // namespace testfiles
+// Number of entries in a folder (0 for a missing folder).
+inline int CountEntries(const std::string& dir) {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace testsupport

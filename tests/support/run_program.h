@@ -1,0 +1,30 @@
+// Runs a program to its end for a test: its own environment plus overrides,
+// no input, stdout and stderr captured; the wait is bounded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramRun {
+  int status = -1;  // exit status; -1 when it did not start, end in time, or exit normally
+  std::string out, err;
+};
+
+// Runs `program` with `args` (argv[0] is the program's path). `env` holds
+// NAME=value entries that replace or add to the inherited environment.
+// stdin is /dev/null; stdout and stderr go to files in a private temporary
+// folder, read back at the end. After timeoutMs the program is killed.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeoutMs = 60000);
+
+#ifdef ZENTRO_PROGRAM_DIR
+// zentro-tool of the build's program folder.
+inline ProgramRun RunZentroTool(const std::vector<std::string>& args,
+                                const std::vector<std::string>& env = {}, int timeoutMs = 60000) {
+  return RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env, timeoutMs);
+}
+#endif
+
+}  // namespace testsupport
