@@ -124,9 +124,10 @@ static void PrintHelp() {
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();
-    return args.empty() ? 2 : 0;
+    return 0;
   }
   std::string name = args[0];
   args.erase(args.begin());

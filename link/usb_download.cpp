@@ -136,7 +136,6 @@ std::string FlashLine(const std::uint8_t* header) {
 UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
                               UsbDownloadReporter* reporter) {
   UsbTransferResult result;
-  g_bDownloadCancel.store(0);
   if (image.size() < kHeaderBlockSize) {
     // Refused before it gets here (LoadUsbImage); never underflow.
     if (pipe00 != INVALID_HANDLE_VALUE) CloseHandle(pipe00);
@@ -223,6 +222,7 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
     return fail("the device did not pass the handshake of variant " +
                 std::string(1, static_cast<char>('A' + (variant & 7))));
   }
+  g_bDownloadCancel.store(0);
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter);
   if (resultOut) *resultOut = result;
   if (result.Complete()) return true;

@@ -110,9 +110,11 @@ struct UsbTransferResult {
 // "PIPE00", and closes the pipe at the end. A write that fails is tried
 // again, up to kUsbWriteAttempts times (5 ms apart for the header, 1 ms for
 // the payload); after that the header counts as not sent (the payload goes
-// anyway) and a payload piece ends the transfer. Clears g_bDownloadCancel at
-// its start; when it becomes 1 the transfer stops after the current write,
-// and a write being retried is given up.
+// anyway) and a payload piece ends the transfer. When g_bDownloadCancel is 1
+// the transfer stops after the current write, and a write being retried is
+// given up. The starter clears the flag before the transfer begins (not the
+// transfer itself), so a cancel that comes before the thread has run is not
+// lost.
 UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
                               UsbDownloadReporter* reporter);
 

@@ -13,8 +13,14 @@ class DialogReporter : public zlink::UsbDownloadReporter {
  public:
   explicit DialogReporter(HWND dlg) : dlg_(dlg) {}
   void Status(int kind, const std::string& text, long value) override {
-    LPARAM l = kind == zlink::kDwnProgress ? static_cast<LPARAM>(value)
-                                           : reinterpret_cast<LPARAM>(text.c_str());
+    // Kinds 0 and 5 carry a text object, 3 a number, the others C text.
+    LPARAM l;
+    if (kind == zlink::kDwnProgress)
+      l = static_cast<LPARAM>(value);
+    else if (kind == zlink::kDwnTextA || kind == zlink::kDwnFileName)
+      l = reinterpret_cast<LPARAM>(&text);
+    else
+      l = reinterpret_cast<LPARAM>(text.c_str());
     SendMessage(dlg_, WM_DWN_STATUS, static_cast<WPARAM>(kind), l);
   }
 
@@ -126,6 +132,7 @@ BOOL CUsbDwn::OnInitDialog() {
   }
 
   threadRunning_.store(true);
+  g_bDownloadCancel.store(0);  // before the thread: a close from now on stops it
   thread_ = std::thread(&CUsbDwn::TransferThread, this, pipe00, std::move(image));
 
   SendMessage(this, WM_DWN_STATUS, zlink::kDwnFileName, reinterpret_cast<LPARAM>(&m_strDisplayName));

@@ -168,7 +168,7 @@ void SerialDevice::RxByte(std::uint8_t b, Clock::time_point now) {
   if (b == kEot) {
     cans_ = 0;
     if (opt_.standard) {
-      if (opt_.silentAfter < 0 || arrivals_ <= opt_.silentAfter) Answer(kAck);
+      if (opt_.silentAfter < 0 || arrivals_ < opt_.silentAfter) Answer(kAck);  // silent: no answer
       StoreImage();
       ResetImage();
       beaconing_ = !opt_.noC;

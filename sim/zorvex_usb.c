@@ -10,9 +10,10 @@
  * device or a pipe the device refuses all give -1.
  *
  * Handles carry send and receive time-outs (3 s), so a read or write never
- * blocks for ever; a write to a device that went away fails with EPIPE. The
- * calling program must ignore SIGPIPE (Linux has no per-socket way to turn it
- * off for plain write()).
+ * blocks for ever; a write to a device that went away fails with EPIPE.
+ * Unlike a stream socket, a SOCK_SEQPACKET socket raises no SIGPIPE then, so
+ * a gone device never ends the calling program (zentro ignores SIGPIPE as
+ * well).
  *
  * The library prints nothing and keeps no state. */
 #define _GNU_SOURCE

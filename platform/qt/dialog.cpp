@@ -619,7 +619,9 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
     case CtlKind::Edit:
       if (c.style & kCtlMultiLine) {
         auto* e = new platform::qt::ExactTextEdit(this);
-        e->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        // A multi-line edit with a scroll bar always shows it; one without
+        // has none (the text scrolls with the caret).
+        e->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         e->setReadOnly(c.style & kCtlReadOnly);
         e->SetText(c.text ? c.text : "");
         w = e;
@@ -632,7 +634,8 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
     case CtlKind::ListBox: {
       auto* l = new QListWidget(this);
       l->setProperty("zentroSorted", (c.style & kCtlSorted) != 0);
-      l->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+      // A list box shows its scroll bar only while the lines overflow it.
+      l->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       w = l;
       break;
     }

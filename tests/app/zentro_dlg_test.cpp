@@ -150,8 +150,12 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
     QRect want(platform::qt::MulDiv(c.x, bu.width(), 4), platform::qt::MulDiv(c.y, bu.height(), 8),
                platform::qt::MulDiv(c.cx, bu.width(), 4), platform::qt::MulDiv(c.cy, bu.height(), 8));
     EXPECT_EQ(w->pos(), want.topLeft()) << c.id;
-    if (c.kind != CtlKind::DropList) EXPECT_EQ(w->size(), want.size()) << c.id;
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text().toStdString(), c.text) << c.id;
+    if (c.kind != CtlKind::DropList) {
+      EXPECT_EQ(w->size(), want.size()) << c.id;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_EQ(b->text().toStdString(), c.text) << c.id;
+    }
   }
   EXPECT_EQ(named, 30);
   // A few by hand, with the font's base units.
@@ -163,6 +167,10 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
                  IDC_RECEIVE_LOG, IDC_NOTES, IDC_EXIT, IDC_PROGRESS, IDC_VARIANT_A, IDC_VARIANT_A + 7})
     EXPECT_FALSE(W(dlg, id)->isVisible()) << id;
   EXPECT_EQ(dlg.RadioGroup(IDC_VARIANT_A).size(), 8u);
+  // Scroll bars: the status list and the receive log have one, the notes none.
+  EXPECT_EQ(qobject_cast<QListWidget*>(W(dlg, IDC_LIST_STATUS))->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_RECEIVE_LOG))->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_NOTES))->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
@@ -455,7 +463,9 @@ TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
   EXPECT_EQ(shot.size(), QSize(500, 353));
   // The background picture fills the top; the dialog colour the rest.
   QPixmap background(QStringLiteral(":/bitmap1024.bmp"));
-  if (!background.isNull()) EXPECT_EQ(shot.pixelColor(10, 10), background.toImage().pixelColor(10, 10));
+  if (!background.isNull()) {
+    EXPECT_EQ(shot.pixelColor(10, 10), background.toImage().pixelColor(10, 10));
+  }
 }
 
 }  // namespace

@@ -156,7 +156,9 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (sim_.Running()) sim_.Stop();
-    if (!c.simArgs.empty()) ASSERT_TRUE(StartSim(c.simArgs));
+    if (!c.simArgs.empty()) {
+      ASSERT_TRUE(StartSim(c.simArgs));
+    }
     MakePackage(c.voicePort, 1, 1);
     ProgramRun run = Update(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;

@@ -67,6 +67,14 @@ class ToolTest : public ::testing::Test {
 };
 
 TEST_F(ToolTest, EveryCommandHasHelp) {
+  const ToolRun help = RunTool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: zentro-tool COMMAND", 0), 0u) << help.out;
+  // No command at all is an error: one line on stderr, nothing on stdout.
+  const ToolRun none = RunTool({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "zentro-tool: no command given (see 'zentro-tool --help')\n");
   for (std::string command : {"pack", "unpack", "info", "wrap"}) {
     const ToolRun r = RunTool({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;

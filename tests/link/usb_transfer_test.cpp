@@ -212,7 +212,7 @@ TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
   auto [host, dev] = SocketPair();
   Receiver rx(dev);
   Recorder rec;
-  g_bDownloadCancel.store(1);  // cleared when the transfer starts
+  g_bDownloadCancel.store(0);
   rec.onProgress = [&] {
     if (rec.progress.size() == 2) g_bDownloadCancel.store(1);
   };
@@ -224,6 +224,22 @@ TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
   EXPECT_EQ(rx.messages.size(), 3u);
   EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   EXPECT_TRUE(rx.sawEnd);
+  g_bDownloadCancel.store(0);
+}
+
+TEST_F(UsbTransferTest, CancelBeforeTheTransferStartsIsNotLost) {
+  // The dialog may be closed before its thread has run: the transfer must
+  // still stop instead of sending the whole image.
+  Bytes image = MakeImage(2048 * 10, 1);
+  auto [host, dev] = SocketPair();
+  Receiver rx(dev);
+  Recorder rec;
+  g_bDownloadCancel.store(1);
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  rx.Join();
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_LE(result.sent, 2048u);
   g_bDownloadCancel.store(0);
 }
 

@@ -319,7 +319,9 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
     worker.join();
     EXPECT_EQ(answer.load(), c.want);
     EXPECT_EQ(seenText, "电子狗\n");
-    if ((c.type & 0xF0) == MB_ICONERROR) EXPECT_EQ(seenIcon, QMessageBox::Critical);
+    if ((c.type & 0xF0) == MB_ICONERROR) {
+      EXPECT_EQ(seenIcon, QMessageBox::Critical);
+    }
   }
 }
 

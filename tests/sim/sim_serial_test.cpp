@@ -244,6 +244,16 @@ TEST_F(SerialSimTest, SilentAfterOnePacket) {
   ASSERT_TRUE(sim_.WaitForEvent("silent", 5000));
 }
 
+TEST_F(SerialSimTest, SilentAfterOnePacketLeavesTheEotUnanswered) {
+  StartSim({"--standard-xmodem", "--silent-after", "1"});
+  ASSERT_TRUE(port_->WaitForByte('C', 5000));
+  const Bytes image = simtest::Pattern(1024, 18);
+  EXPECT_EQ(SendBlock(1, image, 0), kAck);
+  ASSERT_TRUE(port_->Write(Bytes{kEot}));
+  const Bytes got = port_->ReadUntil([](const Bytes& g) { return std::count(g.begin(), g.end(), kAck) > 0; }, 2000);
+  EXPECT_EQ(std::count(got.begin(), got.end(), kAck), 0) << "an EOT after the silence gets no ACK";
+}
+
 TEST_F(SerialSimTest, PacedLineTakesItsTime) {
   StartSim({"--baud", "9600"});
   EXPECT_NE(sim_.StartupLine().find("9600 bit/s"), std::string::npos);

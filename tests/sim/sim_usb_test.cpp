@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <array>
 #include <cerrno>
@@ -135,6 +138,35 @@ TEST_F(UsbSimTest, PresenceFollowsPlugAndUnplug) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Str("reason"), "control");
   EXPECT_EQ(sim_.EventsNamed("plug").size(), 2u);
+}
+
+TEST_F(UsbSimTest, AGoneDeviceNeverEndsAProgramThatKeptSigpipeDefault) {
+  StartSim({});
+  // A child with SIGPIPE at its default action (which ends a process) writes
+  // to a pipe of an unplugged device: the write fails, the child lives on.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    const auto h = lib_.OpenFile("PIPE00");
+    if (h < 0 || !sim_.Unplug()) ::_exit(3);
+    const std::uint8_t byte = 0;
+    const ssize_t n = ::write(static_cast<int>(h), &byte, 1);
+    ::_exit(n == -1 && (errno == EPIPE || errno == ECONNRESET) ? 0 : 4);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 2000 && done == 0; ++i) {  // at most 20 s
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the child did not end";
+  }
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(UsbSimTest, OpensFailWithoutADeviceOrForUnknownPipes) {
