@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/zentro_dlg.h"
+#include "link/set_com_form.h"
 #include "platform/qt/qt_loop.h"
 
 CZentroApp theApp;
@@ -34,6 +35,7 @@ int ZentroMain(int argc, char** argv) {
   platform::SetAppName("zentro");
   platform::qt::InstallQtPlatform();
   platform::SetDroppedPostHandler(&FreeDroppedMainNotify);
+  CSetComForm::Install();
   platform::IgnoreSigpipe();
 
   // Hidden option for the documentation: --screenshot FILE.

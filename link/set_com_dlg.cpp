@@ -1,3 +1,17 @@
 #include "link/set_com_dlg.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<SetComDlgShowFn> g_show{nullptr};
+constexpr int kIdCancel = 2;
+}  // namespace
+
 bool CSetComDlg::AcceptsPort(int port) { return port >= 1 && port <= 10; }
+
+int CSetComDlg::DoModal(void* owner) {
+  SetComDlgShowFn show = g_show.load();
+  return show ? show(this, owner) : kIdCancel;
+}
+
+void SetSetComDlgShow(SetComDlgShowFn show) { g_show.store(show); }
