@@ -1,8 +1,6 @@
 #include "app/update_run.h"
 
 #include <atomic>
-#include <cstdio>
-#include <vector>
 
 #include "link/variants.h"
 #include "platform/message_loop.h"
@@ -113,18 +111,16 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   }
 
   // The first 15 bytes of the image: the download header.
-  std::FILE* file = std::fopen(imagePath.c_str(), "rb");
-  if (!file) {
+  std::uint8_t headerBytes[update::DOWNLOAD_HEADER_SIZE];
+  std::size_t got = 0;
+  if (update::ReadHeaderBytes(imagePath, headerBytes, &got) == update::HeaderRead::kOpenFailed) {
     *summary += t.openFailSummary;
     result = StepResult::kMissing;
     return StepEnd::kNext;
   }
-  std::vector<BYTE> headerBytes(update::DOWNLOAD_HEADER_SIZE);
-  size_t got = std::fread(headerBytes.data(), 1, headerBytes.size(), file);
-  std::fclose(file);
 
   update::DownloadHeader header;
-  switch (update::DecodeDownloadHeader(headerBytes.data(), got, &header)) {
+  switch (update::DecodeDownloadHeader(headerBytes, got, &header)) {
     case update::HeaderStatus::kShort:
       host.Note(t.shortReadNote);
       *summary += t.shortReadSummary;

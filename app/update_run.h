@@ -147,6 +147,5 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath);
 // the voice and after the map step.
 constexpr DWORD kShortWaitMs = 200;
 constexpr DWORD kStepWaitMs = 2000;
-constexpr DWORD kFixedWaitsMs = 2 * kShortWaitMs + 2 * kStepWaitMs;
 
 }  // namespace app

@@ -1,6 +1,5 @@
 // The application object and the program's start.
 #include <QApplication>
-#include <QTimer>
 #include <cstring>
 
 #include "app/zentro_dlg.h"

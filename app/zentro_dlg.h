@@ -130,7 +130,6 @@ class CZentroDlg : public CDialog {
   void EnableReadUsbButton(BOOL enable);
   void SetButtonText(int id, const std::string& text);
   void SetProgressPos(int pos);
-  void CopyVariablesToControls() { RunOnUi([this] { UpdateData(0); }); }
 
   // ---- handlers ----------------------------------------------------------
   void OnReset();
@@ -158,11 +157,10 @@ class CZentroDlg : public CDialog {
   void OnImageTool();
   LRESULT OnCommText(WPARAM wParam, LPARAM lParam);
   LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);
-  QIcon OnQueryDragIcon() const { return m_hIcon; }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT id) override;
-  void OnSysCommand(UINT id) override;
+  void OnSysCommand(UINT id);  // window-menu commands (the About item)
   void OnPaint(QPainter& painter) override;
   void OnContextMenu(const QPoint& globalPos) override;
 };

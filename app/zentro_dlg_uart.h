@@ -39,16 +39,12 @@ class UartDownloadJob {
   UartDownloadJob(const UartDownloadJob&) = delete;
   UartDownloadJob& operator=(const UartDownloadJob&) = delete;
 
-  // True once the download thread has done its last step (Update enabled).
-  bool Finished() const { return finished_.load(); }
-  // How it ended; meaningful once Finished().
+  // How it ended; meaningful once Wait() has returned true.
   zlink::UartResult Result() const { return result_.load(); }
   // Runs the UI loop until the download has ended, or at most timeoutMs
   // (0: no limit; the download bounds every wait of its own). Call on the UI
   // thread. True when it has ended (the thread is joined then).
   bool Wait(DWORD timeoutMs = 0);
-  // Asks the download to stop at its next wait.
-  void Cancel() { cancel_ = true; }
 
  private:
   std::atomic<bool> cancel_{false};

@@ -11,8 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
+#include "tests/support/files.h"
 #include "update/update_package.h"
 
 namespace {
@@ -102,8 +101,12 @@ void BM_UpdateRunOverhead(benchmark::State& state) {
   }
   device.ApplyEnvironment();
 
-  char pattern[] = "/tmp/zentro-run-bench.XXXXXX";
-  const std::string work = mkdtemp(pattern);
+  testsupport::TempDir workDir("zentro-run-bench");
+  if (workDir.path().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string& work = workDir.path();
   setenv("TMP", work.c_str(), 1);
   g_nDeviceVariant = 3;
   SelectVariantIdentity(3);
@@ -139,7 +142,6 @@ void BM_UpdateRunOverhead(benchmark::State& state) {
   }
   platform::MessageLoop::SetCurrent(nullptr);
   unsetenv("TMP");
-  std::filesystem::remove_all(work);
   if (!allPassed) {
     state.SkipWithError("a run did not pass");
     return;

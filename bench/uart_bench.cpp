@@ -21,8 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "link/uart_download.h"
 #include "platform/win.h"
 #include "sim/sim_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -42,28 +41,8 @@ size_t ImageBytes() {
 }
 
 std::string MakeImage(const std::string& dir, size_t n) {
-  std::vector<char> data(n);
-  std::uint32_t x = 12345;
-  for (auto& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  std::string path = dir + "/image.bin";
-  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-  return path;
+  return testsupport::WriteFileIn(dir, "image.bin", testsupport::RandomBytes(n, 12345));
 }
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zentro-uart-bench.XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 void Report(benchmark::State& state, size_t bytes, double seconds) {
   state.SetIterationTime(seconds);
@@ -89,7 +68,7 @@ void BM_UartDownload(benchmark::State& state) {
   platform::IgnoreSigpipe();
   const size_t bytes = ImageBytes();
   for (auto _ : state) {
-    TempDir dir;
+    testsupport::TempDir dir("zentro-uart-bench");
     sim::SimProcess device(ZENTRO_PROGRAM_DIR);
     std::string error;
     if (!device.Start({"--baud", "115200"}, &error)) {
@@ -97,7 +76,7 @@ void BM_UartDownload(benchmark::State& state) {
       return;
     }
     device.ApplyEnvironment();
-    std::string image = MakeImage(dir.path, bytes);
+    std::string image = MakeImage(dir.path(), bytes);
     auto t0 = std::chrono::steady_clock::now();
     bool ok = zlink::SendImageOverUart(device.ComPortNumber(), 115200, image, nullptr, &error);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -154,17 +133,17 @@ bool RunSx(const std::string& device, const std::string& image, const std::strin
 void BM_SxStandard(benchmark::State& state) {
   const size_t bytes = ImageBytes();
   for (auto _ : state) {
-    TempDir dir;
+    testsupport::TempDir dir("zentro-uart-bench");
     sim::SimProcess device(ZENTRO_PROGRAM_DIR);
     std::string error;
     if (!device.Start({"--baud", "115200", "--standard-xmodem"}, &error)) {
       state.SkipWithError(("edog-sim: " + error).c_str());
       return;
     }
-    std::string image = MakeImage(dir.path, bytes);
+    std::string image = MakeImage(dir.path(), bytes);
     const int limit = static_cast<int>(bytes / 5000) + 60;
     auto t0 = std::chrono::steady_clock::now();
-    bool ok = RunSx(device.SerialDevice(), image, dir.path + "/sx.log", limit, &error);
+    bool ok = RunSx(device.SerialDevice(), image, dir.path() + "/sx.log", limit, &error);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!ok || !StoredWhole(device, bytes)) {
       state.SkipWithError(("sx: " + error).c_str());

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr DWORD kChunk = 2048;
 
 struct Env {
   sim::SimProcess sim{ZENTRO_PROGRAM_DIR};
-  std::string dir;
+  testsupport::TempDir dir{"zentro-usb-bench"};
   std::string image;
   bool ok = false;
   std::string error;
@@ -49,31 +49,21 @@ struct Env {
     platform::IgnoreSigpipe();
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     if (!zlink::LoadAndInstallVariantKeys("", &error)) return;
-    char tmpl[] = "/tmp/zentro-usb-bench.XXXXXX";
-    if (!::mkdtemp(tmpl)) {
+    if (dir.path().empty()) {
       error = "mkdtemp failed";
       return;
     }
-    dir = tmpl;
-    image = dir + "/image.hdr";
-    std::vector<char> bytes(1024 + kPayload);
+    testsupport::Bytes bytes(1024 + kPayload);
     bytes[0] = '$';
     bytes[1] = 1;
     bytes[2] = 3;
-    std::uint32_t x = 12345;
-    for (size_t i = 1024; i < bytes.size(); ++i) {
-      x = x * 1664525u + 1013904223u;
-      bytes[i] = static_cast<char>(x >> 24);
-    }
-    std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    testsupport::FillXorshift(bytes.data() + 1024, kPayload, 12345);
+    image = testsupport::WriteFileIn(dir.path(), "image.hdr", bytes);
     if (!sim.Start({"--variant", "D"}, &error)) return;
     sim.ApplyEnvironment();
     ok = true;
   }
-  ~Env() {
-    sim.Stop();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
+  ~Env() { sim.Stop(); }
   // The simulator's count of raw bytes (status), or -1.
   long long RawBytes() {
     auto st = sim.StatusEvent();

@@ -1,6 +1,8 @@
 #include "cli/image_text.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,19 +30,18 @@ bool TakePositionals(const std::string& command, const std::vector<std::string>&
 
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
                                   std::string* reason) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *reason = "cannot open " + path + ": " + std::strerror(errno);
-    return ImageTextResult::kUnreadable;
-  }
-  unsigned char bytes[update::DOWNLOAD_HEADER_SIZE];
-  const std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-  const bool readError = std::ferror(f) != 0;
-  const int e = errno;
-  std::fclose(f);
-  if (readError) {
-    *reason = "cannot read " + path + ": " + std::strerror(e);
-    return ImageTextResult::kUnreadable;
+  std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
+  std::size_t n = 0;
+  int e = 0;
+  switch (update::ReadHeaderBytes(path, bytes, &n, &e)) {
+    case update::HeaderRead::kOpenFailed:
+      *reason = "cannot open " + path + ": " + std::strerror(e);
+      return ImageTextResult::kUnreadable;
+    case update::HeaderRead::kReadFailed:
+      *reason = "cannot read " + path + ": " + std::strerror(e);
+      return ImageTextResult::kUnreadable;
+    case update::HeaderRead::kOk:
+      break;
   }
   update::DownloadHeader header;
   const update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, &header);
@@ -53,25 +54,17 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
 }
 
 bool ParseAddress(const std::string& text, unsigned* value) {
-  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* const last = first + text.size();
   int base = 10;
-  std::size_t i = 0;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
-    i = 2;
+    first += 2;
   }
-  unsigned long long v = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    v = v * base + d;
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  *value = static_cast<unsigned>(v);
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v, base);
+  if (ec != std::errc() || end != last) return false;
+  *value = v;
   return true;
 }
 

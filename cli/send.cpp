@@ -5,15 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "link/uart_download.h"
-#include "link/usb_access.h"
 #include "link/usb_download.h"
-#include "link/variants.h"
 #include "platform/serial_ports.h"
 #include "update/download_image.h"
 
@@ -127,14 +124,12 @@ class UartProgressLine : public zlink::UartProgress {
 };
 
 bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
+  std::size_t n = 0;
+  if (update::ReadHeaderBytes(path, bytes, &n) == update::HeaderRead::kOpenFailed) {
     *error = "cannot open the image";
     return false;
   }
-  std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
-  size_t n = std::fread(bytes, 1, sizeof bytes, f);
-  std::fclose(f);
   update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
   if (status != update::HeaderStatus::kOk) {
     *error = std::string("not a download image: ") + update::HeaderRejectionText(status);

@@ -23,8 +23,6 @@ struct CComm::Core {
   std::mutex mu;
   std::condition_variable cv;
   Run* sending = nullptr;
-  // The writer thread waits here for queued bytes (guarded by m_writeMu).
-  std::condition_variable writeCv;
 };
 
 // One Open ... Close of the port.
@@ -427,14 +425,14 @@ int CComm::Write(const BYTE* data, int count) {
       return 1;
     }
   }
-  m_core->writeCv.notify_all();
+  m_writeCv.notify_all();
   return 1;
 }
 
 void CComm::WriterLoop(std::shared_ptr<Run> run) {
   std::unique_lock<std::mutex> lock(m_writeMu);
   for (;;) {
-    m_core->writeCv.wait(lock, [&] { return run->stop.load() || m_writeHead < m_writeQueue.size(); });
+    m_writeCv.wait(lock, [&] { return run->stop.load() || m_writeHead < m_writeQueue.size(); });
     if (run->stop) return;
     lock.unlock();
     pollfd fds[2] = {{run->portFd, POLLOUT, 0}, {run->wakeFd, POLLIN, 0}};
@@ -455,7 +453,7 @@ void CComm::WriterLoop(std::shared_ptr<Run> run) {
     if (m_writeHead == m_writeQueue.size()) {
       m_writeQueue.clear();
       m_writeHead = 0;
-      m_core->writeCv.notify_all();
+      m_writeCv.notify_all();
     }
   }
 }
@@ -469,7 +467,7 @@ void CComm::StopWriter() {
     m_writeQueue.clear();
     m_writeHead = 0;
   }
-  m_core->writeCv.notify_all();
+  m_writeCv.notify_all();
   if (writer.joinable()) writer.join();
 }
 
@@ -498,7 +496,19 @@ bool CComm::Deliver(const BYTE* chunk, int count, Run* run) {
   int done = 0;
   do {
     int piece = count - done < kCommChunkSize ? count - done : kCommChunkSize;
-    auto fill = [&] {
+    HWND wnd;
+    {
+      std::unique_lock<std::mutex> lock;
+      if (run) {
+        // One sender at a time: a thread of an earlier run may still wait
+        // for the window with its text in m_szText. The object is touched
+        // only under the lock and while not stopped, so Close and the
+        // destructor can tell whether the thread still needs it.
+        lock = std::unique_lock<std::mutex>(run->core->mu);
+        run->core->cv.wait(lock, [&] { return run->stop.load() || run->core->sending == nullptr; });
+        if (run->stop) return false;
+        run->core->sending = run;
+      }
       int length = 0;
       for (int i = 0; i < piece; ++i) {
         BYTE b = chunk[done + i];
@@ -507,21 +517,6 @@ bool CComm::Deliver(const BYTE* chunk, int count, Run* run) {
       }
       m_szText[length++] = 0;
       m_nTextLength = length;
-    };
-    HWND wnd;
-    if (run) {
-      // One sender at a time: a thread of an earlier run may still wait for
-      // the window with its text in m_szText. The object is touched only
-      // under the lock and while not stopped, so Close and the destructor
-      // can tell whether the thread still needs it.
-      std::unique_lock<std::mutex> lock(run->core->mu);
-      run->core->cv.wait(lock, [&] { return run->stop.load() || run->core->sending == nullptr; });
-      if (run->stop) return false;
-      run->core->sending = run;
-      fill();
-      wnd = m_hNotifyWnd.load();
-    } else {
-      fill();
       wnd = m_hNotifyWnd.load();
     }
     ::SendMessage(wnd, WM_COMM_TEXT, 0, 0);

@@ -51,6 +51,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -143,7 +144,6 @@ class CComm {
 
   // Not in the original interface; for the command line and the tests.
   bool IsOpen() const;
-  BYTE PortNumber() const { return m_bPort; }
   DWORD BaudRate() const { return m_dwBaudRate; }
   const std::string& DevicePath() const { return m_strDevice; }
   // Waits at most timeoutMs for every written byte to leave the queue and
@@ -194,6 +194,7 @@ class CComm {
 
   mutable std::shared_mutex m_ioMu;  // Read/Write (shared) against Close (exclusive)
   std::mutex m_writeMu;              // the write queue and the writer
+  std::condition_variable m_writeCv;  // the writer waits here for queued bytes
   std::shared_ptr<Run> m_writeRun;   // the run the writer serves
   std::vector<BYTE> m_writeQueue;
   size_t m_writeHead = 0;

@@ -2,16 +2,17 @@
 
 #include <atomic>
 
+#include "platform/msgbox.h"
+
 namespace {
 std::atomic<SetComDlgShowFn> g_show{nullptr};
-constexpr int kIdCancel = 2;
 }  // namespace
 
 bool CSetComDlg::AcceptsPort(int port) { return port >= 1 && port <= 10; }
 
 int CSetComDlg::DoModal(void* owner) {
   SetComDlgShowFn show = g_show.load();
-  return show ? show(this, owner) : kIdCancel;
+  return show ? show(this, owner) : IDCANCEL;
 }
 
 void SetSetComDlgShow(SetComDlgShowFn show) { g_show.store(show); }

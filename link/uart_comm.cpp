@@ -1,8 +1,6 @@
 // The UART download on the serial port object: the line adapter and the
 // headless send of the command line.
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <thread>
 
 #include "link/comm.h"

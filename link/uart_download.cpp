@@ -224,12 +224,10 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     // no overflow for large images; never above 100).
     sentCounter += kUartDataSize;
     Sleep(1);
-    if (length > 0) {
-      const int percent = UartProgressPercent(sentCounter, length);
-      if (percent > shownPercent) {
-        shownPercent = percent;
-        host.SetProgress(percent, false);
-      }
+    const int percent = UartProgressPercent(sentCounter, length);
+    if (percent > shownPercent) {
+      shownPercent = percent;
+      host.SetProgress(percent, false);
     }
 
     // 8.5-8.8

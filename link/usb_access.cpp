@@ -85,20 +85,22 @@ UsbLibrary::~UsbLibrary() {
   if (module_) FreeLibrary(module_);
 }
 
-bool UsbPollPresent() {
-  HANDLE h = UsbOpenDev(g_hUsbLib);
+namespace {
+// open_dev through lib, closing the handle at once.
+bool DevicePresentIn(platform::HMODULE lib) {
+  HANDLE h = UsbOpenDev(lib);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
 }
+}  // namespace
+
+bool UsbPollPresent() { return DevicePresentIn(g_hUsbLib); }
 
 bool UsbDevicePresent() {
   if (g_hUsbLib) return UsbPollPresent();
   UsbLibrary lib;
-  HANDLE h = UsbOpenDev(lib.Module());
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  return DevicePresentIn(lib.Module());
 }
 
 bool UsbStartReadStream() {

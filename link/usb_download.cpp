@@ -12,6 +12,7 @@
 
 #include "link/usb_access.h"
 #include "link/variants.h"
+#include "update/le32.h"
 
 std::atomic<std::int32_t> g_bDownloadCancel{0};
 std::string g_strUsbDownloadPath;
@@ -43,11 +44,6 @@ bool WriteWithRetries(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD p
     Sleep(pauseMs);
   }
   return false;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
 }
 
 std::string FlashLine(const std::uint8_t* header) {
-  const long packets = static_cast<long>(static_cast<std::int32_t>(Le32(header + 11)));
+  const long packets = static_cast<long>(static_cast<std::int32_t>(update::GetLe32(header + 11)));
   char buf[96];
   if (header[2] == 2) {
     std::snprintf(buf, sizeof buf, "Serial Flash, Packet num: %ld, Tx size: %d", packets,
@@ -211,11 +207,7 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
   std::string loadError;
   if (LoadUsbImage(imagePath, &image, &loadError) != ImageLoad::kOk) return fail(loadError);
 
-  HANDLE pipe00 = INVALID_HANDLE_VALUE;
-  {
-    UsbLibrary lib;
-    pipe00 = lib.OpenFile(kPipeOut);
-  }
+  HANDLE pipe00 = UsbLibrary().OpenFile(kPipeOut);
   if (pipe00 == INVALID_HANDLE_VALUE) return fail("Can't open USB device.");
   if (!DeviceHandshake(pipe00, variant)) {
     CloseHandle(pipe00);

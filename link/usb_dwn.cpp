@@ -97,12 +97,8 @@ BOOL CUsbDwn::OnInitDialog() {
   m_strDisplayName = g_strUsbDownloadName;
   m_strFileName = m_strDisplayName;
 
-  HANDLE pipe00 = INVALID_HANDLE_VALUE;
-  {
-    // A load of the library for this dialog; the handshake takes its own.
-    zlink::UsbLibrary lib;
-    pipe00 = lib.OpenFile(zlink::kPipeOut);
-  }
+  // A load of the library for the open; the handshake takes its own.
+  HANDLE pipe00 = zlink::UsbLibrary().OpenFile(zlink::kPipeOut);
   if (pipe00 == INVALID_HANDLE_VALUE) {
     g_bDeviceOk.store(0);
     MessageBox(this, zlink::kTextCantOpenUsb, zlink::kTextErrorCaption, MB_ICONINFORMATION | MB_OK);

@@ -121,14 +121,15 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& source
   addKind("ttyUSB", false);
   addKind("ttyACM", false);
 
-  // The links folder: comN in any case.
-  std::map<int, SerialPortInfo> links;
+  // The links folder: comN in any case; number -> (entry name, port).
+  std::map<int, std::pair<std::string, SerialPortInfo>> links;
   std::string dir = LinksDir(sources);
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
-      int n = ComPortNumber(e->d_name);
+      std::string entry = e->d_name;
+      int n = ComPortNumber(entry);
       if (n == 0) continue;
-      std::string target = RealPath(dir + "/" + e->d_name);
+      std::string target = RealPath(dir + "/" + entry);
       if (target.empty()) continue;  // dangling
       std::string desc;
       auto slash = target.rfind('/');
@@ -137,18 +138,14 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& source
           Exists(sources.sysClassTty + "/" + base))
         desc = Description(sources.sysClassTty + "/" + base);
       // Two spellings of one number (com3, COM3): the first in name order wins.
-      SerialPortInfo info{"COM" + std::to_string(n), target, desc};
       auto it = links.find(n);
-      if (it == links.end() || std::string(e->d_name) < it->second.name) {
-        info.name = e->d_name;  // keep the spelling for the tie-break
-        links[n] = info;
-      }
+      if (it == links.end() || entry < it->second.first)
+        links[n] = {entry, SerialPortInfo{"COM" + std::to_string(n), target, desc}};
     }
     closedir(d);
   }
-  for (auto& entry : links) {
-    SerialPortInfo& info = entry.second;
-    info.name = "COM" + std::to_string(entry.first);
+  for (auto& [n, link] : links) {
+    const SerialPortInfo& info = link.second;
     auto same = std::find_if(ports.begin(), ports.end(),
                              [&](const SerialPortInfo& p) { return p.name == info.name; });
     if (same != ports.end())

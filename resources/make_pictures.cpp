@@ -15,10 +15,8 @@
 #include <QRadialGradient>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -26,47 +24,13 @@ namespace {
 // picture runs into the area where the controls sit.
 const QColor kPanel(0xEF, 0xEF, 0xEF);
 
-void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Uncompressed bottom-up BMP with 24 bits per pixel.
+// Uncompressed bottom-up BMP with 24 bits per pixel (Qt writes an image
+// without alpha that way), 96 dpi.
 bool SaveBmp24(const QImage& source, const std::string& path) {
-  const QImage img = source.convertToFormat(QImage::Format_RGB32);
-  const int w = img.width(), h = img.height();
-  const int rowBytes = (w * 3 + 3) & ~3;
-  const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes) * h;
-  std::vector<std::uint8_t> out;
-  out.reserve(54 + imageBytes);
-  out.push_back('B');
-  out.push_back('M');
-  PutLE(out, 54 + imageBytes, 4);  // file size
-  PutLE(out, 0, 4);                // reserved
-  PutLE(out, 54, 4);               // offset of the pixels
-  PutLE(out, 40, 4);               // info header size
-  PutLE(out, w, 4);
-  PutLE(out, h, 4);                // positive: bottom-up
-  PutLE(out, 1, 2);                // planes
-  PutLE(out, 24, 2);               // bits per pixel
-  PutLE(out, 0, 4);                // no compression
-  PutLE(out, imageBytes, 4);
-  PutLE(out, 3780, 4);             // 96 dpi
-  PutLE(out, 3780, 4);
-  PutLE(out, 0, 4);                // colours used
-  PutLE(out, 0, 4);                // important colours
-  for (int y = h - 1; y >= 0; --y) {
-    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      out.push_back(static_cast<std::uint8_t>(qBlue(line[x])));
-      out.push_back(static_cast<std::uint8_t>(qGreen(line[x])));
-      out.push_back(static_cast<std::uint8_t>(qRed(line[x])));
-    }
-    for (int pad = w * 3; pad < rowBytes; ++pad) out.push_back(0);
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
+  QImage img = source.convertToFormat(QImage::Format_RGB32);
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  return img.save(QString::fromStdString(path), "BMP");
 }
 
 QFont SignFont(int pixelSize) {

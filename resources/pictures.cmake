@@ -14,10 +14,8 @@ if(ZENTRO_GUI)
   add_library(zentro_resources_qrc OBJECT ${zentro_resources_qrc_src})
   target_link_libraries(zentro_resources_qrc PRIVATE Qt6::Core)
 
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zentro_resources.cpp
-       CONTENT "// The pictures themselves come with zentro_resources_qrc's objects.\nint zentro_resources_present = 1;\n")
-  add_library(zentro_resources STATIC ${CMAKE_CURRENT_BINARY_DIR}/zentro_resources.cpp)
-  target_link_libraries(zentro_resources PUBLIC Qt6::Core INTERFACE $<TARGET_OBJECTS:zentro_resources_qrc>)
+  add_library(zentro_resources INTERFACE)
+  target_link_libraries(zentro_resources INTERFACE Qt6::Core $<TARGET_OBJECTS:zentro_resources_qrc>)
   add_dependencies(zentro_resources zentro_resources_qrc)
 
   add_executable(make-pictures ${CMAKE_CURRENT_LIST_DIR}/make_pictures.cpp)

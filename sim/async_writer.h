@@ -24,7 +24,6 @@ class AsyncWriter {
   AsyncWriter& operator=(const AsyncWriter&) = delete;
 
   bool Open(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
   void Append(const std::uint8_t* data, std::size_t size);
   // Room for at least `size` bytes at the end of the current block (for
   // receiving straight into it); Commit(n) keeps n of them.

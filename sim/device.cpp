@@ -148,13 +148,10 @@ int NmeaChecksum(const std::string& body) {
 }  // namespace
 
 std::string DefaultUsbSocketPath() {
-  const char* env = std::getenv(ZORVEX_SOCKET_ENV);
-  if (env && *env) return env;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::string(runtime) + "/" + ZORVEX_SOCKET_NAME;
-  char buf[128];
-  std::snprintf(buf, sizeof buf, ZORVEX_SOCKET_FALLBACK, static_cast<unsigned>(::getuid()));
-  return buf;
+  const int n = ZorvexSocketPath(nullptr, 0);
+  std::string path(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  ZorvexSocketPath(path.data(), path.size() + 1);
+  return path;
 }
 
 std::string DefaultControlPath(const std::string& usbSocket) {
@@ -511,7 +508,6 @@ int Device::Run() {
     if (fds[1].revents & POLLIN) AcceptUsb();
     if (fds[2].revents & POLLIN) AcceptControl();
   }
-  if (!quit_) quit_ = true;
   Cleanup();
   return exitStatus_;
 }

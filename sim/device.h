@@ -40,7 +40,7 @@ struct DeviceOptions {
   SerialOptions serial;
 };
 
-// The library's default device socket path (same rule as libZorvexUSB.so).
+// The library's default device socket path (ZorvexSocketPath of usb_wire.h).
 std::string DefaultUsbSocketPath();
 // The default control socket path for a USB socket path.
 std::string DefaultControlPath(const std::string& usbSocket);

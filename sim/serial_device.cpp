@@ -269,7 +269,6 @@ void SerialDevice::PacketDone(Clock::time_point now) {
 
 void SerialDevice::StoreImage() {
   std::string file = host_->StoreUartImage(image_);
-  ++imagesStored_;
   host_->Emit("image_stored", Json()
                                   .Str("link", "uart")
                                   .Str("file", file)

@@ -69,7 +69,6 @@ class SerialDevice {
   Clock::time_point NextDeadline() const;
 
   bool InUpdateMode() const { return mode_ != Mode::kConsole; }
-  int ImagesStored() const { return imagesStored_; }
 
   // Timing of the device.
   static constexpr std::chrono::milliseconds kBeaconInterval{1000};
@@ -115,7 +114,6 @@ class SerialDevice {
   bool silentLogged_ = false;
 
   long long arrivals_ = 0;  // packets that arrived since start (fault counters)
-  int imagesStored_ = 0;
   bool beaconing_ = false;
   Clock::time_point nextBeacon_{};
   Clock::time_point lastByte_{};     // last byte of the current packet / state

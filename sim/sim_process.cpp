@@ -417,6 +417,4 @@ std::vector<std::uint8_t> SimProcess::StoredFile(const std::string& name) const 
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-std::string SimProcess::ErrorOutput() const { return dir_.empty() ? "" : ReadWholeFile(dir_ + "/sim.err"); }
-
 }  // namespace sim

@@ -56,7 +56,6 @@ struct SimEvent {
                                               // numbers and true/false as written
   std::string line;                           // the raw line
 
-  bool Has(const std::string& key) const { return fields.count(key) != 0; }
   std::string Str(const std::string& key, const std::string& fallback = "") const;
   long long Int(const std::string& key, long long fallback = -1) const;
   bool Bool(const std::string& key, bool fallback = false) const;
@@ -131,9 +130,6 @@ class SimProcess {
   std::string StoredPath(const std::string& name) const;
   bool HasStoredFile(const std::string& name) const;
   std::vector<std::uint8_t> StoredFile(const std::string& name) const;
-
-  // The simulator's stderr so far (for failure messages).
-  std::string ErrorOutput() const;
 
  private:
   bool WaitForExit(int timeoutMs);

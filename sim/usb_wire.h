@@ -13,6 +13,11 @@
 #ifndef ZENTRO_SIM_USB_WIRE_H
 #define ZENTRO_SIM_USB_WIRE_H
 
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #define ZORVEX_SOCKET_ENV "ZORVEX_USB_SOCKET"
 #define ZORVEX_SOCKET_NAME "zorvex-usb.sock"          /* in $XDG_RUNTIME_DIR */
 #define ZORVEX_SOCKET_FALLBACK "/tmp/zorvex-usb-%u.sock" /* %u = uid */
@@ -26,5 +31,16 @@
 #define ZORVEX_PACKET_SIZE 64          /* device-to-host packet limit */
 #define ZORVEX_OPEN_TIMEOUT_MS 1000    /* wait for the device's answer */
 #define ZORVEX_IO_TIMEOUT_MS 3000      /* SO_RCVTIMEO / SO_SNDTIMEO of a handle */
+
+/* The device socket path: $ZORVEX_USB_SOCKET, else
+ * $XDG_RUNTIME_DIR/zorvex-usb.sock, else /tmp/zorvex-usb-<uid>.sock. Written
+ * into buf as snprintf writes; returns what snprintf returns. */
+static inline int ZorvexSocketPath(char* buf, size_t size) {
+  const char* env = getenv(ZORVEX_SOCKET_ENV);
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (env && *env) return snprintf(buf, size, "%s", env);
+  if (runtime && *runtime) return snprintf(buf, size, "%s/%s", runtime, ZORVEX_SOCKET_NAME);
+  return snprintf(buf, size, ZORVEX_SOCKET_FALLBACK, (unsigned)getuid());
+}
 
 #endif

@@ -34,16 +34,7 @@
 
 static int SocketPath(struct sockaddr_un* addr) {
   char path[sizeof addr->sun_path + 1];
-  const char* env = getenv(ZORVEX_SOCKET_ENV);
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  int n;
-  if (env && *env) {
-    n = snprintf(path, sizeof path, "%s", env);
-  } else if (runtime && *runtime) {
-    n = snprintf(path, sizeof path, "%s/%s", runtime, ZORVEX_SOCKET_NAME);
-  } else {
-    n = snprintf(path, sizeof path, ZORVEX_SOCKET_FALLBACK, (unsigned)getuid());
-  }
+  const int n = ZorvexSocketPath(path, sizeof path);
   if (n <= 0 || (size_t)n >= sizeof addr->sun_path) return 0;
   memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;

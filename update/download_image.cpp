@@ -1,26 +1,15 @@
 #include "update/download_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
+
+#include "update/le32.h"
 
 namespace update {
 namespace {
-
-void PutLe32(std::uint8_t* p, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-std::int32_t GetLe32(const std::uint8_t* p) {
-  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                    (static_cast<std::uint32_t>(p[2]) << 16) |
-                    (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(v);
-}
 
 // The fields are 32-bit: a value is stored modulo 2^32.
 std::int32_t To32(std::int64_t v) {
@@ -40,9 +29,9 @@ HeaderBlock EncodeHeaderBlock(const DownloadHeader& header) {
   block[0] = header.marker;
   block[1] = header.port;
   block[2] = header.flashMemory;
-  PutLe32(&block[3], header.startAddress);
-  PutLe32(&block[7], header.fileSize);
-  PutLe32(&block[11], header.packetCount);
+  PutLe32(&block[3], static_cast<std::uint32_t>(header.startAddress));
+  PutLe32(&block[7], static_cast<std::uint32_t>(header.fileSize));
+  PutLe32(&block[11], static_cast<std::uint32_t>(header.packetCount));
   return block;
 }
 
@@ -54,11 +43,30 @@ HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, Download
   h.marker = p[0];
   h.port = p[1];
   h.flashMemory = p[2];
-  h.startAddress = GetLe32(p + 3);
-  h.fileSize = GetLe32(p + 7);
-  h.packetCount = GetLe32(p + 11);
+  h.startAddress = static_cast<std::int32_t>(GetLe32(p + 3));
+  h.fileSize = static_cast<std::int32_t>(GetLe32(p + 7));
+  h.packetCount = static_cast<std::int32_t>(GetLe32(p + 11));
   if (header) *header = h;
   return HeaderStatus::kOk;
+}
+
+HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
+                           std::size_t* count, int* error) {
+  *count = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = errno;
+    return HeaderRead::kOpenFailed;
+  }
+  *count = std::fread(bytes, 1, DOWNLOAD_HEADER_SIZE, f);
+  const bool failed = std::ferror(f) != 0;
+  const int e = errno;
+  std::fclose(f);
+  if (failed) {
+    if (error) *error = e;
+    return HeaderRead::kReadFailed;
+  }
+  return HeaderRead::kOk;
 }
 
 const char* HeaderRejectionText(HeaderStatus status) {

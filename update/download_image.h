@@ -56,6 +56,16 @@ enum class HeaderStatus {
 // and the marker; *header is filled only for kOk.
 HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, DownloadHeader* header);
 
+// Reads the first DOWNLOAD_HEADER_SIZE bytes of a file (fewer when the file
+// is shorter) for DecodeDownloadHeader; *count gets how many came.
+enum class HeaderRead {
+  kOk,
+  kOpenFailed,  // the file could not be opened (*error = errno)
+  kReadFailed,  // opened, but reading failed (*error = errno; *count = bytes read)
+};
+HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
+                           std::size_t* count, int* error = nullptr);
+
 // Why a file is not sent: "short (fewer than 15 bytes)", "no '$' marker";
 // "" for kOk.
 const char* HeaderRejectionText(HeaderStatus status);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "update/atomic_file.h"
+#include "update/le32.h"
 
 namespace update {
 
@@ -166,7 +167,6 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
 
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t dataOffset = kDirectorySize;
-  std::uint32_t previousSize = 0;
   for (int i = 0; i < kPackageMembers; ++i) {
     const std::string slot = "slot " + std::to_string(i);
     // The name.
@@ -194,12 +194,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     n = ReadAt(package.get(), rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
     if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
     if (n < 4) return fail("the package directory is short (" + slot + ")");
-    const std::uint32_t size = static_cast<std::uint32_t>(rawSize[0]) |
-                               (static_cast<std::uint32_t>(rawSize[1]) << 8) |
-                               (static_cast<std::uint32_t>(rawSize[2]) << 16) |
-                               (static_cast<std::uint32_t>(rawSize[3]) << 24);
-    if (i > 0) dataOffset += previousSize;
-    previousSize = size;
+    const std::uint32_t size = GetLe32(rawSize);
 
     // The data, as the 16-byte block loop takes it: whole blocks until at
     // least `size` bytes are written (one block for size 0); a block is
@@ -225,6 +220,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
       return fail("member " + std::to_string(i) + " ('" + NameForMessage(name) +
                   "') ends beyond the end of the package");
     if (member.Close() != 0) return fail("cannot write " + memberPath + ": " + ErrnoText());
+    dataOffset += size;
   }
   return 1;
 }
@@ -277,7 +273,7 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
   for (int i = 0; i < kPackageMembers; ++i) {
     std::uint8_t* slot = directory + i * kSlotSize;
     std::memcpy(slot, members[i].name.data(), members[i].name.size());
-    for (int b = 0; b < 4; ++b) slot[kSlotNameSize + b] = static_cast<std::uint8_t>(sizes[i] >> (8 * b));
+    PutLe32(slot + kSlotNameSize, sizes[i]);
   }
   auto writeError = [&]() { return fail("cannot write " + outPath + ": " + ErrnoText()); };
   if (std::fwrite(directory, 1, sizeof directory, out.stream()) != sizeof directory)

@@ -16,7 +16,6 @@ constexpr int kPackageMembers = 3;
 constexpr int kSlotSize = 32;
 constexpr int kSlotNameSize = 28;
 constexpr int kDirectorySize = kPackageMembers * kSlotSize;  // 96
-constexpr int kPackageKeySize = 16;
 constexpr int kUnpackBlockSize = 16;
 
 constexpr const char* kPackageFileName = "qdpk.dll";

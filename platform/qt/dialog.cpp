@@ -101,10 +101,6 @@ class ExactTextEdit : public QPlainTextEdit {
     selStart_ = start;
     selEnd_ = end;
   }
-  void GetSel(int& start, int& end) const {
-    start = selStart_;
-    end = selEnd_;
-  }
   void ReplaceSel(const std::string& text) {
     bool atEnd = selStart_ == selEnd_ && selEnd_ == static_cast<int>(exact_.size());
     exact_.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selEnd_ - selStart_), text);
@@ -234,16 +230,6 @@ BOOL CWnd::IsWindowEnabled() const {
   return r;
 }
 
-BOOL CWnd::IsWindowVisible() const {
-  BOOL r = 0;
-  OnUi([&] { r = widget_->isVisibleTo(widget_->window()) && !widget_->isHidden() ? 1 : 0; });
-  return r;
-}
-
-void CWnd::ShowWindow(int cmd) {
-  OnUi([&] { widget_->setVisible(cmd != SW_HIDE); });
-}
-
 void CWnd::SetWindowText(const std::string& text) {
   OnUi([&] { platform::qt::SetWidgetText(widget_, text); });
 }
@@ -255,14 +241,6 @@ std::string CWnd::GetWindowText() const {
 }
 
 int CWnd::GetWindowTextLength() const { return static_cast<int>(GetWindowText().size()); }
-
-void CWnd::SetFocus() {
-  OnUi([&] { widget_->setFocus(Qt::OtherFocusReason); });
-}
-
-void CWnd::SetToolTip(const std::string& text) {
-  OnUi([&] { widget_->setToolTip(ToQ(text)); });
-}
 
 int CButton::GetCheck() const {
   int r = 0;
@@ -291,31 +269,12 @@ void CEdit::SetSel(int start, int end, BOOL) {
   });
 }
 
-void CEdit::GetSel(int& start, int& end) const {
-  start = end = 0;
-  OnUi([&] {
-    if (auto* e = dynamic_cast<platform::qt::ExactTextEdit*>(widget_)) {
-      e->GetSel(start, end);
-    } else if (auto* l = qobject_cast<QLineEdit*>(widget_)) {
-      start = l->hasSelectedText() ? l->selectionStart() : l->cursorPosition();
-      end = start + static_cast<int>(l->selectedText().size());
-    }
-  });
-}
-
 void CEdit::ReplaceSel(const std::string& text) {
   OnUi([&] {
     if (auto* e = dynamic_cast<platform::qt::ExactTextEdit*>(widget_))
       e->ReplaceSel(text);
     else if (auto* l = qobject_cast<QLineEdit*>(widget_))
       l->insert(ToQ(text));
-  });
-}
-
-void CEdit::SetReadOnly(BOOL readOnly) {
-  OnUi([&] {
-    if (auto* e = qobject_cast<QPlainTextEdit*>(widget_)) e->setReadOnly(readOnly != 0);
-    if (auto* l = qobject_cast<QLineEdit*>(widget_)) l->setReadOnly(readOnly != 0);
   });
 }
 
@@ -502,15 +461,6 @@ void CComboBox::SetItemTip(int index, const std::string& tip) {
     c->setItemData(index, ToQ(tip), Qt::ToolTipRole);
     if (index == c->currentIndex()) c->setToolTip(ToQ(tip));
   });
-}
-
-std::string CComboBox::GetItemTip(int index) const {
-  std::string r;
-  OnUi([&] {
-    QComboBox* c = AsCombo(widget_);
-    if (c && index >= 0 && index < c->count()) r = FromQ(c->itemData(index, Qt::ToolTipRole).toString());
-  });
-  return r;
 }
 
 // ---------------------------------------------------------------- DDX
@@ -827,19 +777,6 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnCancel();
       return 0;
-    case WM_SYSCOMMAND:
-      OnSysCommand(static_cast<UINT>(wParam));
-      return 0;
-    case WM_COMMAND: {
-      int id = static_cast<int>(wParam & 0xFFFF);
-      if (const ControlTemplate* c = FindControl(id); c && c->handler)
-        (this->*(c->handler))();
-      else if (id == IDOK)
-        OnOK();
-      else if (id == IDCANCEL)
-        OnCancel();
-      return 0;
-    }
     default:
       return OnMessage(msg, wParam, lParam);
   }

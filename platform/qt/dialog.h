@@ -62,9 +62,6 @@ constexpr BOOL FALSE = 0;
 #endif
 
 constexpr int IDC_STATIC = -1;
-constexpr UINT WM_SETREDRAW_ = 0x000B;  // unused by the layer, kept for callers
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOW = 5;
 
 // --------------------------------------------------------------- templates
 
@@ -155,13 +152,9 @@ class CWnd {
 
   BOOL EnableWindow(BOOL enable = 1);  // returns whether it was disabled before
   BOOL IsWindowEnabled() const;
-  BOOL IsWindowVisible() const;
-  void ShowWindow(int cmd);
   void SetWindowText(const std::string& text);
   std::string GetWindowText() const;
   int GetWindowTextLength() const;
-  void SetFocus();
-  void SetToolTip(const std::string& text);
 
  protected:
   // Runs fn on the UI thread (directly there, else as a sent message).
@@ -181,9 +174,7 @@ class CEdit : public CWnd {
  public:
   // Selection in bytes of the text; positions beyond the end mean the end.
   void SetSel(int start, int end, BOOL noScroll = 0);
-  void GetSel(int& start, int& end) const;
   void ReplaceSel(const std::string& text);
-  void SetReadOnly(BOOL readOnly = 1);
 };
 
 class CListBox : public CWnd {
@@ -210,7 +201,6 @@ class CComboBox : public CWnd {
   void ResetContent();
   // A tip for one entry; the box shows the tip of its selected entry.
   void SetItemTip(int index, const std::string& tip);
-  std::string GetItemTip(int index) const;
 };
 
 // --------------------------------------------------------------- data exchange
@@ -267,7 +257,6 @@ class CDialog : public QDialog, public platform::MessageWindow {
   CWnd* GetDlgItem(int id);
   QWidget* GetDlgWidget(int id) const;
   const ControlTemplate* FindControl(int id) const;
-  const DialogTemplate& Template() const { return tmpl_; }
   // Radio buttons of the group that starts at id, in template order.
   std::vector<QAbstractButton*> RadioGroup(int id) const;
 
@@ -282,8 +271,6 @@ class CDialog : public QDialog, public platform::MessageWindow {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) final;
   virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return 0; }
   virtual void OnTimer(UINT id) {}
-  // Window-menu commands (the About item and the like).
-  virtual void OnSysCommand(UINT id) {}
   // Painting of the client area before the controls; the default paints
   // nothing (the dialog's background colour shows).
   virtual void OnPaint(QPainter& painter) {}

@@ -7,11 +7,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <mutex>
 
 #include "platform/qt/dialog.h"
 

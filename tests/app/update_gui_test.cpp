@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_fixture.h"
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "link/usb_dwn.h"
@@ -22,6 +21,7 @@
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/run_fixture.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/simulator.h"
@@ -56,9 +56,9 @@ class UpdateGuiTest : public ::testing::Test {
   // program folder.
   void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536) {
     images_ = {
-        runtest::MakeImage(voicePort, 2, 0x20000, runtest::Payload(voicePort ? voiceSize : 3072, 21)),
-        runtest::MakeImage(mapPort, 3, 0x80, runtest::Payload(40960, 22)),
-        runtest::MakeImage(softwarePort, 1, 0x8000, runtest::Payload(16384, 23)),
+        runtest::MakeImage(voicePort, 2, 0x20000, testsupport::RandomBytes(voicePort ? voiceSize : 3072, 21)),
+        runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(40960, 22)),
+        runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(16384, 23)),
     };
     auto key = runtest::PackageKey(3);
     std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_fixture.h"
 #include "app/update_run.h"
 #include "support/files.h"
+#include "support/run_fixture.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
 
@@ -104,9 +104,9 @@ class UpdateRunTest : public ::testing::Test {
     g_nDeviceVariant = 3;
     host_.package = work_ / "qdpk.dll";
     images_ = {
-        runtest::MakeImage(1, 2, 0x1000, runtest::Payload(3008, 1)),
-        runtest::MakeImage(1, 3, 0x80, runtest::Payload(5056, 2)),
-        runtest::MakeImage(1, 1, 0x8000, runtest::Payload(2048, 3)),
+        runtest::MakeImage(1, 2, 0x1000, testsupport::RandomBytes(3008, 1)),
+        runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(5056, 2)),
+        runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(2048, 3)),
     };
   }
   void TearDown() override { unsetenv("TMP"); }

@@ -26,28 +26,13 @@
 #include "platform/serial_ports.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
+#include "support/pty.h"
 #include "support/qt_app.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A pseudo-terminal held open for the test; its slave path is the "device".
-class Pty {
- public:
-  Pty() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) path_ = ptsname(fd_);
-  }
-  ~Pty() {
-    if (fd_ >= 0) close(fd_);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
 
 class ZentroDlgTest : public ::testing::Test {
  protected:
@@ -174,11 +159,11 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
 }
 
 TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
-  Pty p1, p2, p10;
-  ASSERT_FALSE(p10.path().empty());
-  AddPortLink("com1", p1.path());
-  AddPortLink("com2", p2.path());
-  AddPortLink("com10", p10.path());
+  testsupport::PseudoTerminal p1, p2, p10;
+  ASSERT_FALSE(p10.slave().empty());
+  AddPortLink("com1", p1.slave());
+  AddPortLink("com2", p2.slave());
+  AddPortLink("com10", p10.slave());
   CZentroDlg dlg;
   dlg.EnsureInitialised();
   std::vector<std::string> names;
@@ -199,7 +184,7 @@ TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
     const char* name;
     int port;
     std::string device;
-  } cases[] = {{"COM10", 10, p10.path()}, {"COM2", 2, p2.path()}, {"COM1", 1, p1.path()}};
+  } cases[] = {{"COM10", 10, p10.slave()}, {"COM2", 2, p2.slave()}, {"COM1", 1, p1.slave()}};
   for (const Case& c : cases) {
     Choose(dlg, IDC_COM_PORT, c.name);
     EXPECT_EQ(dlg.m_setCom.m_nPort, c.port) << c.name;
@@ -447,17 +432,14 @@ TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {
   EXPECT_EQ(CAboutDlg::VersionLine(), "zentro V1.0");
 }
 
-}  // namespace
-
-namespace {
-
 // The program itself, offscreen: keys from its folder, the window as it
 // opens grabbed to a picture (the documented screenshot command).
 TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
   std::string out = dir_ / "shot.png";
-  std::string cmd = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir_.path() + "' timeout 60 '" +
-                    std::string(ZENTRO_PROGRAM_DIR) + "/zentro' --screenshot '" + out + "' 2>/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro", {"--screenshot", out},
+                                    {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()})
+                .status,
+            0);
   QImage shot(QString::fromStdString(out));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(500, 353));

@@ -14,11 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::ProgramRun;
-
-// zentro-tool with extra environment entries; killed after a minute.
-ProgramRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  return testsupport::RunZentroTool(args, env, 60000);
-}
+using testsupport::RunZentroTool;  // killed after a minute
 
 Bytes MakeImage(int port, int flash, size_t payload, std::uint32_t seed) {
   Bytes image(1024 + payload, 0);
@@ -58,8 +54,8 @@ TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
   Bytes usb = MakeImage(1, 3, 2048 * 5 + 77, 1);
   Bytes uart = MakeImage(0, 1, 1500, 2);
   std::string usbPath = Write("usb.hdr", usb), uartPath = Write("uart.hdr", uart);
-  ProgramRun run = RunTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath},
-                        SimEnv());
+  ProgramRun run =
+      RunZentroTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath}, SimEnv());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   auto stored = sim_.WaitForEvent("image_stored", 10000, 0,
@@ -84,7 +80,7 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   StartSim({"--variant", "B"});  // the host asks for D: the handshake fails
   std::string good = Write("usb.hdr", MakeImage(1, 2, 3000, 3));
   std::string bad = Write("bad.hdr", Bytes(2000, 'x'));
-  ProgramRun run = RunTool({"send", good, bad, dir_ / "missing.hdr"}, SimEnv());
+  ProgramRun run = RunZentroTool({"send", good, bad, dir_ / "missing.hdr"}, SimEnv());
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("handshake"), std::string::npos) << run.err;
@@ -94,7 +90,7 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   EXPECT_TRUE(sim_.EventsNamed("header").empty());
 
   // The same image for the device's own variant goes through.
-  ProgramRun ok = RunTool({"send", "--variant", "B", good}, SimEnv());
+  ProgramRun ok = RunZentroTool({"send", "--variant", "B", good}, SimEnv());
   EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
 }
 
@@ -110,7 +106,7 @@ TEST_F(SendTest, UsageErrors) {
       {{"send", "--fast", "x.hdr"}, "unknown option --fast"},
   };
   for (const auto& c : cases) {
-    ProgramRun run = RunTool(c.args, {});
+    ProgramRun run = RunZentroTool(c.args, {});
     EXPECT_EQ(run.status, 2) << c.args.back();
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

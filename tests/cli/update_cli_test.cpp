@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_fixture.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/run_fixture.h"
 #include "support/run_program.h"
 
 namespace {
@@ -36,9 +36,9 @@ class UpdateCliTest : public ::testing::Test {
   // Three images; port per image (1 USB, 0 UART).
   void MakePackage(int voicePort, int mapPort, int softwarePort, int keyVariant = 3) {
     images_ = {
-        runtest::MakeImage(voicePort, 2, 0x20000, runtest::Payload(voicePort ? 6144 : 3072, 11)),
-        runtest::MakeImage(mapPort, 3, 0x80, runtest::Payload(mapPort ? 20480 : 2048, 12)),
-        runtest::MakeImage(softwarePort, 1, 0x8000, runtest::Payload(4096, 13)),
+        runtest::MakeImage(voicePort, 2, 0x20000, testsupport::RandomBytes(voicePort ? 6144 : 3072, 11)),
+        runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(mapPort ? 20480 : 2048, 12)),
+        runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(4096, 13)),
     };
     auto key = runtest::PackageKey(keyVariant);
     std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},

@@ -25,6 +25,8 @@
 #include "link/comm.h"
 #include "link/set_com_dlg.h"
 #include "platform/message_loop.h"
+#include "support/files.h"
+#include "support/pty.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -60,27 +62,15 @@ class Watchdog {
 };
 
 // The device end of the line.
-class Pty {
+class Pty : public testsupport::PseudoTerminal {
  public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    char name[128];
-    if (ptsname_r(master_, name, sizeof name) == 0) slave_ = name;
-  }
-  ~Pty() {
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return master_ >= 0 && !slave_.empty(); }
-  const std::string& slave() const { return slave_; }
-
   void Send(const std::string& bytes) {
     size_t done = 0;
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (done < bytes.size() && Clock::now() < deadline) {
-      pollfd p{master_, POLLOUT, 0};
+      pollfd p{master(), POLLOUT, 0};
       if (poll(&p, 1, 200) <= 0) continue;
-      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+      ssize_t n = write(master(), bytes.data() + done, bytes.size() - done);
       if (n > 0) done += static_cast<size_t>(n);
     }
     ASSERT_EQ(done, bytes.size());
@@ -91,19 +81,15 @@ class Pty {
     std::string got;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (got.size() < count && Clock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master(), POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[4096];
-      ssize_t n = read(master_, buf, std::min(sizeof buf, count - got.size()));
+      ssize_t n = read(master(), buf, std::min(sizeof buf, count - got.size()));
       if (n > 0) got.append(buf, static_cast<size_t>(n));
       else if (n < 0 && errno != EAGAIN && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return got;
   }
-
- private:
-  int master_ = -1;
-  std::string slave_;
 };
 
 // Collects the text of every WM_COMM_TEXT as the main window does.
@@ -134,19 +120,13 @@ class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty_.ok());
-    char tmpl[] = "/tmp/zentro-comm-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", home_.c_str(), 1), 0);
-    fs::create_directories(home_ + "/zentro/ports");
-    fs::create_symlink(pty_.slave(), home_ + "/zentro/ports/com" + std::to_string(kPort));
+    ASSERT_FALSE(home_.path().empty());
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1), 0);
+    fs::create_directories(home_ / "zentro/ports");
+    fs::create_symlink(pty_.slave(), home_ / ("zentro/ports/com" + std::to_string(kPort)));
     window_.comm = &comm_;
   }
-  void TearDown() override {
-    comm_.Close();
-    std::error_code ec;
-    fs::remove_all(home_, ec);
-  }
+  void TearDown() override { comm_.Close(); }
 
   // The calling order of Connect.
   int Connect(CComm& comm, DWORD baud = 115200) {
@@ -176,7 +156,7 @@ class CommTest : public ::testing::Test {
   }
 
   Pty pty_;
-  std::string home_;
+  testsupport::TempDir home_{"zentro-comm"};
   platform::PlainMessageLoop loop_;
   TextWindow window_{&loop_};
   CComm comm_;

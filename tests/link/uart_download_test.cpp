@@ -26,10 +26,10 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::RandomBytes;
 using zlink::UartResult;
 
-std::uint16_t BitwiseCrc(const std::uint8_t* p, size_t n) {
-  std::uint16_t crc = 0;
+std::uint16_t BitwiseCrc(const std::uint8_t* p, size_t n, std::uint16_t crc = 0) {
   for (size_t i = 0; i < n; ++i) {
     crc ^= static_cast<std::uint16_t>(p[i] << 8);
     for (int k = 0; k < 8; ++k)
@@ -49,12 +49,9 @@ TEST(CrcUpdate, EqualsTheBitwiseCrcForEveryByteFromManyStates) {
   for (std::uint32_t start : {0x0000u, 0x0001u, 0x00FFu, 0x1021u, 0x8000u, 0xABCDu, 0xFF00u, 0xFFFFu}) {
     for (int b = 0; b < 256; ++b) {
       // One byte-wise step equals eight bitwise steps.
-      std::uint16_t bitwise = static_cast<std::uint16_t>(start);
-      bitwise ^= static_cast<std::uint16_t>(b << 8);
-      for (int k = 0; k < 8; ++k)
-        bitwise = (bitwise & 0x8000) ? static_cast<std::uint16_t>((bitwise << 1) ^ 0x1021)
-                                     : static_cast<std::uint16_t>(bitwise << 1);
-      ASSERT_EQ(CrcUpdate(static_cast<std::uint16_t>(start), static_cast<std::uint8_t>(b)), bitwise)
+      const auto byte = static_cast<std::uint8_t>(b);
+      const std::uint16_t bitwise = BitwiseCrc(&byte, 1, static_cast<std::uint16_t>(start));
+      ASSERT_EQ(CrcUpdate(static_cast<std::uint16_t>(start), byte), bitwise)
           << "state " << start << " byte " << b;
     }
   }
@@ -129,16 +126,6 @@ class RecordingHost : public zlink::UartDownloadHost {
 
   bool HasLine(const std::string& s) const { return std::find(list.begin(), list.end(), s) != list.end(); }
 };
-
-Bytes Pattern(size_t n, unsigned seed) {
-  Bytes b(n);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& v : b) {
-    x = x * 1103515245u + 12345u;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 Bytes Padded(const Bytes& image) {
   Bytes out = image;
@@ -216,7 +203,7 @@ class UartImageSizes : public UartDownloadTest, public ::testing::WithParamInter
 TEST_P(UartImageSizes, DeviceStoresTheImageWithZeroFill) {
   const SizeCase c = GetParam();
   StartDevice({});
-  Bytes image = Pattern(c.size, static_cast<unsigned>(c.size));
+  Bytes image = RandomBytes(c.size, static_cast<unsigned>(c.size));
   RecordingHost host;
   host.path = WriteImage("image.bin", image);
 
@@ -264,7 +251,7 @@ class UartLineFaults : public UartDownloadTest, public ::testing::WithParamInter
 TEST_P(UartLineFaults, ImageArrivesIntact) {
   const FaultCase c = GetParam();
   StartDevice(c.args);
-  Bytes image = Pattern(5000, 5);  // 5 packets
+  Bytes image = RandomBytes(5000, 5);  // 5 packets
   RecordingHost host;
   host.path = WriteImage("image.bin", image);
 
@@ -296,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UartDownloadTest, NoStartByteEndsWithErrorLineWithinTheFirstSecondOrTwo) {
   StartDevice({"--no-c"});
   RecordingHost host;
-  host.path = WriteImage("image.bin", Pattern(2048, 1));
+  host.path = WriteImage("image.bin", RandomBytes(2048, 1));
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(Run(host), UartResult::kNoStartByte);
   // A bound against a hang, not a speed goal.
@@ -311,7 +298,7 @@ TEST_F(UartDownloadTest, NoStartByteEndsWithErrorLineWithinTheFirstSecondOrTwo) 
 TEST_F(UartDownloadTest, SilentDeviceEndsWithinTheAnswerBound) {
   StartDevice({"--silent-after", "2"});
   RecordingHost host;
-  host.path = WriteImage("image.bin", Pattern(6000, 2));
+  host.path = WriteImage("image.bin", RandomBytes(6000, 2));
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(Run(host), UartResult::kNoAnswer);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
@@ -327,7 +314,7 @@ TEST_F(UartDownloadTest, SilentDeviceEndsWithinTheAnswerBound) {
 TEST_F(UartDownloadTest, DeviceThatNaksWithoutEndIsGivenUpAfterTenResends) {
   StartDevice({"--nak-every", "1"});
   RecordingHost host;
-  host.path = WriteImage("image.bin", Pattern(3000, 3));
+  host.path = WriteImage("image.bin", RandomBytes(3000, 3));
   EXPECT_EQ(Run(host), UartResult::kTooManyNaks);
   ASSERT_FALSE(host.list.empty());
   EXPECT_EQ(host.list.back(), zlink::kTextTooManyNaks);
@@ -347,7 +334,7 @@ TEST_F(UartDownloadTest, NothingIsSentWithoutConnectionPathOrFile) {
     std::vector<int> progress;
   };
   const Case cases[] = {
-      {false, WriteImage("a.bin", Pattern(100, 1)), UartResult::kNotConnected, {}, {}},
+      {false, WriteImage("a.bin", RandomBytes(100, 1)), UartResult::kNotConnected, {}, {}},
       {true, "", UartResult::kNoPath, {}, {0}},
       {true, dir_ / "missing.bin", UartResult::kFileOpenError, {"File Open Error!"}, {0}},
       {true, dir_.path(), UartResult::kFileOpenError, {"File Open Error!"}, {0}},  // a folder
@@ -371,7 +358,7 @@ TEST_F(UartDownloadTest, NothingIsSentWithoutConnectionPathOrFile) {
 TEST_F(UartDownloadTest, ImageGoneWhenReadAgainAfterStartByte) {
   StartDevice({});
   RecordingHost host;
-  host.path = WriteImage("image.bin", Pattern(2048, 4));
+  host.path = WriteImage("image.bin", RandomBytes(2048, 4));
   host.pathAfterStart = dir_ / "gone.bin";
   EXPECT_EQ(Run(host), UartResult::kFileOpenError);
   EXPECT_EQ(host.list, (std::vector<std::string>{"File Size: 2048 bytes", "Code Download Start..."}));
@@ -382,7 +369,7 @@ TEST_F(UartDownloadTest, ImageGoneWhenReadAgainAfterStartByte) {
 TEST_F(UartDownloadTest, CancelStopsAPacedTransferAtTheNextWait) {
   StartDevice({"--baud", "9600"});
   RecordingHost host;
-  host.path = WriteImage("image.bin", Pattern(64 * 1024, 6));
+  host.path = WriteImage("image.bin", RandomBytes(64 * 1024, 6));
   std::atomic<bool> cancel{false};
   host.onPacket = [&] {
     if (host.sentBytes.size() == 2) cancel = true;
@@ -413,7 +400,7 @@ class Collect : public zlink::UartProgress {
 
 TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
   ASSERT_TRUE(testsupport::StartSimulator(sim_, {}));
-  Bytes image = Pattern(3000, 9);
+  Bytes image = RandomBytes(3000, 9);
   std::string path = WriteImage("image.bin", image);
 
   Collect progress;
@@ -443,10 +430,9 @@ TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
 }
 
 TEST_F(UartDownloadTest, HeadlessSendReportsWhyItFailed) {
+  ASSERT_TRUE(testsupport::StartSimulator(sim_, {"--no-c"}));
   std::string error;
-  ASSERT_TRUE(sim_.Start({"--no-c"}, &error)) << error;
-  sim_.ApplyEnvironment();
-  std::string path = WriteImage("image.bin", Pattern(100, 1));
+  std::string path = WriteImage("image.bin", RandomBytes(100, 1));
 
   EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, nullptr, &error));
   EXPECT_NE(error.find("Error..."), std::string::npos) << error;

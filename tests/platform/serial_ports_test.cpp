@@ -16,6 +16,7 @@
 
 #include "platform/serial_ports.h"
 #include "support/files.h"
+#include "support/pty.h"
 
 namespace fs = std::filesystem;
 
@@ -151,12 +152,9 @@ TEST(SerialPorts, DefaultLookupFollowsTheUserLinksFolder) {
   TempDir home("zentro-ports");
   ASSERT_FALSE(home.path().empty());
   ASSERT_EQ(setenv("XDG_CONFIG_HOME", home.path().c_str(), 1), 0);
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  char slave[128];
-  ASSERT_EQ(ptsname_r(master, slave, sizeof slave), 0);
+  testsupport::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string& slave = pty.slave();
 
   const std::string ports = home.path() + "/zentro/ports";
   fs::create_directories(ports);
@@ -178,7 +176,6 @@ TEST(SerialPorts, DefaultLookupFollowsTheUserLinksFolder) {
     if (p.name == "COM200") listed = p.device == slave;
   }
   EXPECT_TRUE(listed);
-  close(master);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(SimProcessTest, SimulatorEndsWithTheProcessThatStartedIt) {
   while ((n = simtest::ReadWithin(fds[0], buf, sizeof buf, 15000)) > 0) dir.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  testsupport::WaitForChild(child, 15000, &status);
   ASSERT_FALSE(dir.empty()) << "the child could not start the simulator";
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -16,6 +16,7 @@
 #include "link/variants.h"
 #include "sim/sim_process.h"
 #include "sim_test_util.h"
+#include "support/run_program.h"
 #include "support/simulator.h"
 
 namespace {
@@ -155,16 +156,7 @@ TEST_F(UsbSimTest, AGoneDeviceNeverEndsAProgramThatKeptSigpipeDefault) {
     ::_exit(n == -1 && (errno == EPIPE || errno == ECONNRESET) ? 0 : 4);
   }
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 2000 && done == 0; ++i) {  // at most 20 s
-    done = ::waitpid(child, &status, WNOHANG);
-    if (done == 0) ::usleep(10000);
-  }
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    FAIL() << "the child did not end";
-  }
+  ASSERT_TRUE(testsupport::WaitForChild(child, 20000, &status)) << "the child did not end";
   ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -69,24 +69,24 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     run.err = "spawn failed";
     return run;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int wstatus = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (WaitForChild(pid, timeoutMs, &wstatus) && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   return run;
+}
+
+bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (waitpid(pid, wstatus, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, wstatus, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace testsupport

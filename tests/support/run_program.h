@@ -2,6 +2,8 @@
 // no input, stdout and stderr captured; the wait is bounded.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ struct ProgramRun {
 // folder, read back at the end. After timeoutMs the program is killed.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, int timeoutMs = 60000);
+
+// Waits up to timeoutMs for the child process `pid` to end and stores its
+// wait status in *wstatus. A child still running then is killed (SIGKILL)
+// and reaped, and the answer is false.
+bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 
 #ifdef ZENTRO_PROGRAM_DIR
 // zentro-tool of the build's program folder.

@@ -17,6 +17,7 @@
 
 #include "update/download_image.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace update {
 namespace {
@@ -353,16 +354,7 @@ TEST_F(UnpackTest, FailedWriteEndsWithZero) {
     ::_exit(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_) == 0 ? 42 : 1);
   }
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 3000 && done == 0; ++i) {  // at most 30 s
-    done = ::waitpid(child, &status, WNOHANG);
-    if (done == 0) ::usleep(10000);
-  }
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    FAIL() << "the unpacking did not end";
-  }
+  ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status)) << "the unpacking did not end";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
   EXPECT_EQ(testsupport::ListTree(folder_), (std::vector<std::string>{"a", "big"}));

@@ -1,7 +1,8 @@
-// Helpers for the update run tests: download images and update packages
-// written byte by byte as the formats lay them out (independently of the
-// code under test), and the variant keys of the build's program folder.
-// Temporary folders and whole-file read/write are in support/files.h.
+// For the update run tests (engine, window, zentro-tool update): download
+// images and update packages written byte by byte as the formats lay them
+// out (independently of the code under test), and the variant keys of the
+// build's program folder. Link zentro_keys. Temporary folders, whole-file
+// read/write and test data are in support/files.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,17 +38,6 @@ inline Bytes MakeImage(int port, int flash, std::uint32_t start, const Bytes& pa
   PutLe32(&image, 11, rounded / packet);
   std::copy(payload.begin(), payload.end(), image.begin() + 1024);
   return image;
-}
-
-// Deterministic payload bytes.
-inline Bytes Payload(size_t n, std::uint32_t seed) {
-  Bytes out(n);
-  std::uint32_t x = seed * 2654435761u + 12345u;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1664525u + 1013904223u;
-    out[i] = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
 }
 
 struct Member {
