@@ -411,12 +411,28 @@ void CZentroDlg::OnSysCommand(UINT id) {
   }
 }
 
+void CZentroDlg::OnAboutMenu() { OnSysCommand(IDM_ABOUTBOX); }
+
+std::vector<CZentroDlg::MenuEntry> CZentroDlg::ContextMenuEntries() const {
+  return {
+      {LoadStringResource(IDS_ABOUTBOX), &CZentroDlg::OnAboutMenu},
+      {"Header Generation", &CZentroDlg::OnHeaderTool},
+      {"Select Image Files", &CZentroDlg::OnImageTool},
+      {"VOXA Data Generation", &CZentroDlg::OnVoiceTool},
+  };
+}
+
 void CZentroDlg::OnContextMenu(const QPoint& globalPos) {
-  std::string about = LoadStringResource(IDS_ABOUTBOX);
-  if (about.empty()) return;
+  const std::vector<MenuEntry> entries = ContextMenuEntries();
   QMenu menu(this);
-  QAction* item = menu.addAction(platform::qt::ToQ(about));
-  if (menu.exec(globalPos) == item) OnSysCommand(IDM_ABOUTBOX);
+  std::vector<QAction*> actions;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == 1) menu.addSeparator();  // the About item, then the tools
+    actions.push_back(menu.addAction(platform::qt::ToQ(entries[i].label)));
+  }
+  QAction* chosen = menu.exec(globalPos);
+  for (size_t i = 0; i < actions.size(); ++i)
+    if (chosen && chosen == actions[i]) (this->*entries[i].handler)();
 }
 
 void CZentroDlg::OnPaint(QPainter& painter) {

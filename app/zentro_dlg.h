@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "link/comm.h"
 #include "link/set_com_dlg.h"
@@ -163,6 +164,15 @@ class CZentroDlg : public CDialog {
   void OnSysCommand(UINT id);  // window-menu commands (the About item)
   void OnPaint(QPainter& painter) override;
   void OnContextMenu(const QPoint& globalPos) override;
+
+  // The right-click menu: the About item, then the developer tools, whose
+  // buttons are hidden. Label and handler of each entry, in menu order.
+  struct MenuEntry {
+    std::string label;
+    void (CZentroDlg::*handler)();
+  };
+  std::vector<MenuEntry> ContextMenuEntries() const;
+  void OnAboutMenu();
 };
 
 // The About box (dialog 100): icon 128, name and version, years, OK.

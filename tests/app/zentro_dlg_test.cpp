@@ -432,6 +432,17 @@ TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {
   EXPECT_EQ(CAboutDlg::VersionLine(), "zentro V1.0");
 }
 
+TEST_F(ZentroDlgTest, ContextMenuHoldsAboutThenTheThreeTools) {
+  CZentroDlg dlg;
+  std::vector<std::string> labels;
+  for (const auto& e : dlg.ContextMenuEntries()) labels.push_back(e.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{LoadStringResource(IDS_ABOUTBOX), "Header Generation",
+                                              "Select Image Files", "VOXA Data Generation"}));
+  EXPECT_EQ(dlg.ContextMenuEntries()[1].handler, &CZentroDlg::OnHeaderTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[2].handler, &CZentroDlg::OnImageTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[3].handler, &CZentroDlg::OnVoiceTool);
+}
+
 // The program itself, offscreen: keys from its folder, the window as it
 // opens grabbed to a picture (the documented screenshot command).
 TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
