@@ -1,5 +1,6 @@
 // The application object and the program's start.
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
 
 #include "app/zentro_dlg.h"
@@ -28,7 +29,35 @@ BOOL CZentroApp::InitInstance() {
   return 0;
 }
 
+namespace {
+const char kHelp[] =
+    "Usage: zentro [--help]\n"
+    "\n"
+    "Opens the zentro window, which updates a GPS speed-camera warning device\n"
+    "(电子狗, e-dog) from this PC: tick 语音 (voice data), 数据 (map database)\n"
+    "and/or 软件 (device software) and press 更新. zentro unpacks the update\n"
+    "package qdpk.dll from its program folder into a temporary folder (in\n"
+    "$TMP, else $TMPDIR, else /tmp) and sends each image to the device over\n"
+    "USB, through the device maker's library libZorvexUSB.so in the program\n"
+    "folder, or over a serial line. Right-click the window for the About box.\n"
+    "\n"
+    "The program folder is the folder of the zentro program itself, also when\n"
+    "it is started through a link. It holds qdpk.dll (the update package),\n"
+    "variants.ini (the variant keys) and libZorvexUSB.so.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and end\n"
+    "\n"
+    "Without a display, use zentro-tool update for the same update.\n";
+}  // namespace
+
 int ZentroMain(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zentro"));
   platform::SetAppName("zentro");
