@@ -9,6 +9,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "tools/header_gen_dlg.h"
 
 const char* const kProgramDisplayName = "zentro";
 
@@ -350,8 +351,7 @@ void CZentroDlg::OnVoiceTool() {
 }
 
 void CZentroDlg::OnHeaderTool() {
-  static const DialogTemplate t = ToolTemplate("Header Generation");
-  auto* dlg = new CDialog(t, this);
+  auto* dlg = new CHeaderGenDlg(this);
   dlg->DoModal();
   delete dlg;
 }

@@ -41,9 +41,12 @@ std::string FromQ(const QString& s) {
 QString MapFontFace(const std::string& face) {
   if (face == "宋体" || face == "SimSun" || face == "新宋体" || face == "NSimSun")
     return QStringLiteral("AR PL UMing CN");
+  // The shell dialog font at 8 points has cells of 6 x 13 pixels (dialog
+  // base units); DejaVu Sans Condensed at 11 pixels has the same.
   if (face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
-      face == "System" || face == "Tahoma" || face == "Microsoft Sans Serif")
-    return QStringLiteral("DejaVu Sans");
+      face == "Tahoma" || face == "Microsoft Sans Serif")
+    return QStringLiteral("DejaVu Sans Condensed");
+  if (face == "System") return QStringLiteral("DejaVu Sans");
   return ToQ(face);
 }
 

@@ -121,8 +121,9 @@ struct DialogTemplate {
 
 namespace platform::qt {
 // The font of a dialog template: the face mapped to a font installed here
-// ("宋体"/"SimSun" -> AR PL UMing CN, "MS Shell Dlg"/"System"/... -> a sans
-// font), size in pixels = points * 96 / 72, rounded.
+// ("宋体"/"SimSun" -> AR PL UMing CN, "MS Shell Dlg"/... -> DejaVu Sans
+// Condensed, whose cells match, "System" -> DejaVu Sans), size in pixels =
+// points * 96 / 72, rounded.
 QFont DialogFont(const char* face, int points);
 QString MapFontFace(const std::string& face);
 // Dialog base units of a font: average char width and char height.
