@@ -21,7 +21,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app/screenshots.h"
 #include "app/zentro_dlg.h"
+#include "link/set_com_form.h"
+#include "link/usb_dwn.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
 #include "support/files.h"
@@ -459,6 +462,46 @@ TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
   if (!background.isNull()) {
     EXPECT_EQ(shot.pixelColor(10, 10), background.toImage().pixelColor(10, 10));
   }
+}
+
+// Every dialog of the table opens as in use and is rendered at its own size
+// (the template's in pixels of its font; a message box as laid out).
+TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
+  const std::string folder = dir_ / "shots";
+  ASSERT_EQ(testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro", {"--screenshot", folder},
+                                    {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()})
+                .status,
+            0);
+  std::map<std::string, QSize> sizes = {{"main-window", QSize(500, 353)},  // as it sizes itself
+                                        {"about", CAboutDlg().size()},
+                                        {"download-status", CUsbDwn().size()},
+                                        {"com-port-setting", CSetComForm(nullptr).size()},
+                                        {"message-box", QSize()}};
+  ASSERT_EQ(app::DialogScreenshots().size(), sizes.size());
+  for (const app::DialogScreenshot& entry : app::DialogScreenshots()) {
+    SCOPED_TRACE(entry.name);
+    QImage shot(QString::fromStdString(folder + "/" + entry.name + ".png"));
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(sizes.count(entry.name), 1u);
+    if (sizes[entry.name].isValid()) {
+      EXPECT_EQ(shot.size(), sizes[entry.name]);
+    } else {
+      EXPECT_GT(shot.width(), 100);
+      EXPECT_GT(shot.height(), 50);
+    }
+  }
+  // One picture by name; an unknown name fails and says which exist.
+  ASSERT_EQ(testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro",
+                                    {"--screenshot", dir_ / "about.png", "about"},
+                                    {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()})
+                .status,
+            0);
+  EXPECT_EQ(QImage(QString::fromStdString(dir_ / "about.png")).size(), sizes["about"]);
+  auto unknown = testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro",
+                                         {"--screenshot", dir_ / "x.png", "nothing"},
+                                         {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("known: main-window, about"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,6 +97,42 @@ TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
+}
+
+// Each template face maps to a face that is installed here (resolved
+// exactly, no silent fallback), sized points * 96 / 72 pixels; the dialog
+// faces of the original get the sans face with Chinese characters, whose
+// base units at 8 points are the original's 6 x 13.
+TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
+  const QString sans = QString::fromUtf8(platform::qt::kSansCjkFace);
+  struct Case {
+    const char* face;
+    int points;
+    QString family;
+    int pixels;
+  } cases[] = {
+      {"宋体", 9, QStringLiteral("AR PL UMing CN"), 12},
+      {"MS Shell Dlg", 8, sans, 11},
+      {"MS Shell Dlg 2", 8, sans, 11},
+      {"MS Sans Serif", 8, sans, 11},
+      {"Microsoft Sans Serif", 8, sans, 11},
+      {"Tahoma", 8, sans, 11},
+      {"System", 10, QStringLiteral("DejaVu Sans"), 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    QFont font = platform::qt::DialogFont(c.face, c.points);
+    EXPECT_EQ(font.family(), c.family);
+    EXPECT_EQ(QFontInfo(font).family(), c.family) << "is the font package installed?";
+    EXPECT_EQ(font.pixelSize(), c.pixels);
+    // Chinese text in a Latin face comes from the sans face.
+    EXPECT_TRUE(font.families().contains(sans));
+  }
+  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::DialogFont("MS Shell Dlg", 8)), QSize(6, 13));
+  // Message boxes, menus and file dialogs: the sans face at 9 points.
+  EXPECT_EQ(platform::qt::SystemFont().family(), sans);
+  EXPECT_EQ(platform::qt::SystemFont().pixelSize(), 12);
+  EXPECT_EQ(QApplication::font().family(), sans);
 }
 
 TEST_F(QtDialogTest, MulDivRoundsHalfAwayFromZero) {
@@ -302,11 +339,13 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
                {MB_OKCANCEL, QMessageBox::RejectRole, IDCANCEL}};
   for (const Case& c : cases) {
     std::string seenText;
+    QString seenFace;
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
     qttest::OnNextModal([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box) return;
       seenText = platform::qt::FromQ(box->text());
+      seenFace = QFontInfo(box->font()).family();
       seenIcon = box->icon();
       for (QAbstractButton* b : box->buttons())
         if (box->buttonRole(b) == c.click) b->click();
@@ -319,6 +358,7 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
     worker.join();
     EXPECT_EQ(answer.load(), c.want);
     EXPECT_EQ(seenText, "电子狗\n");
+    EXPECT_EQ(seenFace, QString::fromUtf8(platform::qt::kSansCjkFace));
     if ((c.type & 0xF0) == MB_ICONERROR) {
       EXPECT_EQ(seenIcon, QMessageBox::Critical);
     }
