@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/qt/dialog.h"
@@ -230,21 +232,82 @@ TEST_F(QtDialogTest, WrappersFromAWorkerThreadRunOnTheUiThread) {
   EXPECT_EQ(dlg.userMessages, 1);
 }
 
-TEST_F(QtDialogTest, SendToADestroyedDialogReturnsZeroWithoutWaiting) {
-  auto* dlg = new TestDlg;
+// The UI loop with a record of what other threads schedule on it: the event
+// that says a message is on its way to the UI thread.
+class WatchedLoop : public platform::MessageLoop {
+ public:
+  explicit WatchedLoop(platform::MessageLoop* inner) : inner_(inner) {}
+  void Schedule(std::function<void()> task) override {
+    inner_->Schedule(std::move(task));
+    std::lock_guard<std::mutex> lock(mu_);
+    ++scheduled_;
+    cv_.notify_all();
+  }
+  bool OnLoopThread() const override { return inner_->OnLoopThread(); }
+  void PumpFor(DWORD ms) override { inner_->PumpFor(ms); }
+  void ProcessPending() override { inner_->ProcessPending(); }
+  int StartTimer(DWORD ms, std::function<void()> fn) override { return inner_->StartTimer(ms, std::move(fn)); }
+  void StopTimer(int id) override { inner_->StopTimer(id); }
+  // Waits (without running the loop) until count tasks were scheduled.
+  bool WaitScheduled(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return scheduled_ >= count; });
+  }
+
+ private:
+  platform::MessageLoop* inner_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int scheduled_ = 0;
+};
+
+// A message sent from a worker that is still queued when the dialog goes
+// away returns 0 at once; a handle of a destroyed dialog reaches nothing,
+// from any thread and whenever the call comes.
+TEST_F(QtDialogTest, MessagesToADestroyedDialogReachNothing) {
+  platform::MessageLoop* ui = platform::MessageLoop::Current();
+  WatchedLoop watched(ui);
+  platform::MessageLoop::SetCurrent(&watched);
+  auto* dlg = new TestDlg;  // its messages go through the watched loop
+  platform::MessageLoop::SetCurrent(ui);
   dlg->Create();
-  std::atomic<int> phase{0};
+  HWND handle = dlg;
+  EXPECT_TRUE(IsWindow(handle));
+
+  std::atomic<bool> returned{false};
   LRESULT result = -1;
   std::thread worker([&] {
-    while (phase.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    result = SendMessage(dlg, WM_USER + 5, 1, 0);  // queued; the dialog goes away first
-    phase = 2;
+    result = SendMessage(handle, WM_USER + 5, 1, 0);
+    returned = true;
   });
-  phase = 1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(watched.WaitScheduled(1, 5000)) << "the send was not queued";
+  EXPECT_FALSE(returned.load());  // it waits for the UI thread
   delete dlg;
+  const bool ended = qttest::PumpUntil([&] { return returned.load(); });
+  EXPECT_TRUE(ended) << "a send to a destroyed dialog kept waiting";
+  if (!ended) {
+    worker.detach();
+    return;
+  }
   worker.join();
   EXPECT_EQ(result, 0);
+
+  // Later calls with the stale handle, from the UI thread and a worker.
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_EQ(SendMessage(handle, WM_USER + 5, 1, 0), 0);
+  std::vector<UINT> dropped;
+  platform::SetDroppedPostHandler([&](UINT msg, WPARAM, LPARAM) { dropped.push_back(msg); });
+  EXPECT_EQ(PostMessage(handle, WM_USER + 6, 0, 0), 0);
+  std::thread late([&] {
+    EXPECT_EQ(SendMessage(handle, WM_USER + 5, 1, 0), 0);
+    EXPECT_EQ(PostMessage(handle, WM_USER + 7, 0, 0), 0);
+  });
+  late.join();
+  platform::SetDroppedPostHandler(nullptr);
+  EXPECT_EQ(dropped, (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));  // so heap text gets freed
+  // Something that never was a window, too.
+  int notAWindow = 0;
+  EXPECT_EQ(SendMessage(reinterpret_cast<HWND>(&notAWindow), WM_USER + 5, 1, 0), 0);
 }
 
 TEST_F(QtDialogTest, TimersRearmAndPostsArriveInOrder) {
