@@ -48,9 +48,18 @@ class ZentroDlgTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);  // no device
     fs::create_directories(dir_ / "zentro/ports");
+    // The machine's own serial ports never show: an empty sysfs and /dev,
+    // and the links folder of the private configuration folder.
+    fs::create_directories(dir_ / "sys");
+    fs::create_directories(dir_ / "dev");
+    platform::SerialPortSources sources;
+    sources.sysClassTty = dir_ / "sys";
+    sources.devDir = dir_ / "dev";
+    previousSources_ = platform::SetDefaultSerialPortSources(sources);
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     g_nDeviceVariant = 3;
   }
+  void TearDown() override { platform::SetDefaultSerialPortSources(previousSources_); }
   void AddPortLink(const std::string& name, const std::string& target) {
     fs::create_symlink(target, dir_ / ("zentro/ports/" + name));
   }
@@ -73,6 +82,7 @@ class ZentroDlgTest : public ::testing::Test {
 
   testsupport::TempDir dir_{"zentro-dlg-test"};
   testsupport::MessageBoxRecorder boxes_;  // answers every box
+  platform::SerialPortSources previousSources_;
 };
 
 TEST_F(ZentroDlgTest, MembersAfterConstruction) {
@@ -169,10 +179,7 @@ TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
   AddPortLink("com10", p10.slave());
   CZentroDlg dlg;
   dlg.EnsureInitialised();
-  std::vector<std::string> names;
-  for (const auto& port : platform::EnumerateSerialPorts()) names.push_back(port.name);
-  std::sort(names.begin(), names.end());
-  ASSERT_EQ(Items(dlg.m_cbComPort), names);
+  ASSERT_EQ(Items(dlg.m_cbComPort), (std::vector<std::string>{"COM1", "COM10", "COM2"}));
   auto items = Items(dlg.m_cbComPort);
   auto at = [&](const char* n) { return std::find(items.begin(), items.end(), n) - items.begin(); };
   EXPECT_LT(at("COM1"), at("COM10"));
@@ -216,7 +223,7 @@ TEST_F(ZentroDlgTest, ShortPortNamesGiveNumberZero) {
 }
 
 TEST_F(ZentroDlgTest, WithoutPortsTheSpeedBoxShowsButSpeedStaysZero) {
-  if (!platform::EnumerateSerialPorts().empty()) GTEST_SKIP() << "this machine has serial ports";
+  ASSERT_TRUE(platform::EnumerateSerialPorts().empty());
   CZentroDlg dlg;
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.m_cbComPort.GetCount(), 0);
