@@ -317,9 +317,12 @@ TEST_F(QtDialogTest, TimersRearmAndPostsArriveInOrder) {
   ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.ticks[3] >= 2; }));
   dlg.SetTimer(3, 600000);  // re-armed with a long period: no more ticks soon
   int seen = dlg.ticks[3];
-  platform::MessageLoop::Current()->PumpFor(100);
+  // While a second timer ticks five times, the first one stays quiet.
+  dlg.SetTimer(4, 10);
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.ticks[4] >= 5; }));
   EXPECT_EQ(dlg.ticks[3], seen);
   dlg.KillTimer(3);
+  dlg.KillTimer(4);
 
   std::vector<int> order;
   auto* loop = platform::MessageLoop::Current();
