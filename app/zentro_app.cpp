@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/screenshots.h"
 #include "app/zentro_dlg.h"
 #include "link/set_com_form.h"
 #include "platform/qt/qt_loop.h"
@@ -15,11 +16,10 @@ BOOL CZentroApp::InitInstance() {
   CZentroDlg dlg;
   m_pMainWnd = &dlg;
   if (!m_screenshotPath.empty()) {
-    // Render the window as it opens (after its first USB poll) and end.
-    dlg.EnsureInitialised();
-    dlg.show();
-    platform::MessageLoop::Current()->PumpFor(400);
-    bool saved = dlg.grab().save(QString::fromStdString(m_screenshotPath), "PNG");
+    // Render the window as it opens, or its dialogs, and end.
+    std::string error;
+    bool saved = app::RunScreenshots(dlg, m_screenshotPath, m_screenshotName, &error);
+    if (!saved) std::fprintf(stderr, "zentro: %s\n", error.c_str());
     m_pMainWnd = nullptr;
     return saved ? 1 : 0;
   }
@@ -66,9 +66,13 @@ int ZentroMain(int argc, char** argv) {
   CSetComForm::Install();
   platform::IgnoreSigpipe();
 
-  // Hidden option for the documentation: --screenshot FILE.
+  // Hidden option for the documentation: --screenshot OUT [NAME] (see
+  // app/screenshots.h).
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) theApp.m_screenshotPath = argv[++i];
+    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      theApp.m_screenshotPath = argv[++i];
+      if (i + 1 < argc && argv[i + 1][0] != '-') theApp.m_screenshotName = argv[++i];
+    }
   }
 
   std::string error;

@@ -41,20 +41,23 @@ std::string FromQ(const QString& s) {
 QString MapFontFace(const std::string& face) {
   if (face == "宋体" || face == "SimSun" || face == "新宋体" || face == "NSimSun")
     return QStringLiteral("AR PL UMing CN");
-  // The shell dialog font at 8 points has cells of 6 x 13 pixels (dialog
-  // base units); DejaVu Sans Condensed at 11 pixels has the same.
   if (face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
       face == "Tahoma" || face == "Microsoft Sans Serif")
-    return QStringLiteral("DejaVu Sans Condensed");
+    return ToQ(kSansCjkFace);
   if (face == "System") return QStringLiteral("DejaVu Sans");
   return ToQ(face);
 }
 
 QFont DialogFont(const char* face, int points) {
   QFont font(MapFontFace(face ? face : ""));
+  // Characters the face lacks (Chinese in a Latin face) come from the sans
+  // face, not from whatever the system would pick.
+  if (font.family() != ToQ(kSansCjkFace)) font.setFamilies({font.family(), ToQ(kSansCjkFace)});
   font.setPixelSize(MulDiv(points, 96, 72));
   return font;
 }
+
+QFont SystemFont() { return DialogFont("MS Shell Dlg", 9); }
 
 QSize DialogBaseUnits(const QFont& font) {
   QFontMetrics fm(font);

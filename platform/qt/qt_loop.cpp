@@ -80,6 +80,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
   int answer = IDOK;
   RunOnGuiThread([&] {
     QMessageBox box;
+    box.setFont(SystemFont());
     box.setWindowTitle(ToQ(request.caption));
     box.setText(ToQ(request.text));
     switch (request.type & 0xF0) {
@@ -185,6 +186,7 @@ QtMessageLoop* InstallQtPlatform() {
   static QtMessageLoop* loop = nullptr;
   if (!loop) loop = new QtMessageLoop;  // lives for the process
   MessageLoop::SetCurrent(loop);
+  QApplication::setFont(SystemFont());
   SetMessageBoxHandler(&ShowQtMessageBox);
   SetFileDialogHandler(&ShowQtFileDialog);
   return loop;
