@@ -1,5 +1,6 @@
 #include "tools/image_data.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,9 +152,12 @@ std::string CheckPictureSize(const std::string& path, int width, int height) {
 std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triples) {
   const std::size_t total = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   if (total == 0 || picture.pixels.size() < total) return 0;
-  const std::size_t base = triples->size();
-  triples->resize(base + 3 * total);  // at most one run per pixel
-  std::uint8_t* out = triples->data() + base;
+  // At most one run per pixel, coded into a buffer kept for the thread's
+  // next pictures.
+  thread_local std::vector<std::uint8_t> scratch;
+  if (scratch.size() < 3 * total) scratch.resize(3 * total);
+  std::uint8_t* const begin = scratch.data();
+  std::uint8_t* out = begin;
   const std::uint32_t* px = picture.pixels.data();
   std::uint32_t lastRgb = px[0];
   std::uint16_t color = Rgb565(lastRgb);
@@ -184,9 +188,8 @@ std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triple
     }
   }
   emit();
-  const std::size_t used = static_cast<std::size_t>(out - (triples->data() + base));
-  triples->resize(base + used);
-  return used / 3;
+  triples->insert(triples->end(), begin, out);
+  return static_cast<std::size_t>(out - begin) / 3;
 }
 
 std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& picture, std::string* refusal) {
@@ -334,11 +337,25 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
   // A run file is written next to its picture and truncates an old file:
   // never over a picture of the list.
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      if (result.runFiles[k] == paths[j] || SameFile(result.runFiles[k], paths[j]))
-        return fail("The run file " + Quoted(result.runFiles[k]) + " of the picture " + Quoted(paths[k]) +
-                    " would overwrite the picture " + Quoted(paths[j]) + ".");
+  std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;
+  std::map<std::string, std::size_t> pictureNames;
+  for (std::size_t k = 0; k < n; ++k) {
+    struct stat st;
+    if (::stat(paths[k].c_str(), &st) == 0) pictureFiles.emplace(std::make_pair(st.st_dev, st.st_ino), k);
+    pictureNames.emplace(paths[k], k);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    struct stat st;
+    auto byName = pictureNames.find(result.runFiles[k]);
+    auto byFile = ::stat(result.runFiles[k].c_str(), &st) == 0
+                      ? pictureFiles.find(std::make_pair(st.st_dev, st.st_ino))
+                      : pictureFiles.end();
+    if (byName != pictureNames.end() || byFile != pictureFiles.end()) {
+      const std::size_t j = byName != pictureNames.end() ? byName->second : byFile->second;
+      return fail("The run file " + Quoted(result.runFiles[k]) + " of the picture " + Quoted(paths[k]) +
+                  " would overwrite the picture " + Quoted(paths[j]) + ".");
+    }
+  }
   const bool preview = reporter.WantsPreview();
 
   // Conversion pass: every picture becomes its run file.
@@ -348,7 +365,6 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   for (std::size_t k = 0; k < n; ++k) {
     if (reporter.Cancelled()) return result;
     std::string error;
-    picture = Picture{};
     if (!reader.Read(paths[k], &picture, &error))
       return fail("The picture " + Quoted(paths[k]) + " could not be read: " + error);
     std::string refusal;

@@ -55,7 +55,8 @@ struct Picture {
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
-  // Decodes the picture at path. On failure returns false with a short
+  // Decodes the picture at path into *picture (which may hold the previous
+  // picture: its buffer is reused). On failure returns false with a short
   // reason in *error. A reader may give only the size (no pixels) of a
   // picture wider or higher than kMaxSide: such a picture is refused anyway.
   virtual bool Read(const std::string& path, Picture* picture, std::string* error) = 0;

@@ -28,7 +28,7 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
     picture->pixels.clear();
     return true;
   }
-  QImage image;
+  QImage& image = image_;
   if (!reader.read(&image)) {
     *error = FromQ(reader.errorString());
     if (error->empty() || *error == "Unknown error") *error = "not a picture";
@@ -36,8 +36,10 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
   }
   picture->width = image.width();
   picture->height = image.height();
-  picture->pixels.clear();
-  if (image.width() > kMaxSide || image.height() > kMaxSide || image.isNull()) return true;
+  if (image.width() > kMaxSide || image.height() > kMaxSide || image.isNull()) {
+    picture->pixels.clear();
+    return true;
+  }
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
     image.convertTo(QImage::Format_RGB32);
   const std::size_t w = static_cast<std::size_t>(image.width());

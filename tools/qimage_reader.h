@@ -4,6 +4,7 @@
 // size); width and height come from the decoded picture.
 #pragma once
 
+#include <QImage>
 #include <string>
 
 #include "tools/image_data.h"
@@ -15,6 +16,9 @@ class QImagePictureReader : public PictureReader {
   // A picture wider or higher than kMaxSide is given by its size alone,
   // without decoding it.
   bool Read(const std::string& path, Picture* picture, std::string* error) override;
+
+ private:
+  QImage image_;  // kept: the next picture of the same size decodes into it
 };
 
 // Writes a picture as a PNG file; false with *error.
