@@ -298,19 +298,6 @@ std::vector<std::uint8_t> PositionTable(const std::vector<std::uint64_t>& addres
   return t;
 }
 
-std::string CHeaderText(const std::vector<std::string>& paths, const std::vector<std::int64_t>& runFileLengths,
-                        const std::vector<std::uint64_t>& addresses) {
-  const std::size_t n = paths.size();
-  std::string text = kEnumHead;
-  for (std::size_t k = 0; k < n; ++k) text += EnumLines(paths[k], runFileLengths[k], k + 1 == n);
-  text += kFileInfoHead;
-  for (std::size_t k = 0; k < n; ++k) text += FileInfoLine(static_cast<int>(k), paths[k], k + 1 == n);
-  text += kFilePosHead;
-  for (std::size_t k = 0; k < n; ++k) text += FilePosLine(static_cast<int>(k), addresses[k], k + 1 == n);
-  text += kTail;
-  return text;
-}
-
 ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
                                  PictureReader& reader, ConvertReporter& reporter) {
   ConvertResult result;

@@ -165,8 +165,4 @@ Layout PlanLayout(std::uint32_t start, bool nand, const std::vector<std::int64_t
 // The position table (3n + 3 bytes) for the given addresses.
 std::vector<std::uint8_t> PositionTable(const std::vector<std::uint64_t>& addresses);
 
-// The C header text with "\n" line ends (the file stores "\r\n").
-std::string CHeaderText(const std::vector<std::string>& paths, const std::vector<std::int64_t>& runFileLengths,
-                        const std::vector<std::uint64_t>& addresses);
-
 }  // namespace imgtool
