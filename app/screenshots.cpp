@@ -76,6 +76,7 @@ const std::vector<DialogScreenshot>& DialogScreenshots() {
       {"download-status", &OpenDownloadStatus},
       {"com-port-setting", [](CZentroDlg& w) { w.m_setCom.DoModal(&w); }},
       {"header-generation", [](CZentroDlg& w) { w.OnHeaderTool(); }},
+      {"select-image-files", [](CZentroDlg& w) { w.OnImageTool(); }},
       // 更新 without a device: the box that asks to connect it.
       {"message-box", [](CZentroDlg& w) { w.OnUpdate(); }},
   };

@@ -10,6 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
+#include "tools/sel_img_files.h"
 
 const char* const kProgramDisplayName = "zentro";
 
@@ -357,8 +358,7 @@ void CZentroDlg::OnHeaderTool() {
 }
 
 void CZentroDlg::OnImageTool() {
-  static const DialogTemplate t = ToolTemplate("Select Imgae Files");
-  auto* dlg = new CDialog(t, this);
+  auto* dlg = new CSelImgFiles(this);
   dlg->DoModal();
   delete dlg;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "tools/picture_image.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ const char kHelp[] =
     "Decodes the download header of each image and prints the lines the update\n"
     "run lists (port, flash memory, start address, file size, packet count), or\n"
     "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
-    "marker. Exit status 0 only when every image was listed.\n";
+    "marker. For a picture image it also names the number of pictures and the\n"
+    "size and address of each. Exit status 0 only when every image was listed.\n";
 
 int RunInfo(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
@@ -37,6 +39,9 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
+        lines.clear();
+        if (imgtool::DescribePictureImage(image, &lines))
+          for (const auto& line : lines) std::printf("%s\n", line.c_str());
         break;
       case cli::ImageTextResult::kRejected:
         std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());

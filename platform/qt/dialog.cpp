@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <cstdlib>
 
+#include "platform/qt/common_controls.h"
 #include "platform/qt/qt_loop.h"
 
 namespace platform::qt {
@@ -611,6 +612,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       w = p;
       break;
     }
+    case CtlKind::ListView: w = platform::qt::CreateListView(this); break;
     case CtlKind::Picture: {
       auto* l = new QLabel(this);
       QPixmap pm(text);

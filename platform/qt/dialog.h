@@ -77,6 +77,7 @@ enum class CtlKind {
   DropList,     // drop-down list combo box
   Progress,     // placeholder until a progress widget is bound with DDX_Control
   Picture,      // text = Qt resource path of the bitmap
+  ListView,     // report view with several selectable rows (CListCtrl)
 };
 
 enum CtlStyle : unsigned {

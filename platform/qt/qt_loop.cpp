@@ -172,7 +172,14 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     std::string filter = ConvertFileFilter(request.filter);
     if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
     if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
-    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(request.defaultExt));
+    if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
+    // A default extension ("vxa", "*.vxa" or ".vxa") completes a typed new
+    // name; picking existing files it would turn "lamp" into another file.
+    std::string ext = request.defaultExt;
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+    else if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+    if (!ext.empty() && !(request.open && (request.mustExist || request.multiSelect)))
+      dialog.setDefaultSuffix(ToQ(ext));
     if (dialog.exec() == QDialog::Accepted) {
       paths->clear();
       for (const QString& f : dialog.selectedFiles()) paths->push_back(FromQ(f));

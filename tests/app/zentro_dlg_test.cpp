@@ -28,6 +28,7 @@
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
 #include "tools/header_gen_dlg.h"
+#include "tools/sel_img_files.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/pty.h"
@@ -485,6 +486,7 @@ TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
                                         {"download-status", CUsbDwn().size()},
                                         {"com-port-setting", CSetComForm(nullptr).size()},
                                         {"header-generation", CHeaderGenDlg().size()},
+                                        {"select-image-files", CSelImgFiles().size()},
                                         {"message-box", QSize()}};
   ASSERT_EQ(app::DialogScreenshots().size(), sizes.size());
   for (const app::DialogScreenshot& entry : app::DialogScreenshots()) {
