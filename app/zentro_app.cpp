@@ -5,6 +5,7 @@
 #include "app/zentro_dlg.h"
 #include "link/set_com_form.h"
 #include "platform/qt/qt_loop.h"
+#include "update/update_package.h"
 
 CZentroApp theApp;
 
@@ -28,6 +29,13 @@ BOOL CZentroApp::InitInstance() {
   return 0;
 }
 
+bool LoadVariantKeysAtStart() {
+  std::string error;
+  if (zlink::LoadAndInstallVariantKeys("", &error)) return true;
+  MessageBox(nullptr, error.c_str(), "zentro", MB_OK | MB_ICONERROR);
+  return false;
+}
+
 int ZentroMain(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zentro"));
@@ -42,11 +50,11 @@ int ZentroMain(int argc, char** argv) {
     if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) theApp.m_screenshotPath = argv[++i];
   }
 
-  std::string error;
-  if (!zlink::LoadAndInstallVariantKeys("", &error)) {
-    MessageBox(nullptr, error.c_str(), "zentro", MB_OK | MB_ICONERROR);
-    return 1;
-  }
+  // An update ended by a signal leaves no temporary files behind.
+  update::RemoveTempFolderOnSignals();
+
+  // Without keys the window still opens; what needs them says so.
+  LoadVariantKeysAtStart();
   if (!theApp.m_screenshotPath.empty()) return theApp.InitInstance() ? 0 : 1;
   theApp.InitInstance();
   return 0;
