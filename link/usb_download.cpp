@@ -90,14 +90,18 @@ UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retr
     }
     const int e = n < 0 ? errno : 0;
     if (e == EINTR) continue;
+    if (e == EAGAIN || e == EWOULDBLOCK) {
+      // Full: wait for room (a hang-up ends the wait too).
+      if (CancelRequested()) return UsbStop::kCancelled;
+      if (watch->Expired()) return UsbStop::kStalled;
+      pollfd p{fd, POLLOUT | POLLRDHUP, 0};
+      if (::poll(&p, 1, watch->Remaining(100)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
+        return UsbStop::kDeviceGone;
+      continue;
+    }
     if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
     if (CancelRequested()) return UsbStop::kCancelled;
     if (watch->Expired()) return UsbStop::kStalled;
-    if (e == EAGAIN || e == EWOULDBLOCK) {
-      pollfd p{fd, POLLOUT | POLLRDHUP, 0};
-      ::poll(&p, 1, watch->Remaining(100));
-      continue;
-    }
     if (++failures >= kUsbWriteAttempts) return UsbStop::kWriteFailed;
     Sleep(retryPauseMs);
   }
