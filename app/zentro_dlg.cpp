@@ -342,6 +342,10 @@ void CZentroDlg::OnVariantG() { g_nDeviceVariant = 6; }
 void CZentroDlg::OnVariantH() { g_nDeviceVariant = 7; }
 
 void CZentroDlg::OnExit() {
+  if (m_bRunActive.load()) {
+    AskToStopRun();  // the run ends the window when it has stopped
+    return;
+  }
   if (g_hUsbLib) {
     FreeLibrary(g_hUsbLib);
     g_hUsbLib = nullptr;
