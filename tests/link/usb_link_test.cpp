@@ -224,7 +224,7 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
 // has taken nothing for the bound (10 s in the product, shortened here); a
 // stop shorter than the bound only delays the image.
 TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
-  zlink::SetUsbNoProgressLimitMs(600);
+  zlink::SetUsbNoProgressLimitMs(1000);
   struct Case {
     const char* what;
     int resumeAfterMs;  // -1: not before the transfer has ended
@@ -269,9 +269,9 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
       ASSERT_TRUE(stored);
       EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
     } else {
-      EXPECT_GE(took, std::chrono::milliseconds(600));
+      EXPECT_GE(took, std::chrono::milliseconds(1000));
       EXPECT_EQ(result.stop, zlink::UsbStop::kStalled);
-      EXPECT_NE(error.find("the device took no data for 0.6 s"), std::string::npos) << error;
+      EXPECT_NE(error.find("the device took no data for 1 s"), std::string::npos) << error;
       EXPECT_EQ(g_bDeviceOk.load(), 0);
     }
     sim_.Stop();

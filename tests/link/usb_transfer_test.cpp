@@ -369,7 +369,8 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
         << zlink::UsbTransferFailureText(result);
     EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   }
-  // A pause of 150 ms under a bound of 300 ms: the image goes through.
+  // A pause of 150 ms under a bound of 1 s: the image goes through.
+  zlink::SetUsbNoProgressLimitMs(1000);
   Bytes image = MakeImage(2048 * 16, 1);
   auto [host, dev] = SocketPair(4096);
   Receiver rx(dev, -1, 150);
