@@ -95,13 +95,13 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
 }
 
-// The device unplugged after 0, 1000 or 100,000 bytes: the image did not
+// The device unplugged after 0, 1, 1000 or 100,000 bytes: the image did not
 // arrive, and send says how far it got and why.
 TEST_F(SendTest, UnplugDuringTheTransferFailsTheImage) {
   struct Case {
     int unplugAfter;
     size_t payload;
-  } const cases[] = {{0, 1024}, {1000, 31808}, {100000, (2u << 20) - 1024}};
+  } const cases[] = {{0, 1024}, {1, (2u << 20) - 1024}, {1000, 31808}, {100000, (2u << 20) - 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unplugAfter);
     StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});

@@ -234,7 +234,7 @@ TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
   struct Case {
     long long unplugAfter;
     size_t payload;
-  } const cases[] = {{0, 1024}, {1000, 1024}, {100000, (2u << 20) - 1024}};
+  } const cases[] = {{0, 1024}, {1, 1024}, {1000, 1024}, {100000, (2u << 20) - 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE("unplug after " + std::to_string(c.unplugAfter));
     boxes_.Clear();
