@@ -113,7 +113,8 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   // The first 15 bytes of the image: the download header.
   std::uint8_t headerBytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t got = 0;
-  if (update::ReadHeaderBytes(imagePath, headerBytes, &got) == update::HeaderRead::kOpenFailed) {
+  const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got);
+  if (read == update::HeaderRead::kOpenFailed || read == update::HeaderRead::kNotRegular) {
     *summary += t.openFailSummary;
     result = StepResult::kMissing;
     return StepEnd::kNext;
@@ -187,6 +188,7 @@ const char* const kTextPackageMismatch = "数据与下载工具不配对，请�
 const char* const kTextUnpacked = "升级程序解压完成！\r\n";
 const char* const kTextUsbDisconnect = "USB disconnect!\n\nCheck USB!";
 const char* const kTextComDisconnect = "COMx disconnect!\n\nCheck COMx port!";
+const char* const kTextTempFolderFailed = "无法创建或写入临时文件夹，请检查TMP所指的文件夹和磁盘空间！";
 const char* const kPackageName = "qdpk.dll";
 
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
@@ -243,42 +245,79 @@ RunReport OnUpdate(UpdateRunHost& host) {
     return report;
   }
 
+  if (!zlink::HaveVariantKeys()) {
+    host.ShowMessageBox(zlink::MissingKeysText());
+    report.outcome = RunOutcome::kNoKeys;
+    return report;
+  }
+
   host.Note(kTextUnpacking);
   host.Wait(kShortWaitMs);
 
   SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
 
   const std::string packagePath = host.PackagePath();
-  const std::string tempFolder = update::MakeTempFolder();
+  std::string why;
+  const std::string tempFolder = update::MakeTempFolder(&why);
   update::g_strTempFolder = tempFolder;
   report.tempFolder = tempFolder;
+  if (tempFolder.empty()) {
+    host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
+    report.outcome = RunOutcome::kTempFolderFailed;
+    return report;
+  }
 
-  // A folder that could not be made must not turn the member paths into
-  // paths at the file system's root.
-  if (tempFolder.empty() ||
-      update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder) == 0) {
-    host.ShowMessageBox(kTextPackageMismatch);
-    report.outcome = RunOutcome::kUnpackFailed;
+  update::UnpackDetail unpack;
+  if (update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder, &unpack) == 0) {
+    update::RemoveTempFiles();
+    if (unpack.folderFault) {
+      host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + unpack.why);
+      report.outcome = RunOutcome::kTempFolderFailed;
+    } else {
+      host.ShowMessageBox(kTextPackageMismatch);
+      report.outcome = RunOutcome::kUnpackFailed;
+    }
     return report;
   }
 
   host.Note(kTextUnpacked);
   host.Wait(kShortWaitMs);
 
+  // Between images and waits only: an image being sent is never cut.
+  auto stopped = [&] {
+    if (!host.StopRequested()) return false;
+    update::RemoveTempFiles();
+    host.EnableUpdate();
+    report.outcome = RunOutcome::kStopped;
+    return true;
+  };
+
   RunOutcome early = RunOutcome::kCompleted;
   const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap,
                                             ImageStep::kSoftware};
   for (int i = 0; i < kImageStepCount; ++i) {
+    if (stopped()) return report;
     const ImageStep step = order[i];
     if (SelectedNow(host, step) != 0) {
       report.selected[i] = true;
       if (RunImageStep(host, step, tempFolder, &summary, &report, &early) == StepEnd::kEndRun) {
+        // The link is gone: what was not sent is said in the summary.
+        for (int j = i; j < kImageStepCount; ++j) {
+          if (j > i && SelectedNow(host, order[j]) == 0) continue;
+          report.selected[j] = true;
+          summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
+        }
+        update::RemoveTempFiles();
+        host.ShowMessageBox(summary);
+        report.summary = summary;
         report.outcome = early;
         return report;
       }
     }
+    if (stopped()) return report;
     if (step != ImageStep::kSoftware) host.Wait(kStepWaitMs);
   }
+  if (stopped()) return report;
 
   update::RemoveTempFiles();
   host.EnableUpdate();

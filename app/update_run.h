@@ -46,6 +46,9 @@ extern const char* const kTextPackageMismatch;   // unpack failure box
 extern const char* const kTextUnpacked;          // note
 extern const char* const kTextUsbDisconnect;     // box, lost USB before a USB image
 extern const char* const kTextComDisconnect;     // box, COM port not connected
+// Box when the temporary folder cannot be made or written (followed by a
+// line saying where and why): not the package's fault.
+extern const char* const kTextTempFolderFailed;
 extern const char* const kPackageName;           // "qdpk.dll"
 
 // What the run needs of its front end. Every call comes on the run's thread.
@@ -91,6 +94,11 @@ class UpdateRunHost {
   // Runs the UART download of this image and returns once it has ended:
   // true only when the transfer completed.
   virtual bool RunUartDownload(ImageStep step, const std::string& imagePath) = 0;
+
+  // True once the user has asked to stop (closing the window during a run).
+  // The run looks at it between images and waits, never in the middle of
+  // one, and then cleans up and ends without a summary.
+  virtual bool StopRequested() { return false; }
 };
 
 // How a run ended.
@@ -98,9 +106,12 @@ enum class RunOutcome {
   kBusy,             // another run was active: nothing done
   kUsbAbsent,        // step 2
   kNothingSelected,  // step 3
+  kNoKeys,           // no variant keys installed: nothing unpacked
+  kTempFolderFailed, // the temporary folder could not be made or written
   kUnpackFailed,     // step 9
   kUsbDisconnected,  // lost USB before a USB image: early end
   kComDisconnected,  // COM port not connected for a UART image: early end
+  kStopped,          // the user asked to stop: ended between images
   kCompleted,        // every step ran and the summary was shown
 };
 
@@ -120,7 +131,7 @@ struct RunReport {
   std::array<StepResult, kImageStepCount> steps{StepResult::kNotRun, StepResult::kNotRun,
                                                 StepResult::kNotRun};
   std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
-  std::string summary;  // the text of the summary box (kCompleted only)
+  std::string summary;  // the text of the summary box (kCompleted and the early ends)
   std::string tempFolder;
 
   // True only when the run completed and every image selected at its step
@@ -130,6 +141,12 @@ struct RunReport {
 
 // Runs the update with this host. A call while another run is active in the
 // process returns at once with RunOutcome::kBusy and touches nothing.
+//
+// Every way out after the temporary folder was made removes it again (the
+// unpacked files and the folder): a failed unpacking, an early end, a stop
+// and the normal end. After an early end (USB or COM port lost) the box
+// that says so is followed by the summary, which lists what was updated and
+// what was not ("...更新失败!" for each selected image that was not sent).
 RunReport OnUpdate(UpdateRunHost& host);
 // True while a run is active in this process.
 bool UpdateRunActive();

@@ -7,6 +7,7 @@
 #include "app/zentro_dlg.h"
 #include "link/set_com_form.h"
 #include "platform/qt/qt_loop.h"
+#include "update/update_package.h"
 
 CZentroApp theApp;
 
@@ -51,6 +52,13 @@ const char kHelp[] =
     "Without a display, use zentro-tool update for the same update.\n";
 }  // namespace
 
+bool LoadVariantKeysAtStart() {
+  std::string error;
+  if (zlink::LoadAndInstallVariantKeys("", &error)) return true;
+  MessageBox(nullptr, error.c_str(), "zentro", MB_OK | MB_ICONERROR);
+  return false;
+}
+
 int ZentroMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -75,11 +83,11 @@ int ZentroMain(int argc, char** argv) {
     }
   }
 
-  std::string error;
-  if (!zlink::LoadAndInstallVariantKeys("", &error)) {
-    MessageBox(nullptr, error.c_str(), "zentro", MB_OK | MB_ICONERROR);
-    return 1;
-  }
+  // An update ended by a signal leaves no temporary files behind.
+  update::RemoveTempFolderOnSignals();
+
+  // Without keys the window still opens; what needs them says so.
+  LoadVariantKeysAtStart();
   if (!theApp.m_screenshotPath.empty()) return theApp.InitInstance() ? 0 : 1;
   theApp.InitInstance();
   return 0;

@@ -13,6 +13,7 @@
 #include "tools/sel_img_files.h"
 
 const char* const kProgramDisplayName = "zentro";
+const char* const kTextStopUpdate = "正在更新电子狗，是否停止更新？\n（正在传送的文件传送完后停止）";
 
 std::string LoadStringResource(int id) {
   if (id == IDS_ABOUTBOX) return std::string(kProgramDisplayName) + " Information(&A)...";
@@ -275,7 +276,12 @@ void CZentroDlg::AppendReceiveLog(const std::string& text) {
   });
 }
 
-void CZentroDlg::EnableUpdateButton(BOOL enable) { m_btnUpdate.EnableWindow(enable); }
+void CZentroDlg::EnableUpdateButton(BOOL enable) {
+  // Disabled for the whole run, whoever asks to enable it meanwhile (the
+  // end of a transfer, the UART download).
+  if (enable && m_bRunActive.load()) return;
+  m_btnUpdate.EnableWindow(enable);
+}
 void CZentroDlg::EnableReadUsbButton(BOOL enable) { m_btnReadUsb.EnableWindow(enable); }
 
 void CZentroDlg::SetButtonText(int id, const std::string& text) {
@@ -338,11 +344,35 @@ void CZentroDlg::OnVariantG() { g_nDeviceVariant = 6; }
 void CZentroDlg::OnVariantH() { g_nDeviceVariant = 7; }
 
 void CZentroDlg::OnExit() {
+  if (m_bRunActive.load()) {
+    AskToStopRun();  // the run ends the window when it has stopped
+    return;
+  }
   if (g_hUsbLib) {
     FreeLibrary(g_hUsbLib);
     g_hUsbLib = nullptr;
   }
   EndDialog(IDCANCEL);
+}
+
+void CZentroDlg::OnCancel() {
+  if (m_bRunActive.load()) {
+    AskToStopRun();
+    return;
+  }
+  CDialog::OnCancel();
+}
+
+void CZentroDlg::OnOK() {
+  if (m_bRunActive.load()) return;  // Enter never ends a run
+  CDialog::OnOK();
+}
+
+void CZentroDlg::AskToStopRun() {
+  if (m_bStopRequested) return;  // asked and answered already
+  if (MessageBox(this, kTextStopUpdate, platform::AppName().c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+      m_bRunActive.load())
+    m_bStopRequested = true;
 }
 
 void CZentroDlg::OnVoiceTool() {
@@ -377,7 +407,7 @@ LRESULT CZentroDlg::OnCommText(WPARAM, LPARAM) {
 
 LRESULT CZentroDlg::OnMainNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam == 0) {
-    m_btnUpdate.EnableWindow(lParam != 0 ? 1 : 0);
+    EnableUpdateButton(lParam != 0 ? 1 : 0);
     UpdateData(0);
   } else if (wParam == 1) {
     char* text = reinterpret_cast<char*>(lParam);  // malloc'ed by the poster; ours now

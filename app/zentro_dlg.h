@@ -80,6 +80,9 @@ constexpr int IDC_VARIANT_A = 1071;  // 1071..1078: 加密A..加密H
 // Receive log trim rule of WM_MAIN_NOTIFY texts.
 constexpr int kReceiveLogTrim = 0x4000;
 
+// The question when the window is closed during an update run (yes/no).
+extern const char* const kTextStopUpdate;
+
 class CZentroDlg : public CDialog {
   Q_OBJECT
 
@@ -116,6 +119,11 @@ class CZentroDlg : public CDialog {
   std::string m_strNotes;       // text of 1070
   int m_nRadio = 3;             // radio group 1071
   char m_szProgramFolder[1024] = {};  // ends in '/'; at most 256 bytes used
+  // While an update run of this window is active: Update stays disabled,
+  // and closing the window asks whether to stop (yes: the run ends after
+  // the image being sent, cleans up, and the window closes).
+  std::atomic<bool> m_bRunActive{false};
+  bool m_bStopRequested = false;
 
   // ---- operations --------------------------------------------------------
   BOOL OnInitDialog() override;
@@ -153,6 +161,11 @@ class CZentroDlg : public CDialog {
   void OnVariantG();
   void OnVariantH();
   void OnExit();
+  // Esc and the close box; Enter. During a run: the question above (Esc,
+  // close box), nothing (Enter).
+  void OnCancel() override;
+  void OnOK() override;
+  void AskToStopRun();
   void OnVoiceTool();
   void OnHeaderTool();
   void OnImageTool();
@@ -200,8 +213,14 @@ class CZentroApp {
 extern CZentroApp theApp;
 
 // The start of the program: QApplication, the Qt loop and message box
-// handlers, SIGPIPE, the variant keys from the program folder, the window.
+// handlers, SIGPIPE, the signal clean-up of the temporary folder, the
+// variant keys from the program folder, the window.
 int ZentroMain(int argc, char** argv);
+// Loads the program folder's variants.ini. When it is missing or broken, a
+// box names the file and the line, and the program goes on without keys
+// (the update and the handshake say so when they need them). True when
+// the keys were installed.
+bool LoadVariantKeysAtStart();
 
 // Frees a text of a WM_MAIN_NOTIFY (wParam 1) that reached no window.
 void FreeDroppedMainNotify(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@
 #include "app/zentro_dlg_uart.h"
 #include "link/usb_download.h"
 #include "link/usb_dwn.h"
+#include "platform/message_loop.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -61,6 +62,8 @@ class WindowRunHost : public app::UpdateRunHost {
     return dwn.Succeeded();
   }
 
+  bool StopRequested() override { return dlg_.m_bStopRequested; }
+
   bool RunUartDownload(app::ImageStep, const std::string& imagePath) override {
     // The device's bytes go only to the download thread, which resumes the
     // receive thread at its end. The download sends the step's own image,
@@ -81,6 +84,23 @@ class WindowRunHost : public app::UpdateRunHost {
 }  // namespace
 
 void CZentroDlg::OnUpdate() {
-  WindowRunHost host(*this);
-  app::OnUpdate(host);
+  if (m_bRunActive.load()) return;  // one run at a time
+  m_bStopRequested = false;
+  m_bRunActive.store(true);
+  m_btnUpdate.EnableWindow(0);
+  {
+    WindowRunHost host(*this);
+    app::OnUpdate(host);
+  }
+  // The run's own notices (the voice step's disable) are handled before
+  // the button is enabled again.
+  platform::MessageLoop* loop = platform::MessageLoop::Current();
+  if (loop && loop->OnLoopThread()) loop->ProcessPending();
+  m_bRunActive.store(false);
+  EnableUpdateButton(TRUE);
+  if (m_bStopRequested) {
+    // The user closed the window during the run: it ends now.
+    m_bStopRequested = false;
+    CDialog::OnCancel();
+  }
 }

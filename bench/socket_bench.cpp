@@ -98,7 +98,7 @@ void BM_RawSocket(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kTotal);
 }
 
-BENCHMARK(BM_RawSocket)->Arg(2048)->Arg(65536)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawSocket)->Arg(2048)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

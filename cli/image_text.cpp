@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/command.h"
+#include "link/comm.h"
 #include "update/download_image.h"
 
 namespace cli {
@@ -40,6 +41,9 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
     case update::HeaderRead::kReadFailed:
       *reason = "cannot read " + path + ": " + std::strerror(e);
       return ImageTextResult::kUnreadable;
+    case update::HeaderRead::kNotRegular:
+      *reason = path + " is not a regular file";
+      return ImageTextResult::kUnreadable;
     case update::HeaderRead::kOk:
       break;
   }
@@ -65,6 +69,14 @@ bool ParseAddress(const std::string& text, unsigned* value) {
   const auto [end, ec] = std::from_chars(first, last, v, base);
   if (ec != std::errc() || end != last) return false;
   *value = v;
+  return true;
+}
+
+bool ParseBaud(const std::string& text, std::uint32_t* baud) {
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (ec != std::errc() || end != text.data() + text.size() || !zlink::IsLineSpeed(v)) return false;
+  *baud = v;
   return true;
 }
 

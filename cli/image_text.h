@@ -1,6 +1,7 @@
 // Helpers shared by the image and package commands of zentro-tool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,10 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
 
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal.
 bool ParseAddress(const std::string& text, unsigned* value);
+
+// The serial line's speed of send and update: 115200 bit/s unless --baud
+// gives another speed the line can be set to (ParseBaud: decimal bit/s).
+constexpr unsigned kDefaultBaud = 115200;
+bool ParseBaud(const std::string& text, std::uint32_t* baud);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/image_text.h"
 #include "link/uart_download.h"
 #include "link/usb_download.h"
 #include "platform/serial_ports.h"
@@ -17,11 +18,10 @@
 namespace {
 
 const char* const kSynopsis = "send download images to the device (USB or serial line)";
-constexpr DWORD kUartBaud = 115200;
 
 void PrintSendHelp() {
   std::printf(
-      "usage: zentro-tool send [--variant X] [--port COMn] [--keys FILE] IMAGE...\n"
+      "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] IMAGE...\n"
       "\n"
       "Sends each download image to the device over the link its download header\n"
       "names: USB through libZorvexUSB.so, after the device handshake of the\n"
@@ -30,6 +30,7 @@ void PrintSendHelp() {
       "\n"
       "  --variant X   device variant A..H (default D)\n"
       "  --port COMn   serial port for images that go over the serial line\n"
+      "  --baud N      its speed in bit/s (default 115200)\n"
       "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
       "\n"
       "Exit status: 0 when every image reached the device, 1 when any did not,\n"
@@ -126,9 +127,16 @@ class UartProgressLine : public zlink::UartProgress {
 bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
-  if (update::ReadHeaderBytes(path, bytes, &n) == update::HeaderRead::kOpenFailed) {
-    *error = "cannot open the image";
-    return false;
+  switch (update::ReadHeaderBytes(path, bytes, &n)) {
+    case update::HeaderRead::kOpenFailed:
+      *error = "cannot open the image";
+      return false;
+    case update::HeaderRead::kNotRegular:
+      *error = "not a regular file";
+      return false;
+    case update::HeaderRead::kOk:
+    case update::HeaderRead::kReadFailed:
+      break;
   }
   update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
   if (status != update::HeaderStatus::kOk) {
@@ -169,6 +177,12 @@ int RunSend(const std::vector<std::string>& argsIn) {
     comPort = platform::ComPortNumber(portText);
     if (comPort == 0) return cli::Usage("send", "--port takes a name COM1 to COM255");
   }
+  std::string baudText;
+  bool haveBaud = false;
+  if (!cli::TakeOption(&args, "--baud", &baudText, &haveBaud, &error)) return cli::Usage("send", error);
+  DWORD baud = cli::kDefaultBaud;
+  if (haveBaud && !cli::ParseBaud(baudText, &baud))
+    return cli::Usage("send", "--baud takes a line speed such as 115200, 57600 or 9600");
   std::vector<std::string> images;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") {
@@ -223,10 +237,10 @@ int RunSend(const std::vector<std::string>& argsIn) {
         port = platform::ComPortNumber(ports.front().name);
       }
       std::printf("%s: serial line COM%d at %u bit/s, %s\n", path.c_str(), port,
-                  static_cast<unsigned>(kUartBaud), FlashName(header.flashMemory));
+                  static_cast<unsigned>(baud), FlashName(header.flashMemory));
       std::fflush(stdout);
       UartProgressLine progress;
-      bool ok = zlink::SendImageOverUart(port, kUartBaud, path, &progress, &error);
+      bool ok = zlink::SendImageOverUart(port, baud, path, &progress, &error);
       progress.Finish();
       if (!ok) {
         cli::Fail(path + ": " + error);

@@ -12,12 +12,14 @@
 namespace {
 
 const char kHelp[] =
-    "usage: zentro-tool unpack [--variant X] [--keys FILE] PACKAGE DIR\n"
+    "usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR\n"
     "\n"
     "Unpacks the three members of an update package into the existing folder\n"
     "DIR, decoded with the reference identity of the device variant (default D),\n"
     "exactly as the update run does, and lists the files written. Member files\n"
     "hold their size rounded up to 16 bytes, as the device tools expect.\n"
+    "Each member is created new: a name that already exists in DIR is refused,\n"
+    "or with --force removed first (never written through).\n"
     "Exit status 0 when all three members were written.\n";
 
 int RunUnpack(const std::vector<std::string>& input) {
@@ -29,6 +31,7 @@ int RunUnpack(const std::vector<std::string>& input) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  const bool force = cli::TakeFlag(&args, "--force");
   std::vector<std::string> positionals;
   if (!cli::TakePositionals("unpack", args, &positionals)) return 2;
   if (positionals.size() != 2) return cli::Usage("unpack", "expected PACKAGE DIR");
@@ -40,14 +43,20 @@ int RunUnpack(const std::vector<std::string>& input) {
   SelectVariantIdentity(static_cast<unsigned>(options.variant));
 
   const std::size_t before = update::g_astrUnpackedFiles.size();
-  const int result = update::UnpackUpdatePackage(package, g_abRefIdentity, dir, &error);
+  update::UnpackDetail detail;
+  detail.existing = force ? update::ExistingMember::kReplace : update::ExistingMember::kRefuse;
+  const int result = update::UnpackUpdatePackage(package, g_abRefIdentity, dir, &detail);
   for (std::size_t i = before; i < update::g_astrUnpackedFiles.size(); ++i) {
     const std::string& path = update::g_astrUnpackedFiles[i];
     const auto size = std::filesystem::file_size(path, ec);
-    std::printf("%s (%llu bytes)\n", path.c_str(), ec ? 0ull : static_cast<unsigned long long>(size));
+    // The member names come from the package: shown escaped.
+    const std::size_t slash = path.rfind('/') + 1;
+    std::printf("%s%s (%llu bytes)\n", path.substr(0, slash).c_str(),
+                update::EscapedName(std::string_view(path).substr(slash)).c_str(),
+                ec ? 0ull : static_cast<unsigned long long>(size));
   }
   if (result != 1) {
-    cli::Fail("cannot unpack " + package + ": " + error);
+    cli::Fail("cannot unpack " + package + ": " + detail.why);
     return 1;
   }
   return 0;

@@ -12,6 +12,7 @@
 
 #include "app/update_run.h"
 #include "cli/command.h"
+#include "cli/image_text.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -21,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "update/update_package.h"
 
 namespace {
 
@@ -30,20 +32,22 @@ const char* const kSynopsis =
 void PrintUpdateHelp() {
   std::printf(
       "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
-      "                          [--port COMn] [--package FILE] [--keys FILE]\n"
+      "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
       "\n"
       "Runs the update as the window's 更新 button does: unpacks the update package\n"
       "(default: qdpk.dll beside the program) with the key of the device variant,\n"
       "then sends the selected images in the order voice, map, software, each over\n"
       "the link its download header names: USB through libZorvexUSB.so (after the\n"
-      "device handshake), or the serial line given with --port (115200 bit/s).\n"
-      "Without --port an image for the serial line ends the run.\n"
+      "device handshake), or the serial line given with --port (115200 bit/s\n"
+      "unless --baud says otherwise). Without --port an image for the serial line\n"
+      "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
       "\n"
       "  --voice       update the voice data (edogvoice.hdr)\n"
       "  --map         update the map database (edogmap.hdr)\n"
       "  --software    update the device software (edogsoftware.hdr)\n"
       "  --variant X   device variant A..H (default D)\n"
       "  --port COMn   serial port for images that go over the serial line\n"
+      "  --baud N      its speed in bit/s (default 115200)\n"
       "  --package F   the update package (default: program folder + qdpk.dll)\n"
       "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
       "\n"
@@ -257,9 +261,10 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
   host.voice = cli::TakeFlag(&args, "--voice") ? 1 : 0;
   host.data = cli::TakeFlag(&args, "--map") ? 1 : 0;
   host.software = cli::TakeFlag(&args, "--software") ? 1 : 0;
-  std::string port, package;
-  bool havePort = false, havePackage = false;
+  std::string port, package, baudText;
+  bool havePort = false, havePackage = false, haveBaud = false;
   if (!cli::TakeOption(&args, "--port", &port, &havePort, &error) ||
+      !cli::TakeOption(&args, "--baud", &baudText, &haveBaud, &error) ||
       !cli::TakeOption(&args, "--package", &package, &havePackage, &error)) {
     return cli::Usage("update", error);
   }
@@ -269,6 +274,9 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
     portNumber = platform::ComPortNumber(port);
     if (portNumber == 0) return cli::Usage("update", "--port takes a name like COM3");
   }
+  DWORD baud = cli::kDefaultBaud;
+  if (haveBaud && !cli::ParseBaud(baudText, &baud))
+    return cli::Usage("update", "--baud takes a line speed such as 115200, 57600 or 9600");
   if (!cli::InstallKeys(common)) return 2;
   g_nDeviceVariant = common.variant;
   host.package = havePackage ? package : platform::ProgramFolder() + app::kPackageName;
@@ -281,7 +289,7 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
   std::unique_ptr<CComm> comm;
   if (havePort) {
     comm = std::make_unique<CComm>();
-    comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), 115200, 8, 0, 0);
+    comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), baud, 8, 0, 0);
     comm->InitOverlapped();
     if (!comm->Open()) {
       platform::MessageLoop::SetCurrent(previousLoop);
@@ -290,6 +298,8 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
     host.comm = comm.get();
   }
 
+  // Ctrl-C, SIGTERM, SIGHUP: the temporary folder goes first.
+  update::RemoveTempFolderOnSignals();
   app::RunReport report = app::OnUpdate(host);
   if (comm) comm->Close();
   platform::MessageLoop::SetCurrent(previousLoop);

@@ -1,5 +1,7 @@
 // zentro-tool wrap: puts a download header in front of any file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,12 +63,18 @@ int RunWrap(const std::vector<std::string>& input) {
   if (positionals.size() != 1) return cli::Usage("wrap", "expected one input file IN");
   const std::string& in = positionals[0];
 
-  std::FILE* source = std::fopen(in.c_str(), "rb");
-  if (!source) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
+  // A regular file only; the open never waits (a FIFO without a writer).
+  const int sourceFd = ::open(in.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (sourceFd < 0) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
   struct stat st;
-  if (::fstat(::fileno(source), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(source);
+  if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(sourceFd);
     return cli::Fail(in + " is not a regular file");
+  }
+  std::FILE* source = ::fdopen(sourceFd, "rb");
+  if (!source) {
+    ::close(sourceFd);
+    return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
   }
   const std::int64_t length = st.st_size;
   if (update::RoundUpToPacket(length, port) > std::numeric_limits<std::int32_t>::max()) {

@@ -309,6 +309,15 @@ int CComm::Open() {
 
 namespace zlink {
 
+bool IsLineSpeed(DWORD baud) {
+  speed_t speed;
+  return SpeedFor(baud, &speed);
+}
+
+}  // namespace zlink
+
+namespace zlink {
+
 bool FillLineSettings(struct termios* t, DWORD baud, BYTE byteSize, BYTE stopBits, BYTE parity) {
   speed_t speed;
   if (!t || !SpeedFor(baud, &speed)) return false;

@@ -104,6 +104,8 @@ namespace zlink {
 // no flow control, reads that never wait). False, with *t unusable, for a
 // speed, character size, stop-bit or parity code the line cannot do.
 bool FillLineSettings(struct termios* t, DWORD baud, BYTE byteSize, BYTE stopBits, BYTE parity);
+// True for a speed in bit/s that the line can be set to.
+bool IsLineSpeed(DWORD baud);
 }  // namespace zlink
 
 struct CommThreadParam;  // made by CComm::Open, owned by the thread

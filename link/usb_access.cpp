@@ -29,8 +29,15 @@ const char* const kTextDeviceError = "电子狗设备错误！\n";
 
 namespace {
 
-using OpenDevFn = std::intptr_t (*)();
-using OpenFileFn = std::intptr_t (*)(const char*);
+// The procedures are bound as returning int, a file descriptor: a library
+// built for this system declares them so. One declared with a wider type
+// (intptr_t) returns the same value in the low 32 bits, and every negative
+// value means no handle. (Taking the full width would turn an int -1 into
+// 0x00000000FFFFFFFF: a device that is not there would count as present.)
+using OpenDevFn = int (*)();
+using OpenFileFn = int (*)(const char*);
+
+HANDLE HandleFromLibrary(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : static_cast<HANDLE>(fd); }
 
 // Waits up to timeoutMs for the handle to have something to read (data, end
 // of stream or an error). False on timeout.
@@ -71,13 +78,13 @@ bool WriteAll(HANDLE h, const void* data, DWORD size) {
 HANDLE UsbOpenDev(platform::HMODULE lib) {
   auto fn = reinterpret_cast<OpenDevFn>(GetProcAddress(lib, "open_dev"));
   if (!fn) return INVALID_HANDLE_VALUE;
-  return static_cast<HANDLE>(fn());
+  return HandleFromLibrary(fn());
 }
 
 HANDLE UsbOpenFile(platform::HMODULE lib, const char* pipeName) {
   auto fn = reinterpret_cast<OpenFileFn>(GetProcAddress(lib, "open_file"));
   if (!fn) return INVALID_HANDLE_VALUE;
-  return static_cast<HANDLE>(fn(pipeName));
+  return HandleFromLibrary(fn(pipeName));
 }
 
 UsbLibrary::UsbLibrary() : module_(LoadLibraryA(kUsbLibraryName)) {}
@@ -177,6 +184,12 @@ void PostReceiveText(char* text) {
 }
 
 bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
+  if (!HaveVariantKeys()) {
+    // Not the device's fault: say what is missing, send nothing.
+    AfxMessageBox(MissingKeysText().c_str(), MB_OK);
+    g_bDeviceOk.store(0);
+    return false;
+  }
   SelectVariantIdentity(variant);
 
   UsbLibrary lib;
@@ -192,8 +205,7 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
   const std::uint8_t s = request[kSeedOffset];
 
   bool passed = false;
-  // Without installed keys no reply can be checked: the handshake fails.
-  if (HaveVariantKeys() && pipe01 != INVALID_HANDLE_VALUE &&
+  if (pipe01 != INVALID_HANDLE_VALUE &&
       WriteAll(pipe00, request, kHandshakeSize)) {
     std::memset(reply, 0, kHandshakeSize);
     DWORD n = 0;

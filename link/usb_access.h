@@ -6,6 +6,8 @@
 //   open_file(pipeName)   a handle of the pipe "PIPE00" (host to device) or
 //                         "PIPE01" (device to host), or -1.
 // Handles are file descriptors used with ReadFile/WriteFile/CloseHandle.
+// The procedures' results are taken as int (a library may declare them
+// returning int or intptr_t); any negative value means no handle.
 // A library or procedure that cannot be found counts as an absent device or
 // a pipe that did not open.
 //
@@ -143,8 +145,9 @@ constexpr int kHandshakeReplyTimeoutMs = 5000;
 // strings, opens "PIPE01", sends a request with fresh random bytes, checks
 // the reply against the reference identity and, when it matches, writes the
 // answer. Sets g_bDeviceOk (1 passed, 0 failed) and closes "PIPE01" on every
-// path. On failure it shows the box kTextDeviceError (OK); closing the
-// download dialog is up to the caller.
+// path. On failure it shows the box kTextDeviceError (OK), or, when no keys
+// are installed, the box MissingKeysText() without touching the device;
+// closing the download dialog is up to the caller.
 bool DeviceHandshake(HANDLE pipe00, unsigned variant);
 
 }  // namespace zlink

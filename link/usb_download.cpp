@@ -1,11 +1,15 @@
 #include "link/usb_download.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -32,21 +36,135 @@ void Report(UsbDownloadReporter* reporter, int kind, const std::string& text, lo
   if (reporter) reporter->Status(kind, text, value);
 }
 
-// Writes one piece, trying up to kUsbWriteAttempts times with a pause
-// between failed attempts. A write counts only when it took the whole piece.
-// A cancel (the dialog going away) ends the retries: a device that keeps
-// refusing data must not hold up the dialog that waits for this thread.
-bool WriteWithRetries(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD pauseMs) {
-  for (int attempt = 0; attempt < kUsbWriteAttempts; ++attempt) {
-    DWORD written = 0;
-    if (WriteFile(pipe, data, size, &written) && written == size) return true;
-    if (g_bDownloadCancel.load() == 1) return false;
-    Sleep(pauseMs);
+using Clock = std::chrono::steady_clock;
+
+std::atomic<DWORD> g_noProgressLimitMs{kUsbNoProgressMs};
+
+bool CancelRequested() { return g_bDownloadCancel.load() == 1; }
+
+// True when the handle reports a hang-up or an error: the device has gone
+// (and dropped whatever it had not read).
+bool DeviceGone(HANDLE h) {
+  if (h < 0) return true;
+  pollfd p{static_cast<int>(h), POLLRDHUP, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+}
+
+// The time since the device last took a byte, against the bound.
+class ProgressWatch {
+ public:
+  explicit ProgressWatch(DWORD limitMs) : limit_(std::chrono::milliseconds(limitMs)), last_(Clock::now()) {}
+  void Taken() { last_ = Clock::now(); }
+  bool Expired() const { return Clock::now() - last_ >= limit_; }
+  // Milliseconds left, at most cap (at least 1).
+  int Remaining(int cap) const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit_ - (Clock::now() - last_)).count();
+    return static_cast<int>(std::clamp<long long>(left, 1, cap));
   }
-  return false;
+
+ private:
+  std::chrono::milliseconds limit_;
+  Clock::time_point last_;
+};
+
+// Writes one piece. Bytes the handle takes are progress (a partial write
+// goes on with the rest). A full handle is waited for, in short slices so
+// that a cancel is seen; a failed write is tried again after a pause, up to
+// kUsbWriteAttempts times. A hang-up, a cancel or the end of the progress
+// bound ends the piece early, whichever comes first.
+UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
+                   ProgressWatch* watch) {
+  const int fd = static_cast<int>(pipe);
+  DWORD done = 0;
+  int failures = 0;
+  while (done < size) {
+    const ssize_t n = pipe < 0 ? -1 : ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<DWORD>(n);
+      watch->Taken();
+      continue;
+    }
+    const int e = n < 0 ? errno : 0;
+    if (e == EINTR) continue;
+    if (e == EAGAIN || e == EWOULDBLOCK) {
+      // Full: wait for room (a hang-up ends the wait too).
+      if (CancelRequested()) return UsbStop::kCancelled;
+      if (watch->Expired()) return UsbStop::kStalled;
+      pollfd p{fd, POLLOUT | POLLRDHUP, 0};
+      if (::poll(&p, 1, watch->Remaining(100)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
+        return UsbStop::kDeviceGone;
+      continue;
+    }
+    if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
+    if (CancelRequested()) return UsbStop::kCancelled;
+    if (watch->Expired()) return UsbStop::kStalled;
+    if (++failures >= kUsbWriteAttempts) return UsbStop::kWriteFailed;
+    Sleep(retryPauseMs);
+  }
+  return UsbStop::kNone;
+}
+
+// Waits until the device has taken everything written: the handle's output
+// queue empty, and the device still there. A handle without a queue to look
+// at (TIOCOUTQ unsupported) has nothing more to tell than that it is still
+// connected.
+UsbStop WaitUntilTaken(HANDLE pipe, ProgressWatch* watch) {
+  const int fd = static_cast<int>(pipe);
+  int last = -1;
+  for (;;) {
+    if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return UsbStop::kNone;
+    // A device that goes away empties the queue too: the hang-up shows
+    // before its unread bytes are dropped, so look once more.
+    if (queued <= 0) return DeviceGone(pipe) ? UsbStop::kDeviceGone : UsbStop::kNone;
+    if (last >= 0 && queued < last) watch->Taken();
+    last = queued;
+    if (CancelRequested()) return UsbStop::kCancelled;
+    if (watch->Expired()) return UsbStop::kStalled;
+    pollfd p{fd, POLLRDHUP, 0};
+    ::poll(&p, 1, 2);  // returns at once on a hang-up
+  }
+}
+
+std::string Seconds(DWORD ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g s", ms / 1000.0);
+  return buf;
 }
 
 }  // namespace
+
+DWORD UsbNoProgressLimitMs() { return g_noProgressLimitMs.load(); }
+void SetUsbNoProgressLimitMs(DWORD ms) { g_noProgressLimitMs.store(ms); }
+
+std::string UsbTransferFailureText(const UsbTransferResult& r) {
+  if (r.Complete()) return "";
+  const std::string of = std::to_string(r.sent) + " of " + std::to_string(r.payloadSize) + " bytes sent";
+  if (r.stop == UsbStop::kCancelled) return "Download cancelled: " + of + ".";
+  std::string why;
+  switch (r.stop) {
+    case UsbStop::kDeviceGone: why = "the device went away"; break;
+    case UsbStop::kStalled: why = "the device took no data for " + Seconds(UsbNoProgressLimitMs()); break;
+    case UsbStop::kWriteFailed: why = "the device refused the data"; break;
+    case UsbStop::kNone:
+    case UsbStop::kCancelled: break;
+  }
+  if (!r.headerWritten) {
+    return "Download failed: the device did not take the download header" +
+           (why.empty() ? std::string(".") : " (" + why + ").");
+  }
+  if (r.sent == r.payloadSize) {
+    return "Download failed: all " + std::to_string(r.payloadSize) +
+           " bytes sent, but " + (why.empty() ? std::string("not taken") : why) +
+           " before it had taken them.";
+  }
+  return "Download failed: " + of + ", " + (why.empty() ? std::string("the transfer stopped") : why) + ".";
+}
 
 std::string ImageTooShortText(const std::string& path, std::uint64_t size) {
   return "Download image too short: " + path + " (" + std::to_string(size) +
@@ -67,12 +185,18 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
     image->clear();
     return what;
   };
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return fail(ImageLoad::kCantOpen, "cannot open the image " + path);
+  // A regular file only; the open never waits (a FIFO without a writer).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(ImageLoad::kCantOpen, "cannot open the image " + path);
   struct stat st {};
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return fail(ImageLoad::kCantOpen, "cannot open the image " + path + " (not a regular file)");
+  }
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return fail(ImageLoad::kCantOpen, "cannot open the image " + path);
   }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // The transfer counts in 32-bit units like the device does.
@@ -99,7 +223,6 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
   // One large read straight into place.
-  const int fd = fileno(f);
   size_t got = 0;
   while (got < image->size()) {
     ssize_t n = ::read(fd, image->data() + got, image->size() - got);
@@ -146,7 +269,18 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   std::string flash = FlashLine(header);
   if (!flash.empty()) Report(reporter, kDwnInfo, flash);
 
-  result.headerWritten = WriteWithRetries(pipe00, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs);
+  // No write may wait beyond the bounds: the handle is ours until it is
+  // closed at the end, so it is made non-blocking for the transfer.
+  if (pipe00 >= 0) {
+    const int flags = ::fcntl(static_cast<int>(pipe00), F_GETFL);
+    if (flags >= 0) ::fcntl(static_cast<int>(pipe00), F_SETFL, flags | O_NONBLOCK);
+  }
+  ProgressWatch watch(UsbNoProgressLimitMs());
+
+  UsbStop stop = WritePiece(pipe00, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
+  result.headerWritten = stop == UsbStop::kNone;
+  // A header that kept failing counts as not sent; the payload goes all the same.
+  if (stop == UsbStop::kWriteFailed) stop = UsbStop::kNone;
 
   Report(reporter, kDwnBytes, Format("0K/%ldK", static_cast<long>(payloadSize >> 10), 0));
 
@@ -154,12 +288,10 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   DWORD lastSpeedTime = start;
   std::uint64_t lastSpeedBytes = 0;
   std::uint64_t sent = 0;
-  while (sent < payloadSize) {
+  while (stop == UsbStop::kNone && sent < payloadSize) {
     DWORD chunk = static_cast<DWORD>(std::min<std::uint64_t>(payloadSize - sent, kUsbChunkSize));
-    if (!WriteWithRetries(pipe00, payload + sent, chunk, kUsbPayloadRetryMs)) {
-      result.cancelled = g_bDownloadCancel.load() == 1;
-      break;
-    }
+    stop = WritePiece(pipe00, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
+    if (stop != UsbStop::kNone) break;
     sent += chunk;
     if (reporter) reporter->BytesSent(sent, payloadSize);
     result.lastPercent = static_cast<unsigned long>(sent / unit);
@@ -176,12 +308,16 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
     }
     Report(reporter, kDwnBytes,
            Format("%ldK/%ldK", static_cast<long>(sent >> 10), static_cast<long>(payloadSize >> 10)));
-    if (g_bDownloadCancel.load() == 1) {
-      result.cancelled = true;
-      break;
-    }
+    if (CancelRequested()) stop = UsbStop::kCancelled;
+  }
+  // Written is not yet taken: the image counts only once the device has it.
+  if (stop == UsbStop::kNone && result.headerWritten && sent == payloadSize) {
+    stop = WaitUntilTaken(pipe00, &watch);
+    result.delivered = stop == UsbStop::kNone;
   }
   result.sent = sent;
+  result.stop = stop;
+  result.cancelled = stop == UsbStop::kCancelled;
 
   DWORD elapsed = GetTickCount() - start;
   result.elapsedMs = elapsed;
@@ -218,12 +354,7 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter);
   if (resultOut) *resultOut = result;
   if (result.Complete()) return true;
-  if (!result.headerWritten) return fail("the device did not take the download header");
-  if (result.cancelled)
-    return fail("cancelled after " + std::to_string(result.sent) + " of " +
-                std::to_string(result.payloadSize) + " bytes");
-  return fail("the transfer stopped after " + std::to_string(result.sent) + " of " +
-              std::to_string(result.payloadSize) + " bytes");
+  return fail(UsbTransferFailureText(result));
 }
 
 }  // namespace zlink

@@ -4,6 +4,17 @@
 // byte 1024 on) in 2048-byte writes. Nothing is read back during the
 // transfer. The whole image is loaded into memory first.
 //
+// An image counts as sent only when the device has taken every byte: a
+// write may return once the handle's send queue holds the bytes, and a
+// device that goes away drops what it had not read. So at the end the
+// transfer waits until the handle's output queue has drained (TIOCOUTQ,
+// where the handle supports it) with the device still there (no hang-up or
+// error on the handle). This holds for any library whose handles are file
+// descriptors.
+//
+// No wait is endless: when the device has taken no byte for
+// UsbNoProgressLimitMs() (10 s), the transfer ends as failed.
+//
 // The transfer reports through UsbDownloadReporter with the kinds of the
 // download status dialog's WM_DWN_STATUS message. No Qt here: the dialog
 // (link/usb_dwn.h) and the command line wrap it.
@@ -45,6 +56,11 @@ constexpr DWORD kUsbChunkSize = 2048;
 constexpr int kUsbWriteAttempts = 3002;
 constexpr DWORD kUsbHeaderRetryMs = 5;
 constexpr DWORD kUsbPayloadRetryMs = 1;
+// A device that takes no byte for this long has stopped: the transfer ends.
+constexpr DWORD kUsbNoProgressMs = 10000;
+// The bound in use: kUsbNoProgressMs unless a test has set another.
+DWORD UsbNoProgressLimitMs();
+void SetUsbNoProgressLimitMs(DWORD ms);
 
 // Bytes of an image in memory. Growing it leaves the new bytes
 // uninitialised: a 64 MiB image is read straight into place, without first
@@ -94,27 +110,48 @@ std::string MemoryFailText(std::uint64_t size);
 // for other values.
 std::string FlashLine(const std::uint8_t* headerBlock);
 
+// Why a transfer ended short.
+enum class UsbStop {
+  kNone,         // it did not (or only the header was refused, see below)
+  kCancelled,    // g_bDownloadCancel
+  kDeviceGone,   // hang-up or error on the handle: the device went away
+  kStalled,      // no byte taken for UsbNoProgressLimitMs()
+  kWriteFailed,  // a write kept failing (kUsbWriteAttempts)
+};
+
 struct UsbTransferResult {
   bool headerWritten = false;
   std::uint64_t payloadSize = 0;
-  std::uint64_t sent = 0;
+  std::uint64_t sent = 0;         // payload bytes written to the pipe
   unsigned long lastPercent = 0;  // last progress value reported
   DWORD elapsedMs = 0;
   bool cancelled = false;         // stopped by g_bDownloadCancel
-  // Every byte reached the pipe.
-  bool Complete() const { return headerWritten && sent == payloadSize; }
+  bool delivered = false;         // the device took everything written, and is still there
+  UsbStop stop = UsbStop::kNone;
+  // Every byte reached the device.
+  bool Complete() const { return headerWritten && sent == payloadSize && delivered; }
 };
+
+// The line that says why a transfer ended short ("" for a complete one):
+// bytes written of how many, and why; for the dialog's visible line, its
+// box and the command line.
+std::string UsbTransferFailureText(const UsbTransferResult& result);
 
 // The transfer (the body of the transfer thread up to freeing the image and
 // closing the pipe): takes the image (at least 1024 bytes) and the open
-// "PIPE00", and closes the pipe at the end. A write that fails is tried
-// again, up to kUsbWriteAttempts times (5 ms apart for the header, 1 ms for
-// the payload); after that the header counts as not sent (the payload goes
-// anyway) and a payload piece ends the transfer. When g_bDownloadCancel is 1
-// the transfer stops after the current write, and a write being retried is
-// given up. The starter clears the flag before the transfer begins (not the
-// transfer itself), so a cancel that comes before the thread has run is not
-// lost.
+// "PIPE00", and closes the pipe at the end. The handle is made non-blocking
+// for the transfer, so that no write can wait beyond the bounds below.
+// A write that fails is tried again, up to kUsbWriteAttempts times (5 ms
+// apart for the header, 1 ms for the payload); after that the header counts
+// as not sent (the payload goes anyway) and a payload piece ends the
+// transfer. A hang-up or error on the handle ends it at once (kDeviceGone),
+// and so does a device that takes no byte for UsbNoProgressLimitMs()
+// (kStalled), in the header, the payload or the final wait until the
+// device has taken every byte (see the top of this file). When
+// g_bDownloadCancel is 1 the transfer stops after the current write, and a
+// write being retried is given up. The starter clears the flag before the
+// transfer begins (not the transfer itself), so a cancel that comes before
+// the thread has run is not lost.
 UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
                               UsbDownloadReporter* reporter);
 
@@ -122,7 +159,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
 // update run of zentro-tool: loads the image (before touching the device),
 // opens "PIPE00", runs the device handshake for the variant (which shows its
 // box on failure) and transfers on the calling thread. True only when the
-// handshake passed and every byte was written; *error gets a one-line
+// handshake passed and the device took every byte; *error gets a one-line
 // message otherwise. Sets g_bDeviceOk to 0 whenever it returns false.
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
                     std::string* error, UsbTransferResult* result = nullptr);

@@ -38,7 +38,8 @@ const DialogTemplate& CUsbDwn::TemplateOf() {
       62,
       "MS Shell Dlg",
       8,
-      0,  // caption and modal frame, no system menu
+      // Caption and modal frame; the close box acts as Esc.
+      kDlgSysMenu,
       {
           {IDC_STATIC, CtlKind::Label, "File name:", 7, 7, 34, 8, true, 0, nullptr},
           {IDC_DWN_FILE_NAME, CtlKind::Label, "", 42, 7, 227, 8, true, 0, nullptr},
@@ -151,11 +152,29 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   if (!result.Complete()) g_bDeviceOk.store(0);
   // The Update button of the main window is enabled again.
   PostMessage(g_hMainWnd, zlink::WM_MAIN_NOTIFY, 0, 1);
-  if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
+  if (result.Complete()) {
+    if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
+  } else if (!result.cancelled) {
+    PostMessage(this, WM_DWN_FAILED, 0, 0);  // say why, then close
+  }
   threadRunning_.store(false);
 }
 
+void CUsbDwn::OnTransferFailed() {
+  // transfer_ was stored before the notice was posted.
+  const std::string text = zlink::UsbTransferFailureText(transfer_);
+  m_strInfo = text;
+  if (QWidget* line = GetDlgWidget(IDC_DWN_INFO)) line->setVisible(true);
+  UpdateData(0);
+  MessageBox(this, text.c_str(), zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+  EndDialog(IDCANCEL);
+}
+
 LRESULT CUsbDwn::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DWN_FAILED) {
+    OnTransferFailed();
+    return 0;
+  }
   if (msg != WM_DWN_STATUS) return 0;
   switch (wParam) {
     case zlink::kDwnTextA:

@@ -5,16 +5,21 @@
 // the dialog with no parent and runs it modally. While it initialises the
 // dialog opens "PIPE00", runs the device handshake, loads the whole image and
 // starts the transfer thread, which reports with WM_DWN_STATUS (sent) and
-// closes the dialog when the last percentage is exactly 100. Enter and Esc
-// end the dialog at any time.
+// closes the dialog when the last percentage is exactly 100. Enter, Esc and
+// the close box end the dialog at any time.
+//
+// A transfer that ends short without the user's doing (the device went
+// away, stopped taking data, refused it) says so: the hidden info line
+// (1050) is shown with the bytes sent of how many and why, the same text
+// comes in a box, and the dialog closes.
 //
 // When the dialog's window goes away (the end of DoModal, or destruction)
 // g_bDownloadCancel is set, the window stops taking messages and the dialog
 // waits for the transfer thread, which stops after its current write: the
 // thread never outlives its dialog.
 //
-// Result: Succeeded() is true only when the handshake passed and every byte
-// of the image was written. Whenever it is false after DoModal, g_bDeviceOk
+// Result: Succeeded() is true only when the handshake passed and the device
+// took every byte of the image. Whenever it is false after DoModal, g_bDeviceOk
 // is 0 as well (also for a pipe that did not open or an image that could not
 // be loaded), so a step reported by that flag is never reported as passed
 // for an image that was not sent.
@@ -32,6 +37,8 @@
 
 constexpr int IDD_USB_DWN = 150;
 constexpr UINT WM_DWN_STATUS = zlink::WM_DWN_STATUS;
+// Posted by the transfer thread to its dialog: the transfer ended short.
+constexpr UINT WM_DWN_FAILED = WM_USER + 2;
 
 // Controls of dialog 150.
 constexpr int IDC_DWN_TEXT_A = 1049;     // hidden
@@ -71,7 +78,7 @@ class CUsbDwn : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // True only when the handshake passed and every byte was written.
+  // True only when the handshake passed and the device took every byte.
   bool Succeeded() const { return succeeded_.load(); }
   bool HandshakePassed() const { return handshakePassed_; }
   // The transfer as it ended (valid once the thread has ended).
@@ -81,6 +88,8 @@ class CUsbDwn : public CDialog {
 
  private:
   void TransferThread(HANDLE pipe00, zlink::ImageBytes image);
+  // WM_DWN_FAILED: the visible line, the box, the end of the dialog.
+  void OnTransferFailed();
   // The window goes away: cancel, stop taking messages, wait for the thread.
   void DestroyWindowState();
 

@@ -1,9 +1,14 @@
 #include "link/variants.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/program_folder.h"
 
@@ -12,11 +17,15 @@ std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
 std::uint8_t g_abAnswerIdentity[zlink::kIdentitySize];
 
 namespace zlink {
+
+const char* const kTextKeysMissing = "缺少加密密钥（variants.ini），无法更新！";
+
 namespace {
 
 std::mutex g_mu;
 bool g_have = false;
 VariantKeys g_keys;
+std::string g_problem;  // why the last load failed
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -43,8 +52,37 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     }
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(0, "cannot open the variant key file");
+  // A regular file of modest size only: the open never waits (a FIFO), and
+  // /dev/zero or a huge file is not read into memory.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(0, "cannot open the variant key file");
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(0, "the variant key file is not a regular file");
+  }
+  if (st.st_size > kMaxVariantKeysFileSize) {
+    ::close(fd);
+    return fail(0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+  }
+  std::string content;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return fail(0, "cannot read the variant key file");
+    }
+    if (n == 0) break;
+    content.append(chunk, static_cast<size_t>(n));
+    if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) {
+      ::close(fd);
+      return fail(0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+    }
+  }
+  ::close(fd);
+  std::istringstream in(content);
 
   VariantKeys out;
   bool haveId[kVariantCount] = {};
@@ -111,6 +149,12 @@ void InstallVariantKeys(const VariantKeys& keys) {
   g_have = true;
 }
 
+void UninstallVariantKeys() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_keys = VariantKeys{};
+  g_have = false;
+}
+
 bool HaveVariantKeys() {
   std::lock_guard<std::mutex> lock(g_mu);
   return g_have;
@@ -122,9 +166,24 @@ std::string DefaultVariantKeysPath() { return platform::ProgramFolder() + "varia
 
 bool LoadAndInstallVariantKeys(const std::string& path, std::string* error) {
   VariantKeys keys;
-  if (!LoadVariantKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, error)) return false;
+  std::string why;
+  if (!LoadVariantKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, &why)) {
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      g_problem = why;
+    }
+    if (error) *error = why;
+    return false;
+  }
   InstallVariantKeys(keys);
   return true;
+}
+
+std::string MissingKeysText() {
+  std::string text = kTextKeysMissing;
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (!g_have && !g_problem.empty()) text += "\n" + g_problem;
+  return text;
 }
 
 int VariantIndexFromLetter(char letter) {

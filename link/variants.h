@@ -20,6 +20,9 @@ struct VariantKeys {
   std::array<std::uint8_t, kTableSize> table{};
 };
 
+// A variants.ini is a regular file of at most this many bytes.
+constexpr long kMaxVariantKeysFileSize = 64 * 1024;
+
 // Parses a variants.ini. On failure returns false and sets *error to a
 // one-line message naming the file and the line (never a value).
 bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error);
@@ -27,10 +30,18 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
 // The keys the process uses. Installed once at start (from the program
 // folder's variants.ini or a file named on the command line).
 void InstallVariantKeys(const VariantKeys& keys);
+// Drops the installed keys (the process is then as after a failed load).
+void UninstallVariantKeys();
 bool HaveVariantKeys();
 const VariantKeys& InstalledVariantKeys();
 // Loads path (default: program folder + "variants.ini") and installs it.
+// A failure is remembered for MissingKeysText.
 bool LoadAndInstallVariantKeys(const std::string& path, std::string* error);
+// What the update, the unpacking and the handshake say when they need the
+// keys and none are installed: kTextKeysMissing, then the line of the last
+// failed load (the file and the line) when there was one.
+extern const char* const kTextKeysMissing;  // "缺少加密密钥（variants.ini），无法更新！"
+std::string MissingKeysText();
 std::string DefaultVariantKeysPath();
 
 // 'A'..'H' (either case) -> 0..7; -1 otherwise.

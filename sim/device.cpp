@@ -194,6 +194,7 @@ struct Device::UsbConn {
   std::string headerFile, payloadFile;
   long long bytes = 0, messages = 0, expected = -1;
   bool unplugFired = false;
+  bool stalled = false;  // --stall-after-bytes: nothing more is read
   // other data
   long long rawBytes = 0, rawMessages = 0, ignoredBytes = 0;
   bool usedForReply = false;
@@ -469,7 +470,8 @@ int Device::Run() {
     }
     const std::size_t usbBase = fds.size();
     for (auto& c : usb_) {
-      fds.push_back({c->fd, POLLIN, 0});
+      // A stalled pipe is only watched for the host's hang-up.
+      fds.push_back({c->fd, static_cast<short>(c->stalled ? 0 : POLLIN), 0});
       usbAt.push_back(c.get());
     }
     const std::size_t ctlBase = fds.size();
@@ -570,8 +572,44 @@ void Device::CloseUsb(UsbConn* c, const std::string& why) {
   c->closed = true;
 }
 
+// --unplug-after-bytes N: the device takes exactly N payload bytes. The
+// message that would carry it past N is only looked at (its first bytes
+// stored) and left unread when the device goes: the host's socket shows the
+// hang-up before that message is dropped, as an unplugged USB device never
+// acknowledges what it did not take. True when the reading of this wake
+// ends (unplugged, or nothing waiting).
+bool Device::UnplugBeforeMessage(UsbConn* c) {
+  if (opt_.unplugAfterBytes < 0 || c->unplugFired || c->kind != UsbConn::Kind::kPipe00 ||
+      c->state != UsbConn::State::kData)
+    return false;
+  ssize_t n;
+  do {
+    n = ::recv(c->fd, rxBuf_.data(), rxBuf_.size(), MSG_DONTWAIT | MSG_PEEK);
+  } while (n < 0 && errno == EINTR);
+  // Nothing waiting: this wake ends here (a message arriving now is looked
+  // at on the next one, never read unseen).
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+  if (n <= 0 || c->bytes + n <= opt_.unplugAfterBytes) return false;
+  const auto keep = static_cast<std::size_t>(opt_.unplugAfterBytes - c->bytes);
+  if (keep > 0) {
+    if (c->payload) c->payload->Append(rxBuf_.data(), keep);
+    c->bytes += static_cast<long long>(keep);
+    ++c->messages;
+  }
+  c->unplugFired = true;
+  Unplug("unplug-after-bytes");
+  return true;
+}
+
 void Device::ReadUsb(UsbConn* c) {
-  for (int i = 0; i < kMessagesPerWake && !c->closed; ++i) {
+  if (c->stalled) {
+    // Reads nothing more; the host closing its end ends the image.
+    pollfd p{c->fd, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR))) CloseUsb(c, "");
+    return;
+  }
+  for (int i = 0; i < kMessagesPerWake && !c->closed && !c->stalled; ++i) {
+    if (UnplugBeforeMessage(c)) return;
     // Payload goes straight into the image's write buffer.
     std::uint8_t* into = rxBuf_.data();
     const bool direct = c->kind == UsbConn::Kind::kPipe00 && c->state == UsbConn::State::kData && c->payload;
@@ -694,6 +732,11 @@ void Device::OnPayload(UsbConn* c, std::size_t size) {
   if (opt_.unplugAfterBytes >= 0 && !c->unplugFired && c->bytes >= opt_.unplugAfterBytes) {
     c->unplugFired = true;
     Unplug("unplug-after-bytes");
+    return;
+  }
+  if (opt_.stallAfterBytes >= 0 && !c->stalled && c->bytes >= opt_.stallAfterBytes) {
+    c->stalled = true;
+    Emit("usb_stall", Json().Int("bytes", c->bytes));
   }
 }
 

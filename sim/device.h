@@ -35,6 +35,7 @@ struct DeviceOptions {
   long baud = 0;                 // 0 = unpaced
   bool rawSink = false;
   long long unplugAfterBytes = -1;
+  long long stallAfterBytes = -1;  // --stall-after-bytes: stop reading that image's pipe
   pid_t parentPid = 0;           // end when this process is no longer the parent
   bool verbose = false;
   SerialOptions serial;
@@ -78,6 +79,7 @@ class Device : public SerialHost {
   // USB
   void AcceptUsb();
   void ReadUsb(UsbConn* c);
+  bool UnplugBeforeMessage(UsbConn* c);
   void OnOpenMessage(UsbConn* c, const std::uint8_t* data, std::size_t size);
   void OnPipe00Message(UsbConn* c, const std::uint8_t* data, std::size_t size);
   void OnPayload(UsbConn* c, std::size_t size);

@@ -56,6 +56,9 @@ const char kHelp[] =
     "  --bad-reply             handshake reply with 15 right characters but a\n"
     "                          wrong terminator (fails on the host)\n"
     "  --unplug-after-bytes N  unplug once N payload bytes of an image arrived\n"
+    "                          (exactly N are taken; the rest is never read)\n"
+    "  --stall-after-bytes N   stop taking PIPE00 data once N payload bytes of an\n"
+    "                          image arrived, staying plugged (a device that hangs)\n"
     "  --nak-first K           NAK the first K packets that arrive\n"
     "  --nak-every N           NAK every N-th packet that arrives\n"
     "  --corrupt-packet N      damage a byte of the N-th packet as received (CRC\n"
@@ -219,6 +222,9 @@ int main(int argc, char** argv) {
     } else if (name == "--unplug-after-bytes") {
       if (!takeNumber(0, &n)) return UsageError("--unplug-after-bytes needs a number");
       opt.unplugAfterBytes = n;
+    } else if (name == "--stall-after-bytes") {
+      if (!takeNumber(0, &n)) return UsageError("--stall-after-bytes needs a number");
+      opt.stallAfterBytes = n;
     } else if (name == "--nak-first") {
       if (!takeNumber(0, &n) || n > 1000000) return UsageError("--nak-first needs a number");
       opt.serial.nakFirst = static_cast<int>(n);

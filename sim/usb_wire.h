@@ -29,6 +29,7 @@
 #define ZORVEX_MAX_PIPE_NAME 64
 
 #define ZORVEX_PACKET_SIZE 64          /* device-to-host packet limit */
+#define ZORVEX_WRITE_SIZE 2048         /* one host write; the handle's send buffer */
 #define ZORVEX_OPEN_TIMEOUT_MS 1000    /* wait for the device's answer */
 #define ZORVEX_IO_TIMEOUT_MS 3000      /* SO_RCVTIMEO / SO_SNDTIMEO of a handle */
 

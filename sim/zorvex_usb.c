@@ -11,6 +11,9 @@
  *
  * Handles carry send and receive time-outs (3 s), so a read or write never
  * blocks for ever; a write to a device that went away fails with EPIPE.
+ * The send buffer holds about one 2048-byte write, as a USB bulk pipe has
+ * one transfer in flight: a write completes when the device has taken what
+ * came before it, and TIOCOUTQ tells what it has not taken yet.
  * Unlike a stream socket, a SOCK_SEQPACKET socket raises no SIGPIPE then, so
  * a gone device never ends the calling program (zentro ignores SIGPIPE as
  * well).
@@ -67,7 +70,10 @@ static intptr_t OpenChannel(const char* what) {
   /* Time-outs first: connect() honours the send time-out. */
   SetTimeout(fd, SO_SNDTIMEO, ZORVEX_IO_TIMEOUT_MS);
   SetTimeout(fd, SO_RCVTIMEO, ZORVEX_IO_TIMEOUT_MS);
-  size = 1 << 20; /* room for large host writes; the kernel caps it */
+  /* Like a USB bulk pipe, no more than about one write in flight: a write
+   * returns once the device has taken (nearly) all before it, not when a
+   * large socket buffer holds it. The kernel raises this to its minimum. */
+  size = ZORVEX_WRITE_SIZE;
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 
   do {

@@ -5,22 +5,55 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 namespace update {
 
+namespace {
+
+// The file that writing to path replaces: path itself when nothing or a
+// regular file stands there, the regular file a symbolic link names.
+// False with *error set for anything else.
+bool ReplaceableTarget(const std::string& path, std::string* target, std::string* error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    *target = path;  // nothing there (or unreachable: the create says why)
+    return true;
+  }
+  if (S_ISREG(st.st_mode)) {
+    *target = path;
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    struct stat rst;
+    const bool regular = real && ::stat(real, &rst) == 0 && S_ISREG(rst.st_mode);
+    if (regular) *target = real;
+    std::free(real);
+    if (regular) return true;
+    if (error) *error = path + " is a symbolic link to something that is not a regular file (not replaced)";
+    return false;
+  }
+  if (error) *error = path + " exists and is not a regular file (not replaced)";
+  return false;
+}
+
+}  // namespace
+
 AtomicFile::~AtomicFile() { Abort(); }
 
 bool AtomicFile::Open(const std::string& finalPath, std::string* error) {
   Abort();
-  finalPath_ = finalPath;
+  if (!ReplaceableTarget(finalPath, &finalPath_, error)) return false;
   std::random_device rd;
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix = ".tmp";
     for (int i = 0; i < 8; ++i) suffix += kDigits[rd() % 36];
-    std::string path = finalPath + suffix;
+    std::string path = finalPath_ + suffix;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -38,7 +71,7 @@ bool AtomicFile::Open(const std::string& finalPath, std::string* error) {
     tempPath_ = path;
     return true;
   }
-  if (error) *error = "cannot create a temporary file beside " + finalPath;
+  if (error) *error = "cannot create a temporary file beside " + finalPath_;
   return false;
 }
 
@@ -58,6 +91,13 @@ bool AtomicFile::Commit(std::string* error) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
     if (error) *error = "cannot write " + finalPath_ + ": " + std::strerror(e);
+    return false;
+  }
+  // Whatever appeared under the name meanwhile must still be replaceable.
+  std::string target;
+  if (!ReplaceableTarget(finalPath_, &target, error)) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
     return false;
   }
   if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {

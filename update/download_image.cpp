@@ -1,5 +1,9 @@
 #include "update/download_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -53,16 +57,29 @@ HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, Download
 HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
                            std::size_t* count, int* error) {
   *count = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  if (error) *error = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     if (error) *error = errno;
     return HeaderRead::kOpenFailed;
   }
-  *count = std::fread(bytes, 1, DOWNLOAD_HEADER_SIZE, f);
-  const bool failed = std::ferror(f) != 0;
-  const int e = errno;
-  std::fclose(f);
-  if (failed) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return HeaderRead::kNotRegular;
+  }
+  std::size_t got = 0;
+  int e = 0;
+  while (got < static_cast<std::size_t>(DOWNLOAD_HEADER_SIZE)) {
+    const ssize_t n = ::read(fd, bytes + got, DOWNLOAD_HEADER_SIZE - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) e = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  *count = got;
+  if (e != 0) {
     if (error) *error = e;
     return HeaderRead::kReadFailed;
   }

@@ -57,11 +57,14 @@ enum class HeaderStatus {
 HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, DownloadHeader* header);
 
 // Reads the first DOWNLOAD_HEADER_SIZE bytes of a file (fewer when the file
-// is shorter) for DecodeDownloadHeader; *count gets how many came.
+// is shorter) for DecodeDownloadHeader; *count gets how many came. Only a
+// regular file is read: the open never waits (a FIFO without a writer),
+// and a FIFO, device or folder is refused.
 enum class HeaderRead {
   kOk,
   kOpenFailed,  // the file could not be opened (*error = errno)
   kReadFailed,  // opened, but reading failed (*error = errno; *count = bytes read)
+  kNotRegular,  // not a regular file (*error = 0)
 };
 HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
                            std::size_t* count, int* error = nullptr);

@@ -1,7 +1,11 @@
 #include "update/update_package.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,10 +104,76 @@ void Scramble(std::uint8_t* data, std::size_t count, const std::uint8_t* key) {
   for (; i < count; ++i) data[i] ^= key[i % 16];
 }
 
-std::string NameForMessage(std::string_view name) {
+std::string ErrnoText() { return std::strerror(errno); }
+
+// ---- the temporary folder a signal removes
+
+// The folder, for the signal handler: written before `armed` is set and
+// only while it is clear, so the handler never reads a half-written path.
+char g_signalFolder[PATH_MAX];
+volatile sig_atomic_t g_signalFolderArmed = 0;
+
+void ArmSignalFolder(const std::string& path) {
+  g_signalFolderArmed = 0;
+  if (path.size() >= sizeof g_signalFolder) return;
+  std::memcpy(g_signalFolder, path.c_str(), path.size() + 1);
+  g_signalFolderArmed = 1;
+}
+
+struct LinuxDirent64 {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// Removes every entry of the folder and then the folder itself, with
+// async-signal-safe calls only. The folder is a private one of ours: its
+// entries are plain files.
+void WipeFolder(const char* path) {
+  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir >= 0) {
+    // Removing entries while reading the folder may skip some: read it
+    // again until a pass removes nothing.
+    for (int pass = 0; pass < 8; ++pass) {
+      bool removed = false;
+      ::lseek(dir, 0, SEEK_SET);
+      alignas(8) char buf[4096];
+      for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const LinuxDirent64*>(buf + at);
+          const char* name = e->d_name;
+          const bool self = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+          if (!self && ::unlinkat(dir, name, 0) == 0) removed = true;
+          at += e->d_reclen;
+        }
+      }
+      if (!removed) break;
+    }
+    ::close(dir);
+  }
+  ::rmdir(path);
+}
+
+void OnEndingSignal(int sig) {
+  const int savedErrno = errno;
+  if (g_signalFolderArmed) WipeFolder(g_signalFolder);
+  g_signalFolderArmed = 0;
+  errno = savedErrno;
+  // The handler was reset on entry (SA_RESETHAND): the signal, raised
+  // again, ends the program with the usual status.
+  ::raise(sig);
+}
+
+}  // namespace
+
+std::string EscapedName(std::string_view name) {
   std::string out;
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || c >= 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       out += hex;
@@ -114,16 +184,24 @@ std::string NameForMessage(std::string_view name) {
   return out;
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-}  // namespace
+void RemoveTempFolderOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = &OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
 
 bool FileExists(const std::string& name) {
   struct stat st;
   return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
-std::string MakeTempFolder() {
+std::string MakeTempFolder(std::string* error) {
   std::string base;
   const char* tmp = std::getenv("TMP");
   const char* tmpdir = std::getenv("TMPDIR");
@@ -138,7 +216,19 @@ std::string MakeTempFolder() {
   std::string templ = (base == "/" ? std::string() : base) + "/tmpXXXXXX";
   std::vector<char> buffer(templ.begin(), templ.end());
   buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) return "";  // mkdtemp makes it with mode 0700
+  // No ending signal between making the folder and recording it.
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  const bool made = ::mkdtemp(buffer.data()) != nullptr;  // mode 0700
+  const int e = errno;
+  if (made) ArmSignalFolder(buffer.data());
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!made) {
+    if (error) *error = "cannot make a temporary folder in " + base + ": " + std::strerror(e);
+    return "";
+  }
   return buffer.data();
 }
 
@@ -152,17 +242,34 @@ bool IsPlainMemberName(std::string_view name) {
 
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
                         const std::string& folder, std::string* why) {
+  UnpackDetail detail;
+  const int result = UnpackUpdatePackage(packagePath, key, folder, &detail);
+  if (why && result == 0) *why = detail.why;
+  return result;
+}
+
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail) {
+  UnpackDetail ignored;
+  if (!detail) detail = &ignored;
+  detail->why.clear();
+  detail->folderFault = false;
   auto fail = [&](const std::string& reason) {
-    if (why) *why = reason;
+    detail->why = reason;
     return 0;
   };
-  if (folder.empty()) return fail("no folder to unpack into");
+  // The folder cannot take the members: not the package's fault.
+  auto folderFail = [&](const std::string& reason) {
+    detail->folderFault = true;
+    return fail(reason);
+  };
+  if (folder.empty()) return folderFail("no folder to unpack into");
   // Non-blocking open: a FIFO under the package name must not hang us; its
   // reads then fail (no seeking on a FIFO).
   Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (package.get() < 0) return fail("cannot open " + packagePath + ": " + ErrnoText());
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return fail("cannot open the folder " + folder + ": " + ErrnoText());
+  if (dir.get() < 0) return folderFail("cannot open the folder " + folder + ": " + ErrnoText());
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
   std::unique_ptr<std::uint8_t[]> buffer;
@@ -176,17 +283,23 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     if (n < kSlotNameSize) return fail("the package directory is short (" + slot + ")");
     const std::string_view name(rawName, ::strnlen(rawName, kSlotNameSize));
     if (!IsPlainMemberName(name))
-      return fail(slot + ": '" + NameForMessage(name) + "' is not a plain file name");
+      return fail(slot + ": '" + EscapedName(name) + "' is not a plain file name");
 
-    // The member file: created or replaced, never through a symbolic link,
-    // never blocking on a FIFO planted under its name.
-    const std::string memberPath = prefix + std::string(name);
-    Fd member(::openat(dir.get(), std::string(name).c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (member.get() < 0) return fail("cannot create " + memberPath + ": " + ErrnoText());
-    struct stat st;
-    if (::fstat(member.get(), &st) != 0 || !S_ISREG(st.st_mode))
-      return fail("cannot create " + memberPath + ": not a regular file");
+    // The member file, always a new one: whatever stands under its name (a
+    // file, a hard or symbolic link, a FIFO) is removed first or refused,
+    // never written through.
+    const std::string memberName(name);
+    const std::string memberPath = prefix + memberName;
+    const std::string shownPath = prefix + EscapedName(memberName);
+    if (detail->existing == ExistingMember::kReplace && ::unlinkat(dir.get(), memberName.c_str(), 0) != 0 &&
+        errno != ENOENT)
+      return folderFail("cannot replace " + shownPath + ": " + ErrnoText());
+    Fd member(::openat(dir.get(), memberName.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (member.get() < 0) {
+      if (errno == EEXIST) return folderFail(shownPath + " exists already (not replaced)");
+      return folderFail("cannot create " + shownPath + ": " + ErrnoText());
+    }
     g_astrUnpackedFiles.push_back(memberPath);
 
     // The size.
@@ -213,13 +326,13 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
       Scramble(buffer.get(), static_cast<std::size_t>(n), key);
       if (!WriteAll(member.get(), buffer.get(), static_cast<std::size_t>(n)))
-        return fail("cannot write " + memberPath + ": " + ErrnoText());
+        return folderFail("cannot write " + shownPath + ": " + ErrnoText());
       written += static_cast<std::uint64_t>(n);
     }
     if (written < size)
-      return fail("member " + std::to_string(i) + " ('" + NameForMessage(name) +
+      return fail("member " + std::to_string(i) + " ('" + EscapedName(name) +
                   "') ends beyond the end of the package");
-    if (member.Close() != 0) return fail("cannot write " + memberPath + ": " + ErrnoText());
+    if (member.Close() != 0) return folderFail("cannot write " + shownPath + ": " + ErrnoText());
     dataOffset += size;
   }
   return 1;
@@ -228,6 +341,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
 void RemoveTempFiles() {
   for (const auto& path : g_astrUnpackedFiles) ::unlink(path.c_str());
   if (!g_strTempFolder.empty()) ::rmdir(g_strTempFolder.c_str());
+  g_signalFolderArmed = 0;
 }
 
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
@@ -245,11 +359,11 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
   for (int i = 0; i < kPackageMembers; ++i) {
     const PackageMember& m = members[i];
     if (m.name.size() > static_cast<std::size_t>(kSlotNameSize))
-      return fail("member name '" + NameForMessage(m.name) + "' is longer than 28 bytes");
+      return fail("member name '" + EscapedName(m.name) + "' is longer than 28 bytes");
     if (!IsPlainMemberName(m.name))
-      return fail("member name '" + NameForMessage(m.name) + "' is not a plain file name");
+      return fail("member name '" + EscapedName(m.name) + "' is not a plain file name");
     for (int j = 0; j < i; ++j) {
-      if (members[j].name == m.name) return fail("member name '" + m.name + "' is given twice");
+      if (members[j].name == m.name) return fail("member name '" + EscapedName(m.name) + "' is given twice");
     }
     std::uint64_t size = m.data.size();
     if (!m.sourcePath.empty()) {
@@ -263,7 +377,7 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     } else {
       sources.push_back(nullptr);
     }
-    if (size > 0xFFFFFFFFull) return fail("member " + m.name + " is 4 GiB or larger");
+    if (size > 0xFFFFFFFFull) return fail("member " + EscapedName(m.name) + " is 4 GiB or larger");
     sizes[i] = static_cast<std::uint32_t>(size);
   }
 

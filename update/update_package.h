@@ -35,12 +35,37 @@ bool FileExists(const std::string& name);
 
 // Makes a new, empty, private folder (mode 0700, name chosen by mkdtemp)
 // under the folder that $TMP names when it exists, else $TMPDIR when it
-// exists, else /tmp. Returns its path, or "" when it cannot be made.
-std::string MakeTempFolder();
+// exists, else /tmp. Returns its path, or "" when it cannot be made (then
+// *error, when given, says where and why).
+//
+// The folder made last is also recorded for the signal clean-up below,
+// until RemoveTempFiles removes it.
+std::string MakeTempFolder(std::string* error = nullptr);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the recorded
+// temporary folder with everything in it and then end the program as the
+// signal would have (a signal the program ignores stays ignored). For the
+// front ends that run updates (the window, zentro-tool update).
+void RemoveTempFolderOnSignals();
 
 // A slot name is a plain file name: not empty, not "." or "..", without
 // '/', '\\' or a control character (below 0x20, or 0x7F).
 bool IsPlainMemberName(std::string_view name);
+
+// What the unpacking does with a member name that already exists in the
+// folder. It never writes through an existing entry (a hard link, a
+// symbolic link, a FIFO or a device planted there keeps its target):
+//   kReplace  removes the entry first and creates the member new (what the
+//             update run needs: a package may name a member twice, and the
+//             later one wins);
+//   kRefuse   fails instead.
+enum class ExistingMember { kReplace, kRefuse };
+
+struct UnpackDetail {
+  ExistingMember existing = ExistingMember::kReplace;  // in
+  std::string why;           // out: a one-line reason on failure
+  bool folderFault = false;  // out: the folder could not be written (not the package's fault)
+};
 
 // Writes the three members of the package into folder, each under the name
 // its slot holds, decoded with key (data byte j XOR key[j mod 16]). The
@@ -49,16 +74,23 @@ bool IsPlainMemberName(std::string_view name);
 // bytes that follow it; only at the end of the package may it be shorter.
 // Returns 1 when all three were written, 0 otherwise: a package that cannot
 // be opened, a short directory, a name that is not a plain file name, a
-// member file that cannot be created (an existing symbolic link is never
-// followed), a package that ends before a member's size is reached, a
+// member file that cannot be created (see ExistingMember; the first form
+// replaces), a package that ends before a member's size is reached, a
 // failed read or write, an empty folder path. Files written before a
 // failure stay (and are in g_astrUnpackedFiles). When why is given, it gets
 // a one-line reason on failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
                         const std::string& folder, std::string* why = nullptr);
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail);
+
+// A member name as error texts show it: bytes below 0x20, 0x7F and bytes
+// from 0x80 up as \xNN.
+std::string EscapedName(std::string_view name);
 
 // Deletes the files of g_astrUnpackedFiles, then the folder
-// g_strTempFolder (only when empty). Failures are ignored.
+// g_strTempFolder (only when empty). Failures are ignored. The folder is no
+// longer the one the signal clean-up removes.
 void RemoveTempFiles();
 
 // One member to pack: the name stored in its slot, and its bytes, taken

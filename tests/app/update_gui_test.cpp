@@ -120,9 +120,22 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
     dlg.OnUpdate();  // a second run while one is active
     ++nestedReturned;
   });
+  // 更新 stays disabled for the whole run: the steps, the downloads (whose
+  // ends ask to enable it) and the waits between them.
+  int samples = 0, enabledSamples = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!app::UpdateRunActive()) return;
+    ++samples;
+    if (dlg.GetDlgWidget(IDC_UPDATE)->isEnabled()) ++enabledSamples;
+  });
+  sampler.start(50);
   ClickUpdate(dlg);
+  sampler.stop();
 
   EXPECT_EQ(nestedReturned, 1);
+  EXPECT_GT(samples, 40);
+  EXPECT_EQ(enabledSamples, 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
   EXPECT_EQ(dlg.m_strNotes,
@@ -145,35 +158,116 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_FALSE(app::UpdateRunActive());
 }
 
-// The device unplugged during the voice transfer: the transfer fails (the
-// user ends the stalled dialog), the presence poll sees the device gone
+// The device unplugged during the voice transfer: the download dialog says
+// how far the image got and closes, the presence poll sees the device gone
 // during the next wait, and the map step ends the run with the disconnect
-// box: no summary, Update enabled, the temporary folder left.
+// box, followed by the summary of what was and was not updated; Update is
+// enabled and the temporary folder removed.
 TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
-  // Large enough that the writes cannot all be taken before the device goes.
   MakePackage(1, 1, 1, 2u << 20);
   CZentroDlg dlg;
   OpenWindow(dlg);
   Tick(dlg, 1, 1, 0);
-  // The user closes a download dialog whose transfer has ended short.
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dwn = qobject_cast<CUsbDwn*>(w);
-      if (dwn && dwn->isVisible() && dwn->HandshakePassed() && !dwn->Transferring()) dwn->close();
-    }
-  });
-  closer.start(200);
   ClickUpdate(dlg);
-  closer.stop();
 
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"USB disconnect!\n\nCheck USB!"});
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].rfind("Download failed: ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find(" of 2097152 bytes sent"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("the device went away"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], "USB disconnect!\n\nCheck USB!");
+  EXPECT_EQ(boxes[2], "语音文件错误!\r\n数据库文件更新失败!\r\n");
   EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;
   EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos);
   platform::MessageLoop::Current()->PumpFor(300);
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
-  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 1);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_FALSE(dlg.IsEnded());
+}
+
+// Closing the window (Esc or the close box) during a run asks whether to
+// stop. Yes: the image being sent is finished, the run stops before the
+// next one, removes its files and the window closes. No: the run goes on.
+TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  for (int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    testsupport::MessageBoxRecorder boxes{{.answer = answer}};
+    CZentroDlg dlg;
+    OpenWindow(dlg);
+    Tick(dlg, 1, 1, 1);
+    const size_t imagesBefore = sim_.EventsNamed("image_stored").size();
+    // During the wait after the voice image, the title bar's close box.
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (closed || dlg.m_strNotes.find("语音文件更新完成") == std::string::npos) return;
+      closed = true;
+      dlg.close();
+    });
+    closer.start(50);
+    ClickUpdate(dlg);
+    closer.stop();
+    ASSERT_TRUE(closed);
+    const auto shown = boxes.Boxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], kTextStopUpdate);
+    if (answer == IDYES) {
+      EXPECT_EQ(shown.size(), 1u) << "no summary after a stop";
+      EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos) << dlg.m_strNotes;
+      EXPECT_TRUE(dlg.IsEnded()) << "the window closes";
+      EXPECT_EQ(sim_.EventsNamed("image_stored").size(), imagesBefore + 1);
+    } else {
+      EXPECT_EQ(shown.back(), "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n");
+      EXPECT_FALSE(dlg.IsEnded());
+    }
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+    EXPECT_FALSE(app::UpdateRunActive());
+  }
+}
+
+// A missing or broken variants.ini: the box at start-up names the file and
+// the line, the window opens all the same, and 更新 says that the keys are
+// missing instead of unpacking anything.
+TEST_F(UpdateGuiTest, WithoutKeysTheWindowOpensAndTheUpdateSaysSo) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  struct Case {
+    const char* what;
+    std::string content;  // "": no file
+    std::string error;    // after the file's path
+  } const cases[] = {
+      {"missing", "", ": cannot open the variant key file"},
+      {"broken", "[identities]\n1=too-short\n", ":2: an identity must be exactly 15 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    testsupport::TempDir folder{"zentro-keys"};
+    if (!c.content.empty()) {
+      ASSERT_TRUE(testsupport::WriteBytes(folder / "variants.ini", Bytes(c.content.begin(), c.content.end())));
+    }
+    platform::SetProgramFolder(folder.path() + "/");
+    zlink::UninstallVariantKeys();
+    EXPECT_FALSE(LoadVariantKeysAtStart());
+    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+    const std::string line = folder / "variants.ini" + c.error;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{line});
+
+    CZentroDlg dlg;
+    OpenWindow(dlg);
+    dlg.show();
+    EXPECT_TRUE(dlg.isVisible());
+    Tick(dlg, 1, 1, 1);
+    ClickUpdate(dlg);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{line, std::string(zlink::kTextKeysMissing) + "\n" + line}));
+    EXPECT_EQ(dlg.m_strNotes, "V1.0\r\n");
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+    EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
+    dlg.hide();
+  }
 }
 
 // Runs that end at a check: only their box. The USB absent box comes even
@@ -188,7 +282,7 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
   } cases[] = {
       {"USB absent", false, 1, 1, 1, "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!", 0},
       {"nothing selected", true, 0, 0, 0, "请选择要升级的文件！", 0},
-      {"COM port not connected", true, 1, 0, 0, "COMx disconnect!\n\nCheck COMx port!", 1},
+      {"COM port not connected", true, 1, 0, 0, "COMx disconnect!\n\nCheck COMx port!", 0},
   };
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(0, 0, 0);
@@ -204,7 +298,15 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
     ASSERT_EQ(dlg.m_bUsbPresent.load(), c.plugged ? 1 : 0);
     Tick(dlg, c.voice, c.data, c.software);
     ClickUpdate(dlg);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    auto boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], c.box);
+    // After the early end, the summary of what was not updated.
+    if (c.voice && c.plugged) {
+      EXPECT_EQ(boxes, (std::vector<std::string>{c.box, "语音文件更新失败!\r\n"}));
+    } else {
+      EXPECT_EQ(boxes.size(), 1u);
+    }
     int left = testsupport::CountEntries(tmp_.path());
     EXPECT_EQ(left - leftBefore, c.tempFolders);
     leftBefore = left;
@@ -260,7 +362,7 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
   ClickUpdate(dlg);
   platform::MessageLoop::Current()->PumpFor(300);
   presser.stop();
-  EXPECT_EQ(seen, std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!"});
+  EXPECT_EQ(seen, (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
 }
 

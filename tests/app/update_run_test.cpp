@@ -3,7 +3,11 @@
 // front end (boxes, notes, waits, downloads) is a fake that records every
 // call in order and answers as each case needs.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -11,8 +15,10 @@
 #include <vector>
 
 #include "app/update_run.h"
+#include "link/variants.h"
 #include "support/files.h"
 #include "support/run_fixture.h"
+#include "support/run_program.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
 
@@ -86,6 +92,8 @@ class FakeHost : public app::UpdateRunHost {
     sent[path] = testsupport::ReadBytes(path);
     return uartResult;
   }
+  bool stop = false;
+  bool StopRequested() override { return stop; }
 
   int Count(const std::string& event) const {
     int n = 0;
@@ -102,6 +110,7 @@ class UpdateRunTest : public ::testing::Test {
     // Temporary folders of the run go to a place of this test's own.
     setenv("TMP", tmp_.path().c_str(), 1);
     g_nDeviceVariant = 3;
+    runtest::PackageKey(3);  // the program folder's keys installed
     host_.package = work_ / "qdpk.dll";
     images_ = {
         runtest::MakeImage(1, 2, 0x1000, testsupport::RandomBytes(3008, 1)),
@@ -377,8 +386,8 @@ TEST_F(UpdateRunTest, UartImagesGoToTheUartDownloadWithTheirOwnPath) {
 }
 
 // Early ends: the USB unplugged between steps, or the COM port not
-// connected for a UART image: the box, Update enabled, no summary, and the
-// temporary folder left with all three files.
+// connected for a UART image: the box, Update enabled, then the summary of
+// what was and was not updated; the temporary folder is removed.
 TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
   struct Case {
     int uartStep;  // -1: all USB
@@ -405,26 +414,138 @@ TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
     EXPECT_EQ(report.steps[1], StepResult::kInterrupted);
     EXPECT_EQ(report.steps[2], StepResult::kNotRun);
     EXPECT_FALSE(report.AllPassed());
-    ASSERT_GE(host.events.size(), 2u);
-    EXPECT_EQ(host.events[host.events.size() - 2], std::string("box:") + c.box);
-    EXPECT_EQ(host.events.back(), "enable");
-    EXPECT_EQ(host.boxes.size(), 1u);  // no summary box
-    EXPECT_EQ(testsupport::CountEntries(report.tempFolder), 3);
+    const std::string summary = "语音文件更新成功!\r\n数据库文件更新失败!\r\n软件更新失败!\r\n";
+    ASSERT_GE(host.events.size(), 3u);
+    EXPECT_EQ(host.events[host.events.size() - 3], std::string("box:") + c.box);
+    EXPECT_EQ(host.events[host.events.size() - 2], "enable");
+    EXPECT_EQ(host.events.back(), "box:" + summary);
+    EXPECT_EQ(report.summary, summary);
+    EXPECT_FALSE(std::filesystem::exists(report.tempFolder));
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_EQ(host.Count("usb:软件文件"), 0);
   }
   EXPECT_FALSE(app::UpdateRunActive());
 }
 
 // A package that cannot be unpacked: its box, and nothing else afterwards
-// (no Update enabling, no summary).
+// (no Update enabling, no summary); nothing is left in the temporary place.
 TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
-  host_.voice = 1;  // no package written
+  host_.voice = 1;
+  struct Case {
+    const char* what;
+    Bytes package;  // empty: none
+  } cases[] = {
+      {"no package", {}},
+      // The second member runs past the end of the package: the first one
+      // was written already.
+      {"cut package", runtest::MakePackage({{"edogvoice.hdr", Bytes(64)}, {"edogmap.hdr", Bytes(64)},
+                                            {"edogsoftware.hdr", Bytes(64)}},
+                                           runtest::PackageKey(3).data())},
+  };
+  cases[1].package.resize(96 + 64 + 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.voice = 1;
+    host.package = work_ / "qdpk.dll";
+    std::filesystem::remove(host.package);
+    if (!c.package.empty()) {
+      ASSERT_TRUE(testsupport::WriteBytes(host.package, c.package));
+    }
+    app::RunReport report = app::OnUpdate(host);
+    EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
+    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200",
+                                         "box:数据与下载工具不配对，请更换数据！"};
+    EXPECT_EQ(host.events, expected);
+    EXPECT_FALSE(report.AllPassed());
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  }
+}
+
+// A temporary folder that cannot be made, or that cannot take the members
+// (a file size limit stands in for a full disk): the box says so instead of
+// blaming the package.
+TEST_F(UpdateRunTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
+  WritePackage();
+  host_.voice = 1;
+  setenv("TMP", "/sys", 1);  // no folder can be made there, not even by root
   app::RunReport report = app::OnUpdate(host_);
-  EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
-  std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200",
-                                       "box:数据与下载工具不配对，请更换数据！"};
-  EXPECT_EQ(host_.events, expected);
+  setenv("TMP", tmp_.path().c_str(), 1);
+  EXPECT_EQ(report.outcome, RunOutcome::kTempFolderFailed);
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0), 0u) << host_.boxes[0];
+  EXPECT_NE(host_.boxes[0].find("/sys"), std::string::npos) << host_.boxes[0];
+
+  // In a child process, so that the limit touches nothing else.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FakeHost host;
+    host.package = host_.package;
+    host.voice = 1;
+    app::RunReport r = app::OnUpdate(host);
+    const bool said = host.boxes.size() == 1 &&
+                      host.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0) == 0 &&
+                      host.boxes[0].find("File too large") != std::string::npos;
+    ::_exit(r.outcome == RunOutcome::kTempFolderFailed && said ? 42 : 1);
+  }
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0) << "the folder of the failed unpacking is gone";
+}
+
+// Without variant keys the run says so before it makes or unpacks anything.
+TEST_F(UpdateRunTest, MissingKeysAreSaidBeforeAnythingIsUnpacked) {
+  WritePackage();
+  zlink::UninstallVariantKeys();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  runtest::PackageKey(3);
+  EXPECT_EQ(report.outcome, RunOutcome::kNoKeys);
+  EXPECT_EQ(host_.events, std::vector<std::string>{"box:" + zlink::MissingKeysText()});
+  EXPECT_EQ(host_.packageAsked, 0);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+}
+
+// A stop asked for during the run (the window being closed) ends it after
+// the image in progress, between images, without a summary; the temporary
+// folder goes.
+TEST_F(UpdateRunTest, StopEndsTheRunBetweenImages) {
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  // Asked for while the voice image is being sent.
+  bool askedDuringVoice = false;
+  struct StoppingHost : FakeHost {
+    bool* asked;
+    bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
+      const bool ok = FakeHost::RunUsbDownload(step, path, name);
+      if (step == ImageStep::kVoice) {
+        stop = true;
+        *asked = true;
+      }
+      return ok;
+    }
+  } host;
+  host.asked = &askedDuringVoice;
+  host.package = host_.package;
+  host.voice = host.data = host.software = 1;
+  app::RunReport report = app::OnUpdate(host);
+  EXPECT_TRUE(askedDuringVoice);
+  EXPECT_EQ(report.outcome, RunOutcome::kStopped);
+  EXPECT_EQ(host.Count("usb:语音文件"), 1);
+  EXPECT_EQ(host.Count("note:语音文件更新完成！\r\n"), 1) << "the image in progress is finished";
+  EXPECT_EQ(host.Count("usb:数据文件"), 0);
+  EXPECT_EQ(host.Count("usb:软件文件"), 0);
+  EXPECT_TRUE(host.boxes.empty()) << "no summary";
+  EXPECT_EQ(host.events.back(), "enable");
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_FALSE(report.AllPassed());
+  EXPECT_FALSE(app::UpdateRunActive());
 }
 
 // A selection changed during an earlier wait counts; a second run started

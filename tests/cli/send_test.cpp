@@ -3,6 +3,7 @@
 // simulator's pseudo-terminal. Exit status 0 only when every image arrived.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,56 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
 }
 
+// The device unplugged after 0, 1, 1000 or 100,000 bytes: the image did not
+// arrive, and send says how far it got and why.
+TEST_F(SendTest, UnplugDuringTheTransferFailsTheImage) {
+  struct Case {
+    int unplugAfter;
+    size_t payload;
+  } const cases[] = {{0, 1024}, {1, (2u << 20) - 1024}, {1000, 31808}, {100000, (2u << 20) - 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unplugAfter);
+    StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});
+    std::string image = Write("usb.hdr", MakeImage(1, 2, c.payload, 5));
+    ProgramRun run = RunZentroTool({"send", image}, SimEnv());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("Download failed: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::to_string(c.payload) + " bytes sent"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the device went away"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(": sent "), std::string::npos) << run.out;
+    sim_.Stop();
+  }
+}
+
+// A device that hangs (takes no more data, stays plugged): send gives up
+// after the product's 10 s without progress, not hours later.
+TEST_F(SendTest, HangingDeviceEndsTheTransferAfterTenSeconds) {
+  StartSim({"--variant", "D", "--stall-after-bytes", "8192"});
+  std::string image = Write("usb.hdr", MakeImage(1, 2, 1u << 20, 6));
+  const auto t0 = std::chrono::steady_clock::now();
+  ProgramRun run = RunZentroTool({"send", image}, SimEnv(), 60000);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("the device took no data for 10 s."), std::string::npos) << run.err;
+  EXPECT_GE(took, std::chrono::seconds(10));
+  EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// The answer to a packet is awaited for as long as the packet takes at the
+// line's speed: at 1800 bit/s a packet takes 5.7 s, more than the answer
+// bound alone, and still the image arrives.
+TEST_F(SendTest, SlowLineSpeedIsWaitedFor) {
+  StartSim({"--variant", "D", "--baud", "1800"});
+  Bytes uart = MakeImage(0, 1, 0, 7);  // the header block alone: one packet
+  std::string path = Write("uart.hdr", uart);
+  ProgramRun run = RunZentroTool(
+      {"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), "--baud", "1800", path}, SimEnv(), 60000);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("at 1800 bit/s"), std::string::npos) << run.out;
+  ASSERT_TRUE(sim_.WaitForEvent("image_stored", 10000));
+  EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), uart);
+}
+
 TEST_F(SendTest, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
@@ -104,6 +155,8 @@ TEST_F(SendTest, UsageErrors) {
       {{"send", "--port", "ttyS0", "x.hdr"}, "--port"},
       {{"send", "--variant", "Z", "x.hdr"}, "--variant"},
       {{"send", "--fast", "x.hdr"}, "unknown option --fast"},
+      {{"send", "--baud", "12345", "x.hdr"}, "--baud"},
+      {{"send", "--baud", "fast", "x.hdr"}, "--baud"},
   };
   for (const auto& c : cases) {
     ProgramRun run = RunZentroTool(c.args, {});

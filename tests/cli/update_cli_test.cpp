@@ -3,9 +3,14 @@
 // the simulator's pseudo-terminal. Each full run keeps the run's fixed
 // waits (4.4 s), so the cases are few and each checks much.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/sim_process.h"
@@ -145,11 +150,11 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
       {"no device", {}, 1, {"--voice"}, 1, "USB没连接", 0},
       {"device unplugged", {"--unplugged"}, 1, {"--map"}, 1, "USB没连接", 0},
       {"COM port not connected", {"--variant", "D"}, 0, {"--voice"}, 1,
-       "zentro: COMx disconnect!\n\nCheck COMx port!\n", 1},
+       "zentro: COMx disconnect!\n\nCheck COMx port!\n", 0},
       // Unplugged during the voice transfer: the voice step fails, and the
-      // map step finds no device.
+      // map step finds no device; the summary says what was not updated.
       {"unplugged during a transfer", {"--unplug-after-bytes", "2048"}, 1, {"--voice", "--map"}, 1,
-       "zentro: USB disconnect!\n\nCheck USB!\n", 1},
+       "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n", 0},
       {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
   };
   int leftBefore = 0;
@@ -169,6 +174,66 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
     EXPECT_EQ(left - leftBefore, c.tempFolders);
     leftBefore = left;
   }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP while the run holds its unpacked images: the
+// temporary folder goes, and the program ends by the signal as usual.
+TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = testsupport::StartProgram(
+        std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", {"update", "--software", "--package", package_},
+        {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath()}, work_ / "out", work_ / "err");
+    ASSERT_GT(pid, 0);
+    // The software step comes after 4.4 s of waits: the three images lie in
+    // the folder meanwhile.
+    auto folderFull = [&] {
+      for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
+        if (testsupport::CountEntries(e.path().string()) == 3) return true;
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!folderFull() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(folderFull());
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(pid, 10000, &status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  }
+}
+
+// A temporary folder that cannot be made (TMP on a file system where
+// nothing can be made) or written (a file size limit stands in for a full
+// disk): the run says so, and does not blame the package.
+TEST_F(UpdateCliTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  const std::vector<std::string> env = {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath()};
+  auto expectTempFolderBox = [](const ProgramRun& run, const std::string& detail) {
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("无法创建或写入临时文件夹"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(detail), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("数据与下载工具不配对"), std::string::npos) << run.err;
+  };
+  std::vector<std::string> tmpEnv = env;
+  tmpEnv.push_back("TMP=/sys");
+  expectTempFolderBox(
+      testsupport::RunZentroTool({"update", "--voice", "--package", package_}, tmpEnv, 60000), "/sys");
+
+  tmpEnv = env;
+  tmpEnv.push_back("TMP=" + tmp_.path());
+  const ProgramRun limited = testsupport::RunProgram(
+      "/bin/sh",
+      {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool",
+       "update", "--voice", "--package", package_},
+      tmpEnv, 60000);
+  expectTempFolderBox(limited, "File too large");
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // zentro-tool pack, unpack, info and wrap, run as a program on real files.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -262,6 +265,112 @@ TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
     EXPECT_EQ(ReadBytes(package), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(testsupport::ListTree(dir_.path()), before);
   }
+}
+
+// Outputs of pack and wrap: whatever is not a regular file is refused and
+// left as it was (a FIFO, a folder, a device behind a symbolic link, a
+// dangling link); a symbolic link to a regular file is written through and
+// stays a link.
+TEST_F(ToolTest, OutputsReplaceOnlyRegularFiles) {
+  const std::string a = Make("edogvoice.hdr", Bytes(20, 1)), b = Make("edogmap.hdr", Bytes(20, 2)),
+                    c = Make("edogsoftware.hdr", Bytes(20, 3));
+  const std::string in = Make("payload.bin", Bytes(100, 7));
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  Folder("folder");
+  ASSERT_EQ(::symlink("/dev/null", (dir_ / "to-device").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "nowhere").c_str(), (dir_ / "dangling").c_str()), 0);
+  // A device node of its own (a copy of /dev/null's numbers) where the test
+  // may make one.
+  std::vector<std::string> names = {"fifo", "folder", "to-device", "dangling"};
+  if (::mknod((dir_ / "device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) names.push_back("device");
+  const auto before = testsupport::ListTree(dir_.path());
+  for (const std::string& name : names) {
+    const std::string out = dir_ / name;
+    for (const auto& args : {std::vector<std::string>{"pack", "--keys", keys_, "-o", out, a, b, c},
+                             std::vector<std::string>{"wrap", "--port", "usb", "--flash", "2", "--start", "0",
+                                                      "-o", out, in}}) {
+      SCOPED_TRACE(args[0] + " -o " + name);
+      const ToolRun r = RunTool(args);
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+      EXPECT_EQ(testsupport::ListTree(dir_.path()), before);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // Through a link to a regular file: the file gets the image, the link stays.
+  const std::string target = Make("target.hdr", Bytes{'o', 'l', 'd'});
+  ASSERT_EQ(::symlink(target.c_str(), (dir_ / "link.hdr").c_str()), 0);
+  const ToolRun r = RunTool({"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "link.hdr", in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(::lstat((dir_ / "link.hdr").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(target).size(), 1024u + 128u);
+}
+
+// Inputs that are not regular files never make a command wait: a FIFO
+// without a writer, /dev/zero as keys. Keys are a small regular file.
+TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string a = Make("a.hdr", Bytes(20, 1));
+  Bytes big(64 * 1024 + 1, ';');
+  const std::string bigKeys = Make("big.ini", big);
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorHas;
+  } const cases[] = {
+      {{"info", fifo}, "not a regular file"},
+      {{"send", fifo}, "not a regular file"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", fifo}, "not a regular file"},
+      {{"pack", "--keys", fifo, "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
+      {{"pack", "--keys", "/dev/zero", "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
+      {{"unpack", "--keys", bigKeys, a, dir_.path()}, "larger than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const ToolRun r = testsupport::RunZentroTool(c.args, {}, 20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_GT(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+  }
+}
+
+// unpack never writes through what already sits in DIR: a name that exists
+// is refused (the package itself under a member's name, a hard link to a
+// file outside); --force removes it first and creates the member new.
+TEST_F(ToolTest, UnpackCreatesMembersNewAndRefusesExistingNames) {
+  const Bytes voice = testsupport::RandomBytes(32, 1), map = testsupport::RandomBytes(48, 2),
+              software = testsupport::RandomBytes(64, 3);
+  const std::string v = Make("edogvoice.hdr", voice), m = Make("edogmap.hdr", map),
+                    s = Make("edogsoftware.hdr", software);
+  const std::string out = Folder("out");
+  // The package lies in DIR under a member's name.
+  const std::string package = out + "/edogmap.hdr";
+  ASSERT_EQ(RunTool({"pack", "--keys", keys_, "-o", package, v, m, s}).status, 0);
+  const Bytes packageBytes = ReadBytes(package);
+  // A hard link in DIR to a file outside it.
+  const Bytes outside = {'k', 'e', 'e', 'p'};
+  const std::string victim = Make("victim", outside);
+  ASSERT_EQ(::link(victim.c_str(), (out + "/edogsoftware.hdr").c_str()), 0);
+
+  ToolRun r = RunTool({"unpack", "--keys", keys_, package, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(out + "/edogmap.hdr exists already"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(package), packageBytes) << "the package is untouched";
+  EXPECT_EQ(ReadBytes(victim), outside);
+
+  r = RunTool({"unpack", "--keys", keys_, "--force", package, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out + "/edogmap.hdr"), map);
+  EXPECT_EQ(ReadBytes(out + "/edogsoftware.hdr"), software);
+  EXPECT_EQ(ReadBytes(victim), outside) << "the link's target outside DIR is untouched";
+  struct stat st;
+  ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
 }  // namespace

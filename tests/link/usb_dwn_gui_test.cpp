@@ -4,6 +4,7 @@
 // for a device of another variant, and always tells the truth about the
 // result. Message boxes are intercepted and answered.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -56,10 +57,14 @@ class MainWindowStandIn : public platform::MessageWindow {
 class RecordingDwn : public CUsbDwn {
  public:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_DWN_STATUS && wParam == zlink::kDwnProgress) progress.push_back(static_cast<long>(lParam));
+    if (msg == WM_DWN_STATUS && wParam == zlink::kDwnProgress) {
+      progress.push_back(static_cast<long>(lParam));
+      if (onProgress) onProgress(static_cast<long>(lParam));
+    }
     return CUsbDwn::OnMessage(msg, wParam, lParam);
   }
   std::vector<long> progress;
+  std::function<void(long)> onProgress;  // on the UI thread, while the transfer waits
 };
 
 class UsbDwnTest : public ::testing::Test {
@@ -222,22 +227,82 @@ TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
   EXPECT_EQ(static_cast<std::uint64_t>(stored->Int("bytes")), dlg.TransferResult().sent);
 }
 
-TEST_F(UsbDwnTest, UnplugDuringTransferEndsBoundedAndReportsFailure) {
-  StartSim({"--variant", "D", "--unplug-after-bytes", "200000"});
-  UseImage(MakeImage(8 << 20));
-  RecordingDwn dlg;
-  int result = RunModal(dlg, [&](RecordingDwn& d) {
-    if (main_.updateEnabled.empty() || d.Transferring()) return false;
-    PressKey(d, Qt::Key_Escape);
-    return true;
-  }, 60000);
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_FALSE(timedOut_) << "the transfer did not end after the unplug";
-  EXPECT_FALSE(dlg.TransferResult().cancelled);
-  EXPECT_FALSE(dlg.Succeeded());
-  EXPECT_LT(dlg.TransferResult().lastPercent, 100ul);
-  EXPECT_EQ(g_bDeviceOk.load(), 0);
-  EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
+// The device unplugged during the transfer: the dialog does not freeze at
+// its last percentage; it says how far the image got and why, in its info
+// line and a box, and closes by itself. The image counts as failed.
+TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
+  struct Case {
+    long long unplugAfter;
+    size_t payload;
+  } const cases[] = {{0, 1024}, {1, 1024}, {1000, 1024}, {100000, (2u << 20) - 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("unplug after " + std::to_string(c.unplugAfter));
+    boxes_.Clear();
+    main_.updateEnabled.clear();
+    StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});
+    UseImage(MakeImage(c.payload));
+    g_bDeviceOk.store(1);
+    RecordingDwn dlg;
+    EXPECT_EQ(RunModal(dlg, {}, 30000), IDCANCEL);
+    EXPECT_FALSE(timedOut_) << "the dialog did not close after the unplug";
+    EXPECT_FALSE(dlg.TransferResult().cancelled);
+    EXPECT_EQ(dlg.TransferResult().stop, zlink::UsbStop::kDeviceGone);
+    EXPECT_FALSE(dlg.Succeeded());
+    EXPECT_EQ(g_bDeviceOk.load(), 0);
+    const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult());
+    EXPECT_NE(text.find("the device went away"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(c.payload) + " bytes sent"), std::string::npos) << text;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + text});
+    EXPECT_EQ(dlg.m_strInfo, text);
+    EXPECT_FALSE(dlg.GetDlgWidget(IDC_DWN_INFO)->isHidden()) << "the reason is shown";
+    ASSERT_TRUE(qttest::PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
+    auto stored = sim_.WaitForEvent("image_stored", 10000);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Int("bytes"), c.unplugAfter);
+    sim_.Stop();
+  }
+}
+
+// A device that stops taking data (SIGSTOP on the simulator): once nothing
+// was taken for the bound (shortened here) the dialog says so and closes;
+// before that, its close box ends it like Esc.
+TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
+  for (bool userCloses : {false, true}) {
+    SCOPED_TRACE(userCloses ? "closed by the user" : "left alone");
+    boxes_.Clear();
+    zlink::SetUsbNoProgressLimitMs(userCloses ? zlink::kUsbNoProgressMs : 500);
+    StartSim({"--variant", "D"});
+    const pid_t device = sim_.Pid();
+    UseImage(MakeImage(4u << 20));
+    RecordingDwn dlg;
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint) << "a close box";
+    dlg.onProgress = [&](long) {
+      if (dlg.progress.size() == 2) ::kill(device, SIGSTOP);
+    };
+    auto t0 = Clock::now();
+    int result = RunModal(dlg, [&](RecordingDwn& d) {
+      if (!userCloses || d.progress.size() < 2 || Clock::now() - t0 < std::chrono::milliseconds(300)) return false;
+      d.close();  // the title bar's close box
+      return true;
+    });
+    auto took = Clock::now() - t0;
+    ::kill(device, SIGCONT);
+    zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(timedOut_);
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_FALSE(dlg.Succeeded());
+    EXPECT_EQ(g_bDeviceOk.load(), 0);
+    if (userCloses) {
+      EXPECT_TRUE(dlg.TransferResult().cancelled);
+      EXPECT_TRUE(Boxes().empty());
+    } else {
+      EXPECT_EQ(dlg.TransferResult().stop, zlink::UsbStop::kStalled);
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_NE(Boxes()[0].find("the device took no data for 0.5 s"), std::string::npos) << Boxes()[0];
+    }
+    sim_.Stop();
+  }
 }
 
 TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {

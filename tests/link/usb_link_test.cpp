@@ -3,6 +3,7 @@
 // for right and wrong variants, images stored byte for byte, unplugging
 // during a transfer.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -189,22 +190,117 @@ TEST_F(UsbLinkTest, RefusedImagesNeverReachTheDevice) {
   EXPECT_EQ(sim_.EventsNamed("handshake_request").size(), 1u);
 }
 
-TEST_F(UsbLinkTest, UnplugDuringTransferEndsWithinBound) {
-  StartSim({"--variant", "D", "--unplug-after-bytes", "300000"});
-  Bytes image = MakeImage(4 << 20);
-  std::string path = WriteImage("big.bin", image);
+// The device unplugged after 0, 1, 1000 or 100,000 bytes of images from
+// 2 KiB to 2 MiB: every download fails (it once passed for images up to
+// about 1 MiB, which a large socket buffer took whole), and the device holds
+// exactly the bytes it took.
+TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
+  struct Case {
+    long long unplugAfter;
+    size_t imageSize;
+  } const cases[] = {
+      {0, 2048}, {1, 2048}, {1000, 2048}, {1000, 32832}, {100000, 1u << 20},
+      {0, 2u << 20}, {1, 2u << 20}, {1000, 2u << 20}, {100000, 2u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("unplug after " + std::to_string(c.unplugAfter) + " of " + std::to_string(c.imageSize));
+    StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});
+    Bytes image = MakeImage(c.imageSize - 1024);
+    std::string path = WriteImage("image.bin", image);
+    std::string error;
+    zlink::UsbTransferResult result;
+    g_bDeviceOk.store(1);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(result.stop, zlink::UsbStop::kDeviceGone);
+    EXPECT_EQ(g_bDeviceOk.load(), 0);
+    EXPECT_NE(error.find("the device went away"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::to_string(c.imageSize - 1024) + " bytes sent"), std::string::npos) << error;
+    auto stored = sim_.WaitForEvent("image_stored", 10000);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->Bool("complete"));
+    EXPECT_EQ(stored->Int("bytes"), c.unplugAfter);
+    EXPECT_FALSE(zlink::UsbDevicePresent());
+    sim_.Stop();
+  }
+}
+
+// A device that stops (SIGSTOP on the simulator) ends the transfer once it
+// has taken nothing for the bound (10 s in the product, shortened here); a
+// stop shorter than the bound only delays the image.
+TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
+  zlink::SetUsbNoProgressLimitMs(1000);
+  struct Case {
+    const char* what;
+    int resumeAfterMs;  // -1: not before the transfer has ended
+    bool passes;
+  } const cases[] = {{"stopped for good", -1, false}, {"paused for 150 ms", 150, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartSim({"--variant", "D"});
+    const pid_t device = sim_.Pid();
+    Bytes image = MakeImage(4u << 20);
+    std::string path = WriteImage("image.bin", image);
+    // Stopped once the transfer is under way.
+    struct Stopper : zlink::UsbDownloadReporter {
+      pid_t pid;
+      int resumeAfterMs;
+      std::thread resumer;
+      void Status(int, const std::string&, long) override {}
+      void BytesSent(std::uint64_t sent, std::uint64_t) override {
+        if (sent != 2048 * 4) return;
+        ::kill(pid, SIGSTOP);
+        if (resumeAfterMs >= 0) {
+          resumer = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(resumeAfterMs));
+            ::kill(pid, SIGCONT);
+          });
+        }
+      }
+    } stopper;
+    stopper.pid = device;
+    stopper.resumeAfterMs = c.resumeAfterMs;
+    std::string error;
+    zlink::UsbTransferResult result;
+    auto t0 = std::chrono::steady_clock::now();
+    const bool ok = zlink::RunUsbDownload(path, 3, &stopper, &error, &result);
+    auto took = std::chrono::steady_clock::now() - t0;
+    if (stopper.resumer.joinable()) stopper.resumer.join();
+    ::kill(device, SIGCONT);
+    EXPECT_EQ(ok, c.passes) << error;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    if (c.passes) {
+      auto stored = sim_.WaitForEvent("image_stored", 10000);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+    } else {
+      EXPECT_GE(took, std::chrono::milliseconds(1000));
+      EXPECT_EQ(result.stop, zlink::UsbStop::kStalled);
+      EXPECT_NE(error.find("the device took no data for 1 s"), std::string::npos) << error;
+      EXPECT_EQ(g_bDeviceOk.load(), 0);
+    }
+    sim_.Stop();
+  }
+  zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs);
+}
+
+// Without variant keys the handshake says that the keys are missing and
+// sends the device nothing.
+TEST_F(UsbLinkTest, HandshakeWithoutKeysSaysSoAndSendsNothing) {
+  StartSim({"--variant", "D"});
+  zlink::UninstallVariantKeys();
+  std::string path = WriteImage("image.bin", MakeImage(5000));
   std::string error;
-  zlink::UsbTransferResult result;
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
-  EXPECT_TRUE(result.headerWritten);
-  EXPECT_GE(result.sent, 300000u);
-  EXPECT_LT(result.sent, image.size() - 1024);
-  EXPECT_LT(result.lastPercent, 100ul);
+  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
+  std::string reload;
+  ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &reload));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{zlink::MissingKeysText()});
   EXPECT_EQ(g_bDeviceOk.load(), 0);
-  EXPECT_NE(error.find("stopped"), std::string::npos) << error;
-  EXPECT_FALSE(zlink::UsbDevicePresent());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
+  EXPECT_TRUE(sim_.EventsNamed("header").empty());
 }
 
 TEST_F(UsbLinkTest, PresenceFollowsPlugAndUnplug) {

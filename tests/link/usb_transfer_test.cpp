@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -287,6 +288,99 @@ TEST_F(UsbTransferTest, CancelEndsTheRetriesOfADeviceThatStopsTakingData) {
   g_bDownloadCancel.store(0);
 }
 
+// The no-progress bound of a test, put back afterwards.
+class NoProgressLimit {
+ public:
+  explicit NoProgressLimit(DWORD ms) { zlink::SetUsbNoProgressLimitMs(ms); }
+  ~NoProgressLimit() { zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs); }
+};
+
+// Written is not taken: a device that goes away with pieces still queued
+// for it (a large socket buffer took every write) has not received the
+// image, whatever the writes returned.
+TEST_F(UsbTransferTest, AnImageCountsOnlyWhenTheDeviceTookEveryByte) {
+  Bytes image = MakeImage(2048 * 8, 1);
+  auto [host, dev] = SocketPair(1 << 20);
+  // Every piece fits the buffer before the device reads anything.
+  Recorder rec;
+  std::atomic<bool> allWritten{false};
+  rec.onProgress = [&] {
+    if (rec.progress.size() == 8) allWritten = true;
+  };
+  std::thread device([&, dev = dev] {
+    // Reads the header and three pieces once everything is queued, then goes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!allWritten && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<std::uint8_t> buf(4096);
+    for (int i = 0; i < 4; ++i) ::recv(dev, buf.data(), buf.size(), 0);
+    ::close(dev);
+  });
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  device.join();
+  EXPECT_EQ(result.sent, 2048u * 8) << "every write went through";
+  EXPECT_FALSE(result.delivered);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.stop, zlink::UsbStop::kDeviceGone);
+  EXPECT_EQ(zlink::UsbTransferFailureText(result),
+            "Download failed: all 16384 bytes sent, but the device went away before it had taken them.");
+}
+
+// A device that stops taking data (and stays connected) ends the transfer
+// once nothing was taken for the bound, in the payload or in the final wait
+// for the queue to drain; a pause shorter than the bound does not.
+TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
+  NoProgressLimit limit(300);
+  struct Case {
+    const char* what;
+    int sndbuf;     // 4096: about one piece in flight; 1 MiB: everything queued
+    int readFirst;  // messages the device takes before it stops
+  } cases[] = {
+      {"stops during the payload", 4096, 3},
+      {"stops with the rest queued", 1 << 20, 3},
+      {"takes not even the header", 4096, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = MakeImage(2048 * 64, 1);
+    auto [host, dev] = SocketPair(c.sndbuf);
+    std::vector<std::uint8_t> buf(4096);
+    std::atomic<bool> done{false};
+    std::thread device([&, dev = dev] {
+      for (int i = 0; i < c.readFirst; ++i) {
+        pollfd p{dev, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        ::recv(dev, buf.data(), buf.size(), 0);
+      }
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // connected, silent
+      ::close(dev);
+    });
+    Recorder rec;
+    auto t0 = std::chrono::steady_clock::now();
+    auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+    auto took = std::chrono::steady_clock::now() - t0;
+    done = true;
+    device.join();
+    EXPECT_EQ(result.stop, zlink::UsbStop::kStalled);
+    EXPECT_FALSE(result.Complete());
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_NE(zlink::UsbTransferFailureText(result).find("the device took no data for 0.3 s"), std::string::npos)
+        << zlink::UsbTransferFailureText(result);
+    EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
+  }
+  // A pause of 150 ms under a bound of 1 s: the image goes through.
+  zlink::SetUsbNoProgressLimitMs(1000);
+  Bytes image = MakeImage(2048 * 16, 1);
+  auto [host, dev] = SocketPair(4096);
+  Receiver rx(dev, -1, 150);
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), nullptr);
+  rx.Join();
+  EXPECT_TRUE(result.Complete()) << zlink::UsbTransferFailureText(result);
+  EXPECT_EQ(Concat(rx.messages, 1), Bytes(image.begin() + 1024, image.end()));
+  EXPECT_EQ(zlink::kUsbNoProgressMs, 10000u);
+}
+
 TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
   testsupport::TempDir dir("zentro-usb-test");
   struct Case {
@@ -324,6 +418,9 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
   zlink::ImageBytes image;
   EXPECT_EQ(zlink::LoadUsbImage(dir.path(), &image, &error), zlink::ImageLoad::kCantOpen)
       << "a folder is not an image";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(zlink::LoadUsbImage(dir / "fifo", &image, &error), zlink::ImageLoad::kCantOpen)
+      << "a FIFO is refused without waiting for a writer";
   EXPECT_EQ(zlink::MemoryFailText(123), "[ERROR:Memory Allocation Fail:(123)]\n");
 }
 

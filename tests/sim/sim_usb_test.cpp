@@ -308,7 +308,7 @@ TEST_F(UsbSimTest, ReplyWaitsForAPipe01OpenedAfterTheRequest) {
 
 TEST_F(UsbSimTest, DownloadIsStoredByteForByte) {
   StartSim({});
-  const Bytes payload = simtest::Pattern(70000, 1);
+  const Bytes payload = simtest::Pattern(8560, 1);
   const Bytes header = Header(static_cast<std::uint32_t>(payload.size()));
   for (int image = 1; image <= 2; ++image) {
     int pipe00 = Open("PIPE00");
@@ -316,9 +316,10 @@ TEST_F(UsbSimTest, DownloadIsStoredByteForByte) {
     ASSERT_TRUE(Handshake(pipe00, pipe01, 3));
     Close(pipe01);
     ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
-    // 2048-byte writes, one 64 KiB write, an empty write and the remainder.
+    // 2048-byte writes, one 4 KiB write (a PIPE00 handle's send buffer
+    // takes little more), an empty write and the remainder.
     std::size_t at = 0;
-    for (std::size_t chunk : {2048u, 2048u, 65536u, 0u, 368u}) {
+    for (std::size_t chunk : {2048u, 2048u, 4096u, 0u, 368u}) {
       ASSERT_EQ(::write(pipe00, payload.data() + at, chunk), static_cast<ssize_t>(chunk));
       at += chunk;
     }
@@ -332,7 +333,7 @@ TEST_F(UsbSimTest, DownloadIsStoredByteForByte) {
     });
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->Bool("complete")) << stored->line;
-    EXPECT_EQ(stored->Int("bytes"), 70000);
+    EXPECT_EQ(stored->Int("bytes"), 8560);
     EXPECT_EQ(stored->Int("messages"), 4) << "the empty write carries nothing";
     EXPECT_EQ(sim_.StoredFile(std::string(base) + ".header"), header);
     EXPECT_EQ(sim_.StoredFile(std::string(base) + ".payload"), payload);
@@ -343,8 +344,8 @@ TEST_F(UsbSimTest, DownloadIsStoredByteForByte) {
   EXPECT_EQ(headers[0].Int("port"), 1);
   EXPECT_EQ(headers[0].Int("flash"), 2);
   EXPECT_EQ(headers[0].Int("start"), 0x10000);
-  EXPECT_EQ(headers[0].Int("size"), 70000);
-  EXPECT_EQ(headers[0].Int("packets"), (70000 + 63) / 64);
+  EXPECT_EQ(headers[0].Int("size"), 8560);
+  EXPECT_EQ(headers[0].Int("packets"), (8560 + 63) / 64);
   auto status = sim_.StatusEvent();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Int("usb_images"), 2);
@@ -358,9 +359,9 @@ TEST_F(UsbSimTest, LargeImageIsStoredWhole) {
   int pipe01 = Open("PIPE01");
   ASSERT_TRUE(Handshake(pipe00, pipe01, 3));
   ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
-  for (std::size_t at = 0; at < payload.size(); at += 65536) {
-    const std::size_t n = std::min<std::size_t>(65536, payload.size() - at);
-    ASSERT_EQ(::write(pipe00, payload.data() + at, n), static_cast<ssize_t>(n));
+  for (std::size_t at = 0; at < payload.size(); at += 4096) {
+    const std::size_t n = std::min<std::size_t>(4096, payload.size() - at);
+    ASSERT_TRUE(simtest::WriteAll(pipe00, payload.data() + at, n));
   }
   Close(pipe00);
   auto stored = sim_.WaitForEvent("image_stored", 30000);

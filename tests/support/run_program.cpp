@@ -43,16 +43,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, int timeoutMs,
-                      const std::string& workingFolder) {
-  ProgramRun run;
-  TempDir scratch("zentro-run-program");
-  if (scratch.path().empty()) {
-    run.err = "no scratch folder";
-    return run;
-  }
-  const std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, const std::string& outPath,
+                   const std::string& errPath, const std::string& workingFolder) {
   std::vector<std::string> argStrings = {program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings = MergeEnvironment(env);
@@ -64,10 +57,36 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  // The ending signals as a fresh program from a shell has them, whatever
+  // the test runner ignores or blocks.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  return rc == 0 ? pid : -1;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeoutMs,
+                      const std::string& workingFolder) {
+  ProgramRun run;
+  TempDir scratch("zentro-run-program");
+  if (scratch.path().empty()) {
+    run.err = "no scratch folder";
+    return run;
+  }
+  const std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
+  const pid_t pid = StartProgram(program, args, env, outPath, errPath, workingFolder);
+  if (pid < 0) {
     run.err = "spawn failed";
     return run;
   }

@@ -24,6 +24,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& env = {}, int timeoutMs = 60000,
                       const std::string& workingFolder = {});
 
+// Starts `program` as RunProgram does (stdout and stderr to the files
+// given) and returns its process id at once, or -1. End it with
+// WaitForChild.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, const std::string& outPath,
+                   const std::string& errPath, const std::string& workingFolder = {});
+
 // Waits up to timeoutMs for the child process `pid` to end and stores its
 // wait status in *wstatus. A child still running then is killed (SIGKILL)
 // and reaped, and the answer is false.

@@ -295,7 +295,7 @@ TEST_F(HeaderGenTest, FilesThatCannotBeOpenedEndTheRunWithAReportLine) {
   const std::string bin = Bin("taken.dat", Seq(100, 2));
   ASSERT_EQ(::mkdir((dir_ / "taken.hdr").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(bin, "-N", "0x0"));
-  EXPECT_EQ(report_.Last(), tools::kTextErrorWritingOutput);
+  EXPECT_EQ(report_.Last(), tools::kTextErrorOpeningOutput);
   EXPECT_TRUE(fs::is_directory(dir_ / "taken.hdr"));
   for (const auto& e : Entries()) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -303,23 +305,74 @@ TEST_F(UnpackTest, ZeroSizesFollowTheBlockRule) {
   EXPECT_EQ(ReadBytes(folder_ + "/c").size(), 16u);
 }
 
-TEST_F(UnpackTest, PlantedSymlinkIsNeverFollowed) {
+// Whatever stands in the folder under a member's name is never written
+// through: a file, a hard link to a file outside, a symbolic link, a FIFO.
+// The run's way (kReplace) removes it and creates the member new; kRefuse
+// (zentro-tool unpack without --force) fails and leaves it.
+TEST_F(UnpackTest, ExistingNamesAreReplacedOrRefusedNeverWrittenThrough) {
   const Bytes victim = {'k', 'e', 'e', 'p'};
-  ASSERT_TRUE(testsupport::WriteBytes(root_ / "victim", victim));
-  ASSERT_EQ(::symlink((root_ / "victim").c_str(), (folder_ + "/b").c_str()), 0);
   const Bytes d = testsupport::RandomBytes(48, 1);
   Bytes p = Directory({{"a", 16}, {"b", 16}, {"c", 16}});
   p.insert(p.end(), d.begin(), d.end());
-  EXPECT_EQ(Unpack(p), 0);
-  EXPECT_EQ(ReadBytes(root_ / "victim"), victim);
-  EXPECT_FALSE(FileExists(folder_ + "/c"));
+  ASSERT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", p));
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> plant;  // puts something at folder/b
+  };
+  const Case cases[] = {
+      {"file", [&](const std::string& path) { testsupport::WriteBytes(path, victim); }},
+      {"hard link", [&](const std::string& path) { ASSERT_EQ(::link((root_ / "victim").c_str(), path.c_str()), 0); }},
+      {"symbolic link", [&](const std::string& path) { ASSERT_EQ(::symlink((root_ / "victim").c_str(), path.c_str()), 0); }},
+      {"FIFO", [&](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    for (ExistingMember mode : {ExistingMember::kRefuse, ExistingMember::kReplace}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == ExistingMember::kRefuse ? ", refuse" : ", replace"));
+      for (const auto& e : std::filesystem::directory_iterator(folder_)) std::filesystem::remove(e.path());
+      ASSERT_TRUE(testsupport::WriteBytes(root_ / "victim", victim));
+      c.plant(folder_ + "/b");
+      UnpackDetail detail;
+      detail.existing = mode;
+      const int result = UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_, &detail);
+      EXPECT_EQ(ReadBytes(root_ / "victim"), victim) << "written through";
+      if (mode == ExistingMember::kRefuse) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(detail.folderFault);
+        EXPECT_NE(detail.why.find("exists already"), std::string::npos) << detail.why;
+        EXPECT_FALSE(FileExists(folder_ + "/c"));
+      } else {
+        EXPECT_EQ(result, 1) << detail.why;
+        struct stat st;
+        ASSERT_EQ(::lstat((folder_ + "/b").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(ReadBytes(folder_ + "/b").size(), 16u);
+      }
+    }
+  }
 }
 
-TEST_F(UnpackTest, PlantedFifoOrFifoPackageNeverHangs) {
-  ASSERT_EQ(::mkfifo((folder_ + "/a").c_str(), 0600), 0);
-  EXPECT_EQ(Unpack(Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)})), 0);
+TEST_F(UnpackTest, FifoPackageNeverHangs) {
   ASSERT_EQ(::mkfifo((root_ / "fifo.dll").c_str(), 0600), 0);
   EXPECT_EQ(UnpackUpdatePackage(root_ / "fifo.dll", kKey, root_ / "unpacked"), 0);
+}
+
+// Names from a package appear in error texts with every byte outside
+// printable ASCII escaped (a terminal never sees raw control or 8-bit bytes).
+TEST_F(UnpackTest, NamesInErrorTextsAreEscaped) {
+  const std::string hostile = "\x9b" "31m\xe4\xb8\xad/x";
+  std::string why;
+  EXPECT_EQ(Unpack(Directory({{hostile, 16}, {"b", 16}, {"c", 16}})), 0);
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_, &why), 0);
+  EXPECT_NE(why.find("'\\x9b31m\\xe4\\xb8\\xad/x'"), std::string::npos) << why;
+  for (unsigned char ch : why) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << why;
+  EXPECT_EQ(EscapedName("a\x01\x7f\x80\xff"), "a\\x01\\x7f\\x80\\xff");
+  std::string error;
+  EXPECT_FALSE(PackUpdatePackage(root_ / "p.dll",
+                                 {PackageMember{"\xff", "", Bytes(1)}, PackageMember{"b", "", Bytes(1)},
+                                  PackageMember{"\xff", "", Bytes(1)}},
+                                 kKey, &error));
+  EXPECT_EQ(error, "member name '\\xff' is given twice");
 }
 
 TEST_F(UnpackTest, MissingPackageOrFolder) {
@@ -406,9 +459,11 @@ TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
     ::rmdir(first.c_str());
     ::rmdir(second.c_str());
   }
-  // A folder where nothing can be made: no path.
+  // A folder where nothing can be made: no path, and a reason that says where.
   ::setenv("TMP", "/proc", 1);
-  EXPECT_EQ(MakeTempFolder(), "");
+  std::string why;
+  EXPECT_EQ(MakeTempFolder(&why), "");
+  EXPECT_NE(why.find("/proc"), std::string::npos) << why;
 }
 
 TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
@@ -436,6 +491,48 @@ TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
   RemoveTempFiles();
   EXPECT_TRUE(FileExists(folder + "/stranger"));
   g_strTempFolder.clear();
+}
+
+// An ending signal during a run: the recorded temporary folder goes with
+// everything in it, and the program still ends by that signal. An ignored
+// signal stays ignored.
+TEST(TempFolder, EndingSignalsRemoveTheFolderFirst) {
+  TempDir root;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("TMP", root.path().c_str(), 1);
+      RemoveTempFolderOnSignals();
+      const std::string folder = MakeTempFolder();
+      for (int i = 0; i < 40; ++i) testsupport::WriteBytes(folder + "/member" + std::to_string(i), Bytes(100));
+      ::raise(sig);
+      ::_exit(3);  // not reached
+    }
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(testsupport::CountEntries(root.path()), 0);
+  }
+  // Removed by RemoveTempFiles: a later signal has nothing to remove, and
+  // an ignored signal does not end the program.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMP", root.path().c_str(), 1);
+    ::signal(SIGHUP, SIG_IGN);
+    RemoveTempFolderOnSignals();
+    g_strTempFolder = MakeTempFolder();
+    RemoveTempFiles();
+    ::raise(SIGHUP);
+    ::_exit(::access(root.path().c_str(), F_OK) == 0 ? 42 : 1);
+  }
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
 }
 
 TEST(TempFolder, FileExists) {
