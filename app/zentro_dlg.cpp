@@ -9,6 +9,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "tools/sel_wav_files.h"
 
 const char* const kProgramDisplayName = "zentro";
 
@@ -344,8 +345,7 @@ void CZentroDlg::OnExit() {
 }
 
 void CZentroDlg::OnVoiceTool() {
-  static const DialogTemplate t = ToolTemplate("VOXA Data Generation");
-  CDialog dlg(t, this);
+  CSelWavFiles dlg(this);
   dlg.DoModal();
 }
 

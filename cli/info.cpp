@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "tools/voice_image.h"
 
 namespace {
 
@@ -14,7 +15,20 @@ const char kHelp[] =
     "Decodes the download header of each image and prints the lines the update\n"
     "run lists (port, flash memory, start address, file size, packet count), or\n"
     "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
-    "marker. Exit status 0 only when every image was listed.\n";
+    "marker. For a voice image it also names the number of files and, when its\n"
+    "file table carries them, each file's rate and bits. Exit status 0 only when\n"
+    "every image was listed.\n";
+
+// The voice table's lines, when the image is a voice image.
+void PrintVoiceTable(const std::string& path) {
+  voice::VoiceImageInfo voice;
+  std::string error;
+  if (!voice::ReadVoiceImage(path, &voice, &error)) return;
+  std::printf("-> voice files: %zu\n", voice.entries.size());
+  if (!voice.carriesRateBits) return;
+  for (std::size_t k = 0; k < voice.entries.size(); ++k)
+    std::printf("-> voice file %zu: %d Hz, %d bits\n", k, voice.entries[k].rate, voice.entries[k].bits);
+}
 
 int RunInfo(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
@@ -37,6 +51,7 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
+        PrintVoiceTable(image);
         break;
       case cli::ImageTextResult::kRejected:
         std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());

@@ -163,6 +163,7 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
   RunOnGuiThread([&] {
     QWidget* owner = dynamic_cast<QWidget*>(request.owner);
     QFileDialog dialog(owner);
+    if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
       dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
