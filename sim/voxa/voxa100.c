@@ -22,6 +22,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <sndfile.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -92,15 +93,15 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
     sf_close(in);
     return Finish(status, VOXA_NOT_MONO, 0, 0);
   }
-  /* Float samples beyond full scale are clipped, not wrapped. */
-  sf_command(in, SFC_SET_CLIPPING, NULL, SF_TRUE);
 
   g726_state_t* coder = g726_init(NULL, BitRate(bits), G726_ENCODING_LINEAR, G726_PACKING_NONE);
+  float* samples = malloc(BLOCK * sizeof *samples);
   int16_t* pcm = malloc(BLOCK * sizeof *pcm);
   uint8_t* codes = malloc(BLOCK);
   uint8_t* packed = malloc(BLOCK);
-  if (!coder || !pcm || !codes || !packed) {
+  if (!coder || !samples || !pcm || !codes || !packed) {
     if (coder) g726_free(coder);
+    free(samples);
     free(pcm);
     free(codes);
     free(packed);
@@ -110,7 +111,7 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
 
   int result = VOXA_OK;
   int sysError = 0;
-  long long samples = 0;
+  long long count = 0;
   FILE* out = fopen(argv[3], "wb");
   if (!out) {
     result = VOXA_OUTPUT_FAILED;
@@ -119,8 +120,14 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
   uint32_t acc = 0; /* pending bits, least significant first */
   int accBits = 0;
   while (result == VOXA_OK) {
-    const sf_count_t n = sf_read_short(in, pcm, BLOCK);
+    /* Every format is read as floats of full scale 1.0 (exact for 16-bit
+     * samples) and made 16-bit; beyond full scale it is clipped. */
+    const sf_count_t n = sf_read_float(in, samples, BLOCK);
     if (n <= 0) break;
+    for (sf_count_t i = 0; i < n; ++i) {
+      const float v = samples[i] * 32768.0f;
+      pcm[i] = v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : (int16_t)lrintf(v);
+    }
     const int m = g726_encode(coder, codes, pcm, (int)n);
     size_t p = 0;
     for (int i = 0; i < m; ++i) {
@@ -132,7 +139,7 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
         accBits -= 8;
       }
     }
-    samples += n;
+    count += n;
     if (p > 0 && fwrite(packed, 1, p, out) != p) {
       result = VOXA_OUTPUT_FAILED;
       sysError = errno;
@@ -152,11 +159,12 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
   }
   if (out && result != VOXA_OK) remove(argv[3]); /* no partial encoded file */
   g726_free(coder);
+  free(samples);
   free(pcm);
   free(codes);
   free(packed);
   sf_close(in);
-  return Finish(status, result, samples, sysError);
+  return Finish(status, result, count, sysError);
 }
 
 VOXA_EXPORT int Decoder(int argc, const char* const* argv, int* status, void* reserved1,
