@@ -4,7 +4,8 @@
 set -e
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming fonts-arphic-ukai
-clang libclang-rt-14-dev lrzsz xvfb xauth python3"
+clang libclang-rt-14-dev lrzsz xvfb xauth python3
+libsndfile1-dev libspandsp-dev espeak-ng sox"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
