@@ -561,12 +561,16 @@ class PostingReporter : public voice::VoiceRunReporter {
   void Message(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
 };
 
+UINT RunWithPosts(const voice::VoiceRunInput& input) {
+  PostingReporter reporter;
+  return voice::RunVoiceData(input, &reporter) ? 1 : 0;
+}
+
 }  // namespace
 
 UINT VoiceDataThread(void* pParam) {
   const auto start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pParam));
-  PostingReporter reporter;
-  return voice::RunVoiceData(voice::InputsFromGlobals(start), &reporter) ? 1 : 0;
+  return RunWithPosts(voice::InputsFromGlobals(start));
 }
 
 bool StartVoiceDataThread(std::uint32_t startAddress) {
@@ -576,8 +580,10 @@ bool StartVoiceDataThread(std::uint32_t startAddress) {
     g_runActive = true;
   }
   try {
-    std::thread([startAddress] {
-      VoiceDataThread(reinterpret_cast<void*>(static_cast<std::uintptr_t>(startAddress)));
+    // The inputs are read here, on the caller's thread: a dialog opened
+    // again meanwhile may change the process-wide ones at once.
+    std::thread([input = voice::InputsFromGlobals(startAddress)] {
+      RunWithPosts(input);
       std::lock_guard<std::mutex> lock(g_runMutex);
       g_runActive = false;
       g_runDone.notify_all();

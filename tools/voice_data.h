@@ -124,8 +124,9 @@ std::string HeaderFilePathOf(const std::string& dataPath);
 // Thread procedure: the start address in pParam. Returns 1 after a complete
 // run, 0 after any stop.
 UINT VoiceDataThread(void* pParam);
-// Starts VoiceDataThread on a thread of its own, unless a run is active
-// (then false and nothing starts).
+// Starts the run of VoiceDataThread on a thread of its own, with the
+// process-wide inputs as they are now, unless a run is active (then false
+// and nothing starts).
 bool StartVoiceDataThread(std::uint32_t startAddress);
 bool VoiceRunActive();
 // Waits up to timeoutMs for the active run to end; true when none is active.
