@@ -108,7 +108,7 @@ struct Fixture {
       parts.push_back(out);
     }
     for (int rate : {8000, 16000}) {
-      std::vector<std::string> args = {"sox"};
+      std::vector<std::string> args = {"sox", "-D"};  // no dither: the same speech each run
       args.insert(args.end(), parts.begin(), parts.end());
       args.insert(args.end(), {"-r", std::to_string(rate), "-b", "16", "-c", "1", Speech(rate)});
       if (!Run(args)) {
@@ -175,7 +175,8 @@ void BM_Quality(benchmark::State& state) {
       (bits == 4 ? snr4 : snr3) = SnrDb(x, ReadWave(dec));
     }
     const std::string ima = f.dir / "ima.wav", imaDec = f.dir / "ima16.wav";
-    if (!Run({"sox", in, "-e", "ima-adpcm", ima}) || !Run({"sox", ima, "-e", "signed-integer", "-b", "16", imaDec})) {
+    if (!Run({"sox", "-D", in, "-e", "ima-adpcm", ima}) ||
+        !Run({"sox", "-D", ima, "-e", "signed-integer", "-b", "16", imaDec})) {
       state.SkipWithError("sox IMA ADPCM failed");
       return;
     }

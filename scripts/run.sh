@@ -64,7 +64,7 @@ EOF
   for prompt in "前方有测速照相" "您已超速，请减速慢行" "前方路口有闯红灯拍照"; do
     i=$((i + 1))
     espeak-ng -v cmn -w "$WORK/spoken$i.wav" "$prompt"
-    sox "$WORK/spoken$i.wav" -r 8000 -c 1 -b 16 "$WORK/prompt$i.wav"
+    sox -D "$WORK/spoken$i.wav" -r 8000 -c 1 -b 16 "$WORK/prompt$i.wav"
   done
   "$BIN/zentro-tool" voxgen --address 20000 --flash serial --port usb --save-rate-bits \
     -o edogvoice.hdr "$WORK/prompt1.wav" "$WORK/prompt2.wav:3" "$WORK/prompt3.wav"
