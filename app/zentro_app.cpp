@@ -1,7 +1,9 @@
 // The application object and the program's start.
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
 
+#include "app/screenshots.h"
 #include "app/zentro_dlg.h"
 #include "link/set_com_form.h"
 #include "platform/qt/qt_loop.h"
@@ -14,11 +16,10 @@ BOOL CZentroApp::InitInstance() {
   CZentroDlg dlg;
   m_pMainWnd = &dlg;
   if (!m_screenshotPath.empty()) {
-    // Render the window as it opens (after its first USB poll) and end.
-    dlg.EnsureInitialised();
-    dlg.show();
-    platform::MessageLoop::Current()->PumpFor(400);
-    bool saved = dlg.grab().save(QString::fromStdString(m_screenshotPath), "PNG");
+    // Render the window as it opens, or its dialogs, and end.
+    std::string error;
+    bool saved = app::RunScreenshots(dlg, m_screenshotPath, m_screenshotName, &error);
+    if (!saved) std::fprintf(stderr, "zentro: %s\n", error.c_str());
     m_pMainWnd = nullptr;
     return saved ? 1 : 0;
   }
@@ -28,7 +29,35 @@ BOOL CZentroApp::InitInstance() {
   return 0;
 }
 
+namespace {
+const char kHelp[] =
+    "Usage: zentro [--help]\n"
+    "\n"
+    "Opens the zentro window, which updates a GPS speed-camera warning device\n"
+    "(电子狗, e-dog) from this PC: tick 语音 (voice data), 数据 (map database)\n"
+    "and/or 软件 (device software) and press 更新. zentro unpacks the update\n"
+    "package qdpk.dll from its program folder into a temporary folder (in\n"
+    "$TMP, else $TMPDIR, else /tmp) and sends each image to the device over\n"
+    "USB, through the device maker's library libZorvexUSB.so in the program\n"
+    "folder, or over a serial line. Right-click the window for the About box.\n"
+    "\n"
+    "The program folder is the folder of the zentro program itself, also when\n"
+    "it is started through a link. It holds qdpk.dll (the update package),\n"
+    "variants.ini (the variant keys) and libZorvexUSB.so.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and end\n"
+    "\n"
+    "Without a display, use zentro-tool update for the same update.\n";
+}  // namespace
+
 int ZentroMain(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zentro"));
   platform::SetAppName("zentro");
@@ -37,9 +66,13 @@ int ZentroMain(int argc, char** argv) {
   CSetComForm::Install();
   platform::IgnoreSigpipe();
 
-  // Hidden option for the documentation: --screenshot FILE.
+  // Hidden option for the documentation: --screenshot OUT [NAME] (see
+  // app/screenshots.h).
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) theApp.m_screenshotPath = argv[++i];
+    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      theApp.m_screenshotPath = argv[++i];
+      if (i + 1 < argc && argv[i + 1][0] != '-') theApp.m_screenshotName = argv[++i];
+    }
   }
 
   std::string error;

@@ -9,6 +9,8 @@
 
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "tools/header_gen_dlg.h"
+#include "tools/sel_img_files.h"
 #include "tools/sel_wav_files.h"
 
 const char* const kProgramDisplayName = "zentro";
@@ -39,13 +41,6 @@ QPixmap LoadBackground() {
     pm.fill(QColor(0xE8, 0xEE, 0xF6));
   }
   return pm;
-}
-
-// Placeholder of a developer tool until the tool itself lands: an empty
-// dialog with its caption and an OK button.
-DialogTemplate ToolTemplate(const char* caption) {
-  return DialogTemplate{0, caption, 200, 60, "宋体", 9, kDlgSysMenu,
-                        {{IDOK, CtlKind::DefPushButton, "OK", 140, 40, 50, 14, true, 0, nullptr}}};
 }
 
 }  // namespace
@@ -350,15 +345,13 @@ void CZentroDlg::OnVoiceTool() {
 }
 
 void CZentroDlg::OnHeaderTool() {
-  static const DialogTemplate t = ToolTemplate("Header Generation");
-  auto* dlg = new CDialog(t, this);
+  auto* dlg = new CHeaderGenDlg(this);
   dlg->DoModal();
   delete dlg;
 }
 
 void CZentroDlg::OnImageTool() {
-  static const DialogTemplate t = ToolTemplate("Select Imgae Files");
-  auto* dlg = new CDialog(t, this);
+  auto* dlg = new CSelImgFiles(this);
   dlg->DoModal();
   delete dlg;
 }

@@ -194,7 +194,8 @@ class CZentroApp {
   // Runs the main window; the return value of the program's main (0).
   BOOL InitInstance();
   CZentroDlg* m_pMainWnd = nullptr;
-  std::string m_screenshotPath;  // --screenshot FILE: grab the window after init and end
+  std::string m_screenshotPath;  // --screenshot OUT [NAME]: render dialogs and end
+  std::string m_screenshotName;
 };
 extern CZentroApp theApp;
 

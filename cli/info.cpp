@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "tools/picture_image.h"
 #include "tools/voice_image.h"
 
 namespace {
@@ -15,9 +16,10 @@ const char kHelp[] =
     "Decodes the download header of each image and prints the lines the update\n"
     "run lists (port, flash memory, start address, file size, packet count), or\n"
     "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
-    "marker. For a voice image it also names the number of files and, when its\n"
-    "file table carries them, each file's rate and bits. Exit status 0 only when\n"
-    "every image was listed.\n";
+    "marker. For a picture image it also names the number of pictures and the\n"
+    "size and address of each; for a voice image the number of files and, when\n"
+    "its file table carries them, each file's rate and bits. Exit status 0 only\n"
+    "when every image was listed.\n";
 
 // The voice table's lines, when the image is a voice image.
 void PrintVoiceTable(const std::string& path) {
@@ -51,7 +53,11 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
-        PrintVoiceTable(image);
+        lines.clear();
+        if (imgtool::DescribePictureImage(image, &lines))
+          for (const auto& line : lines) std::printf("%s\n", line.c_str());
+        else
+          PrintVoiceTable(image);
         break;
       case cli::ImageTextResult::kRejected:
         std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <set>
+#include <unordered_map>
 
 namespace platform {
 
@@ -130,12 +131,32 @@ struct MessageWindow::State {
   std::condition_variable cv;
   bool attached = true;
   MessageWindow* wnd = nullptr;
+  MessageLoop* loop = nullptr;
   std::set<std::shared_ptr<PendingSend>> pending;
 };
+
+namespace {
+// The live windows: a handle is used only after it was found here, so a
+// message to a window that has gone away (or to anything that never was a
+// window) reaches nothing, whenever it is sent.
+std::mutex g_windowsMu;
+std::unordered_map<const MessageWindow*, std::shared_ptr<MessageWindow::State>> g_windows;
+}  // namespace
+
+std::shared_ptr<MessageWindow::State> MessageWindow::Find(const MessageWindow* wnd) {
+  std::lock_guard<std::mutex> lock(g_windowsMu);
+  auto it = g_windows.find(wnd);
+  return it == g_windows.end() ? nullptr : it->second;
+}
+
+bool MessageWindow::IsWindow(const MessageWindow* wnd) { return wnd && Find(wnd) != nullptr; }
 
 MessageWindow::MessageWindow(MessageLoop* loop)
     : loop_(loop ? loop : MessageLoop::Current()), state_(std::make_shared<State>()) {
   state_->wnd = this;
+  state_->loop = loop_;
+  std::lock_guard<std::mutex> lock(g_windowsMu);
+  g_windows[this] = state_;
 }
 
 MessageWindow::~MessageWindow() { Detach(); }
@@ -145,6 +166,11 @@ void MessageWindow::Detach() {
     if (loop_) loop_->StopTimer(timer);
   }
   timers_.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_windowsMu);
+    auto it = g_windows.find(this);
+    if (it != g_windows.end() && it->second == state_) g_windows.erase(it);
+  }
   std::lock_guard<std::mutex> lock(state_->mu);
   if (!state_->attached) return;
   state_->attached = false;
@@ -163,21 +189,32 @@ bool MessageWindow::IsAttached() const {
 }
 
 LRESULT MessageWindow::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!loop_ || loop_->OnLoopThread()) {
+  return SendTo(state_, msg, wParam, lParam);
+}
+
+bool MessageWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostTo(state_, msg, wParam, lParam);
+}
+
+LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam,
+                              LPARAM lParam) {
+  MessageLoop* loop = state->loop;
+  if (!loop || loop->OnLoopThread()) {
+    MessageWindow* wnd = nullptr;
     {
-      std::lock_guard<std::mutex> lock(state_->mu);
-      if (!state_->attached) return 0;
+      std::lock_guard<std::mutex> lock(state->mu);
+      if (!state->attached) return 0;
+      wnd = state->wnd;
     }
-    return WindowProc(msg, wParam, lParam);
+    return wnd->WindowProc(msg, wParam, lParam);
   }
   auto call = std::make_shared<PendingSend>();
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    if (!state_->attached) return 0;
-    state_->pending.insert(call);
+    std::lock_guard<std::mutex> lock(state->mu);
+    if (!state->attached) return 0;
+    state->pending.insert(call);
   }
-  std::shared_ptr<State> state = state_;
-  loop_->Schedule([state, call, msg, wParam, lParam] {
+  loop->Schedule([state, call, msg, wParam, lParam] {
     MessageWindow* wnd = nullptr;
     {
       std::lock_guard<std::mutex> lock(state->mu);
@@ -193,21 +230,22 @@ LRESULT MessageWindow::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     state->cv.notify_all();
   });
-  std::unique_lock<std::mutex> lock(state_->mu);
+  std::unique_lock<std::mutex> lock(state->mu);
   state->cv.wait(lock, [&] { return call->done; });
   return call->result;
 }
 
-bool MessageWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+bool MessageWindow::PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam,
+                           LPARAM lParam) {
+  MessageLoop* loop = state->loop;
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    if (!state_->attached || !loop_) {
+    std::lock_guard<std::mutex> lock(state->mu);
+    if (!state->attached || !loop) {
       DropPost(msg, wParam, lParam);
       return false;
     }
   }
-  std::shared_ptr<State> state = state_;
-  loop_->Schedule([state, msg, wParam, lParam] {
+  loop->Schedule([state, msg, wParam, lParam] {
     MessageWindow* wnd = nullptr;
     {
       std::lock_guard<std::mutex> lock(state->mu);
@@ -219,6 +257,20 @@ bool MessageWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
       DropPost(msg, wParam, lParam);
   });
   return true;
+}
+
+LRESULT MessageWindow::SendToHandle(const MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<State> state = wnd ? Find(wnd) : nullptr;
+  return state ? SendTo(state, msg, wParam, lParam) : 0;
+}
+
+bool MessageWindow::PostToHandle(const MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<State> state = wnd ? Find(wnd) : nullptr;
+  if (state) return PostTo(state, msg, wParam, lParam);
+  // No such window: the post is dropped like one to a window that went
+  // away, so that heap text it carries is freed.
+  if (wnd) DropPost(msg, wParam, lParam);
+  return false;
 }
 
 void MessageWindow::SetTimer(UINT id, DWORD ms) {
@@ -245,9 +297,9 @@ void MessageWindow::KillTimer(UINT id) {
 }  // namespace platform
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return wnd ? wnd->Send(msg, wParam, lParam) : 0;
+  return platform::MessageWindow::SendToHandle(wnd, msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return wnd && wnd->Post(msg, wParam, lParam) ? 1 : 0;
+  return platform::MessageWindow::PostToHandle(wnd, msg, wParam, lParam) ? 1 : 0;
 }

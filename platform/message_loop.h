@@ -8,6 +8,11 @@
 // are dropped (see SetDroppedPostHandler), so a worker never blocks on a window
 // that went away.
 //
+// A window handle (HWND) is the window's address, but SendMessage and
+// PostMessage use it only after finding it among the live windows: a handle
+// of a window that has been destroyed (or of nothing) gets 0 / FALSE, and a
+// post to it is dropped, whenever the call comes.
+//
 // The Qt front end installs a loop bound to the Qt event loop; the command
 // line and the engine tests use PlainMessageLoop.
 #pragma once
@@ -98,14 +103,25 @@ class MessageWindow {
   void SetTimer(UINT id, DWORD ms);
   void KillTimer(UINT id);
 
-  // Ends delivery (see above). Derived destructors call it first; calling it
-  // twice is harmless.
+  // Ends delivery (see above) and takes the window off the live windows.
+  // Derived destructors call it first; calling it twice is harmless.
   void Detach();
   bool IsAttached() const;
   MessageLoop* Loop() const { return loop_; }
 
- private:
+  // Whether wnd is a live window (constructed and not yet detached).
+  static bool IsWindow(const MessageWindow* wnd);
+  // SendMessage and PostMessage: through the live windows (see above).
+  static LRESULT SendToHandle(const MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static bool PostToHandle(const MessageWindow* wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
   struct State;
+
+ private:
+  static std::shared_ptr<State> Find(const MessageWindow* wnd);
+  static LRESULT SendTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam, LPARAM lParam);
+  static bool PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam, LPARAM lParam);
+
   MessageLoop* loop_;
   std::shared_ptr<State> state_;
   std::map<UINT, int> timers_;
@@ -115,6 +131,8 @@ class MessageWindow {
 
 using HWND = platform::MessageWindow*;
 
-// Win32-style calls; a null window gives 0 / FALSE.
+// Win32-style calls; a null window, or one that is not (or no longer) a
+// live window, gives 0 / FALSE (a post to it is dropped).
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+inline BOOL IsWindow(HWND wnd) { return platform::MessageWindow::IsWindow(wnd) ? 1 : 0; }

@@ -44,7 +44,7 @@ struct FileDialogRequest {
   std::string defaultExt;
   bool mustExist = true;
   bool multiSelect = false;
-  std::string title;         // caption of the box; "" for the toolkit's default
+  std::string title;         // "" for the platform's own ("Open", "Save As")
 };
 // Returns true and fills paths when the user confirmed.
 using FileDialogHandler = std::function<bool(const FileDialogRequest&, std::vector<std::string>* paths)>;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/program_folder.h"
@@ -156,7 +157,24 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& source
   return ports;
 }
 
-std::vector<SerialPortInfo> EnumerateSerialPorts() { return EnumerateSerialPorts(SerialPortSources{}); }
+namespace {
+std::mutex g_sourcesMu;
+SerialPortSources g_defaultSources;
+}  // namespace
+
+SerialPortSources SetDefaultSerialPortSources(const SerialPortSources& sources) {
+  std::lock_guard<std::mutex> lock(g_sourcesMu);
+  SerialPortSources previous = g_defaultSources;
+  g_defaultSources = sources;
+  return previous;
+}
+
+SerialPortSources DefaultSerialPortSources() {
+  std::lock_guard<std::mutex> lock(g_sourcesMu);
+  return g_defaultSources;
+}
+
+std::vector<SerialPortInfo> EnumerateSerialPorts() { return EnumerateSerialPorts(DefaultSerialPortSources()); }
 
 bool ResolveComPort(const std::string& name, std::string* device, const SerialPortSources& sources) {
   int n = ComPortNumber(name);
@@ -172,7 +190,7 @@ bool ResolveComPort(const std::string& name, std::string* device, const SerialPo
 }
 
 bool ResolveComPort(const std::string& name, std::string* device) {
-  return ResolveComPort(name, device, SerialPortSources{});
+  return ResolveComPort(name, device, DefaultSerialPortSources());
 }
 
 bool ResolveComPort(int number, std::string* device) {

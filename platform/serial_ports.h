@@ -43,11 +43,20 @@ struct SerialPortSources {
   std::string linksDir;  // "" = platform::UserConfigFolder() + "/ports"
 };
 
+// The sources used where none are given (the main window's port list,
+// CComm::Open, zentro-tool): the real places unless replaced. Returns the
+// previous ones. Tests set a made-up tree so that the machine's own ports
+// do not show.
+SerialPortSources SetDefaultSerialPortSources(const SerialPortSources& sources);
+SerialPortSources DefaultSerialPortSources();
+
+// Without sources: DefaultSerialPortSources().
 std::vector<SerialPortInfo> EnumerateSerialPorts();
 std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& sources);
 
 // "COMn" -> device path through the list above. False (and *device
-// untouched) when no port has that name.
+// untouched) when no port has that name. Without sources:
+// DefaultSerialPortSources().
 bool ResolveComPort(int number, std::string* device);
 // By name: "COM3" (any case). Anything else is not found.
 bool ResolveComPort(const std::string& name, std::string* device);

@@ -3,6 +3,8 @@
 //   bitmap1024.bmp   500 x 233, 24 bits per pixel: the main window's background
 //   bitmap153.bmp     48 x 80,  24 bits per pixel: the device seen from the front
 //   icon128.png       32 x 32 (also icon128-16.png and icon128-64.png)
+//   icon128-N.png     N x N for N = 24, 48, 128, 256: the remaining sizes of
+//                     the desktop icon that the Debian package installs
 // Everything is drawn with QPainter from the shapes below, so the files can be
 // made again at any time:
 //   QT_QPA_PLATFORM=offscreen build/tools/make-pictures resources
@@ -401,6 +403,10 @@ int main(int argc, char** argv) {
   ok = Icon(32).save(QString::fromStdString(dir + "icon128.png"), "PNG") && ok;
   ok = Icon(16).save(QString::fromStdString(dir + "icon128-16.png"), "PNG") && ok;
   ok = Icon(64).save(QString::fromStdString(dir + "icon128-64.png"), "PNG") && ok;
+  for (int size : {24, 48, 128, 256}) {
+    const std::string name = dir + "icon128-" + std::to_string(size) + ".png";
+    ok = Icon(size).save(QString::fromStdString(name), "PNG") && ok;
+  }
   if (!ok) {
     std::fprintf(stderr, "make-pictures: cannot write into %s\n", argv[1]);
     return 1;

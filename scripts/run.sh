@@ -69,7 +69,11 @@ EOF
   "$BIN/zentro-tool" voxgen --address 20000 --flash serial --port usb --save-rate-bits \
     -o edogvoice.hdr "$WORK/prompt1.wav" "$WORK/prompt2.wav:3" "$WORK/prompt3.wav"
   "$BIN/zentro-tool" wrap --port usb --flash 3 --start 0x80 -o "$WORK/edogmap.hdr" "$WORK/map.bin"
-  "$BIN/zentro-tool" wrap --port usb --flash 1 --start 0x8000 -o "$WORK/edogsoftware.hdr" "$WORK/software.bin"
+  # The software image the way device code becomes one: the toolchain's
+  # Intel HEX file (here objcopy places the sample code at 0x1000), then
+  # header generation with its default option -C at offset 0x1000.
+  objcopy -I binary -O ihex --change-addresses 0x1000 "$WORK/software.bin" "$WORK/edogsoftware.hex"
+  "$BIN/zentro-tool" hdrgen -C --offset 0x1000 --port usb "$WORK/edogsoftware.hex"
   "$BIN/zentro-tool" pack --variant "$VARIANT" -o "$BIN/qdpk.dll" \
     "$WORK/edogvoice.hdr" "$WORK/edogmap.hdr" "$WORK/edogsoftware.hdr"
   SAMPLE=1
@@ -154,6 +158,14 @@ EOF
         echo "$label: received $got bytes, identical"
       else
         echo "$label: received $got of $want bytes, DIFFERENT"; status=1
+      fi
+      if [ "$label" = software ]; then
+        code=$(wc -c <"$WORK/software.bin")
+        if head -c "$code" "$payload" | cmp -s - "$WORK/software.bin"; then
+          echo "software: the sample code from edogsoftware.hex arrived as it was ($code bytes at 0x1000)"
+        else
+          echo "software: the sample code did NOT arrive as it was"; status=1
+        fi
       fi
     done
   fi

@@ -58,6 +58,21 @@ std::uint32_t Le32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// The device's side of the handshake, its own code (the host's is in
+// link/). The reply proving identity r for seed s, table positions modulo
+// 256: out[i] = r[i] ^ T[s+i], then out[8+i] = r[8+i] ^ T[s+8+i] ^ out[i].
+void EncodeHandshakeReply(const std::uint8_t* r, const zlink::Table& t, std::uint8_t s,
+                          std::uint8_t* out) {
+  for (int i = 0; i < 8; ++i) out[i] = r[i] ^ t[(s + i) & 0xFF];
+  for (int i = 0; i < 8; ++i) out[8 + i] = r[8 + i] ^ t[(s + 8 + i) & 0xFF] ^ out[i];
+}
+
+// The host's answer block opened in place: the table first, then the chain.
+void DecodeHandshakeAnswer(std::uint8_t* b, const zlink::Table& t, std::uint8_t s) {
+  for (int i = 0; i < 16; ++i) b[i] ^= t[(s + i) & 0xFF];
+  for (int i = 0; i < 8; ++i) b[8 + i] ^= b[i];
+}
+
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
   std::string cur;
@@ -691,7 +706,7 @@ void Device::OnRequest(UsbConn* c, const std::uint8_t* data) {
   if (opt_.badReply) proof[15] = 0x5A;  // 15 characters right, the terminator wrong
   static std::mt19937 rng{std::random_device{}()};
   for (auto& b : reply_) b = static_cast<std::uint8_t>(rng());
-  zlink::EncodeReply(proof.data(), table_, s, reply_.data());
+  EncodeHandshakeReply(proof.data(), table_, s, reply_.data());
   replyPending_ = true;
   replyDeadline_ = Clock::now() + kReplyWait;
   Emit("handshake_request", Json().Int("seed", s).Str("digest", Hex64(Fnv1a(data, 64))));
@@ -731,7 +746,7 @@ void Device::OnAnswer(UsbConn* c, const std::uint8_t* data, std::size_t size) {
   } else {
     std::uint8_t block[16];
     std::memcpy(block, data, 16);
-    zlink::DecodeAnswer(block, table_, c->request[zlink::kSeedOffset]);
+    DecodeHandshakeAnswer(block, table_, c->request[zlink::kSeedOffset]);
     passed = std::memcmp(block, answer_.data(), 16) == 0;
     if (!passed) reason = "wrong answer identity";
   }

@@ -4,47 +4,49 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// Offsets of the file name in path and of its extension's '.' (npos for
+// none).
+struct PathParts {
+  std::size_t name;
+  std::size_t dot;
+};
 
-// Index of the first character of the file name part.
-std::string::size_type NameStart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
+PathParts Split(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  PathParts p{slash == std::string::npos ? 0 : slash + 1, std::string::npos};
+  const std::size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot >= p.name) p.dot = dot;
+  return p;
 }
 
-// Index of the '.' that starts the extension, or npos.
-std::string::size_type ExtStart(const std::string& path) {
-  const auto dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path)) return std::string::npos;
-  return dot;
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
 bool PathExists(const std::string& name) {
-  std::string::size_type b = 0, e = name.size();
-  while (b < e && IsBlank(name[b])) ++b;
-  while (e > b && IsBlank(name[e - 1])) --e;
-  if (b == e) return false;
+  std::size_t first = 0;
+  std::size_t last = name.size();
+  while (first < last && IsSpace(name[first])) ++first;
+  while (last > first && IsSpace(name[last - 1])) --last;
+  if (first == last) return false;
   struct stat st;
-  return ::stat(name.substr(b, e - b).c_str(), &st) == 0;
+  return ::stat(name.substr(first, last - first).c_str(), &st) == 0;
 }
 
-std::string GetPathFileName(const std::string& path) { return path.substr(NameStart(path)); }
+std::string GetPathFileName(const std::string& path) { return path.substr(Split(path).name); }
 
-std::string GetPathFileTitle(const std::string& path, bool bUpper) {
-  const auto start = NameStart(path);
-  const auto dot = ExtStart(path);
-  std::string title = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-  if (bUpper)
+std::string GetPathFileTitle(const std::string& path, bool upperCase) {
+  const PathParts p = Split(path);
+  std::string title = path.substr(p.name, p.dot == std::string::npos ? std::string::npos : p.dot - p.name);
+  if (upperCase)
     for (char& c : title)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return title;
 }
 
 std::string ChangePathExt(const std::string& path, const std::string& ext) {
-  const auto dot = ExtStart(path);
-  std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-  if (ext.empty() || ext[0] != '.') stem += '.';
-  return stem + ext;
+  const PathParts p = Split(path);
+  std::string out = path.substr(0, p.dot);
+  if (!ext.empty() && ext[0] != '.') out += '.';
+  return out + ext;
 }

@@ -53,7 +53,7 @@ class CSelWavFiles : public CDialog {
   static const DialogTemplate& TemplateOf();
 
   // ---- members --------------------------------------------------------
-  CListCtrl m_listFiles;                 // 1020
+  CWaveListCtrl m_listFiles;             // 1020
   ui::CGradientProgressCtrl m_progress;  // 1014
   std::string m_strAddress = "0";        // 1026
   int m_bTempFileClean = 1;              // 1039

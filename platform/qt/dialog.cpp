@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <cstdlib>
 
+#include "platform/qt/common_controls.h"
 #include "platform/qt/qt_loop.h"
 
 namespace platform::qt {
@@ -42,16 +43,22 @@ QString MapFontFace(const std::string& face) {
   if (face == "宋体" || face == "SimSun" || face == "新宋体" || face == "NSimSun")
     return QStringLiteral("AR PL UMing CN");
   if (face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
-      face == "System" || face == "Tahoma" || face == "Microsoft Sans Serif")
-    return QStringLiteral("DejaVu Sans");
+      face == "Tahoma" || face == "Microsoft Sans Serif")
+    return ToQ(kSansCjkFace);
+  if (face == "System") return QStringLiteral("DejaVu Sans");
   return ToQ(face);
 }
 
 QFont DialogFont(const char* face, int points) {
   QFont font(MapFontFace(face ? face : ""));
+  // Characters the face lacks (Chinese in a Latin face) come from the sans
+  // face, not from whatever the system would pick.
+  if (font.family() != ToQ(kSansCjkFace)) font.setFamilies({font.family(), ToQ(kSansCjkFace)});
   font.setPixelSize(MulDiv(points, 96, 72));
   return font;
 }
+
+QFont SystemFont() { return DialogFont("MS Shell Dlg", 9); }
 
 QSize DialogBaseUnits(const QFont& font) {
   QFontMetrics fm(font);
@@ -605,6 +612,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       w = p;
       break;
     }
+    case CtlKind::ListView: w = platform::qt::CreateListView(this); break;
     case CtlKind::Picture: {
       auto* l = new QLabel(this);
       QPixmap pm(text);

@@ -77,6 +77,7 @@ enum class CtlKind {
   DropList,     // drop-down list combo box
   Progress,     // placeholder until a progress widget is bound with DDX_Control
   Picture,      // text = Qt resource path of the bitmap
+  ListView,     // report view with several selectable rows (CListCtrl)
 };
 
 enum CtlStyle : unsigned {
@@ -120,11 +121,21 @@ struct DialogTemplate {
 };
 
 namespace platform::qt {
+// The sans-serif face with Chinese characters that stands in for the
+// platform's dialog faces (Debian package fonts-wqy-microhei). At 8 points
+// its dialog base units are 6 x 13 pixels, those of the original's dialog
+// font.
+constexpr const char* kSansCjkFace = "WenQuanYi Micro Hei";
 // The font of a dialog template: the face mapped to a font installed here
-// ("宋体"/"SimSun" -> AR PL UMing CN, "MS Shell Dlg"/"System"/... -> a sans
-// font), size in pixels = points * 96 / 72, rounded.
+// ("宋体"/"SimSun" -> AR PL UMing CN; "MS Shell Dlg", "MS Shell Dlg 2",
+// "MS Sans Serif", "Microsoft Sans Serif", "Tahoma" -> kSansCjkFace;
+// "System" -> DejaVu Sans), size in pixels = points * 96 / 72, rounded.
+// Characters missing in the face are taken from kSansCjkFace.
 QFont DialogFont(const char* face, int points);
 QString MapFontFace(const std::string& face);
+// The font of message boxes, menus and file dialogs: "MS Shell Dlg" at 9
+// points (12 pixels). InstallQtPlatform makes it the application's font.
+QFont SystemFont();
 // Dialog base units of a font: average char width and char height.
 QSize DialogBaseUnits(const QFont& font);
 // MulDiv of the original platform: a * b / c rounded half away from zero.

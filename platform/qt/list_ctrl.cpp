@@ -21,7 +21,7 @@ Qt::Alignment AlignmentOf(int format) {
 }
 }  // namespace
 
-CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent) {
+CWaveListCtrl::CWaveListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(0);
   setHeaderLabels({});
   setRootIsDecorated(false);
@@ -38,7 +38,7 @@ CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setFrameShape(QFrame::StyledPanel);
 }
 
-DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+DWORD CWaveListCtrl::SetExtendedStyle(DWORD style) {
   const DWORD old = exStyle_;
   exStyle_ = style;
   header()->setSectionsMovable((style & LVS_EX_HEADERDRAGDROP) != 0);
@@ -46,7 +46,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
   return old;
 }
 
-int CListCtrl::InsertColumn(int nCol, const std::string& heading, int nFormat, int nWidth) {
+int CWaveListCtrl::InsertColumn(int nCol, const std::string& heading, int nFormat, int nWidth) {
   const int count = columnCount();
   if (nCol < 0 || nCol > count) nCol = count;
   // Columns are appended; inserting in the middle moves the later ones.
@@ -69,16 +69,16 @@ int CListCtrl::InsertColumn(int nCol, const std::string& heading, int nFormat, i
   return nCol;
 }
 
-QTreeWidgetItem* CListCtrl::Item(int nItem) const {
+QTreeWidgetItem* CWaveListCtrl::Item(int nItem) const {
   return nItem >= 0 && nItem < topLevelItemCount() ? topLevelItem(nItem) : nullptr;
 }
 
-void CListCtrl::ApplyAlignment(QTreeWidgetItem* item, int column) const {
+void CWaveListCtrl::ApplyAlignment(QTreeWidgetItem* item, int column) const {
   if (column >= 0 && column < static_cast<int>(formats_.size()))
     item->setTextAlignment(column, AlignmentOf(formats_[static_cast<size_t>(column)]));
 }
 
-int CListCtrl::InsertItem(int nItem, const std::string& text) {
+int CWaveListCtrl::InsertItem(int nItem, const std::string& text) {
   if (columnCount() == 0) return -1;
   const int count = topLevelItemCount();
   if (nItem < 0) return -1;
@@ -91,32 +91,32 @@ int CListCtrl::InsertItem(int nItem, const std::string& text) {
   return nItem;
 }
 
-BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const std::string& text) {
+BOOL CWaveListCtrl::SetItemText(int nItem, int nSubItem, const std::string& text) {
   QTreeWidgetItem* item = Item(nItem);
   if (!item || nSubItem < 0 || nSubItem >= columnCount()) return 0;
   item->setText(nSubItem, ToQ(text));
   return 1;
 }
 
-std::string CListCtrl::GetItemText(int nItem, int nSubItem) const {
+std::string CWaveListCtrl::GetItemText(int nItem, int nSubItem) const {
   QTreeWidgetItem* item = Item(nItem);
   if (!item || nSubItem < 0 || nSubItem >= columnCount()) return {};
   return FromQ(item->text(nSubItem));
 }
 
-BOOL CListCtrl::DeleteItem(int nItem) {
+BOOL CWaveListCtrl::DeleteItem(int nItem) {
   QTreeWidgetItem* item = Item(nItem);
   if (!item) return 0;
   delete takeTopLevelItem(nItem);
   return 1;
 }
 
-BOOL CListCtrl::DeleteAllItems() {
+BOOL CWaveListCtrl::DeleteAllItems() {
   clear();
   return 1;
 }
 
-BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+BOOL CWaveListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   QTreeWidgetItem* item = Item(nItem);
   if (!item) return 0;
   const QModelIndex index = indexFromItem(item);
@@ -130,7 +130,7 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   return 1;
 }
 
-UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
+UINT CWaveListCtrl::GetItemState(int nItem, UINT nMask) const {
   QTreeWidgetItem* item = Item(nItem);
   if (!item) return 0;
   UINT state = 0;
@@ -139,23 +139,23 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
   return state & nMask;
 }
 
-UINT CListCtrl::GetSelectedCount() const { return static_cast<UINT>(GetSelectedItems().size()); }
+UINT CWaveListCtrl::GetSelectedCount() const { return static_cast<UINT>(GetSelectedItems().size()); }
 
-std::vector<int> CListCtrl::GetSelectedItems() const {
+std::vector<int> CWaveListCtrl::GetSelectedItems() const {
   std::vector<int> rows;
   for (int r = 0; r < topLevelItemCount(); ++r)
     if (topLevelItem(r)->isSelected()) rows.push_back(r);
   return rows;
 }
 
-void CListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+void CWaveListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidget::mouseDoubleClickEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   const int column = index.isValid() ? index.column() : header()->logicalIndexAt(event->position().toPoint());
   if (onDoubleClick) onDoubleClick(index.isValid() ? index.row() : -1, column);
 }
 
-QString CListCtrl::LabelTipAt(const QPoint& viewportPos) const {
+QString CWaveListCtrl::LabelTipAt(const QPoint& viewportPos) const {
   const QModelIndex index = indexAt(viewportPos);
   if (!index.isValid()) return {};
   const QString text = index.data(Qt::DisplayRole).toString();
@@ -165,7 +165,7 @@ QString CListCtrl::LabelTipAt(const QPoint& viewportPos) const {
   return text;
 }
 
-bool CListCtrl::viewportEvent(QEvent* event) {
+bool CWaveListCtrl::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip && (exStyle_ & LVS_EX_LABELTIP)) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = LabelTipAt(help->pos());

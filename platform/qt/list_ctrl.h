@@ -18,24 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/common_controls.h"
 #include "platform/win.h"
 
-constexpr int LVCFMT_LEFT = 0x0000;
-constexpr int LVCFMT_RIGHT = 0x0001;
-constexpr int LVCFMT_CENTER = 0x0002;
-
-constexpr UINT LVIS_FOCUSED = 0x0001;
-constexpr UINT LVIS_SELECTED = 0x0002;
-
-constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
-constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x00000010;
-constexpr DWORD LVS_EX_LABELTIP = 0x00004000;
-
-class CListCtrl : public QTreeWidget {
+// Named apart from the template list view's CListCtrl until the two become
+// one.
+class CWaveListCtrl : public QTreeWidget {
   Q_OBJECT
 
  public:
-  explicit CListCtrl(QWidget* parent = nullptr);
+  explicit CWaveListCtrl(QWidget* parent = nullptr);
 
   DWORD SetExtendedStyle(DWORD style);  // returns the previous styles
   DWORD GetExtendedStyle() const { return exStyle_; }

@@ -80,6 +80,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
   int answer = IDOK;
   RunOnGuiThread([&] {
     QMessageBox box;
+    box.setFont(SystemFont());
     box.setWindowTitle(ToQ(request.caption));
     box.setText(ToQ(request.text));
     switch (request.type & 0xF0) {
@@ -163,7 +164,6 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
   RunOnGuiThread([&] {
     QWidget* owner = dynamic_cast<QWidget*>(request.owner);
     QFileDialog dialog(owner);
-    if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
       dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
@@ -172,7 +172,14 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     std::string filter = ConvertFileFilter(request.filter);
     if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
     if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
-    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(request.defaultExt));
+    if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
+    // A default extension ("vxa", "*.vxa" or ".vxa") completes a typed new
+    // name; picking existing files it would turn "lamp" into another file.
+    std::string ext = request.defaultExt;
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+    else if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+    if (!ext.empty() && !(request.open && (request.mustExist || request.multiSelect)))
+      dialog.setDefaultSuffix(ToQ(ext));
     if (dialog.exec() == QDialog::Accepted) {
       paths->clear();
       for (const QString& f : dialog.selectedFiles()) paths->push_back(FromQ(f));
@@ -186,6 +193,7 @@ QtMessageLoop* InstallQtPlatform() {
   static QtMessageLoop* loop = nullptr;
   if (!loop) loop = new QtMessageLoop;  // lives for the process
   MessageLoop::SetCurrent(loop);
+  QApplication::setFont(SystemFont());
   SetMessageBoxHandler(&ShowQtMessageBox);
   SetFileDialogHandler(&ShowQtFileDialog);
   return loop;

@@ -46,8 +46,8 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
 std::string ConvertFileFilter(const std::string& filter);
 
 // Installs a process-wide QtMessageLoop (created on first call, on the GUI
-// thread) as MessageLoop::Current() and the Qt message box and file dialog
-// handlers. Needs a QApplication.
+// thread) as MessageLoop::Current(), the Qt message box and file dialog
+// handlers and SystemFont() as the application's font. Needs a QApplication.
 QtMessageLoop* InstallQtPlatform();
 
 // Runs fn on the GUI thread and waits for it (directly on the GUI thread).

@@ -21,9 +21,14 @@
 #include <fstream>
 #include <thread>
 
+#include "app/screenshots.h"
 #include "app/zentro_dlg.h"
+#include "link/set_com_form.h"
+#include "link/usb_dwn.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "tools/header_gen_dlg.h"
+#include "tools/sel_img_files.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/pty.h"
@@ -45,9 +50,18 @@ class ZentroDlgTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);  // no device
     fs::create_directories(dir_ / "zentro/ports");
+    // The machine's own serial ports never show: an empty sysfs and /dev,
+    // and the links folder of the private configuration folder.
+    fs::create_directories(dir_ / "sys");
+    fs::create_directories(dir_ / "dev");
+    platform::SerialPortSources sources;
+    sources.sysClassTty = dir_ / "sys";
+    sources.devDir = dir_ / "dev";
+    previousSources_ = platform::SetDefaultSerialPortSources(sources);
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     g_nDeviceVariant = 3;
   }
+  void TearDown() override { platform::SetDefaultSerialPortSources(previousSources_); }
   void AddPortLink(const std::string& name, const std::string& target) {
     fs::create_symlink(target, dir_ / ("zentro/ports/" + name));
   }
@@ -70,6 +84,7 @@ class ZentroDlgTest : public ::testing::Test {
 
   testsupport::TempDir dir_{"zentro-dlg-test"};
   testsupport::MessageBoxRecorder boxes_;  // answers every box
+  platform::SerialPortSources previousSources_;
 };
 
 TEST_F(ZentroDlgTest, MembersAfterConstruction) {
@@ -166,10 +181,7 @@ TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
   AddPortLink("com10", p10.slave());
   CZentroDlg dlg;
   dlg.EnsureInitialised();
-  std::vector<std::string> names;
-  for (const auto& port : platform::EnumerateSerialPorts()) names.push_back(port.name);
-  std::sort(names.begin(), names.end());
-  ASSERT_EQ(Items(dlg.m_cbComPort), names);
+  ASSERT_EQ(Items(dlg.m_cbComPort), (std::vector<std::string>{"COM1", "COM10", "COM2"}));
   auto items = Items(dlg.m_cbComPort);
   auto at = [&](const char* n) { return std::find(items.begin(), items.end(), n) - items.begin(); };
   EXPECT_LT(at("COM1"), at("COM10"));
@@ -213,7 +225,7 @@ TEST_F(ZentroDlgTest, ShortPortNamesGiveNumberZero) {
 }
 
 TEST_F(ZentroDlgTest, WithoutPortsTheSpeedBoxShowsButSpeedStaysZero) {
-  if (!platform::EnumerateSerialPorts().empty()) GTEST_SKIP() << "this machine has serial ports";
+  ASSERT_TRUE(platform::EnumerateSerialPorts().empty());
   CZentroDlg dlg;
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.m_cbComPort.GetCount(), 0);
@@ -459,6 +471,48 @@ TEST_F(ZentroDlgTest, ProgramRendersItsWindowAsItOpens) {
   if (!background.isNull()) {
     EXPECT_EQ(shot.pixelColor(10, 10), background.toImage().pixelColor(10, 10));
   }
+}
+
+// Every dialog of the table opens as in use and is rendered at its own size
+// (the template's in pixels of its font; a message box as laid out).
+TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
+  const std::string folder = dir_ / "shots";
+  ASSERT_EQ(testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro", {"--screenshot", folder},
+                                    {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()})
+                .status,
+            0);
+  std::map<std::string, QSize> sizes = {{"main-window", QSize(500, 353)},  // as it sizes itself
+                                        {"about", CAboutDlg().size()},
+                                        {"download-status", CUsbDwn().size()},
+                                        {"com-port-setting", CSetComForm(nullptr).size()},
+                                        {"header-generation", CHeaderGenDlg().size()},
+                                        {"select-image-files", CSelImgFiles().size()},
+                                        {"message-box", QSize()}};
+  ASSERT_EQ(app::DialogScreenshots().size(), sizes.size());
+  for (const app::DialogScreenshot& entry : app::DialogScreenshots()) {
+    SCOPED_TRACE(entry.name);
+    QImage shot(QString::fromStdString(folder + "/" + entry.name + ".png"));
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(sizes.count(entry.name), 1u);
+    if (sizes[entry.name].isValid()) {
+      EXPECT_EQ(shot.size(), sizes[entry.name]);
+    } else {
+      EXPECT_GT(shot.width(), 100);
+      EXPECT_GT(shot.height(), 50);
+    }
+  }
+  // One picture by name; an unknown name fails and says which exist.
+  ASSERT_EQ(testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro",
+                                    {"--screenshot", dir_ / "about.png", "about"},
+                                    {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()})
+                .status,
+            0);
+  EXPECT_EQ(QImage(QString::fromStdString(dir_ / "about.png")).size(), sizes["about"]);
+  auto unknown = testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro",
+                                         {"--screenshot", dir_ / "x.png", "nothing"},
+                                         {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir_.path()});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("known: main-window, about"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

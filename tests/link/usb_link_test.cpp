@@ -123,9 +123,11 @@ TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
     } else {
       EXPECT_EQ(Boxes(), std::vector<std::string>{"电子狗设备错误！\n"});
       EXPECT_TRUE(reporter.progress.empty());
-      // The device saw the request, but no answer and no image byte.
+      // The device saw the request, but no answer and no image byte: once
+      // it has seen PIPE00 closed, nothing more can come from this attempt.
       EXPECT_TRUE(sim_.WaitForEvent("handshake_request", 5000));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_TRUE(sim_.WaitForEvent("usb_close", 5000, 0,
+                                    [](const sim::SimEvent& e) { return e.Str("pipe") == "PIPE00"; }));
       for (auto& e : sim_.ReadEvents()) {
         EXPECT_NE(e.name, "header") << e.line;
         EXPECT_NE(e.name, "image_stored") << e.line;
@@ -178,8 +180,13 @@ TEST_F(UsbLinkTest, RefusedImagesNeverReachTheDevice) {
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(g_bDeviceOk.load(), 0);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
+  // A good image afterwards: the device takes connections in order, so by
+  // the time it has stored this one it has logged any earlier pipe open.
+  std::string error;
+  ASSERT_TRUE(zlink::RunUsbDownload(WriteImage("good.bin", MakeImage(100)), 3, nullptr, &error)) << error;
+  ASSERT_TRUE(sim_.WaitForEvent("image_stored", 10000));
+  EXPECT_EQ(sim_.EventsNamed("usb_open").size(), 2u);  // PIPE00 and PIPE01 of the good image
+  EXPECT_EQ(sim_.EventsNamed("handshake_request").size(), 1u);
 }
 
 TEST_F(UsbLinkTest, UnplugDuringTransferEndsWithinBound) {
@@ -238,12 +245,16 @@ TEST_F(UsbLinkTest, ReadUsbStreamsDeviceTextUntilTheDeviceIsGone) {
   ASSERT_TRUE(zlink::UsbStartReadStream());
 
   std::atomic<bool> present{true};
+  std::atomic<int> looks{0};  // how often the reader looked at the flag
   std::mutex mu;
   std::string received;
   int texts = 0;
   zlink::UsbReader reader;
   std::atomic<bool> ended{false};
-  ASSERT_TRUE(reader.Start([&] { return present.load(); },
+  ASSERT_TRUE(reader.Start([&] {
+                             ++looks;
+                             return present.load();
+                           },
                            [&](char* text) {
                              std::lock_guard<std::mutex> lock(mu);
                              received += text;
@@ -264,10 +275,14 @@ TEST_F(UsbLinkTest, ReadUsbStreamsDeviceTextUntilTheDeviceIsGone) {
     std::lock_guard<std::mutex> lock(mu);
     EXPECT_EQ(received.compare(0, 3, "$GP"), 0) << received;
   }
-  // Unplugged: reads fail, the reader keeps trying until the present flag
-  // clears, then ends by itself.
+  // Unplugged: reads fail, the reader keeps trying (it goes on looking at
+  // the flag) until the present flag clears, then ends by itself.
   ASSERT_TRUE(sim_.Unplug());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int looksAtUnplug = looks.load();
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (looks.load() < looksAtUnplug + 5 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(looks.load(), looksAtUnplug + 5);
   EXPECT_TRUE(reader.Running());
   present = false;
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

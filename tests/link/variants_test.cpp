@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "link/handshake_codec.h"
 #include "support/files.h"
+#include "support/handshake_vectors.h"
 
 namespace zlink {
 namespace {
@@ -142,37 +144,32 @@ TEST(VariantKeys, MalformedFilesNameFileAndLineButNoValue) {
   EXPECT_EQ(error.rfind(dir / "missing.ini", 0), 0u) << error;
 }
 
-TEST(HandshakeCodec, RoundTripsAndMatchesTheDeviceFormula) {
-  Table table;
-  std::mt19937 gen(3);
-  for (auto& b : table) b = static_cast<std::uint8_t>(gen());
-  const std::uint8_t r[16] = {'R', 'e', 'f', 'e', 'r', 'e', 'n', 'c', 'e', '-', 'i', 'd', '-', '0', '7', 0};
-  for (int s : {0, 19, 247, 248, 250, 255}) {
-    SCOPED_TRACE("s = " + std::to_string(s));
-    const auto seed = static_cast<std::uint8_t>(s);
+// The host's side against the known answers: the device's reply decodes to
+// the reference identity only with the right seed, and the answer built in
+// the request buffer has the worked-out bytes 0 to 15 and the request's own
+// bytes 16 to 63.
+TEST(HandshakeCodec, HostSideGivesTheKnownAnswers) {
+  const Table table = testsupport::HandshakeVectorTable();
+  const std::string reference(testsupport::kVectorReference, 16);
+  for (const auto& v : testsupport::HandshakeVectors()) {
+    SCOPED_TRACE("s = " + std::to_string(v.s));
     std::uint8_t reply[16];
-    EncodeReply(r, table, seed, reply);
-    // Seen from the device: the reply bytes by the formula, the table index
-    // wrapping modulo 256.
-    for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(reply[i], r[i] ^ table[(s + i) % 256]);
-      EXPECT_EQ(reply[8 + i], r[8 + i] ^ table[(s + 8 + i) % 256] ^ reply[i]);
+    std::memcpy(reply, v.reply.data(), 16);
+    DecodeReply(reply, table, v.s);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply), 16), reference);
+    for (int other : {v.s - 1, v.s + 1}) {
+      std::memcpy(reply, v.reply.data(), 16);
+      DecodeReply(reply, table, static_cast<std::uint8_t>(other));
+      EXPECT_NE(std::string(reinterpret_cast<const char*>(reply), 16), reference) << other;
     }
-    DecodeReply(reply, table, seed);
-    EXPECT_EQ(std::memcmp(reply, r, 16), 0);
 
-    std::uint8_t answer[16];
-    std::memcpy(answer, r, 16);
-    EncodeAnswer(answer, table, seed);
-    EXPECT_NE(std::memcmp(answer, r, 16), 0);
-    DecodeAnswer(answer, table, seed);
-    EXPECT_EQ(std::memcmp(answer, r, 16), 0);
+    const auto request = testsupport::HandshakeVectorRequest(v.s);
+    auto answer = request;
+    std::memcpy(answer.data(), testsupport::kVectorAnswerIdentity, 16);
+    EncodeAnswer(answer.data(), table, v.s);
+    EXPECT_TRUE(std::equal(v.answer.begin(), v.answer.end(), answer.begin()));
+    EXPECT_TRUE(std::equal(request.begin() + 16, request.end(), answer.begin() + 16));
   }
-  // A reply for another seed does not decode to the identity.
-  std::uint8_t reply[16];
-  EncodeReply(r, table, 250, reply);
-  DecodeReply(reply, table, 251);
-  EXPECT_NE(std::memcmp(reply, r, 16), 0);
 }
 
 }  // namespace

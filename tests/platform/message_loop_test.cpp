@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,21 +58,44 @@ TEST(MessageLoop, PostsKeepOrderAndDoNotWait) {
   EXPECT_EQ(wnd.msgs, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 4}));
 }
 
+// A plain loop that tells when another thread has scheduled something on it.
+class WatchedLoop : public platform::PlainMessageLoop {
+ public:
+  void Schedule(std::function<void()> task) override {
+    PlainMessageLoop::Schedule(std::move(task));
+    std::lock_guard<std::mutex> lock(mu_);
+    ++scheduled_;
+    cv_.notify_all();
+  }
+  bool WaitScheduled(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return scheduled_ >= count; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int scheduled_ = 0;
+};
+
 TEST(MessageLoop, DetachReleasesBlockedSenderAndDropsPosts) {
-  platform::PlainMessageLoop loop;
+  WatchedLoop loop;
   auto wnd = std::make_unique<RecordingWindow>(&loop);
+  HWND handle = wnd.get();
   std::atomic<bool> returned{false};
   std::atomic<LRESULT> result{-1};
   std::thread worker([&] {
-    result = SendMessage(wnd.get(), WM_USER + 1, 7, 0);
+    result = SendMessage(handle, WM_USER + 1, 7, 0);
     returned = true;
   });
   // The send is queued but never handled; destroying the window frees it.
-  for (int i = 0; i < 500 && loop.OnLoopThread() && !returned; ++i) Sleep(1);
+  ASSERT_TRUE(loop.WaitScheduled(1, 5000)) << "the send was not queued";
+  EXPECT_FALSE(returned.load());
   wnd->Detach();
   worker.join();
   EXPECT_TRUE(returned);
   EXPECT_EQ(result.load(), 0);
+  EXPECT_FALSE(IsWindow(handle));
 
   std::atomic<int> dropped{0};
   platform::SetDroppedPostHandler([&](UINT, WPARAM, LPARAM lp) {
@@ -81,6 +108,20 @@ TEST(MessageLoop, DetachReleasesBlockedSenderAndDropsPosts) {
   EXPECT_EQ(dropped.load(), 1);
   loop.ProcessPending();
   EXPECT_TRUE(wnd->msgs.empty());
+
+  // Once the window is gone, its handle reaches nothing: sends give 0 and
+  // posts are dropped (their text freed), from any thread.
+  wnd.reset();
+  EXPECT_EQ(SendMessage(handle, WM_USER + 1, 7, 0), 0);
+  std::thread late([&] {
+    EXPECT_EQ(SendMessage(handle, WM_USER + 1, 7, 0), 0);
+    char* lateText = static_cast<char*>(std::malloc(4));
+    std::strcpy(lateText, "def");
+    EXPECT_FALSE(PostMessage(handle, WM_USER + 2, 1, reinterpret_cast<LPARAM>(lateText)));
+  });
+  late.join();
+  EXPECT_EQ(dropped.load(), 2);
+  EXPECT_EQ(SendMessage(nullptr, WM_USER + 1, 7, 0), 0);
   platform::SetDroppedPostHandler(nullptr);
 }
 

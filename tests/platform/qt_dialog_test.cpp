@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/qt/dialog.h"
@@ -96,6 +99,42 @@ TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
+}
+
+// Each template face maps to a face that is installed here (resolved
+// exactly, no silent fallback), sized points * 96 / 72 pixels; the dialog
+// faces of the original get the sans face with Chinese characters, whose
+// base units at 8 points are the original's 6 x 13.
+TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
+  const QString sans = QString::fromUtf8(platform::qt::kSansCjkFace);
+  struct Case {
+    const char* face;
+    int points;
+    QString family;
+    int pixels;
+  } cases[] = {
+      {"宋体", 9, QStringLiteral("AR PL UMing CN"), 12},
+      {"MS Shell Dlg", 8, sans, 11},
+      {"MS Shell Dlg 2", 8, sans, 11},
+      {"MS Sans Serif", 8, sans, 11},
+      {"Microsoft Sans Serif", 8, sans, 11},
+      {"Tahoma", 8, sans, 11},
+      {"System", 10, QStringLiteral("DejaVu Sans"), 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    QFont font = platform::qt::DialogFont(c.face, c.points);
+    EXPECT_EQ(font.family(), c.family);
+    EXPECT_EQ(QFontInfo(font).family(), c.family) << "is the font package installed?";
+    EXPECT_EQ(font.pixelSize(), c.pixels);
+    // Chinese text in a Latin face comes from the sans face.
+    EXPECT_TRUE(font.families().contains(sans));
+  }
+  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::DialogFont("MS Shell Dlg", 8)), QSize(6, 13));
+  // Message boxes, menus and file dialogs: the sans face at 9 points.
+  EXPECT_EQ(platform::qt::SystemFont().family(), sans);
+  EXPECT_EQ(platform::qt::SystemFont().pixelSize(), 12);
+  EXPECT_EQ(QApplication::font().family(), sans);
 }
 
 TEST_F(QtDialogTest, MulDivRoundsHalfAwayFromZero) {
@@ -193,21 +232,82 @@ TEST_F(QtDialogTest, WrappersFromAWorkerThreadRunOnTheUiThread) {
   EXPECT_EQ(dlg.userMessages, 1);
 }
 
-TEST_F(QtDialogTest, SendToADestroyedDialogReturnsZeroWithoutWaiting) {
-  auto* dlg = new TestDlg;
+// The UI loop with a record of what other threads schedule on it: the event
+// that says a message is on its way to the UI thread.
+class WatchedLoop : public platform::MessageLoop {
+ public:
+  explicit WatchedLoop(platform::MessageLoop* inner) : inner_(inner) {}
+  void Schedule(std::function<void()> task) override {
+    inner_->Schedule(std::move(task));
+    std::lock_guard<std::mutex> lock(mu_);
+    ++scheduled_;
+    cv_.notify_all();
+  }
+  bool OnLoopThread() const override { return inner_->OnLoopThread(); }
+  void PumpFor(DWORD ms) override { inner_->PumpFor(ms); }
+  void ProcessPending() override { inner_->ProcessPending(); }
+  int StartTimer(DWORD ms, std::function<void()> fn) override { return inner_->StartTimer(ms, std::move(fn)); }
+  void StopTimer(int id) override { inner_->StopTimer(id); }
+  // Waits (without running the loop) until count tasks were scheduled.
+  bool WaitScheduled(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return scheduled_ >= count; });
+  }
+
+ private:
+  platform::MessageLoop* inner_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int scheduled_ = 0;
+};
+
+// A message sent from a worker that is still queued when the dialog goes
+// away returns 0 at once; a handle of a destroyed dialog reaches nothing,
+// from any thread and whenever the call comes.
+TEST_F(QtDialogTest, MessagesToADestroyedDialogReachNothing) {
+  platform::MessageLoop* ui = platform::MessageLoop::Current();
+  WatchedLoop watched(ui);
+  platform::MessageLoop::SetCurrent(&watched);
+  auto* dlg = new TestDlg;  // its messages go through the watched loop
+  platform::MessageLoop::SetCurrent(ui);
   dlg->Create();
-  std::atomic<int> phase{0};
+  HWND handle = dlg;
+  EXPECT_TRUE(IsWindow(handle));
+
+  std::atomic<bool> returned{false};
   LRESULT result = -1;
   std::thread worker([&] {
-    while (phase.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    result = SendMessage(dlg, WM_USER + 5, 1, 0);  // queued; the dialog goes away first
-    phase = 2;
+    result = SendMessage(handle, WM_USER + 5, 1, 0);
+    returned = true;
   });
-  phase = 1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(watched.WaitScheduled(1, 5000)) << "the send was not queued";
+  EXPECT_FALSE(returned.load());  // it waits for the UI thread
   delete dlg;
+  const bool ended = qttest::PumpUntil([&] { return returned.load(); });
+  EXPECT_TRUE(ended) << "a send to a destroyed dialog kept waiting";
+  if (!ended) {
+    worker.detach();
+    return;
+  }
   worker.join();
   EXPECT_EQ(result, 0);
+
+  // Later calls with the stale handle, from the UI thread and a worker.
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_EQ(SendMessage(handle, WM_USER + 5, 1, 0), 0);
+  std::vector<UINT> dropped;
+  platform::SetDroppedPostHandler([&](UINT msg, WPARAM, LPARAM) { dropped.push_back(msg); });
+  EXPECT_EQ(PostMessage(handle, WM_USER + 6, 0, 0), 0);
+  std::thread late([&] {
+    EXPECT_EQ(SendMessage(handle, WM_USER + 5, 1, 0), 0);
+    EXPECT_EQ(PostMessage(handle, WM_USER + 7, 0, 0), 0);
+  });
+  late.join();
+  platform::SetDroppedPostHandler(nullptr);
+  EXPECT_EQ(dropped, (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));  // so heap text gets freed
+  // Something that never was a window, too.
+  int notAWindow = 0;
+  EXPECT_EQ(SendMessage(reinterpret_cast<HWND>(&notAWindow), WM_USER + 5, 1, 0), 0);
 }
 
 TEST_F(QtDialogTest, TimersRearmAndPostsArriveInOrder) {
@@ -217,9 +317,12 @@ TEST_F(QtDialogTest, TimersRearmAndPostsArriveInOrder) {
   ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.ticks[3] >= 2; }));
   dlg.SetTimer(3, 600000);  // re-armed with a long period: no more ticks soon
   int seen = dlg.ticks[3];
-  platform::MessageLoop::Current()->PumpFor(100);
+  // While a second timer ticks five times, the first one stays quiet.
+  dlg.SetTimer(4, 10);
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.ticks[4] >= 5; }));
   EXPECT_EQ(dlg.ticks[3], seen);
   dlg.KillTimer(3);
+  dlg.KillTimer(4);
 
   std::vector<int> order;
   auto* loop = platform::MessageLoop::Current();
@@ -302,11 +405,13 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
                {MB_OKCANCEL, QMessageBox::RejectRole, IDCANCEL}};
   for (const Case& c : cases) {
     std::string seenText;
+    QString seenFace;
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
     qttest::OnNextModal([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box) return;
       seenText = platform::qt::FromQ(box->text());
+      seenFace = QFontInfo(box->font()).family();
       seenIcon = box->icon();
       for (QAbstractButton* b : box->buttons())
         if (box->buttonRole(b) == c.click) b->click();
@@ -319,6 +424,7 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
     worker.join();
     EXPECT_EQ(answer.load(), c.want);
     EXPECT_EQ(seenText, "电子狗\n");
+    EXPECT_EQ(seenFace, QString::fromUtf8(platform::qt::kSansCjkFace));
     if ((c.type & 0xF0) == MB_ICONERROR) {
       EXPECT_EQ(seenIcon, QMessageBox::Critical);
     }

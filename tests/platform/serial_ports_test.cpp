@@ -89,6 +89,18 @@ class FakeMachine : public ::testing::Test {
   platform::SerialPortSources src_;
 };
 
+// Installed as the default, the made-up tree is what the calls without
+// sources see (the window's list, CComm::Open) until the previous one is back.
+TEST_F(FakeMachine, DefaultSourcesCanBeReplaced) {
+  const platform::SerialPortSources previous = platform::SetDefaultSerialPortSources(src_);
+  std::string device;
+  EXPECT_TRUE(platform::ResolveComPort(4, &device));
+  EXPECT_EQ(device, src_.devDir + "/ttyUSB0");
+  EXPECT_EQ(platform::EnumerateSerialPorts().size(), platform::EnumerateSerialPorts(src_).size());
+  EXPECT_EQ(platform::SetDefaultSerialPortSources(previous).sysClassTty, src_.sysClassTty);
+  EXPECT_EQ(platform::DefaultSerialPortSources().sysClassTty, "/sys/class/tty");
+}
+
 TEST_F(FakeMachine, RuleNamesHardwarePortsThenUsbThenAcmInNumericOrder) {
   const std::string d = src_.devDir + "/";
   EXPECT_EQ(Names(), (std::vector<std::string>{

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "link/variants.h"
 #include "sim/sim_process.h"
 #include "sim_test_util.h"
+#include "support/handshake_vectors.h"
 #include "support/run_program.h"
 #include "support/simulator.h"
 
@@ -220,6 +222,41 @@ INSTANTIATE_TEST_SUITE_P(
                       // 15 characters right, terminator wrong: must fail.
                       HandshakeCase{"BadReply", {"--bad-reply"}, 3, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The device's side against the known answers: with the vectors' keys the
+// simulator (variant D) replies with the worked-out bytes 0 to 15 and takes
+// the worked-out answer; an answer one bit off is refused.
+TEST_F(UsbSimTest, DeviceSideGivesAndTakesTheKnownAnswers) {
+  testsupport::TempDir dir{"zentro-sim-vectors"};
+  const std::string keys = dir / "variants.ini";
+  const std::string text = testsupport::HandshakeVectorKeysText();
+  ASSERT_TRUE(testsupport::WriteBytes(keys, Bytes(text.begin(), text.end())));
+  StartSim({"--keys", keys, "--variant", "D"});
+  std::size_t seen = 0;
+  for (const auto& v : testsupport::HandshakeVectors()) {
+    for (bool rightAnswer : {true, false}) {
+      SCOPED_TRACE("s = " + std::to_string(v.s) + (rightAnswer ? ", right answer" : ", wrong answer"));
+      int pipe00 = Open("PIPE00");
+      int pipe01 = Open("PIPE01");
+      ASSERT_GE(pipe00, 0);
+      ASSERT_GE(pipe01, 0);
+      auto message = testsupport::HandshakeVectorRequest(v.s);
+      ASSERT_TRUE(simtest::WriteAll(pipe00, message.data(), message.size()));
+      std::uint8_t reply[64];
+      ASSERT_EQ(ReadWithin(pipe01, reply, sizeof reply, 5000), 64);
+      EXPECT_TRUE(std::equal(v.reply.begin(), v.reply.end(), reply));
+      std::copy(v.answer.begin(), v.answer.end(), message.begin());
+      if (!rightAnswer) message[9] ^= 0x01;
+      ASSERT_TRUE(simtest::WriteAll(pipe00, message.data(), message.size()));
+      auto ev = sim_.WaitForEvent("handshake", 5000, seen);
+      ASSERT_TRUE(ev);
+      EXPECT_EQ(ev->Str("result"), rightAnswer ? "passed" : "failed") << ev->line;
+      seen = sim_.ReadEvents().size();
+      Close(pipe00);
+      Close(pipe01);
+    }
+  }
+}
 
 TEST_F(UsbSimTest, BadReplyMatchesFifteenCharactersButNotTheTerminator) {
   StartSim({"--bad-reply"});

@@ -17,9 +17,12 @@ struct ProgramRun {
 // Runs `program` with `args` (argv[0] is the program's path). `env` holds
 // NAME=value entries that replace or add to the inherited environment.
 // stdin is /dev/null; stdout and stderr go to files in a private temporary
-// folder, read back at the end. After timeoutMs the program is killed.
+// folder, read back at the end. After timeoutMs the program is killed. A
+// non-empty workingFolder is its current folder (a relative `program` is
+// then taken from there).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {}, int timeoutMs = 60000);
+                      const std::vector<std::string>& env = {}, int timeoutMs = 60000,
+                      const std::string& workingFolder = {});
 
 // Waits up to timeoutMs for the child process `pid` to end and stores its
 // wait status in *wstatus. A child still running then is killed (SIGKILL)

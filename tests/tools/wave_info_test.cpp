@@ -34,7 +34,7 @@ TEST(PathHelpers, NamesTitlesAndExtensions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(GetPathFileName(c.path), c.name);
-    EXPECT_EQ(GetPathFileTitle(c.path), c.title);
+    EXPECT_EQ(GetPathFileTitle(c.path, false), c.title);
     EXPECT_EQ(GetPathFileTitle(c.path, true), c.upper);
     EXPECT_EQ(ChangePathExt(c.path, "enc"), c.enc);
   }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,14 @@ const Picture kPictures[] = {
     {":/icon128.png", "icon128.png", 32, 32, false},
     {":/icon128-16.png", "icon128-16.png", 16, 16, false},
     {":/icon128-64.png", "icon128-64.png", 64, 64, false},
+};
+// The other sizes of the desktop icon: files for the Debian package, not
+// compiled in.
+const Picture kPackageIcons[] = {
+    {nullptr, "icon128-24.png", 24, 24, false},
+    {nullptr, "icon128-48.png", 48, 48, false},
+    {nullptr, "icon128-128.png", 128, 128, false},
+    {nullptr, "icon128-256.png", 256, 256, false},
 };
 
 // An uncompressed bottom-up BMP, 24 bits per pixel, of the given size.
@@ -99,7 +109,9 @@ TEST(Pictures, GeneratorDrawsTheCommittedPictures) {
   ASSERT_EQ(gen.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
 
-  for (const Picture& pic : kPictures) {
+  std::vector<Picture> all(std::begin(kPictures), std::end(kPictures));
+  all.insert(all.end(), std::begin(kPackageIcons), std::end(kPackageIcons));
+  for (const Picture& pic : all) {
     SCOPED_TRACE(pic.file);
     const QString made = QDir(out.path()).filePath(QString::fromLatin1(pic.file));
     const QString committed = QDir(QStringLiteral(PICTURES_SOURCE_DIR)).filePath(QString::fromLatin1(pic.file));
@@ -111,6 +123,10 @@ TEST(Pictures, GeneratorDrawsTheCommittedPictures) {
     const QImage a = QImage(made).convertToFormat(QImage::Format_ARGB32);
     const QImage b = QImage(committed).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(b.size(), QSize(pic.width, pic.height));
+    if (!pic.bmp24) {
+      EXPECT_EQ(qAlpha(b.pixel(0, 0)), 0);  // rounded corners are transparent
+    }
     double diff = 0;
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) {

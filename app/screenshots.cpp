@@ -1,0 +1,127 @@
+#include "app/screenshots.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+#include <filesystem>
+#include <system_error>
+
+#include "app/update_run.h"
+#include "app/zentro_dlg.h"
+#include "link/usb_dwn.h"
+
+namespace app {
+namespace {
+
+// The download status dialog half-way through the software image. Its
+// start-up needs a device, so the controls are made without it and get the
+// state through the messages the transfer thread sends.
+void OpenDownloadStatus(CZentroDlg&) {
+  CUsbDwn dwn;
+  dwn.UpdateData(FALSE);
+  // The progress bar as the dialog's start-up sets it.
+  dwn.m_progress.SetRange(0, 100);
+  dwn.m_progress.m_clrStart = 0x808000;
+  dwn.m_progress.m_clrEnd = 0x800000;
+  dwn.m_progress.m_clrText = 0x008000;
+  dwn.m_progress.m_bShowPercent = 1;
+  const std::string name = StepTexts(ImageStep::kSoftware).displayName;
+  SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnFileName, reinterpret_cast<LPARAM>(&name));
+  SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnSpeed, reinterpret_cast<LPARAM>("1843KB"));
+  SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnProgress, 42);
+  dwn.exec();
+}
+
+// How long a dialog may take to open.
+constexpr int kOpenBoundMs = 10000;
+// Timer ticks a modal window is left to settle before it is rendered.
+constexpr int kSettleTicks = 3;
+
+// Runs open and renders the first modal window that opens meanwhile, then
+// closes it. Null when none opened within the bound.
+QPixmap GrabNextModal(CZentroDlg& main, void (*open)(CZentroDlg&)) {
+  QPixmap shot;
+  QElapsedTimer clock;
+  clock.start();
+  int seen = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      if (clock.elapsed() > kOpenBoundMs) timer.stop();
+      return;
+    }
+    if (++seen < kSettleTicks) return;
+    timer.stop();
+    shot = w->grab();
+    if (auto* d = qobject_cast<QDialog*>(w))
+      d->reject();
+    else
+      w->close();
+  });
+  timer.start(20);
+  open(main);
+  timer.stop();
+  return shot;
+}
+
+}  // namespace
+
+const std::vector<DialogScreenshot>& DialogScreenshots() {
+  static const std::vector<DialogScreenshot> shots = {
+      {"main-window", nullptr},
+      {"about", [](CZentroDlg& w) { w.OnAboutMenu(); }},
+      {"download-status", &OpenDownloadStatus},
+      {"com-port-setting", [](CZentroDlg& w) { w.m_setCom.DoModal(&w); }},
+      {"header-generation", [](CZentroDlg& w) { w.OnHeaderTool(); }},
+      {"select-image-files", [](CZentroDlg& w) { w.OnImageTool(); }},
+      // 更新 without a device: the box that asks to connect it.
+      {"message-box", [](CZentroDlg& w) { w.OnUpdate(); }},
+  };
+  return shots;
+}
+
+bool SaveDialogScreenshot(CZentroDlg& main, const std::string& name, const std::string& out,
+                          std::string* error) {
+  const DialogScreenshot* entry = nullptr;
+  std::string known;
+  for (const DialogScreenshot& s : DialogScreenshots()) {
+    if (name == s.name) entry = &s;
+    known += std::string(known.empty() ? "" : ", ") + s.name;
+  }
+  if (!entry) {
+    *error = "no dialog named \"" + name + "\" (known: " + known + ")";
+    return false;
+  }
+  const QPixmap shot = entry->open ? GrabNextModal(main, entry->open) : main.grab();
+  if (shot.isNull()) {
+    *error = "the dialog " + name + " did not open";
+    return false;
+  }
+  if (!shot.save(QString::fromStdString(out), "PNG")) {
+    *error = "cannot write " + out;
+    return false;
+  }
+  return true;
+}
+
+bool RunScreenshots(CZentroDlg& main, const std::string& out, const std::string& name,
+                    std::string* error) {
+  // The window as it opens, after its first USB poll.
+  main.EnsureInitialised();
+  main.show();
+  platform::MessageLoop::Current()->PumpFor(400);
+
+  const bool oneFile = out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0;
+  if (oneFile) return SaveDialogScreenshot(main, name.empty() ? "main-window" : name, out, error);
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (!name.empty()) return SaveDialogScreenshot(main, name, out + "/" + name + ".png", error);
+  for (const DialogScreenshot& s : DialogScreenshots())
+    if (!SaveDialogScreenshot(main, s.name, out + "/" + s.name + ".png", error)) return false;
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,105 @@
+// zentro-tool imgdump: a picture download image read back, every picture
+// written as a PNG file, so that one sees what the device will show.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/image_text.h"
+#include "tools/image_data.h"
+#include "tools/path_helpers.h"
+#include "tools/picture_image.h"
+#include "tools/qimage_reader.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: zentro-tool imgdump IMAGE DIR\n"
+    "\n"
+    "Reads a picture download image (made by the picture tool or zentro-tool\n"
+    "imggen) as the device does: the position table, then the run file at each\n"
+    "address. Every picture is written to DIR (made when missing) as a PNG file\n"
+    "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
+    "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
+    "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
+    "shows, widened to 8 bits per component.\n";
+
+// Folder separators and control characters do not belong in a file name.
+std::string FileNamePart(std::string name) {
+  for (char& c : name)
+    if (c == '/' || (static_cast<unsigned char>(c) < 0x20)) c = '_';
+  return name;
+}
+
+int RunImgdump(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  cli::CommonOptions common;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &common, &error)) return cli::Usage("imgdump", error);
+  if (common.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::vector<std::string> positionals;
+  if (!cli::TakePositionals("imgdump", args, &positionals)) return 2;
+  if (positionals.size() != 2) return cli::Usage("imgdump", "expected IMAGE and DIR");
+  const std::string& path = positionals[0];
+  const std::string& dir = positionals[1];
+
+  imgtool::ImageFile file;
+  if (!file.Open(path, &error)) return cli::Fail(error);
+  imgtool::PictureImage image;
+  std::string why;
+  if (!imgtool::ParsePictureImage(file.Reader(), file.Length(), &image, &why))
+    return cli::Fail(path + " is not a picture image: " + why);
+
+  std::vector<std::string> names;
+  const std::string headerPath = imgtool::HeaderFileName(path);
+  if (PathExists(headerPath)) {
+    std::ifstream in(headerPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> paths = imgtool::HeaderPicturePaths(text);
+    if (paths.size() == image.pictures.size())
+      for (const auto& p : paths) names.push_back(FileNamePart(imgtool::EnumName(p)));
+  }
+
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    if (::mkdir(dir.c_str(), 0777) != 0) return cli::Fail("cannot make " + dir + ": " + std::strerror(errno));
+  } else if (!S_ISDIR(st.st_mode)) {
+    return cli::Fail(dir + " is not a folder");
+  }
+
+  const std::size_t n = image.pictures.size();
+  const int width = n > 1000 ? static_cast<int>(std::to_string(n - 1).size()) : 3;
+  int status = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const imgtool::PictureEntry& e = image.pictures[k];
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*zu", width, k);
+    const std::string name = std::string(number) + (names.empty() ? "" : "_" + names[k]) + ".png";
+    imgtool::Picture picture;
+    if (!imgtool::ReadPicture(file.Reader(), e, &picture, &why)) {
+      std::fflush(stdout);
+      cli::Fail(path + ": picture " + std::to_string(k) + ": " + why);
+      status = 1;
+      continue;
+    }
+    if (!imgtool::WritePng(dir + "/" + name, picture, &error)) {
+      std::fflush(stdout);
+      return cli::Fail(error);
+    }
+    std::printf("%s: %d x %d at 0x%06x\n", name.c_str(), e.width, e.height, static_cast<unsigned>(e.address));
+  }
+  return status;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("imgdump", "write the pictures of a picture download image as PNG files", RunImgdump);

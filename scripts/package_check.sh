@@ -1,0 +1,161 @@
+#!/bin/sh
+# Builds the Debian package in a configured build folder and checks it:
+#
+#   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS;
+#      here a sample update package under keys made up for the run): the
+#      unpacked program folder (dpkg-deb -x) holds them as qdpk.dll and
+#      variants.ini, and its own edog-sim and zentro-tool do a headless
+#      update (voice, map, software) that arrives byte for byte;
+#   2. as built from the sources (development keys, no update package): its
+#      files and links, the unpacked zentro-tool --help and zentro --help, the
+#      manual pages, the desktop entry (desktop-file-validate), the AppStream
+#      metadata (appstreamcli validate) and lintian with no errors.
+#
+# The build folder is configured back without the device maker's files, so
+# BUILD/zentro_<version>_<arch>.deb is the plain package at the end.
+#
+#   scripts/package_check.sh [BUILD_DIR]       (default: build)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+
+WORK=$(mktemp -d /tmp/zentro-package-check.XXXXXX)
+SIM_PID=""
+cleanup() {
+  if [ -n "$SIM_PID" ]; then
+    kill -TERM "$SIM_PID" 2>/dev/null || true
+    i=0
+    while kill -0 "$SIM_PID" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    kill -KILL "$SIM_PID" 2>/dev/null || true
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() { echo "package check: $*" >&2; exit 1; }
+
+# Builds the package with the given cache settings, unpacks it into $1 and
+# leaves its path in $DEB.
+make_package() {
+  root=$1
+  shift
+  cmake -S . -B "$BUILD" "$@" >/dev/null
+  cmake --build "$BUILD" --target package >"$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log"; fail "cpack failed"; }
+  DEB=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$WORK/cpack.log")
+  [ -f "$DEB" ] || fail "no package in: $(cat "$WORK/cpack.log")"
+  case $(basename "$DEB") in
+    zentro_*_amd64.deb | zentro_*_"$(dpkg --print-architecture)".deb) ;;
+    *) fail "unexpected package name $DEB" ;;
+  esac
+  mkdir -p "$root"
+  dpkg-deb -x "$DEB" "$root"
+  echo "== $(basename "$DEB"): $(dpkg-deb -f "$DEB" Depends)"
+}
+
+lint() {
+  echo "== lintian $(basename "$1")"
+  status=0
+  lintian --fail-on error "$1" >"$WORK/lintian.log" 2>&1 || status=$?
+  grep -v '^running with root privileges' "$WORK/lintian.log" || true
+  [ $status -eq 0 ] || fail "lintian found errors in $1"
+}
+
+# --- 1. a device maker's package --------------------------------------------
+echo "== the device maker's package: a sample update package under new keys"
+MAKER=$WORK/maker
+mkdir -p "$MAKER"
+python3 - "$MAKER" <<'EOF'
+import random, string, sys
+out = sys.argv[1]
+r = random.SystemRandom()
+alphabet = string.ascii_letters + string.digits
+with open(f"{out}/variants.ini", "w") as f:
+    f.write("[identities]\n")
+    for v in range(1, 9):
+        f.write(f"{v}={''.join(r.choice(alphabet) for _ in range(15))}\n")
+    f.write("\n[handshake]\ntable=" + "".join(f"{r.randrange(256):02X}" for _ in range(256)) + "\n")
+for name, size in (("voice", 40 * 1024 + 3), ("map", 72 * 1024), ("software", 24 * 1024 + 9)):
+    with open(f"{out}/{name}.bin", "wb") as f:
+        f.write(bytes(r.randrange(256) for _ in range(size)))
+EOF
+TOOL=$BUILD/bin/zentro-tool
+"$TOOL" wrap --port usb --flash 2 --start 0x20000 -o "$MAKER/edogvoice.hdr" "$MAKER/voice.bin" >/dev/null
+"$TOOL" wrap --port usb --flash 3 --start 0x80 -o "$MAKER/edogmap.hdr" "$MAKER/map.bin" >/dev/null
+"$TOOL" wrap --port usb --flash 1 --start 0x8000 -o "$MAKER/edogsoftware.hdr" "$MAKER/software.bin" >/dev/null
+"$TOOL" pack --keys "$MAKER/variants.ini" -o "$MAKER/qdpk.dll" \
+  "$MAKER/edogvoice.hdr" "$MAKER/edogmap.hdr" "$MAKER/edogsoftware.hdr" >/dev/null
+
+make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENTRO_VARIANTS="$MAKER/variants.ini"
+cp "$DEB" "$WORK/maker.deb"
+OPT=$WORK/maker-root/opt/zentro
+cmp "$OPT/qdpk.dll" "$MAKER/qdpk.dll" || fail "qdpk.dll is not the device maker's"
+cmp "$OPT/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
+
+echo "== headless update with the unpacked edog-sim and zentro-tool"
+STORE=$WORK/store
+mkdir -p "$STORE" "$WORK/config" "$WORK/tmp" "$WORK/elsewhere"
+"$OPT/edog-sim" --variant D --usb-socket "$WORK/usb.sock" --control "$WORK/control.sock" \
+  --store "$STORE" --no-serial >"$WORK/sim.log" 2>&1 &
+SIM_PID=$!
+i=0
+until grep -q "edog-sim" "$WORK/sim.log" 2>/dev/null; do
+  i=$((i + 1))
+  if [ $i -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then cat "$WORK/sim.log"; fail "edog-sim did not start"; fi
+  sleep 0.1
+done
+(cd "$WORK/elsewhere" &&
+  ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp \
+    "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
+  { cat "$WORK/update.log"; fail "the update failed"; }
+k=0
+for n in voice map software; do
+  k=$((k + 1))
+  payload=$STORE/usb-000$k.payload
+  [ -f "$payload" ] || { cat "$WORK/update.log"; fail "$n: nothing received"; }
+  tail -c +1025 "$MAKER/edog$n.hdr" | cmp -s - "$payload" || fail "$n: received bytes differ"
+  echo "   $n: $(wc -c <"$payload") bytes received, identical"
+done
+kill -TERM "$SIM_PID" 2>/dev/null || true
+wait "$SIM_PID" 2>/dev/null || true
+SIM_PID=""
+lint "$WORK/maker.deb"
+
+# --- 2. the package from the sources ------------------------------------------
+make_package "$WORK/root" -DZENTRO_UPDATE_PACKAGE= -DZENTRO_VARIANTS=
+ROOT=$WORK/root
+OPT=$ROOT/opt/zentro
+for f in zentro zentro-tool setup edog-sim; do
+  [ -x "$OPT/$f" ] || fail "/opt/zentro/$f missing"
+done
+[ -f "$OPT/libZorvexUSB.so" ] || fail "/opt/zentro/libZorvexUSB.so missing"
+[ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
+cmp "$OPT/variants.ini" resources/variants.ini || fail "variants.ini is not the development copy"
+for f in zentro zentro-tool; do
+  [ "$(readlink "$ROOT/usr/bin/$f")" = "/opt/zentro/$f" ] || fail "/usr/bin/$f is not a link to /opt/zentro/$f"
+  [ -s "$ROOT/usr/share/man/man1/$f.1.gz" ] || fail "no manual page for $f"
+  zcat "$ROOT/usr/share/man/man1/$f.1.gz" | grep -q '^\.SH DESCRIPTION' || fail "$f.1 has no description"
+done
+zcat "$ROOT/usr/share/man/man1/zentro-tool.1.gz" | grep -q '^\.SS update' || fail "zentro-tool.1 lacks the update command"
+for size in 16 24 32 48 64 128 256; do
+  [ -s "$ROOT/usr/share/icons/hicolor/${size}x$size/apps/zentro.png" ] || fail "no ${size}x$size icon"
+done
+
+echo "== the unpacked programs"
+"$OPT/zentro-tool" --help >"$WORK/help.txt" || fail "zentro-tool --help failed"
+grep -q "update" "$WORK/help.txt" || fail "zentro-tool --help lists no update command"
+head -n 1 "$WORK/help.txt"
+env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1
+(cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
+echo
+
+echo "== desktop entry and AppStream metadata"
+for f in "$ROOT"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$f" || fail "desktop-file-validate: $f"
+  grep -q '^Exec=zentro$' "$f" || fail "$f does not start zentro"
+done
+for f in "$ROOT"/usr/share/metainfo/*.metainfo.xml; do
+  appstreamcli validate --no-net "$f" >"$WORK/appstream.log" 2>&1 || { cat "$WORK/appstream.log"; fail "appstreamcli: $f"; }
+done
+lint "$DEB"
+echo "package check passed: $(basename "$DEB")"

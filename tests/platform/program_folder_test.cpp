@@ -1,0 +1,121 @@
+// The program folder is the folder of the executable itself, also when it
+// is started through a link, as the Debian package does it (/usr/bin/
+// zentro-tool -> /opt/zentro/zentro-tool): a copy of the program folder
+// with keys of its own, reached through an absolute link, a relative link
+// and a link to a link, from another current folder, finds its keys, its
+// update package and its USB library, and updates the simulated device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/program_folder.h"
+#include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/run_fixture.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::TempDir;
+
+TEST(ProgramFolder, IsTheExecutablesFolderUnlessSet) {
+  EXPECT_EQ(fs::canonical(platform::ProgramFolder()), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
+  EXPECT_EQ(platform::ProgramFolder().back(), '/');
+  platform::SetProgramFolder("/somewhere/else");
+  EXPECT_EQ(platform::ProgramFolder(), "/somewhere/else/");
+  platform::SetProgramFolder("");
+  EXPECT_EQ(fs::canonical(platform::ProgramFolder()), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
+}
+
+// Variant keys unlike the build's development keys.
+std::string RandomKeys(unsigned seed) {
+  std::mt19937 gen(seed);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string ini = "[identities]\n";
+  for (int v = 1; v <= 8; ++v) {
+    ini += std::to_string(v) + "=";
+    for (int i = 0; i < 15; ++i) ini += alphabet[gen() % alphabet.size()];
+    ini += "\n";
+  }
+  ini += "\n[handshake]\ntable=";
+  const char* hex = "0123456789ABCDEF";
+  for (int i = 0; i < 256; ++i) {
+    const unsigned b = gen() & 0xFF;
+    ini += hex[b >> 4];
+    ini += hex[b & 15];
+  }
+  return ini + "\n";
+}
+
+TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
+  TempDir root("zentro-installed");
+  ASSERT_FALSE(root.path().empty());
+  const std::string folder = root / "opt/zentro";
+  fs::create_directories(folder);
+  for (const char* name : {"zentro-tool", "edog-sim", "libZorvexUSB.so"}) {
+    fs::copy_file(std::string(ZENTRO_PROGRAM_DIR) + "/" + name, folder + "/" + name);
+  }
+  testsupport::WriteBytes(folder + "/variants.ini", [] {
+    const std::string text = RandomKeys(12);
+    return testsupport::Bytes(text.begin(), text.end());
+  }());
+
+  // /usr/bin/zentro-tool -> /opt/zentro/zentro-tool, and two more ways in.
+  fs::create_directories(root / "usr/bin");
+  fs::create_directories(root / "rel");
+  fs::create_directories(root / "chain");
+  fs::create_symlink(folder + "/zentro-tool", root / "usr/bin/zentro-tool");
+  fs::create_symlink("../opt/zentro/zentro-tool", root / "rel/zentro-tool");
+  fs::create_symlink(root / "usr/bin/zentro-tool", root / "chain/zt");
+  const std::string elsewhere = root / "elsewhere";
+  fs::create_directories(elsewhere);
+
+  // The update package, made through the link with the copy's keys.
+  const std::vector<runtest::Bytes> images = {
+      runtest::MakeImage(1, 2, 0x20000, testsupport::RandomBytes(2048, 1)),
+      runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(3072, 2)),
+      runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(4096, 3)),
+  };
+  const char* names[] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
+  std::vector<std::string> packArgs = {"pack", "-o", folder + "/qdpk.dll"};
+  for (int i = 0; i < 3; ++i) packArgs.push_back(testsupport::WriteFileIn(elsewhere, names[i], images[i]));
+  ProgramRun pack = testsupport::RunProgram(root / "usr/bin/zentro-tool", packArgs, {}, 30000, elsewhere);
+  ASSERT_EQ(pack.status, 0) << pack.err;
+
+  // Unpacking through the relative link and the chain uses the copy's keys.
+  for (const std::string& link : {root / "rel/zentro-tool", root / "chain/zt"}) {
+    SCOPED_TRACE(link);
+    const std::string out = root / ("out-" + fs::path(link).parent_path().filename().string());
+    fs::create_directories(out);
+    ProgramRun run = testsupport::RunProgram(link, {"unpack", folder + "/qdpk.dll", out}, {}, 30000, elsewhere);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int i = 0; i < 3; ++i) {
+      const testsupport::Bytes got = testsupport::ReadBytes(out + "/" + names[i]);
+      ASSERT_GE(got.size(), images[i].size());
+      EXPECT_EQ(testsupport::Bytes(got.begin(), got.begin() + static_cast<long>(images[i].size())), images[i])
+          << names[i];
+    }
+  }
+
+  // The copied edog-sim answers with the copy's keys; the update through
+  // /usr/bin takes qdpk.dll, variants.ini and libZorvexUSB.so from the copy.
+  sim::SimProcess device(folder);
+  std::string error;
+  ASSERT_TRUE(device.Start({"--variant", "D"}, &error)) << error;
+  TempDir tmp("zentro-installed-tmp");
+  ProgramRun update = testsupport::RunProgram(
+      root / "usr/bin/zentro-tool", {"update", "--software"},
+      {"ZORVEX_USB_SOCKET=" + device.UsbSocketPath(), "XDG_CONFIG_HOME=" + device.ConfigHome(), "TMP=" + tmp.path()},
+      90000, elsewhere);
+  ASSERT_EQ(update.status, 0) << update.out << update.err;
+  EXPECT_EQ(device.StoredFile("usb-0001.payload"),
+            testsupport::Bytes(images[2].begin() + 1024, images[2].end()));
+}
+
+}  // namespace

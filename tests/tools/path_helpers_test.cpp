@@ -1,0 +1,50 @@
+// The path helpers of the picture and voice tools.
+#include "tools/path_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+
+namespace {
+
+TEST(PathHelpers, NamesTitlesAndExtensions) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* title;
+    const char* upper;
+    const char* enc;
+  } cases[] = {
+      {"x.wav", "x.wav", "x", "X", "x.enc"},
+      {"/img/logo.bmp", "logo.bmp", "logo", "LOGO", "/img/logo.enc"},
+      {"/img/LOGO.BMPbin", "LOGO.BMPbin", "LOGO", "LOGO", "/img/LOGO.enc"},
+      {"/img/labin", "labin", "labin", "LABIN", "/img/labin.enc"},
+      {"/a.d/Image", "Image", "Image", "IMAGE", "/a.d/Image.enc"},
+      {"/img/a.b.hdr", "a.b.hdr", "a.b", "A.B", "/img/a.b.enc"},
+      {"/img/语音.wav", "语音.wav", "语音", "语音", "/img/语音.enc"},
+      {"/img/", "", "", "", "/img/.enc"},
+      {"", "", "", "", ".enc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPathFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(GetPathFileTitle(c.path, false), c.title) << c.path;
+    EXPECT_EQ(GetPathFileTitle(c.path, true), c.upper) << c.path;
+    EXPECT_EQ(ChangePathExt(c.path, "enc"), c.enc) << c.path;
+  }
+  EXPECT_EQ(ChangePathExt("x.wav", ".enc"), "x.enc");
+  EXPECT_EQ(ChangePathExt("x.wav", ""), "x");
+}
+
+TEST(PathHelpers, PathExistsTakesTheExactNameWithoutOuterBlanks) {
+  testsupport::TempDir dir;
+  const std::string file = testsupport::WriteFileIn(dir.path(), "a.wav", {1});
+  EXPECT_TRUE(PathExists(file));
+  EXPECT_TRUE(PathExists("  " + file + "\t"));
+  EXPECT_TRUE(PathExists(dir.path()));
+  EXPECT_FALSE(PathExists(dir / "*.wav"));  // no wildcards
+  EXPECT_FALSE(PathExists(dir / "b.wav"));
+  EXPECT_FALSE(PathExists("   "));
+  EXPECT_FALSE(PathExists(""));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "tools/header_gen.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "tools/intel_hex.h"
+#include "update/atomic_file.h"
+#include "update/download_image.h"
+
+namespace tools {
+
+const char* const kTextCannotOpenFile = " >> Cannot open file!\r\n";
+const char* const kTextCheckingParameters = " >> Checking Parameters :\r\n";
+const char* const kTextNotHexString = " >> Enter the Hexdecimal String As Parameter....\r\n";
+const char* const kTextCannotOpenInput1 = " >> Cannot open input(1) file.\r\n";
+const char* const kTextCannotReadInput1 = " >> Cannot read input(1) file.\r\n";
+const char* const kTextCannotOpenTemp = " >> Cannot open output file.\r\n";
+const char* const kTextCannotWriteTemp = " >> Cannot write output file.\r\n";
+const char* const kTextErrorOpeningInput = " >> Error opening input file.\r\n";
+const char* const kTextErrorReadingInput = " >> Error reading input file.\r\n";
+const char* const kTextErrorOpeningOutput = " >> Error opening output file.\r\n";
+const char* const kTextErrorWritingOutput = " >> Error writing output file.\r\n";
+const char* const kTextTargetAddressError = " >> Download_Target_Address Check Error ..Exit.\r\n";
+const char* const kTextInputSizeError = " >> Input file size check error ..Exit.\r\n";
+const char* const kTextMaxAddressError = "Max_Address_Chips Error ..Exit.\n";
+const char* const kTextNameOverwrites =
+    " >> Input file name check error: the input would be overwritten ..Exit.\r\n";
+const char* const kTextNameTooShort =
+    " >> Input file name check error: the name is too short ..Exit.\r\n";
+const char* const kTextUnknownOption = " >> Convert flag check error ..Exit.\r\n";
+const char* const kTextAllDone = " >> All Process is Done !!!!\r\n";
+
+namespace {
+
+constexpr std::uint32_t kOffsetAlign = 512;
+constexpr std::uint64_t kCodeAreaEnd = 0x10000;
+
+//                 name  hex  flash  edit      edit   fromText offset  cut    checked step 3
+const HeaderOption kOptions[kHeaderOptionCount] = {
+    {"-C", 1, false, "0x1000", true, false, 0x1000, true, true, "Step 3. Offset"},
+    {"-I", 1, false, "0x0", false, false, 0, false, true, "Step 3. Download Address"},
+    {"-N", 0, false, "0x0", true, false, 0, false, false, "Step 3. Download Address"},
+    {"-S", 0, true, "0x0", true, false, 0, false, false, "Step 3. Download Address"},
+    {"-M", 0, false, "0x1000", true, true, 0, true, true, "Step 3. Offset"},
+};
+
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+  const int n = std::snprintf(nullptr, 0, format, args...);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(s.data(), s.size() + 1, format, args...);
+  return s;
+}
+
+bool IsRegularFile(std::FILE* f, std::int64_t* size = nullptr) {
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (size) *size = st.st_size;
+  return true;
+}
+
+// The same file under another name (a link), or the same name.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+std::string WithoutLastThree(const std::string& path) {
+  return path.substr(0, path.size() >= 3 ? path.size() - 3 : 0);
+}
+
+}  // namespace
+
+const HeaderOption* HeaderOptions() { return kOptions; }
+
+const HeaderOption* FindHeaderOption(std::string_view name) {
+  for (const HeaderOption& o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+std::uint32_t AnnouncedOffset(const HeaderOption& option, const std::string& offsetText,
+                              std::uint32_t previous) {
+  if (!option.offsetFromText) return option.offset;
+  unsigned value = 0;
+  return std::sscanf(offsetText.c_str(), "0x%x", &value) == 1 ? value : previous;
+}
+
+std::string OptionReportLine(const HeaderOption& option, std::uint32_t offset) {
+  if (option.hexInput && option.cut)
+    return Format(" >> IHX 2 BIN Conversion\t[Enable] With Offset 0x%X\r\n", offset);
+  if (option.hexInput) return " >> IHX 2 BIN Conversion\t[Enable] Without Offset\r\n";
+  if (option.cut) return Format(" >> IHX 2 BIN Conversion\t[Disable] With Offset 0x%X\r\n", offset);
+  return " >> IHX 2 BIN Conversion\t[Disable]\r\n";
+}
+
+std::string FirstReportLine() { return OptionReportLine(kOptions[0], 0x1000); }
+
+std::string TempBinName(const std::string& input) { return WithoutLastThree(input) + "bin"; }
+std::string OutputName(const std::string& input) { return WithoutLastThree(input) + "hdr"; }
+
+bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGenReport* report,
+                     std::uint32_t* length) {
+  std::FILE* in = std::fopen(input.c_str(), "rb");  // line ends: the reader drops the '\r'
+  if (in && !IsRegularFile(in)) {
+    std::fclose(in);
+    in = nullptr;
+  }
+  if (!in) {
+    report->AppendReport(kTextCannotOpenInput1);
+    return false;
+  }
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    report->AppendReport(kTextCannotOpenTemp);
+    return false;
+  }
+
+  IntelHexReader reader;
+  HexLineSplitter splitter(&reader);
+  char buffer[16 * 1024];
+  bool refused = false;
+  std::size_t n;
+  while (!refused && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) refused = !splitter.Feed(buffer, n);
+  if (!refused) refused = !splitter.Finish();
+  const bool readError = std::ferror(in) != 0;
+  std::fclose(in);
+  if (refused || readError) {
+    std::fclose(out);  // the converted binary stays empty
+    report->AppendReport(refused ? reader.Error() : kTextCannotReadInput1);
+    return false;
+  }
+
+  const std::uint32_t size = reader.Length();
+  const bool written = std::fwrite(reader.image().data(), 1, size, out) == size;
+  if (std::fclose(out) != 0 || !written) {
+    report->AppendReport(kTextCannotWriteTemp);
+    return false;
+  }
+  report->AppendReport(Format(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", temp.c_str(), size));
+  if (length) *length = size;
+  return true;
+}
+
+bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
+  auto say = [report](const std::string& text) { report->AppendReport(text); };
+  if (r.path.empty()) {
+    say(kTextCannotOpenFile);
+    return false;
+  }
+  const std::string temp = TempBinName(r.path);
+  const std::string out = OutputName(r.path);
+  say(kTextCheckingParameters);
+  say(" >> Convert flag\t\t\t[" + r.option + "]\r\n");
+  say(" >> Input Intel Hex/Bin File\t\t[" + r.path + "]\r\n");
+  say(" >> Output Bin File with Header\t[" + out + "]\r\n");
+  say(" >> Target/Offset Address\t\t[" + r.offsetText + "]\r\n");
+
+  const HeaderOption* option = FindHeaderOption(r.option);
+  if (!option) {
+    say(kTextUnknownOption);
+    return false;
+  }
+  // "0x" (lower-case x), then hexadecimal digits up to the first other
+  // character; a value beyond 32 bits is refused rather than wrapped.
+  if (r.offsetText.compare(0, 2, "0x") != 0 || SignificantHexDigits(r.offsetText.substr(2)) > 8) {
+    say(kTextNotHexString);
+    return false;
+  }
+  const std::uint32_t v = HexStringToInt(r.offsetText.substr(2));
+
+  // The converted binary and the download image take the input's name with
+  // its last three characters replaced: never the input itself.
+  const std::size_t slash = r.path.find_last_of('/');
+  if (r.path.size() - (slash == std::string::npos ? 0 : slash + 1) < 3) {
+    say(kTextNameTooShort);
+    return false;
+  }
+  if ((r.hexInput && SameFile(temp, r.path)) || SameFile(out, r.path)) {
+    say(kTextNameOverwrites);
+    return false;
+  }
+
+  if (r.hexInput && !ConvertIntelHex(r.path, temp, report)) return false;
+  const std::string& sourceName = r.hexInput ? temp : r.path;
+  std::FILE* source = std::fopen(sourceName.c_str(), "rb");
+  std::int64_t length = 0;
+  if (source && !IsRegularFile(source, &length)) {
+    std::fclose(source);
+    source = nullptr;
+  }
+  if (!source) {
+    say(kTextErrorOpeningInput);
+    return false;
+  }
+
+  update::AtomicFile image;
+  std::string error;
+  if (!image.Open(out, &error)) {
+    std::fclose(source);
+    say(kTextErrorOpeningOutput);
+    return false;
+  }
+  // From here on a stopped run leaves nothing under the output's name: an
+  // image of an earlier run would look like the result of this one.
+  auto stop = [&](const char* text) {
+    std::fclose(source);
+    image.Abort();
+    ::unlink(out.c_str());
+    say(text);
+    return false;
+  };
+
+  std::int64_t offset = 0;
+  int flash = update::FLASH_EFLASH;
+  if (option->checked) {
+    offset = option->cut ? v : 0;
+    if (v % kOffsetAlign != 0) return stop(kTextTargetAddressError);
+    if (length < offset) return stop(kTextInputSizeError);
+    if (static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(length - offset) > kCodeAreaEnd)
+      return stop(kTextMaxAddressError);
+    if (offset > 0 && ::fseeko(source, offset, SEEK_SET) != 0) return stop(kTextErrorReadingInput);
+  } else {
+    if (option->flashEnabled) flash = r.flashMemory;
+    // The header's size field is 32-bit.
+    if (update::RoundUpToPacket(length, r.port) > std::numeric_limits<std::int32_t>::max())
+      return stop(kTextInputSizeError);
+  }
+  if (update::WriteDownloadImage(source, image.stream(), length - offset, static_cast<std::int32_t>(v),
+                                 flash, r.port) != 0)
+    return stop(std::ferror(source) || std::feof(source) ? kTextErrorReadingInput : kTextErrorWritingOutput);
+  std::fclose(source);
+  if (!image.Commit(&error)) {
+    ::unlink(out.c_str());
+    say(kTextErrorWritingOutput);
+    return false;
+  }
+  say(kTextAllDone);
+  return true;
+}
+
+}  // namespace tools

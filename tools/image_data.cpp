@@ -1,0 +1,450 @@
+#include "tools/image_data.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "tools/path_helpers.h"
+#include "update/atomic_file.h"
+
+namespace imgtool {
+
+const char* const kTextNoImageFiles = "No Image Files";
+const char* const kTextTmpFileOpen = "Tmp File could not be opened !\n";
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, args);
+  va_end(args);
+  return s;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::int64_t RoundUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
+
+// The same file for two names (the file need not exist yet).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto ca = std::filesystem::weakly_canonical(a, ec1);
+  const auto cb = std::filesystem::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return a == b;
+  if (ca == cb) return true;
+  return std::filesystem::equivalent(ca, cb, ec1) && !ec1;
+}
+
+// Waits ms milliseconds in short slices, so that a stop request ends it.
+void Wait(int ms, const ConvertReporter& reporter) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (reporter.Cancelled()) return;
+    const auto now = Clock::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+}
+
+bool WriteAll(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+
+bool WriteZeros(std::FILE* f, std::int64_t n) {
+  static const std::uint8_t kZeros[1024] = {};
+  while (n > 0) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof kZeros));
+    if (!WriteAll(f, kZeros, chunk)) return false;
+    n -= static_cast<std::int64_t>(chunk);
+  }
+  return true;
+}
+
+// Text mode: every line feed is stored as carriage return and line feed.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// ---- the C header, row by row ----
+
+// The enum line(s) of picture k. A run file longer than 65535 bytes takes an
+// extra line for every further 65535 bytes, named _0, _1, ... before the
+// picture's own name. Only the very last line of the list has no comma.
+std::string EnumLines(const std::string& path, std::int64_t runFileLength, bool last) {
+  const std::string name = EnumName(path);
+  std::string out;
+  int extra = 0;
+  for (std::int64_t l = runFileLength; l > 65535; l -= 65535) out += "\t" + name + "_" + std::to_string(extra++) + ",\n";
+  out += "\t" + name + (last ? "\n" : ",\n");
+  return out;
+}
+
+std::string FileInfoLine(int k, const std::string& path, bool last) {
+  return Format("\t/*%3d*/ { ", k) + "\"" + path + "\"" + (last ? " }\n" : " },\n");
+}
+
+std::string FilePosLine(int k, std::uint64_t address, bool last) {
+  return Format("\t/*%3d*/ 0x%02x, 0x%02x, 0x%02x", k, static_cast<unsigned>((address >> 16) & 0xFF),
+                static_cast<unsigned>((address >> 8) & 0xFF), static_cast<unsigned>(address & 0xFF)) +
+         (last ? "\n" : ",\n");
+}
+
+const char kEnumHead[] = "enum {\n";
+const char kFileInfoHead[] = "};\n\nconst struct _FileInfo {\n\tchar *FileName;\n} FileInfo[] = {\n";
+const char kFilePosHead[] = "};\n\nconst unsigned char FilePos[] = {\n\t      //addrh addrm addrl\n";
+const char kTail[] = "};\n";
+
+}  // namespace
+
+std::string FinishText(int count, const std::string& output) {
+  return Format("Finish up converting!!\n\n%d file(s) has been converted to ", count) + Quoted(output);
+}
+
+std::string RunFileName(const std::string& picturePath) {
+  std::size_t end = picturePath.size();
+  while (end > 0 && (picturePath[end - 1] == 'b' || picturePath[end - 1] == 'm' || picturePath[end - 1] == 'p')) --end;
+  return picturePath.substr(0, end) + "bin";
+}
+
+std::string EnumName(const std::string& picturePath) { return GetPathFileTitle(RunFileName(picturePath), true); }
+
+std::string HeaderFileName(const std::string& output) {
+  const std::size_t slash = output.find_last_of('/');
+  const std::size_t dot = output.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return output + ".h";
+  return output.substr(0, dot + 1) + "h";
+}
+
+std::string CheckPictureSize(const std::string& path, int width, int height) {
+  if (width <= 0 || height <= 0)
+    return Format("The picture %s is %d x %d pixels: an empty picture cannot be converted.", Quoted(path).c_str(),
+                  width, height);
+  if (width > kMaxSide || height > kMaxSide)
+    return Format("The picture %s is %d x %d pixels: a picture may be at most %d x %d pixels.",
+                  Quoted(path).c_str(), width, height, kMaxSide, kMaxSide);
+  return {};
+}
+
+std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triples) {
+  const std::size_t total = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  if (total == 0 || picture.pixels.size() < total) return 0;
+  // At most one run per pixel, coded into a buffer kept for the thread's
+  // next pictures.
+  thread_local std::vector<std::uint8_t> scratch;
+  if (scratch.size() < 3 * total) scratch.resize(3 * total);
+  std::uint8_t* const begin = scratch.data();
+  std::uint8_t* out = begin;
+  const std::uint32_t* px = picture.pixels.data();
+  std::uint32_t lastRgb = px[0];
+  std::uint16_t color = Rgb565(lastRgb);
+  unsigned count = 1;
+  auto emit = [&] {
+    out[0] = static_cast<std::uint8_t>(count);
+    out[1] = static_cast<std::uint8_t>(color >> 8);
+    out[2] = static_cast<std::uint8_t>(color);
+    out += 3;
+  };
+  for (std::size_t i = 1; i < total; ++i) {
+    const std::uint32_t rgb = px[i];
+    if (rgb != lastRgb) {
+      lastRgb = rgb;
+      const std::uint16_t c = Rgb565(rgb);
+      if (c != color) {
+        emit();
+        color = c;
+        count = 1;
+        continue;
+      }
+    }
+    if (count < static_cast<unsigned>(kMaxRunLength)) {
+      ++count;
+    } else {
+      emit();
+      count = 1;
+    }
+  }
+  emit();
+  triples->insert(triples->end(), begin, out);
+  return static_cast<std::size_t>(out - begin) / 3;
+}
+
+std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& picture, std::string* refusal) {
+  *refusal = CheckPictureSize(path, picture.width, picture.height);
+  if (!refusal->empty()) return {};
+  if (picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+    *refusal = "The picture " + Quoted(path) + " could not be read: its pixels are missing.";
+    return {};
+  }
+  std::vector<std::uint8_t> file(kRunFileHead);
+  const std::size_t runs = EncodeRuns(picture, &file);
+  if (runs > kMaxRuns) {
+    *refusal = Format("The picture %s (%d x %d pixels) needs %zu runs: a run file holds at most %zu.",
+                      Quoted(path).c_str(), picture.width, picture.height, runs, kMaxRuns);
+    return {};
+  }
+  file[0] = static_cast<std::uint8_t>(picture.width);
+  file[1] = static_cast<std::uint8_t>(picture.height);
+  file[2] = static_cast<std::uint8_t>(runs >> 8);
+  file[3] = static_cast<std::uint8_t>(runs);
+  return file;
+}
+
+bool DecodeRuns(const std::uint8_t* triples, std::size_t runs, int width, int height, Picture* picture) {
+  picture->width = width;
+  picture->height = height;
+  const std::size_t total = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+  picture->pixels.assign(total, 0);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < runs; ++i, triples += 3) {
+    const std::size_t count = triples[0];
+    if (count == 0 || count > total - at) return false;
+    const std::uint32_t rgb = Rgb888(static_cast<std::uint16_t>(triples[1] << 8 | triples[2]));
+    std::fill_n(picture->pixels.begin() + static_cast<std::ptrdiff_t>(at), count, rgb);
+    at += count;
+  }
+  return at == total;
+}
+
+bool ParseHexAddress(const std::string& text, std::uint32_t* value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    const char c = i + 2 < text.size() ? text[i + 2] : '\0';
+    if (std::isxdigit(static_cast<unsigned char>(c))) i += 2;
+  }
+  std::uint64_t v = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+    const char c = text[i];
+    v = v * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  if (digits == 0) return false;
+  *value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool ParseDisplayTime(const std::string& text, int* ms) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::int64_t v = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    v = v * 10 + (text[i] - '0');
+    if (v > std::numeric_limits<int>::max()) return false;
+  }
+  if (digits == 0) return false;
+  *ms = static_cast<int>(v);
+  return true;
+}
+
+Layout PlanLayout(std::uint32_t start, bool nand, const std::vector<std::int64_t>& runFileLengths) {
+  Layout l;
+  const std::int64_t n = static_cast<std::int64_t>(runFileLengths.size());
+  l.tableLength = 3 * n + 3;
+  if (nand) l.tableLength = RoundUp(l.tableLength, update::NAND_PAGE_SIZE);
+  std::int64_t offset = l.tableLength;
+  const std::uint64_t firstPage = start / static_cast<std::uint32_t>(update::NAND_PAGE_SIZE);
+  for (std::int64_t length : runFileLengths) {
+    l.offsets.push_back(offset);
+    if (nand) {
+      l.addresses.push_back(firstPage + static_cast<std::uint64_t>(offset / update::NAND_PAGE_SIZE));
+      offset += RoundUp(length, update::NAND_PAGE_SIZE);
+    } else {
+      l.addresses.push_back(static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(offset));
+      offset += length;
+    }
+  }
+  l.payloadLength = offset;
+  return l;
+}
+
+std::vector<std::uint8_t> PositionTable(const std::vector<std::uint64_t>& addresses) {
+  const std::size_t n = addresses.size();
+  std::vector<std::uint8_t> t;
+  t.reserve(3 * n + 3);
+  t.push_back(static_cast<std::uint8_t>(n >> 8));
+  t.push_back(static_cast<std::uint8_t>(n));
+  for (std::uint64_t a : addresses) {
+    t.push_back(static_cast<std::uint8_t>(a >> 16));
+    t.push_back(static_cast<std::uint8_t>(a >> 8));
+    t.push_back(static_cast<std::uint8_t>(a));
+  }
+  t.push_back(0);
+  return t;
+}
+
+ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
+                                 PictureReader& reader, ConvertReporter& reporter) {
+  ConvertResult result;
+  auto fail = [&](const std::string& text) {
+    result.message = text;
+    reporter.Message(text);
+    return result;
+  };
+  const std::size_t n = paths.size();
+  if (n == 0) return fail(kTextNoImageFiles);
+
+  std::uint32_t start = 0;
+  if (!ParseHexAddress(options.addressText, &start))
+    return fail("The address " + Quoted(options.addressText) + " is not a hexadecimal number.");
+  int displayMs = 0;
+  if (!ParseDisplayTime(options.displayText, &displayMs))
+    return fail("The display speed " + Quoted(options.displayText) + " is not a number of milliseconds.");
+  if (n > kMaxPictures)
+    return fail(Format("%zu pictures are too many: one image holds at most %zu.", n, kMaxPictures));
+  result.headerPath = HeaderFileName(options.output);
+  if (SameFile(result.headerPath, options.output))
+    return fail("The C header " + Quoted(result.headerPath) +
+                " would take the name of the download image: choose an output name that does not end in \".h\".");
+  for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
+  // A run file is written next to its picture and truncates an old file:
+  // never over a picture of the list.
+  std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;
+  std::map<std::string, std::size_t> pictureNames;
+  for (std::size_t k = 0; k < n; ++k) {
+    struct stat st;
+    if (::stat(paths[k].c_str(), &st) == 0) pictureFiles.emplace(std::make_pair(st.st_dev, st.st_ino), k);
+    pictureNames.emplace(paths[k], k);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    struct stat st;
+    auto byName = pictureNames.find(result.runFiles[k]);
+    auto byFile = ::stat(result.runFiles[k].c_str(), &st) == 0
+                      ? pictureFiles.find(std::make_pair(st.st_dev, st.st_ino))
+                      : pictureFiles.end();
+    if (byName != pictureNames.end() || byFile != pictureFiles.end()) {
+      const std::size_t j = byName != pictureNames.end() ? byName->second : byFile->second;
+      return fail("The run file " + Quoted(result.runFiles[k]) + " of the picture " + Quoted(paths[k]) +
+                  " would overwrite the picture " + Quoted(paths[j]) + ".");
+    }
+  }
+  const bool preview = reporter.WantsPreview();
+
+  // Conversion pass: every picture becomes its run file.
+  std::vector<std::vector<std::uint8_t>> runFiles(n);
+  std::vector<std::int64_t> lengths(n);
+  Picture picture;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (reporter.Cancelled()) return result;
+    std::string error;
+    if (!reader.Read(paths[k], &picture, &error))
+      return fail("The picture " + Quoted(paths[k]) + " could not be read: " + error);
+    std::string refusal;
+    runFiles[k] = MakeRunFile(paths[k], picture, &refusal);
+    if (!refusal.empty()) return fail(refusal);
+    if (preview) reporter.ShowPicture(picture);
+    lengths[k] = static_cast<std::int64_t>(runFiles[k].size());
+    std::FILE* f = std::fopen(result.runFiles[k].c_str(), "wb");
+    if (!f) return fail("The run file " + Quoted(result.runFiles[k]) + " could not be created: " + std::strerror(errno));
+    const bool written = WriteAll(f, runFiles[k].data(), runFiles[k].size());
+    const int e = errno;
+    if (std::fclose(f) != 0 || !written)
+      return fail("The run file " + Quoted(result.runFiles[k]) + " could not be written: " + std::strerror(written ? errno : e));
+    if (options.previewWaits) Wait(10, reporter);
+    reporter.Progress(static_cast<int>(45 * k / n));
+  }
+  if (preview) reporter.ClearPreview();
+
+  const Layout layout = PlanLayout(start, options.nand, lengths);
+  const int port = options.uart ? update::PORT_UART : update::PORT_USB;
+  const int flash = options.nand ? update::FLASH_NAND : update::FLASH_SERIAL;
+  const update::ToolHeader tool = update::MakeToolHeader(port, flash, start, layout.payloadLength);
+  if (layout.payloadLength + tool.padding > std::numeric_limits<std::int32_t>::max())
+    return fail(Format("The pictures take %lld bytes: a download image holds at most %d.",
+                       static_cast<long long>(layout.payloadLength), std::numeric_limits<std::int32_t>::max()));
+
+  update::AtomicFile image, header;
+  std::string error;
+  if (!image.Open(options.output, &error)) return fail(kTextTmpFileOpen);
+  if (!header.Open(result.headerPath, &error)) return fail(kTextTmpFileOpen);
+
+  // The C header's passes.
+  std::string text = kEnumHead;
+  for (std::size_t k = 0; k < n; ++k) {
+    text += EnumLines(paths[k], lengths[k], k + 1 == n);
+    reporter.Progress(static_cast<int>(45 + 5 * k / n));
+  }
+  text += kFileInfoHead;
+  for (std::size_t k = 0; k < n; ++k) {
+    text += FileInfoLine(static_cast<int>(k), paths[k], k + 1 == n);
+    reporter.Progress(static_cast<int>(50 + 5 * k / n));
+  }
+  text += kFilePosHead;
+  for (std::size_t k = 0; k < n; ++k) {
+    result.addresses.push_back(static_cast<std::uint32_t>(layout.addresses[k] & 0xFFFFFF));
+    reporter.Progress(static_cast<int>(55 + 5 * k / n));
+  }
+
+  // The header block and the position table.
+  result.header = tool.header;
+  const update::HeaderBlock block = update::EncodeHeaderBlock(tool.header);
+  const std::vector<std::uint8_t> table = PositionTable(layout.addresses);
+  std::FILE* out = image.stream();
+  bool ok = WriteAll(out, block.data(), block.size()) && WriteAll(out, table.data(), table.size()) &&
+            WriteZeros(out, layout.tableLength - static_cast<std::int64_t>(table.size()));
+
+  // Data pass. A run file listed twice (the same picture) is deleted after
+  // its last use.
+  std::map<std::string, std::size_t> lastUse;
+  for (std::size_t k = 0; k < n; ++k) lastUse[result.runFiles[k]] = k;
+  for (std::size_t k = 0; k < n && ok; ++k) {
+    if (reporter.Cancelled()) return result;
+    if (preview) {
+      Picture shown;
+      DecodeRuns(runFiles[k].data() + kRunFileHead, (runFiles[k].size() - kRunFileHead) / 3, runFiles[k][0],
+                 runFiles[k][1], &shown);
+      reporter.ClearPreview();
+      reporter.DrawRuns(shown);
+      if (options.previewWaits) Wait(displayMs, reporter);
+      reporter.EraseRuns(shown.width, shown.height);
+    }
+    text += FilePosLine(static_cast<int>(k), layout.addresses[k], k + 1 == n);
+    ok = WriteAll(out, runFiles[k].data(), runFiles[k].size());
+    if (ok && options.nand) ok = WriteZeros(out, RoundUp(lengths[k], update::NAND_PAGE_SIZE) - lengths[k]);
+    std::vector<std::uint8_t>().swap(runFiles[k]);
+    if (options.tempClean && lastUse[result.runFiles[k]] == k) ::unlink(result.runFiles[k].c_str());
+    reporter.Progress(static_cast<int>(60 + 35 * k / n));
+  }
+  if (ok) ok = WriteZeros(out, tool.padding);
+  text += kTail;
+  const std::string crlf = WithCrLf(text);
+  if (!ok) return fail("The download image " + Quoted(options.output) + " could not be written: " + std::strerror(errno));
+  if (!WriteAll(header.stream(), crlf.data(), crlf.size()))
+    return fail("The C header " + Quoted(result.headerPath) + " could not be written: " + std::strerror(errno));
+  if (!image.Commit(&error)) return fail(error);
+  if (!header.Commit(&error)) return fail(error);
+
+  result.ok = true;
+  reporter.Finished();
+  reporter.Progress(100);
+  result.message = FinishText(static_cast<int>(n), options.output);
+  reporter.Message(result.message);
+  return result;
+}
+
+}  // namespace imgtool

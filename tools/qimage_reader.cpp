@@ -1,0 +1,71 @@
+#include "tools/qimage_reader.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <cstring>
+
+namespace imgtool {
+
+namespace {
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+}  // namespace
+
+bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::string* error) {
+  QFile file(ToQ(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = FromQ(file.errorString());
+    return false;
+  }
+  QImageReader reader(&file);
+  reader.setAutoTransform(false);
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide)) {
+    picture->width = size.width();
+    picture->height = size.height();
+    picture->pixels.clear();
+    return true;
+  }
+  QImage& image = image_;
+  if (!reader.read(&image)) {
+    *error = FromQ(reader.errorString());
+    if (error->empty() || *error == "Unknown error") *error = "not a picture";
+    return false;
+  }
+  picture->width = image.width();
+  picture->height = image.height();
+  if (image.width() > kMaxSide || image.height() > kMaxSide || image.isNull()) {
+    picture->pixels.clear();
+    return true;
+  }
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    image.convertTo(QImage::Format_RGB32);
+  const std::size_t w = static_cast<std::size_t>(image.width());
+  picture->pixels.resize(w * static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(picture->pixels.data() + static_cast<std::size_t>(y) * w, image.constScanLine(y), w * 4);
+  return true;
+}
+
+bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  if (image.isNull()) {
+    *error = "cannot hold " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
+    return false;
+  }
+  const std::size_t w = static_cast<std::size_t>(picture.width);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (std::size_t x = 0; x < w; ++x) line[x] = 0xFF000000u | picture.pixels[static_cast<std::size_t>(y) * w + x];
+  }
+  QImageWriter writer(ToQ(path), "png");
+  if (!writer.write(image)) {
+    *error = "cannot write " + path + ": " + FromQ(writer.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace imgtool

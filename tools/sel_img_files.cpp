@@ -1,0 +1,339 @@
+#include "tools/sel_img_files.h"
+
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+#include "platform/msgbox.h"
+#include "tools/path_helpers.h"
+#include "tools/qimage_reader.h"
+
+namespace {
+
+QImage ToQImage(const imgtool::Picture& picture) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  const std::size_t w = static_cast<std::size_t>(picture.width);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    const std::uint32_t* src = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+    for (std::size_t x = 0; x < w; ++x) line[x] = 0xFF000000u | src[x];
+  }
+  return image;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ preview
+
+CImagePreview::CImagePreview(QWidget* parent) : QWidget(parent) {}
+
+void CImagePreview::resizeEvent(QResizeEvent*) {
+  QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  canvas.fill(palette().color(QPalette::Window));
+  if (!canvas_.isNull()) {
+    QPainter p(&canvas);
+    p.drawImage(0, 0, canvas_);
+  }
+  canvas_ = canvas;
+}
+
+void CImagePreview::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (canvas_.isNull()) resizeEvent(nullptr);
+  p.drawImage(0, 0, canvas_);
+}
+
+void CImagePreview::Clear() {
+  if (canvas_.isNull()) resizeEvent(nullptr);
+  canvas_.fill(palette().color(QPalette::Window));
+  update();
+}
+
+void CImagePreview::ShowPicture(const QImage& picture) {
+  Clear();
+  QPainter p(&canvas_);
+  p.drawImage(0, 0, picture);
+  update();
+}
+
+void CImagePreview::FillRect(int width, int height, const QColor& color) {
+  if (canvas_.isNull()) resizeEvent(nullptr);
+  QPainter p(&canvas_);
+  p.fillRect(0, 0, width, height, color);
+  update();
+}
+
+QColor CImagePreview::PixelColor(int x, int y) const {
+  if (canvas_.isNull() || !canvas_.valid(x, y)) return palette().color(QPalette::Window);
+  return canvas_.pixelColor(x, y);
+}
+
+// ------------------------------------------------------------------ reporter
+
+// The run's reports become work on the dialog's controls, done on the UI
+// thread while the run waits. Once the dialog's window has gone they return
+// at once and the run is asked to stop.
+class CSelImgFiles::Reporter : public imgtool::ConvertReporter {
+ public:
+  Reporter(CSelImgFiles* dlg, QColor background) : dlg_(dlg), background_(background) {}
+
+  void Progress(int percent) override { dlg_->m_progress.SetPos(percent); }
+  void Message(const std::string& text) override {
+    if (Cancelled()) return;
+    dlg_->RunOnUi([&] { MessageBox(dlg_, text.c_str(), platform::AppName().c_str(), MB_OK); });
+  }
+  bool WantsPreview() const override { return true; }
+  void ShowPicture(const imgtool::Picture& picture) override {
+    const QImage image = ToQImage(picture);
+    dlg_->RunOnUi([&] { dlg_->m_preview.ShowPicture(image); });
+  }
+  void ClearPreview() override {
+    dlg_->RunOnUi([&] { dlg_->m_preview.Clear(); });
+  }
+  void DrawRuns(const imgtool::Picture& picture) override { ShowPicture(picture); }
+  void EraseRuns(int width, int height) override {
+    dlg_->RunOnUi([&] { dlg_->m_preview.FillRect(width, height, background_); });
+  }
+  void Finished() override { dlg_->m_btnOK.EnableWindow(TRUE); }
+  bool Cancelled() const override { return dlg_->stopping_.load(); }
+
+ private:
+  CSelImgFiles* dlg_;
+  QColor background_;
+};
+
+// ------------------------------------------------------------------ template
+
+const DialogTemplate& CSelImgFiles::TemplateOf() {
+  using D = CSelImgFiles;
+  static const DialogTemplate t{
+      IDD_SEL_IMG_FILES,
+      "Select Image Files",
+      546,
+      282,
+      "MS Shell Dlg",
+      8,
+      kDlgSysMenu,
+      {
+          {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 80, 8, true, 0, nullptr},
+          {IDC_IMG_LIST, CtlKind::ListView, "", 7, 18, 340, 180, true, kCtlGroup, nullptr},
+          {IDC_IMG_ADD_FILES, CtlKind::PushButton, "AddFiles", 7, 203, 60, 14, true, kCtlGroup,
+           ON_CTL(&D::OnAddFiles)},
+          {IDC_IMG_DELETE, CtlKind::PushButton, "Delete", 72, 203, 60, 14, true, 0, ON_CTL(&D::OnDeleteFiles)},
+          {IDC_IMG_MOVE_UP, CtlKind::PushButton, "MoveUp", 137, 203, 60, 14, true, 0, ON_CTL(&D::OnMoveUp)},
+          {IDC_IMG_MOVE_DOWN, CtlKind::PushButton, "MoveDown", 202, 203, 60, 14, true, 0,
+           ON_CTL(&D::OnMoveDown)},
+          {IDC_IMG_PREVIEW, CtlKind::Label, "", 355, 18, 150, 160, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::GroupBox, "Flash Select", 355, 188, 90, 32, true, 0, nullptr},
+          {IDC_IMG_FLASH_SERIAL, CtlKind::RadioButton, "Serial", 362, 202, 40, 10, true, kCtlGroup,
+           ON_CTL(&D::OnFlashSerial)},
+          {IDC_IMG_FLASH_NAND, CtlKind::RadioButton, "NAND", 404, 202, 36, 10, true, 0, ON_CTL(&D::OnFlashNand)},
+          {IDC_STATIC, CtlKind::GroupBox, "Port Select", 450, 188, 89, 32, true, kCtlGroup, nullptr},
+          {IDC_IMG_PORT_USB, CtlKind::RadioButton, "USB", 457, 202, 36, 10, true, kCtlGroup, ON_CTL(&D::OnPortUsb)},
+          {IDC_IMG_PORT_UART, CtlKind::RadioButton, "UART", 497, 202, 36, 10, true, 0, ON_CTL(&D::OnPortUart)},
+          {IDC_STATIC, CtlKind::Label, "Address", 7, 225, 40, 8, true, kCtlGroup, nullptr},
+          {IDC_STATIC, CtlKind::Label, "0x", 7, 238, 10, 8, true, 0, nullptr},
+          {IDC_IMG_ADDRESS, CtlKind::Edit, "", 18, 236, 60, 12, true, kCtlGroup, nullptr},
+          {IDC_STATIC, CtlKind::Label, "Display speed:", 90, 225, 60, 8, true, 0, nullptr},
+          {IDC_IMG_SPEED, CtlKind::Edit, "", 90, 236, 50, 12, true, kCtlGroup, nullptr},
+          {IDC_STATIC, CtlKind::Label, "Output file name:", 150, 225, 70, 8, true, 0, nullptr},
+          {IDC_IMG_OUTPUT, CtlKind::Edit, "", 150, 236, 110, 12, true, kCtlGroup, nullptr},
+          {IDC_IMG_TEMP_CLEAN, CtlKind::CheckBox, "Temp file clean", 270, 237, 75, 10, true, kCtlGroup, nullptr},
+          {IDC_IMG_PROGRESS, CtlKind::Progress, "", 7, 261, 410, 14, true, 0, nullptr},
+          {IDOK, CtlKind::DefPushButton, "OK", 430, 261, 50, 14, true, kCtlGroup, ON_CTL(&D::OnStartConvert)},
+          {IDCANCEL, CtlKind::PushButton, "Cancel", 489, 261, 50, 14, true, 0, nullptr},
+      }};
+  return t;
+}
+
+// ------------------------------------------------------------------ lifetime
+
+CSelImgFiles::CSelImgFiles(QWidget* parent) : CDialog(TemplateOf(), parent) {}
+
+CSelImgFiles::~CSelImgFiles() { StopConversion(); }
+
+void CSelImgFiles::StopConversion() {
+  stopping_.store(true);
+  // Stop taking messages first: the thread's pending and later calls on the
+  // controls return at once, so waiting for it cannot deadlock.
+  Detach();
+  if (thread_.joinable()) thread_.join();
+}
+
+void CSelImgFiles::DoDataExchange(CDataExchange* pDX) {
+  DDX_Control(pDX, IDC_IMG_LIST, m_listFiles);
+  DDX_Control(pDX, IDC_IMG_PROGRESS, m_progress);
+  DDX_Text(pDX, IDC_IMG_ADDRESS, m_strAddress);
+  DDX_Control(pDX, IDOK, m_btnOK);
+  DDX_Control(pDX, IDC_IMG_PREVIEW, m_preview);
+  DDX_Check(pDX, IDC_IMG_TEMP_CLEAN, m_bTempClean);
+  DDX_Text(pDX, IDC_IMG_SPEED, m_strSpeed);
+  DDX_Control(pDX, IDC_IMG_FLASH_SERIAL, m_radioSerial);
+  DDX_Control(pDX, IDC_IMG_FLASH_NAND, m_radioNand);
+  DDX_Control(pDX, IDC_IMG_PORT_USB, m_radioUsb);
+  DDX_Control(pDX, IDC_IMG_PORT_UART, m_radioUart);
+  DDX_Text(pDX, IDC_IMG_OUTPUT, m_strOutput);
+}
+
+BOOL CSelImgFiles::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_listFiles.SetExtendedStyle(m_listFiles.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP |
+                               LVS_EX_HEADERDRAGDROP);
+  m_listFiles.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+  m_listFiles.InsertColumn(1, "Size", LVCFMT_RIGHT, 70);
+  m_listFiles.InsertColumn(2, "Dir", LVCFMT_LEFT, 350);
+  m_progress.SetRange(0, 100);
+  m_progress.SetPos(0);
+  m_radioSerial.SetCheck(1);
+  m_radioNand.SetCheck(0);
+  m_radioUsb.SetCheck(1);
+  m_radioUart.SetCheck(0);
+  // The address edit takes upper case, the display time digits only.
+  if (auto* address = qobject_cast<QLineEdit*>(GetDlgWidget(IDC_IMG_ADDRESS))) {
+    connect(address, &QLineEdit::textEdited, address, [address](const QString& text) {
+      const QString upper = text.toUpper();
+      if (upper == text) return;
+      const int cursor = address->cursorPosition();
+      address->setText(upper);
+      address->setCursorPosition(cursor);
+    });
+  }
+  if (auto* speed = qobject_cast<QLineEdit*>(GetDlgWidget(IDC_IMG_SPEED)))
+    speed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speed));
+  return TRUE;
+}
+
+void CSelImgFiles::OnOK() {
+  if (m_btnOK.IsWindowEnabled()) OnStartConvert();
+}
+
+void CSelImgFiles::OnCancel() {
+  if (running_.load()) return;  // the conversion thread works on this dialog
+  CDialog::OnCancel();
+}
+
+// ------------------------------------------------------------------ the list
+
+void CSelImgFiles::OnAddFiles() {
+  UpdateData(TRUE);
+  platform::FileDialogRequest request;
+  request.owner = this;
+  request.open = true;
+  request.title = "Select Image Files";
+  request.filter = "Image(*.bmp)|*.bmp|All File(*.*)|*.*|";
+  request.defaultExt = "*.vxa";
+  request.defaultName = "";
+  request.mustExist = true;
+  request.multiSelect = true;
+  std::vector<std::string> paths;
+  if (platform::ShowFileDialog(request, &paths)) {
+    for (const std::string& path : paths) {
+      struct stat st;
+      const long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+      const int row = m_listFiles.InsertItem(m_listFiles.GetItemCount(), GetPathFileName(path));
+      m_listFiles.SetItemText(row, 1, std::to_string(size));
+      m_listFiles.SetItemText(row, 2, path);
+    }
+  }
+  UpdateData(FALSE);
+}
+
+void CSelImgFiles::OnDeleteFiles() {
+  const std::vector<int> selected = m_listFiles.GetSelectedItems();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_listFiles.DeleteItem(*it);
+}
+
+void CSelImgFiles::SwapItems(int a, int b) {
+  if (a == b) return;
+  for (int col = 0; col < 5; ++col) {
+    const std::string textA = m_listFiles.GetItemText(a, col);
+    const std::string textB = m_listFiles.GetItemText(b, col);
+    m_listFiles.SetItemText(a, col, textB);
+    m_listFiles.SetItemText(b, col, textA);
+  }
+}
+
+void CSelImgFiles::OnMoveUp() {
+  for (int i : m_listFiles.GetSelectedItems()) {
+    if (i == 0) break;
+    SwapItems(i - 1, i);
+    m_listFiles.SetItemState(i - 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
+  }
+  m_listFiles.SetFocus();
+}
+
+void CSelImgFiles::OnMoveDown() {
+  const std::vector<int> selected = m_listFiles.GetSelectedItems();
+  const int count = m_listFiles.GetItemCount();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    const int i = *it;
+    if (i + 1 >= count) break;
+    SwapItems(i, i + 1);
+    m_listFiles.SetItemState(i + 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
+  }
+  m_listFiles.SetFocus();
+}
+
+// ------------------------------------------------------------------ radios
+
+void CSelImgFiles::OnFlashSerial() {
+  m_radioSerial.SetCheck(1);
+  m_radioNand.SetCheck(0);
+}
+
+void CSelImgFiles::OnFlashNand() {
+  m_radioNand.SetCheck(1);
+  m_radioSerial.SetCheck(0);
+}
+
+void CSelImgFiles::OnPortUsb() {
+  m_radioUsb.SetCheck(1);
+  m_radioUart.SetCheck(0);
+}
+
+void CSelImgFiles::OnPortUart() {
+  m_radioUart.SetCheck(1);
+  m_radioUsb.SetCheck(0);
+}
+
+// ------------------------------------------------------------------ the run
+
+void CSelImgFiles::OnStartConvert() {
+  UpdateData(TRUE);
+  if (running_.load()) return;
+  if (thread_.joinable()) thread_.join();  // the last run's thread has ended
+  // The thread gets its own copy of the members: the dialog may change them
+  // while it works.
+  imgtool::ConvertOptions options;
+  options.addressText = m_strAddress;
+  options.displayText = m_strSpeed;
+  options.tempClean = m_bTempClean != 0;
+  options.output = m_strOutput;
+  options.previewWaits = true;
+  m_btnOK.EnableWindow(FALSE);
+  running_.store(true);
+  thread_ = std::thread(&CSelImgFiles::ImageConvertThread, this, std::move(options));
+}
+
+void CSelImgFiles::ImageConvertThread(imgtool::ConvertOptions options) {
+  m_btnOK.EnableWindow(FALSE);
+  std::vector<std::string> paths;
+  const int n = m_listFiles.GetItemCount();
+  for (int k = 0; k < n; ++k) paths.push_back(m_listFiles.GetItemText(k, 2));
+  options.nand = m_radioNand.GetCheck() == 1;
+  options.uart = m_radioUart.GetCheck() == 1;
+  QColor background;
+  RunOnUi([&] { background = m_preview.PixelColor(0, 0); });
+
+  Reporter reporter(this, background);
+  imgtool::QImagePictureReader reader;
+  imgtool::ConvertResult result = imgtool::RunImageConversion(paths, options, reader, reporter);
+  if (!result.ok) m_btnOK.EnableWindow(TRUE);
+  result_ = std::move(result);
+  running_.store(false);
+}
