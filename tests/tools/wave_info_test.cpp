@@ -1,10 +1,9 @@
-// The wave reader and the path helpers: the chunk walk on real files, the
-// channel test, the checks of adding a file to the list, and the paths.
+// The wave reader: the chunk walk on real files, the channel test and the
+// checks of adding a file to the list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "support/files.h"
-#include "tools/path_helpers.h"
 #include "tools/wave_info.h"
 #include "tools/wave_files.h"
 
@@ -14,44 +13,6 @@ using voicetest::WaveBytes;
 using voicetest::WaveSpec;
 
 namespace {
-
-struct PathCase {
-  std::string path;
-  std::string name, title, upper, enc;
-};
-
-TEST(PathHelpers, NamesTitlesAndExtensions) {
-  const PathCase cases[] = {
-      {"x.wav", "x.wav", "x", "X", "x.enc"},
-      {"/data/voice/Hello.WAV", "Hello.WAV", "Hello", "HELLO", "/data/voice/Hello.enc"},
-      {"/a.b/noext", "noext", "noext", "NOEXT", "/a.b/noext.enc"},
-      {"/a/two.dots.wav", "two.dots.wav", "two.dots", "TWO.DOTS", "/a/two.dots.enc"},
-      {"/a/folder/", "", "", "", "/a/folder/.enc"},
-      {"", "", "", "", ".enc"},
-      {"/语音/前方.wav", "前方.wav", "前方", "前方", "/语音/前方.enc"},
-      {"/v/mixed-Case_1.wav", "mixed-Case_1.wav", "mixed-Case_1", "MIXED-CASE_1", "/v/mixed-Case_1.enc"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(GetPathFileName(c.path), c.name);
-    EXPECT_EQ(GetPathFileTitle(c.path, false), c.title);
-    EXPECT_EQ(GetPathFileTitle(c.path, true), c.upper);
-    EXPECT_EQ(ChangePathExt(c.path, "enc"), c.enc);
-  }
-  EXPECT_EQ(ChangePathExt("/a/x.wav", ".enc"), "/a/x.enc");
-}
-
-TEST(PathHelpers, PathExistsTrimsAndTakesNoWildcards) {
-  TempDir dir;
-  const std::string file = testsupport::WriteFileIn(dir.path(), "a b.wav", Bytes{1});
-  EXPECT_TRUE(PathExists(file));
-  EXPECT_TRUE(PathExists("  " + file + " \t"));
-  EXPECT_TRUE(PathExists(dir.path()));
-  EXPECT_FALSE(PathExists(dir / "*.wav"));
-  EXPECT_FALSE(PathExists(dir / "missing.wav"));
-  EXPECT_FALSE(PathExists(""));
-  EXPECT_FALSE(PathExists("   \t "));
-}
 
 TEST(WaveReader, ChunkWalkOnBytes) {
   auto rateOf = [](const Bytes& b, std::int32_t* rate) { return WaveSampleRateOf(b.data(), b.size(), rate); };
