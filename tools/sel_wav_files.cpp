@@ -19,7 +19,7 @@ const DialogTemplate& CSelWavFiles::TemplateOf() {
       kDlgSysMenu,
       {
           {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 120, 8, true, 0, nullptr},
-          {IDC_WAV_LIST, CtlKind::ListBox, "", 7, 18, 450, 190, true, kCtlGroup, nullptr},
+          {IDC_WAV_LIST, CtlKind::ListView, "", 7, 18, 450, 190, true, kCtlGroup, ON_CTL(&D::OnDblclkList)},
           {IDC_WAV_ADD, CtlKind::PushButton, "AddFiles", 466, 18, 73, 14, true, kCtlGroup, ON_CTL(&D::OnAddFiles)},
           {IDC_WAV_DELETE, CtlKind::PushButton, "Delete", 466, 36, 73, 14, true, 0, ON_CTL(&D::OnDeleteFiles)},
           {IDC_WAV_MOVE_UP, CtlKind::PushButton, "MoveUp", 466, 54, 73, 14, true, 0, ON_CTL(&D::OnMoveUp)},
@@ -48,9 +48,7 @@ const DialogTemplate& CSelWavFiles::TemplateOf() {
   return t;
 }
 
-CSelWavFiles::CSelWavFiles(QWidget* parent) : CDialog(TemplateOf(), parent) {
-  m_listFiles.onDoubleClick = [this](int nItem, int nSubItem) { OnListDblClk(nItem, nSubItem); };
-}
+CSelWavFiles::CSelWavFiles(QWidget* parent) : CDialog(TemplateOf(), parent) {}
 
 CSelWavFiles::~CSelWavFiles() {
   // The run's posts stop reaching this dialog before it goes away.
@@ -200,7 +198,7 @@ void CSelWavFiles::MoveSelected(int step) {
       m_listFiles.SetItemState(r, 0, both);
     }
   }
-  m_listFiles.setFocus();
+  m_listFiles.SetFocus();
 }
 
 void CSelWavFiles::OnMoveUp() { MoveSelected(-1); }
@@ -219,7 +217,9 @@ void CSelWavFiles::OnSaveOption() {
   m_btnNbitChange.EnableWindow(m_bSaveFreqNbit ? TRUE : FALSE);
 }
 
-void CSelWavFiles::OnListDblClk(int nItem, int nSubItem) {
+void CSelWavFiles::OnDblclkList() {
+  int nItem = -1, nSubItem = -1;
+  m_listFiles.GetActivatedCell(&nItem, &nSubItem);
   if (!m_bSaveFreqNbit || nItem < 0 || nSubItem != kWavColNbit) return;
   m_listFiles.SetItemText(nItem, kWavColNbit, ToggleNbitText(m_listFiles.GetItemText(nItem, kWavColNbit)));
 }

@@ -11,8 +11,8 @@
 
 #include <string>
 
+#include "platform/qt/common_controls.h"
 #include "platform/qt/dialog.h"
-#include "platform/qt/list_ctrl.h"
 #include "tools/voice_data.h"
 #include "tools/wave_info.h"
 #include "ui/gradient_progress_ctrl.h"
@@ -53,7 +53,7 @@ class CSelWavFiles : public CDialog {
   static const DialogTemplate& TemplateOf();
 
   // ---- members --------------------------------------------------------
-  CWaveListCtrl m_listFiles;             // 1020
+  CListCtrl m_listFiles;                 // 1020
   ui::CGradientProgressCtrl m_progress;  // 1014
   std::string m_strAddress = "0";        // 1026
   int m_bTempFileClean = 1;              // 1039
@@ -77,7 +77,7 @@ class CSelWavFiles : public CDialog {
   void OnConvert();
   void OnNbitChange();
   void OnSaveOption();
-  void OnListDblClk(int nItem, int nSubItem);
+  void OnDblclkList();  // a double click in the list
   void OnFlashSerial();
   void OnFlashNand();
   void OnPortUsb();

@@ -612,7 +612,12 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       w = p;
       break;
     }
-    case CtlKind::ListView: w = platform::qt::CreateListView(this); break;
+    case CtlKind::ListView: {
+      std::function<void()> onDoubleClick;
+      if (CtlHandler h = c.handler) onDoubleClick = [this, h] { (this->*h)(); };
+      w = platform::qt::CreateListView(this, std::move(onDoubleClick));
+      break;
+    }
     case CtlKind::Picture: {
       auto* l = new QLabel(this);
       QPixmap pm(text);

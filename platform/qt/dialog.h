@@ -101,7 +101,7 @@ struct ControlTemplate {
   int x, y, cx, cy;    // dialog units
   bool visible;
   unsigned style;      // CtlStyle bits
-  CtlHandler handler;  // click (buttons) or selection change (combo boxes); may be null
+  CtlHandler handler;  // click (buttons), selection change (combo boxes) or double click (list views); may be null
 };
 
 enum DlgStyle : unsigned {

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "app/zentro_dlg.h"
@@ -58,9 +59,10 @@ class SelWavFilesTest : public ::testing::Test {
     return v;
   }
   static void Select(CSelWavFiles& dlg, std::vector<int> rows) {
-    dlg.m_listFiles.clearSelection();
+    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r) dlg.m_listFiles.SetItemState(r, 0, LVIS_SELECTED);
     for (int r : rows) dlg.m_listFiles.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
   }
+  static QTreeWidget* View(CSelWavFiles& dlg) { return qobject_cast<QTreeWidget*>(dlg.GetDlgWidget(IDC_WAV_LIST)); }
   static QAbstractButton* Button(CSelWavFiles& dlg, int id) {
     return qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(id));
   }
@@ -73,19 +75,22 @@ TEST_F(SelWavFilesTest, OpensEmptyWithItsSettings) {
   CSelWavFiles dlg;
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("VOXA Data Generation"));
-  EXPECT_EQ(dlg.GetDlgWidget(IDC_WAV_LIST), &dlg.m_listFiles);
+  QTreeWidget* list = View(dlg);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dlg.m_listFiles.widget(), list);
   EXPECT_EQ(dlg.GetDlgWidget(IDC_WAV_PROGRESS), &dlg.m_progress);
   ASSERT_EQ(dlg.m_listFiles.GetColumnCount(), 5);
   const char* headings[] = {"Name", "Freq", "N bit Comp", "Size", "Dir"};
   const int widths[] = {200, 50, 70, 70, 300};
   for (int c = 0; c < 5; ++c) {
-    EXPECT_EQ(dlg.m_listFiles.headerItem()->text(c).toStdString(), headings[c]);
-    EXPECT_EQ(dlg.m_listFiles.columnWidth(c), widths[c]);
+    EXPECT_EQ(list->headerItem()->text(c).toStdString(), headings[c]);
+    EXPECT_EQ(list->columnWidth(c), widths[c]);
     const bool right = c >= 1 && c <= 3;
-    EXPECT_EQ(dlg.m_listFiles.headerItem()->textAlignment(c) & Qt::AlignRight, right ? Qt::AlignRight : 0);
+    EXPECT_EQ(list->headerItem()->textAlignment(c) & Qt::AlignRight, right ? Qt::AlignRight : 0);
   }
-  EXPECT_TRUE(dlg.m_listFiles.header()->sectionsMovable());
-  EXPECT_EQ(dlg.m_listFiles.selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(dlg.m_listFiles.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+  EXPECT_TRUE(list->header()->sectionsMovable());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_ADDRESS))->text(), QStringLiteral("0"));
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_OUTPUT))->text(), QStringLiteral("VOXA_DATA.HDR"));
@@ -204,12 +209,15 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
   EXPECT_EQ(CSelWavFiles::ToggleNbitText("3"), "4");
   EXPECT_EQ(CSelWavFiles::ToggleNbitText("x"), "4");
 
-  // A real double click on a "N bit Comp" cell, save option off: nothing.
+  // A real double click on a cell (row -1: below the rows), save option
+  // off: nothing.
+  QTreeWidget* list = View(dlg);
   auto doubleClick = [&](int row, int column) {
-    QTreeWidgetItem* item = dlg.m_listFiles.topLevelItem(row);
-    const QRect cell = dlg.m_listFiles.visualItemRect(item);
-    const int x = dlg.m_listFiles.header()->sectionViewportPosition(column) + 5;
-    QTest::mouseDClick(dlg.m_listFiles.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, cell.center().y()));
+    QTreeWidgetItem* last = list->topLevelItem(list->topLevelItemCount() - 1);
+    const QRect cell = list->visualItemRect(row >= 0 ? list->topLevelItem(row) : last);
+    const int y = row >= 0 ? cell.center().y() : cell.bottom() + 2 * cell.height();
+    const int x = list->header()->sectionViewportPosition(column) + 5;
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
   };
   doubleClick(1, kWavColNbit);
   EXPECT_EQ(bits(), (V{"4", "4", "4"}));
@@ -222,7 +230,11 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
   doubleClick(1, kWavColNbit);
   EXPECT_EQ(bits(), (V{"4", "4", "4"}));
   doubleClick(1, kWavColFreq);  // another column: nothing
-  dlg.OnListDblClk(-1, kWavColNbit);  // not on a row: nothing
+  doubleClick(-1, kWavColNbit);  // not on a row: nothing
+  int item = 0, subItem = 0;
+  dlg.m_listFiles.GetActivatedCell(&item, &subItem);
+  EXPECT_EQ(item, -1);
+  EXPECT_EQ(subItem, kWavColNbit);
   EXPECT_EQ(bits(), (V{"4", "4", "4"}));
 
   Select(dlg, {0, 2});
@@ -231,7 +243,7 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
 
   Button(dlg, IDC_WAV_SAVE_OPTION)->click();
   EXPECT_FALSE(Button(dlg, IDC_WAV_NBIT_CHANGE)->isEnabled());
-  dlg.OnListDblClk(0, kWavColNbit);
+  doubleClick(0, kWavColNbit);
   EXPECT_EQ(bits(), (V{"3", "4", "3"}));
 }
 
@@ -265,7 +277,8 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
     ChooseFiles({a, b});
     dlg.OnAddFiles();
     Button(dlg, IDC_WAV_SAVE_OPTION)->click();
-    dlg.OnListDblClk(1, kWavColNbit);
+    Select(dlg, {1});
+    Button(dlg, IDC_WAV_NBIT_CHANGE)->click();
     qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_ADDRESS))->setText("10000");
     Button(dlg, IDOK)->click();
     EXPECT_EQ(g_astrWavePath, (std::vector<std::string>{a, b}));
