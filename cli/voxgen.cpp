@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "tools/tool_texts.h"
 #include "tools/voice_data.h"
 #include "tools/wave_info.h"
 
@@ -110,7 +111,7 @@ int RunVoxgen(const std::vector<std::string>& input) {
   if (!cli::TakePositionals("voxgen", args, &waves)) return 2;
 
   voice::VoiceRunInput run;
-  if (!voice::ParseHexAddress(addressText, &run.startAddress))
+  if (!ParseHexAddress(addressText, &run.startAddress))
     return cli::Usage("voxgen", "--address takes a hexadecimal address of at most 8 digits");
   if (flashText == "serial" || flashText == "Serial") run.flashType = 0;
   else if (flashText == "nand" || flashText == "NAND") run.flashType = 1;

@@ -1,8 +1,7 @@
 #include "tools/sel_wav_files.h"
 
-#include <QLineEdit>
-
 #include "platform/msgbox.h"
+#include "tools/tool_texts.h"
 
 const char* const kTextVoiceRunActive =
     "A voice conversion is still running. Wait until it has finished, then press OK again.";
@@ -29,7 +28,7 @@ const DialogTemplate& CSelWavFiles::TemplateOf() {
           {IDC_WAV_PROGRESS, CtlKind::Progress, "", 7, 214, 450, 12, true, 0, nullptr},
           {IDC_STATIC, CtlKind::Label, "Address", 7, 234, 60, 8, true, 0, nullptr},
           {IDC_STATIC, CtlKind::Label, "0x", 7, 248, 10, 8, true, 0, nullptr},
-          {IDC_WAV_ADDRESS, CtlKind::Edit, "", 18, 246, 60, 12, true, kCtlGroup, nullptr},
+          {IDC_WAV_ADDRESS, CtlKind::Edit, "", 18, 246, 60, 12, true, kCtlGroup | kCtlUpperCase, nullptr},
           {IDC_STATIC, CtlKind::Label, "Output file name:", 90, 234, 100, 8, true, 0, nullptr},
           {IDC_WAV_OUTPUT, CtlKind::Edit, "", 90, 246, 100, 12, true, kCtlGroup, nullptr},
           {IDC_WAV_TEMP_CLEAN, CtlKind::CheckBox, "Temp file clean", 200, 236, 108, 10, true, kCtlGroup, nullptr},
@@ -73,16 +72,6 @@ void CSelWavFiles::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CSelWavFiles::OnInitDialog() {
   CDialog::OnInitDialog();  // binds the controls
-  // The address edit takes upper-case input.
-  if (auto* edit = qobject_cast<QLineEdit*>(GetDlgWidget(IDC_WAV_ADDRESS))) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-      const QString upper = text.toUpper();
-      if (upper == text) return;
-      const int cursor = edit->cursorPosition();
-      edit->setText(upper);
-      edit->setCursorPosition(cursor);
-    });
-  }
 
   // 1. Styles and columns.
   m_listFiles.SetExtendedStyle(m_listFiles.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
@@ -260,7 +249,7 @@ void CSelWavFiles::OnConvert() {
   }
   UpdateData(TRUE);
   std::uint32_t start = 0;
-  if (!voice::ParseHexAddress(m_strAddress, &start)) {
+  if (!ParseHexAddress(m_strAddress, &start)) {
     AfxMessageBox(voice::kTextBadAddress, MB_OK | MB_ICONEXCLAMATION);
     return;
   }

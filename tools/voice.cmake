@@ -6,7 +6,7 @@ add_library(zentro_voice STATIC
   ${CMAKE_CURRENT_LIST_DIR}/voice_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/voice_image.cpp)
 target_include_directories(zentro_voice PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_voice PUBLIC zentro_tool_paths zentro_update zentro_platform Threads::Threads)
+target_link_libraries(zentro_voice PUBLIC zentro_tool_paths zentro_tool_texts zentro_update zentro_platform Threads::Threads)
 # Whoever runs the encoder needs the library in the program folder.
 add_dependencies(zentro_voice Voxa100)
 

@@ -19,6 +19,7 @@
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "tools/path_helpers.h"
+#include "tools/tool_texts.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
 
@@ -69,7 +70,6 @@ namespace voice {
 const char* const kTextNoWavFiles = "No Wav Files";
 const char* const kTextNoEncoder = "VOXA Encoder does not exist!";
 const char* const kTextInternalError = "Internal Error; ";
-const char* const kTextTmpFile = "Tmp File could not be opened !\n";
 const char* const kTextBadAddress =
     "The start address must be a hexadecimal number of at most 8 digits (for example 10000).";
 
@@ -91,26 +91,6 @@ VoiceRunInput InputsFromGlobals(std::uint32_t startAddress) {
   in.portType = g_nPortType;
   in.tempFileClean = g_bTempFileClean != 0;
   return in;
-}
-
-bool ParseHexAddress(const std::string& text, std::uint32_t* value) {
-  std::string::size_type b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (e - b > 2 && text[b] == '0' && (text[b + 1] == 'x' || text[b + 1] == 'X')) b += 2;
-  if (b == e || e - b > 8) return false;
-  std::uint32_t v = 0;
-  for (auto i = b; i < e; ++i) {
-    const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    v = (v << 4) | static_cast<std::uint32_t>(d);
-  }
-  *value = v;
-  return true;
 }
 
 std::string EncodedPathOf(const std::string& wavePath) { return ChangePathExt(wavePath, "enc"); }
@@ -338,7 +318,7 @@ bool Run::Place() {
   for (int k = 0; k < n_; ++k) {
     const std::int64_t length = FileLength(encoded_[k]);
     if (length < 0) {
-      Message(kTextTmpFile);
+      Message(kTextTmpFileOpen);
       return false;
     }
     if (length == 0)
@@ -368,7 +348,7 @@ bool Run::Write() {
   const bool dataIsDir = ::stat(dataPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   const bool headerIsDir = ::stat(headerPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (dataIsDir || headerIsDir || !data.Open(dataPath_, &error) || !header.Open(headerPath_, &error)) {
-    Message(kTextTmpFile);
+    Message(kTextTmpFileOpen);
     return false;
   }
   Sink out(data.stream(), dataPath_);
@@ -384,7 +364,7 @@ bool Run::Write() {
   h.Text("enum {\r\n");
   for (int k = 0; k < n_; ++k) {
     if (FileLength(encoded_[k]) < 0) {
-      Message(kTextTmpFile);
+      Message(kTextTmpFileOpen);
       return false;
     }
     h.Text("\t" + names_[k] + (k == n_ - 1 ? "\r\n" : ",\r\n"));
@@ -421,7 +401,7 @@ bool Run::Write() {
   for (int k = 0; k < n_; ++k) {
     const std::int64_t length = FileLength(encoded_[k]);
     if (length < 0) {
-      Message(kTextTmpFile);
+      Message(kTextTmpFileOpen);
       return false;
     }
     if (length != lengths_[k]) {
@@ -465,7 +445,7 @@ bool Run::Write() {
   for (int k = 0; k < n_; ++k) {
     std::FILE* f = std::fopen(encoded_[k].c_str(), "rb");
     if (!f) {
-      Message(kTextTmpFile);
+      Message(kTextTmpFileOpen);
       return false;
     }
     const std::int64_t length = lengths_[k];

@@ -58,7 +58,6 @@ namespace voice {
 extern const char* const kTextNoWavFiles;        // "No Wav Files"
 extern const char* const kTextNoEncoder;         // "VOXA Encoder does not exist!"
 extern const char* const kTextInternalError;     // "Internal Error; " + code
-extern const char* const kTextTmpFile;           // "Tmp File could not be opened !\n"
 // An "Address" text that is not a hexadecimal number.
 extern const char* const kTextBadAddress;
 // The finish text of the dialog and the command line.
@@ -103,10 +102,6 @@ struct VoiceRunResult {
 // The run, on the calling thread. True after a complete run.
 bool RunVoiceData(const VoiceRunInput& input, VoiceRunReporter* reporter,
                   VoiceRunResult* result = nullptr);
-
-// The start address text: hexadecimal, at most 8 digits, an optional 0x,
-// blanks around it. False for anything else (an empty text included).
-bool ParseHexAddress(const std::string& text, std::uint32_t* value);
 
 // Names the run derives.
 // Encoded file of a wave file: its extension replaced by "enc".

@@ -585,6 +585,15 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       } else {
         auto* e = new QLineEdit(text, this);
         e->setReadOnly(c.style & kCtlReadOnly);
+        if (c.style & kCtlUpperCase) {
+          connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
+            const QString upper = typed.toUpper();
+            if (upper == typed) return;
+            const int cursor = e->cursorPosition();
+            e->setText(upper);
+            e->setCursorPosition(cursor);
+          });
+        }
         w = e;
       }
       break;

@@ -88,6 +88,7 @@ enum CtlStyle : unsigned {
   kCtlVScroll = 0x10,
   kCtlNotify = 0x20,
   kCtlVCenter = 0x40,    // label text vertically centred
+  kCtlUpperCase = 0x80,  // single-line edit: typed letters become upper case
 };
 
 using CtlHandler = void (CDialog::*)();

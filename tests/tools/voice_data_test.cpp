@@ -347,22 +347,6 @@ TEST(VoiceRunNames, DerivedPaths) {
   EXPECT_EQ(voice::HeaderFilePathOf("/v1.2/voice/VOXDATA"), "/v1.2/voice/h");
   EXPECT_EQ(voice::HeaderFilePathOf("VOXDATA"), "h");
 
-  struct {
-    const char* text;
-    bool ok;
-    std::uint32_t value;
-  } cases[] = {{"0", true, 0},          {"10000", true, 0x10000},     {" 1a2B ", true, 0x1A2B},
-               {"0x20000", true, 0x20000}, {"FFFFFFFF", true, 0xFFFFFFFF}, {"", false, 0},
-               {"123456789", false, 0}, {"12G", false, 0},            {"0x", false, 0},
-               {"-1", false, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::uint32_t v = 7;
-    EXPECT_EQ(voice::ParseHexAddress(c.text, &v), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(v, c.value);
-    }
-  }
   EXPECT_EQ(voice::FinishText(2, "VOXA_DATA.HDR"),
             "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\"");
 }
