@@ -21,16 +21,10 @@ const char kHelp[] =
     "its file table carries them, each file's rate and bits. Exit status 0 only\n"
     "when every image was listed.\n";
 
-// The voice table's lines, when the image is a voice image.
-void PrintVoiceTable(const std::string& path) {
-  voice::VoiceImageInfo voice;
-  std::string error;
-  if (!voice::ReadVoiceImage(path, &voice, &error)) return;
-  std::printf("-> voice files: %zu\n", voice.entries.size());
-  if (!voice.carriesRateBits) return;
-  for (std::size_t k = 0; k < voice.entries.size(); ++k)
-    std::printf("-> voice file %zu: %d Hz, %d bits\n", k, voice.entries[k].rate, voice.entries[k].bits);
-}
+// The tools' image readers, tried in turn: the first that recognises an
+// image describes what it holds.
+using DescribeContents = bool (*)(const std::string& path, std::vector<std::string>* lines);
+constexpr DescribeContents kDescribeContents[] = {imgtool::DescribePictureImage, voice::DescribeVoiceImage};
 
 int RunInfo(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
@@ -53,11 +47,12 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
-        lines.clear();
-        if (imgtool::DescribePictureImage(image, &lines))
+        for (DescribeContents describe : kDescribeContents) {
+          lines.clear();
+          if (!describe(image, &lines)) continue;
           for (const auto& line : lines) std::printf("%s\n", line.c_str());
-        else
-          PrintVoiceTable(image);
+          break;
+        }
         break;
       case cli::ImageTextResult::kRejected:
         std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());

@@ -103,4 +103,19 @@ bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* 
   return true;
 }
 
+bool DescribeVoiceImage(const std::string& path, std::vector<std::string>* lines) {
+  VoiceImageInfo voice;
+  std::string error;
+  if (!ReadVoiceImage(path, &voice, &error)) return false;
+  lines->push_back("-> voice files: " + std::to_string(voice.entries.size()));
+  if (!voice.carriesRateBits) return true;
+  for (std::size_t k = 0; k < voice.entries.size(); ++k) {
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "-> voice file %zu: %d Hz, %d bits", k, voice.entries[k].rate,
+                  voice.entries[k].bits);
+    lines->push_back(buffer);
+  }
+  return true;
+}
+
 }  // namespace voice

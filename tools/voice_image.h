@@ -47,4 +47,9 @@ bool ParseVoiceImage(const std::uint8_t* data, std::size_t size, std::int64_t im
 // the file cannot be read or is not a voice image.
 bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* error);
 
+// For zentro-tool info: when the file is a voice image, the line
+// "-> voice files: n" and, when its table carries them, one line
+// "-> voice file k: R Hz, B bits" a file, and true.
+bool DescribeVoiceImage(const std::string& path, std::vector<std::string>* lines);
+
 }  // namespace voice

@@ -9,13 +9,9 @@
 #include <cstring>
 
 #include "tools/path_helpers.h"
+#include "update/le32.h"
 
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Opens a regular file for reading without blocking on a FIFO or device.
 int OpenRegular(const std::string& path, struct stat* st, int* sysError) {
@@ -50,10 +46,10 @@ WaveError WaveSampleRateOf(const std::uint8_t* data, std::size_t size, std::int3
   for (;;) {
     if (o + 8 > end) return WaveError::kFormatError;
     if (std::memcmp(data + o, "fmt ", 4) == 0) break;
-    o += 8 + static_cast<std::uint64_t>(Le32(data + o + 4));
+    o += 8 + static_cast<std::uint64_t>(update::GetLe32(data + o + 4));
   }
   if (o + 16 > end) return WaveError::kFormatError;
-  *rate = static_cast<std::int32_t>(Le32(data + o + 12));
+  *rate = static_cast<std::int32_t>(update::GetLe32(data + o + 12));
   return WaveError::kNone;
 }
 

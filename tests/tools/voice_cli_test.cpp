@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "support/bitmaps.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "tools/voice_image.h"
@@ -58,6 +59,19 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   EXPECT_TRUE(Contains(r.out, "-> flash memory: Serial\n-> start address: 0x00020000\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "-> voice files: 2\n-> voice file 0: 8000 Hz, 4 bits\n-> voice file 1: 16000 Hz, 3 bits\n"))
       << r.out;
+
+  // Beside a picture image: each is described by its own tool's reader only.
+  const std::string bitmap =
+      testsupport::WriteFileIn(dir_.path(), "dot.bmp", testsupport::MakeBitmap(2, 2, {0xFF0000, 0, 0, 0xFF}));
+  r = RunZentroTool({"imggen", "-o", dir_ / "Image.hdr", bitmap});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunZentroTool({"info", dir_ / "VOXA_DATA.HDR", dir_ / "Image.hdr"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t pictureBlock = r.out.find(dir_ / "Image.hdr:\n");
+  ASSERT_NE(pictureBlock, std::string::npos) << r.out;
+  EXPECT_FALSE(Contains(r.out.substr(0, pictureBlock), "-> picture")) << r.out;
+  EXPECT_TRUE(Contains(r.out.substr(pictureBlock), "-> pictures: 1\n-> picture 0: 2 x 2 at 0x")) << r.out;
+  EXPECT_FALSE(Contains(r.out.substr(pictureBlock), "-> voice")) << r.out;
 
   r = RunZentroTool({"voxdump", dir_ / "VOXA_DATA.HDR", dir_ / "out"});
   ASSERT_EQ(r.status, 0) << r.err;
