@@ -77,6 +77,7 @@ const std::vector<DialogScreenshot>& DialogScreenshots() {
       {"com-port-setting", [](CZentroDlg& w) { w.m_setCom.DoModal(&w); }},
       {"header-generation", [](CZentroDlg& w) { w.OnHeaderTool(); }},
       {"select-image-files", [](CZentroDlg& w) { w.OnImageTool(); }},
+      {"voxa-data-generation", [](CZentroDlg& w) { w.OnVoiceTool(); }},
       // 更新 without a device: the box that asks to connect it.
       {"message-box", [](CZentroDlg& w) { w.OnUpdate(); }},
   };

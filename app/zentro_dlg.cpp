@@ -11,6 +11,7 @@
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
+#include "tools/sel_wav_files.h"
 
 const char* const kProgramDisplayName = "zentro";
 const char* const kTextStopUpdate = "正在更新电子狗，是否停止更新？\n（正在传送的文件传送完后停止）";
@@ -41,13 +42,6 @@ QPixmap LoadBackground() {
     pm.fill(QColor(0xE8, 0xEE, 0xF6));
   }
   return pm;
-}
-
-// Placeholder of a developer tool until the tool itself lands: an empty
-// dialog with its caption and an OK button.
-DialogTemplate ToolTemplate(const char* caption) {
-  return DialogTemplate{0, caption, 200, 60, "宋体", 9, kDlgSysMenu,
-                        {{IDOK, CtlKind::DefPushButton, "OK", 140, 40, 50, 14, true, 0, nullptr}}};
 }
 
 }  // namespace
@@ -376,8 +370,7 @@ void CZentroDlg::AskToStopRun() {
 }
 
 void CZentroDlg::OnVoiceTool() {
-  static const DialogTemplate t = ToolTemplate("VOXA Data Generation");
-  CDialog dlg(t, this);
+  CSelWavFiles dlg(this);
   dlg.DoModal();
 }
 

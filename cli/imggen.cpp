@@ -10,6 +10,7 @@
 #include "cli/image_text.h"
 #include "tools/image_data.h"
 #include "tools/qimage_reader.h"
+#include "tools/tool_texts.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int RunImggen(const std::vector<std::string>& input) {
   std::vector<std::string> pictures;
   if (!cli::TakePositionals("imggen", args, &pictures)) return 2;
   std::uint32_t address = 0;
-  if (!imgtool::ParseHexAddress(options.addressText, &address))
+  if (!ParseHexAddress(options.addressText, &address))
     return cli::Usage("imggen", "--address takes a hexadecimal number");
   if (flash != "serial" && flash != "nand") return cli::Usage("imggen", "--flash takes serial or nand");
   if (port != "usb" && port != "uart") return cli::Usage("imggen", "--port takes usb or uart");

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "tools/picture_image.h"
+#include "tools/voice_image.h"
 
 namespace {
 
@@ -16,7 +17,14 @@ const char kHelp[] =
     "run lists (port, flash memory, start address, file size, packet count), or\n"
     "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
     "marker. For a picture image it also names the number of pictures and the\n"
-    "size and address of each. Exit status 0 only when every image was listed.\n";
+    "size and address of each; for a voice image the number of files and, when\n"
+    "its file table carries them, each file's rate and bits. Exit status 0 only\n"
+    "when every image was listed.\n";
+
+// The tools' image readers, tried in turn: the first that recognises an
+// image describes what it holds.
+using DescribeContents = bool (*)(const std::string& path, std::vector<std::string>* lines);
+constexpr DescribeContents kDescribeContents[] = {imgtool::DescribePictureImage, voice::DescribeVoiceImage};
 
 int RunInfo(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
@@ -39,9 +47,12 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
-        lines.clear();
-        if (imgtool::DescribePictureImage(image, &lines))
+        for (DescribeContents describe : kDescribeContents) {
+          lines.clear();
+          if (!describe(image, &lines)) continue;
           for (const auto& line : lines) std::printf("%s\n", line.c_str());
+          break;
+        }
         break;
       case cli::ImageTextResult::kRejected:
         std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());

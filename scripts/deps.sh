@@ -6,7 +6,8 @@ PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-de
 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
 clang libclang-rt-14-dev lrzsz xvfb xauth python3
 dpkg-dev file help2man lintian desktop-file-utils appstream
-binutils srecord"
+binutils srecord
+libsndfile1-dev libspandsp-dev espeak-ng sox"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

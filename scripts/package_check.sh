@@ -128,7 +128,9 @@ OPT=$ROOT/opt/zentro
 for f in zentro zentro-tool setup edog-sim; do
   [ -x "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
-[ -f "$OPT/libZorvexUSB.so" ] || fail "/opt/zentro/libZorvexUSB.so missing"
+for f in libZorvexUSB.so libVoxa100.so; do
+  [ -f "$OPT/$f" ] || fail "/opt/zentro/$f missing"
+done
 [ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
 cmp "$OPT/variants.ini" resources/variants.ini || fail "variants.ini is not the development copy"
 for f in zentro zentro-tool; do
@@ -148,6 +150,17 @@ head -n 1 "$WORK/help.txt"
 env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1
 (cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
 echo
+# The voice tool finds its encoder library in the program folder.
+python3 - "$WORK/elsewhere/tone.wav" <<'EOF'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)
+    w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 4))) for i in range(4000)))
+EOF
+"$OPT/zentro-tool" voxgen "$WORK/elsewhere/tone.wav" >"$WORK/voxgen.log" 2>&1 ||
+  { cat "$WORK/voxgen.log"; fail "voxgen with the unpacked libVoxa100.so failed"; }
+[ -s "$WORK/elsewhere/VOXA_DATA.HDR" ] || fail "voxgen wrote no voice image"
+echo "voxgen: $(wc -c <"$WORK/elsewhere/VOXA_DATA.HDR") bytes"
 
 echo "== desktop entry and AppStream metadata"
 for f in "$ROOT"/usr/share/applications/*.desktop; do

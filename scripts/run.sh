@@ -47,17 +47,27 @@ if [ -n "${ZENTRO_PACKAGE:-}" ]; then
   SAMPLE=""
 else
   echo "== making a sample update package (variant $VARIANT)"
-  # Deterministic sample payloads: voice 48 KiB, map 96 KiB, software 32 KiB.
+  # Deterministic sample payloads: map 96 KiB, software 32 KiB.
   python3 - "$WORK" <<'EOF'
 import random, sys
 work = sys.argv[1]
-for name, size, seed in (("voice", 48 * 1024, 1), ("map", 96 * 1024 + 100, 2),
+for name, size, seed in (("map", 96 * 1024 + 100, 2),
                          ("software", 32 * 1024 + 7, 3)):
     r = random.Random(seed)
     with open(f"{work}/{name}.bin", "wb") as f:
         f.write(bytes(r.getrandbits(8) for _ in range(size)))
 EOF
-  "$BIN/zentro-tool" wrap --port usb --flash 2 --start 0x20000 -o "$WORK/edogvoice.hdr" "$WORK/voice.bin"
+  # The voice image from recorded speech: a few spoken prompts (espeak-ng,
+  # made 8 kHz mono by sox), encoded by voxgen into edogvoice.hdr and its C
+  # header edogvoice.h beside them (the second prompt at 3 bits a sample).
+  i=0
+  for prompt in "前方有测速照相" "您已超速，请减速慢行" "前方路口有闯红灯拍照"; do
+    i=$((i + 1))
+    espeak-ng -v cmn -w "$WORK/spoken$i.wav" "$prompt"
+    sox -D "$WORK/spoken$i.wav" -r 8000 -c 1 -b 16 "$WORK/prompt$i.wav"
+  done
+  "$BIN/zentro-tool" voxgen --address 20000 --flash serial --port usb --save-rate-bits \
+    -o edogvoice.hdr "$WORK/prompt1.wav" "$WORK/prompt2.wav:3" "$WORK/prompt3.wav"
   "$BIN/zentro-tool" wrap --port usb --flash 3 --start 0x80 -o "$WORK/edogmap.hdr" "$WORK/map.bin"
   # The software image the way device code becomes one: the toolchain's
   # Intel HEX file (here objcopy places the sample code at 0x1000), then

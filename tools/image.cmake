@@ -4,7 +4,7 @@ add_library(zentro_imgdata STATIC
   ${CMAKE_CURRENT_LIST_DIR}/image_data.cpp ${CMAKE_CURRENT_LIST_DIR}/image_data.h
   ${CMAKE_CURRENT_LIST_DIR}/picture_image.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_image.h)
 target_include_directories(zentro_imgdata PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths)
+target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zentro_tool_texts)
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_library(zentro_imgread STATIC

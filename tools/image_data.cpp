@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "tools/path_helpers.h"
+#include "tools/tool_texts.h"
 #include "update/atomic_file.h"
 
 namespace imgtool {
 
 const char* const kTextNoImageFiles = "No Image Files";
-const char* const kTextTmpFileOpen = "Tmp File could not be opened !\n";
 
 namespace {
 
@@ -227,25 +227,6 @@ bool DecodeRuns(const std::uint8_t* triples, std::size_t runs, int width, int he
     at += count;
   }
   return at == total;
-}
-
-bool ParseHexAddress(const std::string& text, std::uint32_t* value) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    const char c = i + 2 < text.size() ? text[i + 2] : '\0';
-    if (std::isxdigit(static_cast<unsigned char>(c))) i += 2;
-  }
-  std::uint64_t v = 0;
-  std::size_t digits = 0;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
-    const char c = text[i];
-    v = v * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  if (digits == 0) return false;
-  *value = static_cast<std::uint32_t>(v);
-  return true;
 }
 
 bool ParseDisplayTime(const std::string& text, int* ms) {

@@ -34,7 +34,6 @@ namespace imgtool {
 
 // Message texts.
 extern const char* const kTextNoImageFiles;  // "No Image Files"
-extern const char* const kTextTmpFileOpen;   // "Tmp File could not be opened !\n"
 // "Finish up converting!!\n\n<n> file(s) has been converted to \"<output>\""
 std::string FinishText(int count, const std::string& output);
 
@@ -145,10 +144,6 @@ std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& pi
 // cover exactly width x height pixels.
 bool DecodeRuns(const std::uint8_t* triples, std::size_t runs, int width, int height, Picture* picture);
 
-// Hexadecimal start address as the dialog's address edit holds it: blanks,
-// an optional 0x, then hex digits (what follows them is ignored); false for a
-// text that does not begin with a number or does not fit 32 bits.
-bool ParseHexAddress(const std::string& text, std::uint32_t* value);
 // Display time in milliseconds: blanks, then decimal digits (what follows
 // them is ignored); false for a text that does not begin with a number.
 bool ParseDisplayTime(const std::string& text, int* ms);

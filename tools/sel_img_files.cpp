@@ -136,7 +136,7 @@ const DialogTemplate& CSelImgFiles::TemplateOf() {
           {IDC_IMG_PORT_UART, CtlKind::RadioButton, "UART", 497, 202, 36, 10, true, 0, ON_CTL(&D::OnPortUart)},
           {IDC_STATIC, CtlKind::Label, "Address", 7, 225, 40, 8, true, kCtlGroup, nullptr},
           {IDC_STATIC, CtlKind::Label, "0x", 7, 238, 10, 8, true, 0, nullptr},
-          {IDC_IMG_ADDRESS, CtlKind::Edit, "", 18, 236, 60, 12, true, kCtlGroup, nullptr},
+          {IDC_IMG_ADDRESS, CtlKind::Edit, "", 18, 236, 60, 12, true, kCtlGroup | kCtlUpperCase, nullptr},
           {IDC_STATIC, CtlKind::Label, "Display speed:", 90, 225, 60, 8, true, 0, nullptr},
           {IDC_IMG_SPEED, CtlKind::Edit, "", 90, 236, 50, 12, true, kCtlGroup, nullptr},
           {IDC_STATIC, CtlKind::Label, "Output file name:", 150, 225, 70, 8, true, 0, nullptr},
@@ -191,16 +191,7 @@ BOOL CSelImgFiles::OnInitDialog() {
   m_radioNand.SetCheck(0);
   m_radioUsb.SetCheck(1);
   m_radioUart.SetCheck(0);
-  // The address edit takes upper case, the display time digits only.
-  if (auto* address = qobject_cast<QLineEdit*>(GetDlgWidget(IDC_IMG_ADDRESS))) {
-    connect(address, &QLineEdit::textEdited, address, [address](const QString& text) {
-      const QString upper = text.toUpper();
-      if (upper == text) return;
-      const int cursor = address->cursorPosition();
-      address->setText(upper);
-      address->setCursorPosition(cursor);
-    });
-  }
+  // The display time takes digits only.
   if (auto* speed = qobject_cast<QLineEdit*>(GetDlgWidget(IDC_IMG_SPEED)))
     speed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speed));
   return TRUE;

@@ -1,7 +1,11 @@
 #include "platform/qt/common_controls.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -11,6 +15,54 @@ using platform::qt::ToQ;
 
 constexpr const char* kColumns = "zentroColumns";
 constexpr const char* kStyle = "zentroExStyle";
+
+// The list view's widget: a tree of top-level rows that reports double
+// clicks with their cell and shows label tips.
+class ListView : public QTreeWidget {
+ public:
+  ListView(QWidget* parent, std::function<void()> onDoubleClick)
+      : QTreeWidget(parent), onDoubleClick_(std::move(onDoubleClick)) {}
+
+  int activatedItem = -1;
+  int activatedSubItem = -1;
+
+  // The whole text of the cell at a point of the viewport when it is cut
+  // off, else "".
+  QString LabelTipAt(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (QFontMetrics(font()).horizontalAdvance(text) + margin <= visualRect(index).width()) return {};
+    return text;
+  }
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    activatedItem = index.isValid() ? index.row() : -1;
+    activatedSubItem = index.isValid() ? index.column() : header()->logicalIndexAt(pos);
+    if (onDoubleClick_) onDoubleClick_();
+  }
+
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && (property(kStyle).toUInt() & LVS_EX_LABELTIP)) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const QString tip = LabelTipAt(help->pos());
+      if (tip.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), tip, viewport());
+      return true;
+    }
+    return QTreeWidget::viewportEvent(event);
+  }
+
+ private:
+  std::function<void()> onDoubleClick_;
+};
 
 QTreeWidget* AsView(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
 
@@ -25,16 +77,14 @@ Qt::Alignment Alignment(int format) {
 }
 
 void SetCell(QTreeWidget* v, QTreeWidgetItem* item, int col, const std::string& text) {
-  const QString t = ToQ(text);
-  item->setText(col, t);
+  item->setText(col, ToQ(text));
   item->setTextAlignment(col, Qt::Alignment(v->headerItem()->textAlignment(col)));
-  item->setToolTip(col, (v->property(kStyle).toUInt() & LVS_EX_LABELTIP) ? t : QString());
 }
 
 }  // namespace
 
-QWidget* platform::qt::CreateListView(QWidget* parent) {
-  auto* v = new QTreeWidget(parent);
+QWidget* platform::qt::CreateListView(QWidget* parent, std::function<void()> onDoubleClick) {
+  auto* v = new ListView(parent, std::move(onDoubleClick));
   v->setRootIsDecorated(false);
   v->setItemsExpandable(false);
   v->setUniformRowHeights(true);
@@ -205,6 +255,26 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
 
 void CListCtrl::SetFocus() {
   OnUi([&] { widget_->setFocus(Qt::OtherFocusReason); });
+}
+
+void CListCtrl::GetActivatedCell(int* item, int* subItem) const {
+  int row = -1, column = -1;
+  OnUi([&] {
+    if (auto* v = dynamic_cast<ListView*>(widget_)) {
+      row = v->activatedItem;
+      column = v->activatedSubItem;
+    }
+  });
+  if (item) *item = row;
+  if (subItem) *subItem = column;
+}
+
+std::string CListCtrl::GetLabelTipAt(int x, int y) const {
+  std::string r;
+  OnUi([&] {
+    if (auto* v = dynamic_cast<ListView*>(widget_)) r = FromQ(v->LabelTipAt(QPoint(x, y)));
+  });
+  return r;
 }
 
 void CProgressCtrl::SetRange(int lower, int upper) {

@@ -4,9 +4,17 @@
 // A list view (CtlKind::ListView) is a report view: columns with a heading,
 // an alignment and a width in pixels, rows of texts, several rows
 // selectable. Rows and columns count from 0; a text that a row does not have
-// reads as "".
+// reads as "". The template row's handler is the list's double-click notice
+// (NM_DBLCLK): it runs on every double click in the rows' area, and
+// GetActivatedCell() tells the cell it hit.
+//
+// Extended styles: LVS_EX_FULLROWSELECT (the whole row shows selected),
+// LVS_EX_HEADERDRAGDROP (columns can be reordered by dragging their
+// headings; indexes stay the logical ones), LVS_EX_LABELTIP (a cell whose
+// text is cut off shows the whole text as a tip).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +55,12 @@ class CListCtrl : public CWnd {
   UINT GetItemState(int item, UINT mask) const;  // LVIS_SELECTED, LVIS_FOCUSED
   BOOL SetItemState(int item, UINT state, UINT mask);
   void SetFocus();
+  // The cell of the last double click (the notice's iItem and iSubItem):
+  // item -1 when it was below the rows; both -1 before the first one.
+  void GetActivatedCell(int* item, int* subItem) const;
+  // The tip LVS_EX_LABELTIP shows at a point of the list's rows area: the
+  // cell's whole text when it is cut off, else "".
+  std::string GetLabelTipAt(int x, int y) const;
 };
 
 class CProgressCtrl : public CWnd {
@@ -57,6 +71,7 @@ class CProgressCtrl : public CWnd {
 };
 
 namespace platform::qt {
-// The widget of a CtlKind::ListView template control.
-QWidget* CreateListView(QWidget* parent);
+// The widget of a CtlKind::ListView template control; onDoubleClick (may be
+// empty) is its double-click notice.
+QWidget* CreateListView(QWidget* parent, std::function<void()> onDoubleClick);
 }  // namespace platform::qt

@@ -585,6 +585,15 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       } else {
         auto* e = new QLineEdit(text, this);
         e->setReadOnly(c.style & kCtlReadOnly);
+        if (c.style & kCtlUpperCase) {
+          connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
+            const QString upper = typed.toUpper();
+            if (upper == typed) return;
+            const int cursor = e->cursorPosition();
+            e->setText(upper);
+            e->setCursorPosition(cursor);
+          });
+        }
         w = e;
       }
       break;
@@ -612,7 +621,12 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
       w = p;
       break;
     }
-    case CtlKind::ListView: w = platform::qt::CreateListView(this); break;
+    case CtlKind::ListView: {
+      std::function<void()> onDoubleClick;
+      if (CtlHandler h = c.handler) onDoubleClick = [this, h] { (this->*h)(); };
+      w = platform::qt::CreateListView(this, std::move(onDoubleClick));
+      break;
+    }
     case CtlKind::Picture: {
       auto* l = new QLabel(this);
       QPixmap pm(text);

@@ -88,6 +88,7 @@ enum CtlStyle : unsigned {
   kCtlVScroll = 0x10,
   kCtlNotify = 0x20,
   kCtlVCenter = 0x40,    // label text vertically centred
+  kCtlUpperCase = 0x80,  // single-line edit: typed letters become upper case
 };
 
 using CtlHandler = void (CDialog::*)();
@@ -101,7 +102,7 @@ struct ControlTemplate {
   int x, y, cx, cy;    // dialog units
   bool visible;
   unsigned style;      // CtlStyle bits
-  CtlHandler handler;  // click (buttons) or selection change (combo boxes); may be null
+  CtlHandler handler;  // click (buttons), selection change (combo boxes) or double click (list views); may be null
 };
 
 enum DlgStyle : unsigned {

@@ -29,6 +29,7 @@
 #include "platform/serial_ports.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
+#include "tools/sel_wav_files.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/pty.h"
@@ -487,6 +488,7 @@ TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
                                         {"com-port-setting", CSetComForm(nullptr).size()},
                                         {"header-generation", CHeaderGenDlg().size()},
                                         {"select-image-files", CSelImgFiles().size()},
+                                        {"voxa-data-generation", CSelWavFiles().size()},
                                         {"message-box", QSize()}};
   ASSERT_EQ(app::DialogScreenshots().size(), sizes.size());
   for (const app::DialogScreenshot& entry : app::DialogScreenshots()) {

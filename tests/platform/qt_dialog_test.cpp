@@ -7,16 +7,20 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "platform/qt/common_controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/qt_loop.h"
 #include "support/qt_app.h"
@@ -209,6 +213,65 @@ TEST_F(QtDialogTest, SortedComboKeepsPlainTextOrderAndFollowsTips) {
   EXPECT_EQ(dlg.comboChanges, 0);  // selecting from code is no user change
   emit box->activated(2);
   EXPECT_EQ(dlg.comboChanges, 1);
+}
+
+// A template list view: report view, the double-click notice with its cell,
+// label tips only for texts that are cut off.
+class ListDlg : public CDialog {
+ public:
+  static const DialogTemplate& Tmpl() {
+    static const DialogTemplate t{8, "list", 200, 100, "MS Shell Dlg", 8, kDlgSysMenu,
+                                  {{kEdit, CtlKind::ListView, "", 5, 5, 190, 90, true, 0, ON_CTL(&ListDlg::OnDblclk)}}};
+    return t;
+  }
+  ListDlg() : CDialog(Tmpl()) {}
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kEdit, list); }
+  void OnDblclk() {
+    ++doubleClicks;
+    list.GetActivatedCell(&item, &subItem);
+  }
+  CListCtrl list;
+  int doubleClicks = 0, item = -2, subItem = -2;
+};
+
+TEST_F(QtDialogTest, ListViewReportsDoubleClicksAndCutOffTexts) {
+  ListDlg dlg;
+  dlg.EnsureInitialised();
+  dlg.show();
+  auto* view = qobject_cast<QTreeWidget*>(dlg.GetDlgWidget(kEdit));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(dlg.list.widget(), view);
+  dlg.list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
+  EXPECT_EQ(dlg.list.InsertColumn(0, "Name", LVCFMT_LEFT, 60), 0);
+  EXPECT_EQ(dlg.list.InsertColumn(1, "Size", LVCFMT_RIGHT, 200), 1);
+  const std::string longName = "a rather long file name that the column cuts off.wav";
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(dlg.list.InsertItem(r, r == 0 ? longName : "b.wav"), r);
+    dlg.list.SetItemText(r, 1, "1234");
+  }
+  EXPECT_EQ(view->topLevelItem(0)->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
+
+  auto cellPoint = [&](int row, int column) {
+    const QRect cell = view->visualItemRect(view->topLevelItem(row));
+    return QPoint(view->header()->sectionViewportPosition(column) + 5, cell.center().y());
+  };
+  EXPECT_EQ(dlg.list.GetLabelTipAt(cellPoint(0, 0).x(), cellPoint(0, 0).y()), longName);
+  EXPECT_EQ(dlg.list.GetLabelTipAt(cellPoint(1, 0).x(), cellPoint(1, 0).y()), "");  // fits
+  EXPECT_EQ(dlg.list.GetLabelTipAt(cellPoint(0, 1).x(), cellPoint(0, 1).y()), "");
+
+  int item = -2, subItem = -2;
+  dlg.list.GetActivatedCell(&item, &subItem);
+  EXPECT_EQ(item, -1);
+  EXPECT_EQ(subItem, -1);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(1, 1));
+  EXPECT_EQ(dlg.doubleClicks, 1);
+  EXPECT_EQ(dlg.item, 1);
+  EXPECT_EQ(dlg.subItem, 1);
+  const QPoint below = cellPoint(1, 0) + QPoint(0, 3 * view->visualItemRect(view->topLevelItem(1)).height());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(dlg.doubleClicks, 2);
+  EXPECT_EQ(dlg.item, -1);
+  EXPECT_EQ(dlg.subItem, 0);
 }
 
 TEST_F(QtDialogTest, WrappersFromAWorkerThreadRunOnTheUiThread) {

@@ -177,22 +177,8 @@ TEST(Names, RunFileEnumAndHeaderNames) {
   for (const Header& h : headers) EXPECT_EQ(imgtool::HeaderFileName(h.output), h.header) << h.output;
 }
 
-TEST(Names, AddressAndDisplayTimeTexts) {
-  struct Hex {
-    const char* text;
-    bool ok;
-    std::uint32_t value;
-  } hex[] = {{"0", true, 0},          {"1000", true, 0x1000},     {"0x10000", true, 0x10000},
-             {" 0X1F", true, 0x1F},   {"1000ZZ", true, 0x1000},   {"FFFFFFFF", true, 0xFFFFFFFF},
-             {"", false, 0},          {"ZZ", false, 0},           {"-1", false, 0},
-             {"100000000", false, 0}, {"0x", true, 0}};
-  for (const Hex& h : hex) {
-    std::uint32_t v = 12345;
-    EXPECT_EQ(imgtool::ParseHexAddress(h.text, &v), h.ok) << h.text;
-    if (h.ok) {
-      EXPECT_EQ(v, h.value) << h.text;
-    }
-  }
+// The address text is read by ParseHexAddress (tool_texts_test.cpp).
+TEST(Names, DisplayTimeTexts) {
   struct Dec {
     const char* text;
     bool ok;

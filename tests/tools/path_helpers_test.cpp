@@ -22,6 +22,8 @@ TEST(PathHelpers, NamesTitlesAndExtensions) {
       {"/a.d/Image", "Image", "Image", "IMAGE", "/a.d/Image.enc"},
       {"/img/a.b.hdr", "a.b.hdr", "a.b", "A.B", "/img/a.b.enc"},
       {"/img/语音.wav", "语音.wav", "语音", "语音", "/img/语音.enc"},
+      {"/data/voice/Hello.WAV", "Hello.WAV", "Hello", "HELLO", "/data/voice/Hello.enc"},
+      {"/v/mixed-Case_1.wav", "mixed-Case_1.wav", "mixed-Case_1", "MIXED-CASE_1", "/v/mixed-Case_1.enc"},
       {"/img/", "", "", "", "/img/.enc"},
       {"", "", "", "", ".enc"},
   };
@@ -37,13 +39,13 @@ TEST(PathHelpers, NamesTitlesAndExtensions) {
 
 TEST(PathHelpers, PathExistsTakesTheExactNameWithoutOuterBlanks) {
   testsupport::TempDir dir;
-  const std::string file = testsupport::WriteFileIn(dir.path(), "a.wav", {1});
+  const std::string file = testsupport::WriteFileIn(dir.path(), "a b.wav", {1});
   EXPECT_TRUE(PathExists(file));
   EXPECT_TRUE(PathExists("  " + file + "\t"));
   EXPECT_TRUE(PathExists(dir.path()));
   EXPECT_FALSE(PathExists(dir / "*.wav"));  // no wildcards
   EXPECT_FALSE(PathExists(dir / "b.wav"));
-  EXPECT_FALSE(PathExists("   "));
+  EXPECT_FALSE(PathExists("   \t "));
   EXPECT_FALSE(PathExists(""));
 }
 

@@ -1,0 +1,154 @@
+// zentro-tool voxdump: a voice download image back to wave files, decoded
+// with the voice encoder library, to listen to before updating a device.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/image_text.h"
+#include "platform/library.h"
+#include "tools/voice_data.h"
+#include "tools/voice_image.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]\n"
+    "\n"
+    "Reads a voice download image (as voxgen or the voice tool write it) through\n"
+    "its file table and decodes each file with the voice encoder library\n"
+    "(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR\n"
+    "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
+    "image when it is there, else NNN.wav. Rate and bits come from the table\n"
+    "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
+    "With NAND flash each file is decoded with its page padding.\n";
+
+using DecoderFn = int (*)(int, const char* const*, int*, void*, void*, void*);
+
+// The enum names of the C header beside the image, or none.
+std::vector<std::string> HeaderNames(const std::string& imagePath) {
+  std::vector<std::string> names;
+  std::ifstream in(voice::HeaderFilePathOf(imagePath), std::ios::binary);
+  if (!in) return names;
+  std::string line;
+  if (!std::getline(in, line) || line.rfind("enum {", 0) != 0) return names;
+  while (std::getline(in, line)) {
+    if (line.rfind("};", 0) == 0) break;
+    std::string name;
+    for (char c : line) {
+      if (c == '\t' || c == '\r' || c == ',') continue;
+      // Only what is safe in a file name.
+      const bool safe = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '_' || c == '-';
+      name += safe ? c : '_';
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool CopyRange(std::FILE* image, std::int64_t offset, std::int64_t length, const std::string& to) {
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) return false;
+  bool ok = std::fseek(image, static_cast<long>(offset), SEEK_SET) == 0;
+  std::vector<char> buffer(64 * 1024);
+  while (ok && length > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
+    const std::size_t got = std::fread(buffer.data(), 1, want, image);
+    ok = got == want && std::fwrite(buffer.data(), 1, got, out) == got;
+    length -= static_cast<std::int64_t>(got);
+  }
+  if (std::fclose(out) != 0) ok = false;
+  return ok;
+}
+
+int RunVoxdump(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  cli::CommonOptions options;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("voxdump", error);
+  std::string rateText, bitsText;
+  bool haveRate = false, haveBits = false;
+  if (!cli::TakeOption(&args, "--rate", &rateText, &haveRate, &error) ||
+      !cli::TakeOption(&args, "--bits", &bitsText, &haveBits, &error))
+    return cli::Usage("voxdump", error);
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::vector<std::string> positionals;
+  if (!cli::TakePositionals("voxdump", args, &positionals)) return 2;
+  if (positionals.size() != 2) return cli::Usage("voxdump", "expected IMAGE and DIR");
+  unsigned rateOption = 0;
+  if (haveRate && (!cli::ParseAddress(rateText, &rateOption) || rateOption < 1 || rateOption > 1000000))
+    return cli::Usage("voxdump", "--rate takes a sample rate in Hz");
+  if (haveBits && bitsText != "3" && bitsText != "4") return cli::Usage("voxdump", "--bits takes 3 or 4");
+  const std::string& imagePath = positionals[0];
+  std::string dir = positionals[1];
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+
+  voice::VoiceImageInfo image;
+  if (!voice::ReadVoiceImage(imagePath, &image, &error)) return cli::Fail(error);
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    return cli::Fail("cannot make " + dir + ": " + std::strerror(errno));
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return cli::Fail(dir + " is not a folder");
+
+  platform::HMODULE library = LoadLibraryA("Voxa100.dll");
+  auto decoder = reinterpret_cast<DecoderFn>(GetProcAddress(library, "Decoder"));
+  if (!decoder) {
+    if (library) FreeLibrary(library);
+    return cli::Fail("the voice encoder library libVoxa100.so (with Decoder) is not beside the program");
+  }
+  std::FILE* in = std::fopen(imagePath.c_str(), "rb");
+  if (!in) {
+    FreeLibrary(library);
+    return cli::Fail("cannot open " + imagePath + ": " + std::strerror(errno));
+  }
+
+  const std::vector<std::string> names = HeaderNames(imagePath);
+  const bool named = names.size() == image.entries.size();
+  int status = 0;
+  for (std::size_t k = 0; k < image.entries.size(); ++k) {
+    const voice::VoiceImageEntry& e = image.entries[k];
+    char number[24];
+    std::snprintf(number, sizeof number, "%03zu", k);
+    const std::string stem = dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : "");
+    int rate = haveRate ? static_cast<int>(rateOption) : (e.rate > 0 ? e.rate : 8000);
+    int bits = haveBits ? bitsText[0] - '0' : (e.bits > 0 ? e.bits : 4);
+    const std::string encoded = stem + ".enc";
+    const std::string wave = stem + ".wav";
+    if (!CopyRange(in, e.offset, e.length, encoded)) {
+      std::remove(encoded.c_str());
+      std::fclose(in);
+      FreeLibrary(library);
+      return cli::Fail("cannot copy file " + std::to_string(k) + " of " + imagePath + " to " + encoded);
+    }
+    const std::string bitsArg = "-" + std::to_string(bits);
+    const std::string rateArg = std::to_string(rate);
+    const char* argv[5] = {"Decode", bitsArg.c_str(), encoded.c_str(), wave.c_str(), rateArg.c_str()};
+    int samples = 0;
+    const int r = decoder(5, argv, &samples, nullptr, nullptr, nullptr);
+    std::remove(encoded.c_str());
+    if (r != 0) {
+      std::fflush(stdout);
+      cli::Fail("decoding file " + std::to_string(k) + " to " + wave + " failed (code " + std::to_string(r) + ")");
+      status = 1;
+      continue;
+    }
+    std::printf("%s: %d Hz, %d bits, %d samples (%.2f s)\n", wave.c_str(), rate, bits, samples,
+                static_cast<double>(samples) / rate);
+  }
+  std::fclose(in);
+  FreeLibrary(library);
+  return status;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("voxdump", "decode a voice download image into wave files", RunVoxdump);

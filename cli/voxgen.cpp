@@ -1,0 +1,168 @@
+// zentro-tool voxgen: wave files -> voice download image and C header, the
+// voice tool's run without the window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/image_text.h"
+#include "tools/tool_texts.h"
+#include "tools/voice_data.h"
+#include "tools/wave_info.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
+    "                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...\n"
+    "\n"
+    "Encodes the wave files, in the order given, with the voice encoder library\n"
+    "(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file\n"
+    "written WAVE:3, and writes the voice download image NAME (default\n"
+    "VOXA_DATA.HDR) and its C header (NAME up to its last '.', then 'h') in the\n"
+    "folder of the last wave file. Each encoded file (the wave file's name with\n"
+    "the extension .enc) is deleted once copied, unless --keep-enc is given.\n"
+    "\n"
+    "  --address HEX      device start address, hexadecimal (default 0)\n"
+    "  --flash serial|nand  flash memory of the voice data (default serial)\n"
+    "  --port usb|uart    download port recorded in the image (default usb)\n"
+    "  --save-rate-bits   the file table also carries each file's rate and bits\n"
+    "  --keep-enc         keep the encoded files\n"
+    "  -o NAME            file name of the image (no folder)\n"
+    "\n"
+    "Files are checked first as the voice tool's list checks them: stereo\n"
+    "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
+    "nothing is written. Exit status 0 only when the image and header were\n"
+    "written.\n";
+
+// A message of the run as one line: line breaks become ": " after a word
+// and " " after punctuation; trailing ones are dropped.
+std::string OneLine(const std::string& text) {
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\n') {
+      out += s[i];
+      continue;
+    }
+    while (i + 1 < s.size() && (s[i + 1] == '\n' || s[i + 1] == ' ')) ++i;
+    const char before = out.empty() ? ' ' : out.back();
+    const bool word = (before >= '0' && before <= '9') || (before >= 'a' && before <= 'z') ||
+                      (before >= 'A' && before <= 'Z');
+    out += word ? ": " : " ";
+  }
+  return out;
+}
+
+class ConsoleReporter : public voice::VoiceRunReporter {
+ public:
+  explicit ConsoleReporter(bool live) : live_(live) {}
+  ~ConsoleReporter() override { EndLine(); }
+  void Status(WPARAM code, LPARAM value) override {
+    if (code != kVoiceProgress) return;
+    progress_ = static_cast<int>(value);
+    if (live_) {
+      std::printf("\rprogress: %3d%%", progress_);
+      std::fflush(stdout);
+      open_ = true;
+    }
+  }
+  void Message(const std::string& text) override {
+    EndLine();
+    std::fflush(stdout);
+    std::fprintf(stderr, "zentro-tool voxgen: %s\n", OneLine(text).c_str());
+  }
+  void EndLine() {
+    if (open_) std::printf("\n");
+    open_ = false;
+  }
+  int progress() const { return progress_; }
+
+ private:
+  bool live_;
+  bool open_ = false;
+  int progress_ = -1;
+};
+
+int RunVoxgen(const std::vector<std::string>& input) {
+  std::vector<std::string> args = input;
+  cli::CommonOptions options;
+  std::string error;
+  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("voxgen", error);
+  std::string addressText = "0", flashText = "serial", portText = "usb", out = "VOXA_DATA.HDR";
+  bool found = false;
+  if (!cli::TakeOption(&args, "--address", &addressText, &found, &error) ||
+      !cli::TakeOption(&args, "--flash", &flashText, &found, &error) ||
+      !cli::TakeOption(&args, "--port", &portText, &found, &error) ||
+      !cli::TakeOption(&args, "-o", &out, &found, &error))
+    return cli::Usage("voxgen", error);
+  if (!found && !cli::TakeOption(&args, "--output", &out, &found, &error))
+    return cli::Usage("voxgen", error);
+  const bool saveRateBits = cli::TakeFlag(&args, "--save-rate-bits");
+  const bool keepEnc = cli::TakeFlag(&args, "--keep-enc");
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::vector<std::string> waves;
+  if (!cli::TakePositionals("voxgen", args, &waves)) return 2;
+
+  voice::VoiceRunInput run;
+  if (!ParseHexAddress(addressText, &run.startAddress))
+    return cli::Usage("voxgen", "--address takes a hexadecimal address of at most 8 digits");
+  if (flashText == "serial" || flashText == "Serial") run.flashType = 0;
+  else if (flashText == "nand" || flashText == "NAND") run.flashType = 1;
+  else return cli::Usage("voxgen", "--flash takes serial or nand");
+  if (portText == "usb" || portText == "USB") run.portType = 0;
+  else if (portText == "uart" || portText == "UART") run.portType = 1;
+  else return cli::Usage("voxgen", "--port takes usb or uart");
+  if (out.empty() || out.find('/') != std::string::npos)
+    return cli::Usage("voxgen", "-o takes a file name; the image goes to the last wave file's folder");
+  if (waves.empty()) return cli::Usage("voxgen", "expected at least one WAVE file");
+  run.outputName = out;
+  run.saveFreqNbit = saveRateBits;
+  run.tempFileClean = !keepEnc;
+
+  // The list's checks, every file, before anything is written.
+  bool refused = false;
+  CWaveInfo info("");
+  for (std::string wave : waves) {
+    std::string bits = "4";
+    if (wave.size() > 2 && wave[wave.size() - 2] == ':' &&
+        (wave.back() == '3' || wave.back() == '4')) {
+      bits = wave.substr(wave.size() - 1);
+      wave.resize(wave.size() - 2);
+    }
+    WaveRow row;
+    std::string message;
+    if (CheckWaveForList(info, wave, &row, &message) != WaveAdd::kAdded) {
+      std::fprintf(stderr, "zentro-tool voxgen: %s\n", OneLine(message).c_str());
+      refused = true;
+      continue;
+    }
+    run.wavePaths.push_back(row.path);
+    run.freqs.push_back(std::to_string(row.rate));
+    run.nbits.push_back(bits);
+  }
+  if (refused) return 1;
+
+  voice::VoiceRunResult result;
+  bool ok;
+  {
+    ConsoleReporter reporter(::isatty(STDOUT_FILENO) == 1);
+    ok = voice::RunVoiceData(run, &reporter, &result);
+    reporter.EndLine();
+    if (ok && !::isatty(STDOUT_FILENO)) std::printf("progress: %d%%\n", reporter.progress());
+  }
+  if (!ok) return 1;
+  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName)).c_str());
+  std::printf("data file: %s\nC header:  %s\n", result.dataPath.c_str(), result.headerPath.c_str());
+  return 0;
+}
+
+}  // namespace
+
+ZENTRO_COMMAND("voxgen", "encode wave files into a voice download image and C header", RunVoxgen);

@@ -1,0 +1,587 @@
+#include "tools/voice_data.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/library.h"
+#include "platform/msgbox.h"
+#include "tools/path_helpers.h"
+#include "tools/tool_texts.h"
+#include "update/atomic_file.h"
+#include "update/download_image.h"
+
+std::vector<std::string> g_astrWavePath;
+std::vector<std::string> g_astrFreq;
+std::vector<std::string> g_astrNbit;
+std::string g_strOutputName = "VOXA_DATA.HDR";
+int g_bSaveFreqNbit = 0;
+int g_nFlashType = 0;
+int g_nPortType = 0;
+int g_bTempFileClean = 1;
+
+namespace {
+
+std::mutex g_dlgMutex;
+HWND g_hVoiceDlg = nullptr;
+
+std::mutex g_runMutex;
+std::condition_variable g_runDone;
+bool g_runActive = false;
+
+}  // namespace
+
+void SetVoiceDialog(HWND dlg) {
+  std::lock_guard<std::mutex> lock(g_dlgMutex);
+  g_hVoiceDlg = dlg;
+}
+
+void ReleaseVoiceDialog(HWND dlg) {
+  std::lock_guard<std::mutex> lock(g_dlgMutex);
+  if (g_hVoiceDlg == dlg) g_hVoiceDlg = nullptr;
+}
+
+HWND GetVoiceDialog() {
+  std::lock_guard<std::mutex> lock(g_dlgMutex);
+  return g_hVoiceDlg;
+}
+
+void PostVoiceStatus(WPARAM wParam, LPARAM lParam) {
+  // Held while posting, so the dialog cannot go away meanwhile; a post
+  // never waits for the UI thread.
+  std::lock_guard<std::mutex> lock(g_dlgMutex);
+  PostMessage(g_hVoiceDlg, WM_VOICE_STATUS, wParam, lParam);
+}
+
+namespace voice {
+
+const char* const kTextNoWavFiles = "No Wav Files";
+const char* const kTextNoEncoder = "VOXA Encoder does not exist!";
+const char* const kTextInternalError = "Internal Error; ";
+const char* const kTextBadAddress =
+    "The start address must be a hexadecimal number of at most 8 digits (for example 10000).";
+
+std::string FinishText(int files, const std::string& outputName) {
+  char head[96];
+  std::snprintf(head, sizeof head, "Finish up converting!!\n\n %d file(s) has been converted to ", files);
+  return std::string(head) + "\"" + outputName + "\"";
+}
+
+VoiceRunInput InputsFromGlobals(std::uint32_t startAddress) {
+  VoiceRunInput in;
+  in.startAddress = startAddress;
+  in.wavePaths = g_astrWavePath;
+  in.freqs = g_astrFreq;
+  in.nbits = g_astrNbit;
+  in.outputName = g_strOutputName;
+  in.saveFreqNbit = g_bSaveFreqNbit != 0;
+  in.flashType = g_nFlashType;
+  in.portType = g_nPortType;
+  in.tempFileClean = g_bTempFileClean != 0;
+  return in;
+}
+
+std::string EncodedPathOf(const std::string& wavePath) { return ChangePathExt(wavePath, "enc"); }
+
+std::string DataFilePathOf(const std::string& lastEncodedPath, const std::string& outputName) {
+  const auto slash = lastEncodedPath.rfind('/');
+  return (slash == std::string::npos ? std::string() : lastEncodedPath.substr(0, slash + 1)) + outputName;
+}
+
+std::string HeaderFilePathOf(const std::string& dataPath) {
+  const auto slash = dataPath.rfind('/');
+  const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const auto dot = dataPath.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) return dataPath.substr(0, nameStart) + "h";
+  return dataPath.substr(0, dot + 1) + "h";
+}
+
+namespace {
+
+using EncoderFn = int (*)(int, const char* const*, int*, void*, void*, void*);
+
+constexpr int kNandPage = update::NAND_PAGE_SIZE;
+
+class Library {
+ public:
+  ~Library() {
+    if (module_) FreeLibrary(module_);
+  }
+  platform::HMODULE module_ = nullptr;
+};
+
+// A file written through stdio, with the first failure remembered.
+class Sink {
+ public:
+  Sink(std::FILE* f, std::string path) : f_(f), path_(std::move(path)) {}
+  void Put(const void* p, std::size_t n) {
+    if (failed_ || n == 0) return;
+    if (std::fwrite(p, 1, n, f_) != n) {
+      failed_ = true;
+      error_ = errno;
+    }
+    written_ += static_cast<std::int64_t>(n);
+  }
+  void Text(const std::string& s) { Put(s.data(), s.size()); }
+  void Zeros(std::int64_t n) {
+    static const std::uint8_t kZeros[1024] = {};
+    while (n > 0) {
+      const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof kZeros));
+      Put(kZeros, piece);
+      n -= static_cast<std::int64_t>(piece);
+    }
+  }
+  bool failed() const { return failed_; }
+  std::string ErrorText() const {
+    return "Could not write " + path_ + ": " + std::strerror(error_ ? error_ : EIO);
+  }
+  std::int64_t written() const { return written_; }
+
+ private:
+  std::FILE* f_;
+  std::string path_;
+  bool failed_ = false;
+  int error_ = 0;
+  std::int64_t written_ = 0;
+};
+
+// Length of a regular file, or -1 when it cannot be opened.
+std::int64_t FileLength(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  struct stat st;
+  const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  std::fclose(f);
+  return ok ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+// A decimal number of the whole text (surrounding blanks allowed).
+bool ParseDecimal(const std::string& text, long long* value) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s, &end, 10);
+  if (end == s || errno != 0) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+std::string Hex2(std::uint32_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02x", static_cast<unsigned>(v & 0xFF));
+  return b;
+}
+
+// "\t/*%3d*/ 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff" of a FilePos line.
+std::string FilePosLine(int k, std::uint32_t address, std::uint32_t size, bool last) {
+  char index[32];
+  std::snprintf(index, sizeof index, "\t/*%3d*/ ", k);
+  std::string s = index;
+  s += "0x" + Hex2(address >> 16) + ", 0x" + Hex2(address >> 8) + ", 0x" + Hex2(address);
+  s += ", 0x" + Hex2(size >> 16) + ", 0x" + Hex2(size >> 8) + ", 0x" + Hex2(size);
+  s += last ? "\r\n" : ",\r\n";
+  return s;
+}
+
+void PutField24(std::vector<std::uint8_t>& table, std::size_t at, std::uint32_t v) {
+  table[at] = static_cast<std::uint8_t>(v >> 16);
+  table[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  table[at + 2] = static_cast<std::uint8_t>(v);
+}
+
+class Run {
+ public:
+  Run(const VoiceRunInput& in, VoiceRunReporter* reporter, VoiceRunResult* result)
+      : in_(in), reporter_(reporter), result_(result) {}
+  bool Go();
+
+ private:
+  void Status(WPARAM code, LPARAM value) {
+    if (reporter_) reporter_->Status(code, value);
+  }
+  void Message(const std::string& text) {
+    if (reporter_) reporter_->Message(text);
+  }
+  // A refusal after OK was disabled: the message, then OK is enabled again,
+  // since nothing was written and the list can be corrected.
+  bool Refuse(const std::string& text) {
+    Message(text);
+    Status(kVoiceEnableOk, 1);
+    return false;
+  }
+  bool CheckInputs();
+  bool Encode();
+  bool Place();
+  bool Write();
+
+  const VoiceRunInput& in_;
+  VoiceRunReporter* reporter_;
+  VoiceRunResult* result_;
+  int n_ = 0;
+  bool nand_ = false;
+  int entrySize_ = 6;
+  std::int64_t table_ = 0;  // T
+  std::string dataPath_, headerPath_;
+  std::vector<std::string> names_, encoded_;
+  std::vector<std::int64_t> lengths_;
+  std::vector<long long> rates_, bits_;
+  Library library_;
+};
+
+bool Run::CheckInputs() {
+  n_ = static_cast<int>(std::min<std::size_t>(in_.wavePaths.size(), std::numeric_limits<int>::max()));
+  if (n_ <= 0) {
+    Message(kTextNoWavFiles);
+    return false;
+  }
+  if (n_ > kMaxFiles) {
+    Message("Too many wave files: " + std::to_string(n_) + ". The file table holds at most " +
+            std::to_string(kMaxFiles) + ".");
+    return false;
+  }
+  if (in_.freqs.size() != in_.wavePaths.size() || in_.nbits.size() != in_.wavePaths.size()) {
+    Message("Internal Error; the rate and bit lists do not match the file list.");
+    return false;
+  }
+  nand_ = in_.flashType == 1;
+  entrySize_ = in_.saveFreqNbit ? 9 : 6;
+  rates_.assign(n_, 0);
+  bits_.assign(n_, 0);
+  for (int k = 0; k < n_; ++k) {
+    names_.push_back(GetPathFileTitle(in_.wavePaths[k], true));
+    // Each encoded file gets a name of its own, also when one wave file is
+    // listed twice (perhaps with other bits).
+    std::string enc = EncodedPathOf(in_.wavePaths[k]);
+    if (std::find(encoded_.begin(), encoded_.end(), enc) != encoded_.end())
+      enc = ChangePathExt(in_.wavePaths[k], std::to_string(k) + ".enc");
+    encoded_.push_back(enc);
+    if (!ParseDecimal(in_.nbits[k], &bits_[k])) bits_[k] = std::atoi(in_.nbits[k].c_str());
+    if (in_.saveFreqNbit) {
+      if (!ParseDecimal(in_.freqs[k], &rates_[k]) || rates_[k] < 0 || rates_[k] > kMaxTableRate) {
+        Message(in_.wavePaths[k] + "\nThe sample rate " + in_.freqs[k] +
+                " does not fit the file table (0 to 65535 Hz).");
+        return false;
+      }
+    }
+  }
+  if (result_) result_->encodedPaths = encoded_;
+  dataPath_ = DataFilePathOf(encoded_.back(), in_.outputName);
+  headerPath_ = HeaderFilePathOf(dataPath_);
+  if (in_.outputName.empty() || headerPath_ == dataPath_) {
+    Message("The output file name \"" + in_.outputName +
+            "\" cannot be used: the data file and the C header need two different names.");
+    return false;
+  }
+  return true;
+}
+
+bool Run::Encode() {
+  library_.module_ = LoadLibraryA("Voxa100.dll");
+  auto encoder = reinterpret_cast<EncoderFn>(GetProcAddress(library_.module_, "Encoder"));
+  if (!encoder) {
+    Message(kTextNoEncoder);
+    return false;
+  }
+  for (int k = 0; k < n_; ++k) {
+    const std::string bits = "-" + in_.nbits[k];
+    const char* argv[4] = {"Encode", bits.c_str(), in_.wavePaths[k].c_str(), encoded_[k].c_str()};
+    int status = 0;
+    const int r = encoder(4, argv, &status, nullptr, nullptr, nullptr);
+    if (r != 0) {
+      Message(kTextInternalError + std::to_string(r));
+      return false;
+    }
+    Status(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n_ * 80));
+  }
+  return true;
+}
+
+// Lengths and the 24-bit fields, before anything is written.
+bool Run::Place() {
+  if (nand_) table_ = (2 + static_cast<std::int64_t>(entrySize_) * n_ + kNandPage - 1) / kNandPage * kNandPage;
+  else table_ = 2 + static_cast<std::int64_t>(entrySize_) * n_;
+  std::int64_t a = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
+  for (int k = 0; k < n_; ++k) {
+    const std::int64_t length = FileLength(encoded_[k]);
+    if (length < 0) {
+      Message(kTextTmpFileOpen);
+      return false;
+    }
+    if (length == 0)
+      return Refuse(in_.wavePaths[k] + "\nThe encoded file is empty: the wave file has no samples.");
+    lengths_.push_back(length);
+    const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
+    const std::int64_t address = nand_ ? a + 1 : a;
+    const std::int64_t size = nand_ ? pages : length - 1;
+    if (address > kMaxField || size > kMaxField)
+      return Refuse(in_.wavePaths[k] +
+                    "\nThe device address or size of this file does not fit the file table's 24 bits.");
+    a += nand_ ? pages : length;
+  }
+  const std::int64_t payload = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
+  const int port = in_.portType == 1 ? update::PORT_UART : update::PORT_USB;
+  const bool rounded = !(port == update::PORT_USB && nand_);
+  if ((rounded ? update::RoundUpToPacket(payload, port) : payload) > std::numeric_limits<std::int32_t>::max())
+    return Refuse("The voice data would be too large for a download image.");
+  return true;
+}
+
+bool Run::Write() {
+  // Step 6: the data file, then the C header, under temporary names.
+  update::AtomicFile data, header;
+  std::string error;
+  struct stat st;
+  const bool dataIsDir = ::stat(dataPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const bool headerIsDir = ::stat(headerPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (dataIsDir || headerIsDir || !data.Open(dataPath_, &error) || !header.Open(headerPath_, &error)) {
+    Message(kTextTmpFileOpen);
+    return false;
+  }
+  Sink out(data.stream(), dataPath_);
+  Sink h(header.stream(), headerPath_);
+  auto failed = [&]() {
+    if (out.failed()) Message(out.ErrorText());
+    else if (h.failed()) Message(h.ErrorText());
+    else return false;
+    return true;
+  };
+
+  // Step 7: the enum, each encoded file checked.
+  h.Text("enum {\r\n");
+  for (int k = 0; k < n_; ++k) {
+    if (FileLength(encoded_[k]) < 0) {
+      Message(kTextTmpFileOpen);
+      return false;
+    }
+    h.Text("\t" + names_[k] + (k == n_ - 1 ? "\r\n" : ",\r\n"));
+    Status(kVoiceProgress, 80);
+  }
+  h.Text("};\r\n\r\n");
+
+  // Step 8: the table buffer.
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(std::max<std::int64_t>(table_, 1024)), 0);
+
+  // Step 9: FileInfo.
+  h.Text("const struct _FileInfo {\r\n");
+  h.Text("\tchar         *FileName;\r\n");
+  h.Text("\tunsigned int  Fs;\r\n");
+  h.Text("\tunsigned char Nbit;\r\n");
+  h.Text("} FileInfo[] = {\r\n");
+  for (int k = 0; k < n_; ++k) {
+    char index[32];
+    std::snprintf(index, sizeof index, "\t/*%3d*/ { \"", k);
+    h.Text(index + names_[k] + ".wav\", " + in_.freqs[k] + ", " + in_.nbits[k] +
+           (k == n_ - 1 ? " }\r\n" : " },\r\n"));
+    Status(kVoiceProgress, 85);
+  }
+  h.Text("};\r\n\r\n");
+  h.Text("const unsigned char FilePos[] = {\r\n");
+  h.Text("\t      //addrh addrm addrl sizeh sizem sizel\r\n");
+  if (failed()) return false;
+
+  // Step 10: the table. A runs in bytes (Serial) or pages (NAND).
+  const std::int64_t a0 = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
+  std::int64_t a = a0;
+  table[0] = static_cast<std::uint8_t>(n_);
+  std::size_t at = 1;
+  for (int k = 0; k < n_; ++k) {
+    const std::int64_t length = FileLength(encoded_[k]);
+    if (length < 0) {
+      Message(kTextTmpFileOpen);
+      return false;
+    }
+    if (length != lengths_[k]) {
+      Message(encoded_[k] + "\nThe encoded file changed during the run.");
+      return false;
+    }
+    if (nand_) {
+      const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
+      PutField24(table, at, static_cast<std::uint32_t>(a + 1));  // first page + 1
+      PutField24(table, at + 3, static_cast<std::uint32_t>(pages - 1));
+      a += pages;
+    } else {
+      PutField24(table, at, static_cast<std::uint32_t>(a));
+      PutField24(table, at + 3, static_cast<std::uint32_t>(length - 1));
+      a += length;
+    }
+    at += 6;
+    if (in_.saveFreqNbit) {
+      table[at] = static_cast<std::uint8_t>(rates_[k]);
+      table[at + 1] = static_cast<std::uint8_t>(rates_[k] >> 8);
+      table[at + 2] = static_cast<std::uint8_t>(bits_[k]);
+      at += 3;
+    }
+    Status(kVoiceProgress, 90);
+  }
+
+  // Step 11: the header block and the table.
+  const int port = in_.portType == 1 ? update::PORT_UART : update::PORT_USB;
+  const int flash = nand_ ? update::FLASH_NAND : update::FLASH_SERIAL;
+  const std::int64_t payload = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
+  const update::ToolHeader fields = update::MakeToolHeader(port, flash, in_.startAddress, payload);
+  const update::HeaderBlock block = update::EncodeHeaderBlock(fields.header);
+  out.Put(block.data(), block.size());
+  out.Put(table.data(), static_cast<std::size_t>(table_));
+  if (failed()) return false;
+
+  // Step 12: the encoded files, through one fixed buffer.
+  std::uint8_t buffer[1024];
+  const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
+  a = a0;
+  for (int k = 0; k < n_; ++k) {
+    std::FILE* f = std::fopen(encoded_[k].c_str(), "rb");
+    if (!f) {
+      Message(kTextTmpFileOpen);
+      return false;
+    }
+    const std::int64_t length = lengths_[k];
+    std::uint32_t address, size;
+    if (nand_) {
+      const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
+      address = static_cast<std::uint32_t>(a);
+      size = static_cast<std::uint32_t>(pages);
+      a += pages;
+    } else {
+      address = static_cast<std::uint32_t>(a);
+      size = static_cast<std::uint32_t>(length - 1);
+      a += length;
+    }
+    h.Text(FilePosLine(k, address, size, k == n_ - 1));
+    std::int64_t copied = 0;
+    for (;;) {
+      const std::size_t got = std::fread(buffer, 1, piece, f);
+      if (got == 0) break;
+      out.Put(buffer, got);
+      copied += static_cast<std::int64_t>(got);
+      if (out.failed() || copied > length) break;
+    }
+    const bool readError = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed()) return false;
+    if (readError) {
+      Message("Could not read " + encoded_[k] + ": " + std::strerror(readErrno));
+      return false;
+    }
+    if (copied != length) {
+      Message(encoded_[k] + "\nThe encoded file changed during the run.");
+      return false;
+    }
+    if (nand_ && out.written() % kNandPage != 0) out.Zeros(kNandPage - out.written() % kNandPage);
+    if (in_.tempFileClean) ::unlink(encoded_[k].c_str());
+    Status(kVoiceProgress, 100);
+  }
+
+  // Step 13: the final length.
+  if (port == update::PORT_UART) {
+    if (out.written() % update::UART_PACKET_SIZE != 0)
+      out.Zeros(update::UART_PACKET_SIZE - out.written() % update::UART_PACKET_SIZE);
+  } else if (!nand_) {
+    if (out.written() % update::USB_PACKET_SIZE != 0)
+      out.Zeros(update::USB_PACKET_SIZE - out.written() % update::USB_PACKET_SIZE);
+  }
+
+  // Step 14.
+  h.Text("};\r\n");
+  if (failed()) return false;
+  if (!data.Commit(&error) || !header.Commit(&error)) {
+    Message(error);
+    return false;
+  }
+  return true;
+}
+
+bool Run::Go() {
+  if (!CheckInputs()) return false;
+  Status(kVoiceEnableOk, 0);
+  if (!Encode()) return false;
+  if (!Place()) return false;
+  if (!Write()) return false;
+  if (result_) {
+    result_->complete = true;
+    result_->files = n_;
+    result_->dataPath = dataPath_;
+    result_->headerPath = headerPath_;
+  }
+  Status(kVoiceFinished, n_);
+  Status(kVoiceEnableOk, 1);
+  return true;
+}
+
+}  // namespace
+
+bool RunVoiceData(const VoiceRunInput& input, VoiceRunReporter* reporter, VoiceRunResult* result) {
+  if (result) *result = VoiceRunResult{};
+  Run run(input, reporter, result);
+  return run.Go();
+}
+
+}  // namespace voice
+
+namespace {
+
+// Reports of the dialog's run: posted WM_VOICE_STATUS and message boxes.
+class PostingReporter : public voice::VoiceRunReporter {
+ public:
+  void Status(WPARAM code, LPARAM value) override { PostVoiceStatus(code, value); }
+  void Message(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
+};
+
+UINT RunWithPosts(const voice::VoiceRunInput& input) {
+  PostingReporter reporter;
+  return voice::RunVoiceData(input, &reporter) ? 1 : 0;
+}
+
+}  // namespace
+
+UINT VoiceDataThread(void* pParam) {
+  const auto start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pParam));
+  return RunWithPosts(voice::InputsFromGlobals(start));
+}
+
+bool StartVoiceDataThread(std::uint32_t startAddress) {
+  {
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    if (g_runActive) return false;
+    g_runActive = true;
+  }
+  try {
+    // The inputs are read here, on the caller's thread: a dialog opened
+    // again meanwhile may change the process-wide ones at once.
+    std::thread([input = voice::InputsFromGlobals(startAddress)] {
+      RunWithPosts(input);
+      std::lock_guard<std::mutex> lock(g_runMutex);
+      g_runActive = false;
+      g_runDone.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    g_runActive = false;
+    return false;
+  }
+  return true;
+}
+
+bool VoiceRunActive() {
+  std::lock_guard<std::mutex> lock(g_runMutex);
+  return g_runActive;
+}
+
+bool WaitForVoiceRun(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(g_runMutex);
+  return g_runDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !g_runActive; });
+}

@@ -1,0 +1,86 @@
+// What the voice tool knows about wave files: the sample rate found by
+// walking the RIFF chunks, the channel count at its place in the canonical
+// 44-byte header (the test that keeps stereo files out of the list), and
+// CWaveInfo, which carries one file's path, display name, bits and rate
+// while it is added to the list.
+//
+// Nothing else of a wave file is examined here: the encoder library reads
+// the samples itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class WaveError {
+  kNone,
+  kFileError,    // the file cannot be opened, is not a regular file, or cannot be read
+  kFormatError,  // not "RIFF"...."WAVE", or no "fmt " chunk inside the file
+};
+
+// The sample rate of a whole wave file held in memory: "RIFF" at 0, "WAVE"
+// at 8, then the chunks from offset 12, each an id, a 32-bit little-endian
+// size and size bytes (sizes as stored, no rounding to even), up to the
+// "fmt " chunk, whose rate is the 32-bit value 12 bytes after its start.
+// A chunk header, or the fmt chunk's rate, that would reach past the end is
+// a format error. An empty file gives -1 and no error.
+WaveError WaveSampleRateOf(const std::uint8_t* data, std::size_t size, std::int32_t* rate);
+
+// The same for a file, mapped read-only. Returns the rate, -1 for an empty
+// file, and -1 with *error set (and errno in *sysError) on failure.
+std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error = nullptr,
+                               int* sysError = nullptr);
+
+// The channel count at offset 22, read as the canonical layout is read: the
+// first 44 bytes in reads of 12, 24 and 8 bytes. Bytes a short file does not
+// have count as zero (an empty file has 0 channels). kFileError when the
+// file cannot be opened or read.
+WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError = nullptr);
+
+// The channel test of the list: only a count of exactly 2 is refused.
+inline bool IsRefusedChannelCount(int channels) { return channels == 2; }
+
+// The message box text for a file error or format error, naming the file.
+std::string WaveErrorText(const std::string& path, WaveError error, int sysError);
+// "<name> : Stereo File is not supported.\nUse mono wave file."
+std::string StereoRefusalText(const std::string& path);
+
+class CWaveInfo {
+ public:
+  explicit CWaveInfo(const std::string& path = std::string());
+  virtual ~CWaveInfo();
+
+  // Stores the path and its display name; when a file of that full path
+  // exists, reads its rate into m_nFs and returns true. A file that does
+  // not exist gives false and leaves m_nFs as it was. A file that exists
+  // but is not a readable wave file gives false with *error set.
+  bool Load(const std::string& path, WaveError* error = nullptr, int* sysError = nullptr);
+
+  std::string GetPath() const { return m_strPath; }
+  std::string GetName() const { return m_strName; }
+
+  std::string m_strPath;  // full path
+  std::string m_strName;  // GetPathFileName of the path, e.g. hello.wav
+  int m_nNbit = 4;        // compression bits offered for the file
+  int m_nFs = 8000;       // sample rate; 8000 until a rate has been read
+};
+
+// One row of the voice tool's list, as adding a file makes it.
+struct WaveRow {
+  std::string name;       // column 0
+  std::int32_t rate = 0;  // column 1
+  int nbit = 4;           // column 2
+  std::uint64_t size = 0; // column 3, the file's length in bytes
+  std::string path;       // column 4
+};
+
+enum class WaveAdd {
+  kAdded,    // *row is filled
+  kStereo,   // refused: *message is the stereo text; the next file may follow
+  kError,    // file or format error: *message names the file; adding stops here
+};
+
+// What adding a file to the list does: Load (path), the channel test, the
+// rate read again and the file's length. info is reused for every file of
+// one add operation, as the list does.
+WaveAdd CheckWaveForList(CWaveInfo& info, const std::string& path, WaveRow* row, std::string* message);
