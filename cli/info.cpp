@@ -5,18 +5,36 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/json_events.h"
 #include "tools/picture_image.h"
+#include "update/download_image.h"
 
 namespace {
 
 const char kHelp[] =
-    "usage: zentro-tool info IMAGE...\n"
+    "usage: zentro-tool info [--json] IMAGE...\n"
     "\n"
     "Decodes the download header of each image and prints the lines the update\n"
     "run lists (port, flash memory, start address, file size, packet count), or\n"
     "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
     "marker. For a picture image it also names the number of pictures and the\n"
-    "size and address of each. Exit status 0 only when every image was listed.\n";
+    "size and address of each. Exit status 0 only when every image was listed.\n"
+    "\n"
+    "  --json   one JSON object a line on standard output (docs/json-events.md)\n";
+
+// --json: the event of a listed image, with every line info would print.
+void EmitHeader(const std::string& image, const update::DownloadHeader& header,
+                std::vector<std::string> lines) {
+  std::vector<std::string> more;
+  if (imgtool::DescribePictureImage(image, &more)) lines.insert(lines.end(), more.begin(), more.end());
+  cli::EmitEvent("header", cli::Json{{"image", image},
+                                     {"port", header.port != 0 ? "usb" : "uart"},
+                                     {"flash_memory", header.flashMemory},
+                                     {"start_address", static_cast<std::uint32_t>(header.startAddress)},
+                                     {"file_size", header.fileSize},
+                                     {"packet_count", header.packetCount},
+                                     {"lines", lines}});
+}
 
 int RunInfo(const std::vector<std::string>& input) {
   std::vector<std::string> args = input;
@@ -27,15 +45,30 @@ int RunInfo(const std::vector<std::string>& input) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  const bool json = cli::TakeFlag(&args, "--json");
   std::vector<std::string> images;
   if (!cli::TakePositionals("info", args, &images)) return 2;
   if (images.empty()) return cli::Usage("info", "expected at least one IMAGE");
+  if (json) cli::EnableJsonOutput();
+  int counts[3] = {0, 0, 0};  // by ImageTextResult: listed, rejected, unreadable
 
   int status = 0;
   for (const auto& image : images) {
     std::vector<std::string> lines;
     std::string reason;
-    switch (cli::DescribeImageFile(image, &lines, &reason)) {
+    update::DownloadHeader header;
+    const cli::ImageTextResult described = cli::DescribeImageFile(image, &lines, &reason, &header);
+    ++counts[static_cast<int>(described)];
+    if (json && described != cli::ImageTextResult::kUnreadable) {
+      if (described == cli::ImageTextResult::kListed) {
+        EmitHeader(image, header, lines);
+      } else {
+        cli::EmitEvent("rejected", cli::Json{{"image", image}, {"reason", reason}});
+        status = 1;
+      }
+      continue;
+    }
+    switch (described) {
       case cli::ImageTextResult::kListed:
         std::printf("%s:\n", image.c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
@@ -50,9 +83,16 @@ int RunInfo(const std::vector<std::string>& input) {
       case cli::ImageTextResult::kUnreadable:
         std::fflush(stdout);
         cli::Fail(reason);
+        if (json) cli::EmitEvent("unreadable", cli::Json{{"image", image}, {"reason", reason}});
         status = 1;
         break;
     }
+  }
+  if (json) {
+    cli::EmitEvent("result", cli::Json{{"result", status == 0 ? "passed" : "failed"},
+                                       {"listed", counts[0]},
+                                       {"rejected", counts[1]},
+                                       {"unreadable", counts[2]}});
   }
   return status;
 }

@@ -239,11 +239,14 @@ const char* ResultText(app::StepResult r) {
 }
 
 // Why a step did not pass, in a few words ("" for a passed one); detail is
-// what the download said, when there was one.
-std::string StepReason(app::StepResult r, const std::string& detail) {
+// what the download said, when there was one; outcome how the run ended.
+std::string StepReason(app::StepResult r, const std::string& detail, app::RunOutcome outcome) {
   switch (r) {
     case app::StepResult::kPassed: return "";
-    case app::StepResult::kNotRun: return "not sent (the run was stopped)";
+    case app::StepResult::kNotRun:
+      // Selected, but the run ended before the step.
+      if (outcome == app::RunOutcome::kStopped) return "not sent (the run was stopped)";
+      return "link lost before the image was sent";
     case app::StepResult::kMissing: return "image missing";
     case app::StepResult::kShort: return "image too short";
     case app::StepResult::kBadMarker: return "no '$' marker: package of another variant?";
@@ -428,7 +431,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", StepReason(r, detail_[i])}});
+                                 {"reason", StepReason(r, detail_[i], report.outcome)}});
     }
     return images;
   }
@@ -472,7 +475,7 @@ class CliUpdateHost : public app::StationHost {
       if (r == app::StepResult::kPassed) {
         images += " passed";
       } else {
-        images += " failed (" + StepReason(r, detail_[i]) + ")";
+        images += " failed (" + StepReason(r, detail_[i], device.run.outcome) + ")";
       }
     }
     std::printf("device %d: %s (%s, %.1f s): %s\n", device.number,
