@@ -576,8 +576,22 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
 
   if (host.station) {
     StopOnSignals();
-    // The library stays loaded for the station's presence poll.
+    // The library stays loaded for the station's presence poll. Without it
+    // no device would ever be found: say so rather than wait for ever.
     zlink::UsbLibrary usb;
+    if (!usb.Loaded()) {
+      if (comm) comm->Close();
+      platform::MessageLoop::SetCurrent(previousLoop);
+      cli::Fail("cannot load the USB library libZorvexUSB.so: the station would never find a device");
+      if (host.json) {
+        cli::EmitEvent("result", cli::Json{{"result", "failed"},
+                                           {"outcome", "usb_absent"},
+                                           {"devices", 0},
+                                           {"passed", 0},
+                                           {"failed", 0}});
+      }
+      return 1;
+    }
     const app::StationReport station = app::RunStation(host, count);
     if (comm) comm->Close();
     platform::MessageLoop::SetCurrent(previousLoop);

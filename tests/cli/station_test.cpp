@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -340,6 +341,18 @@ TEST_F(StationTest, EndsWithoutADeviceFailAndCountNeedsWatch) {
   EXPECT_EQ(events.back()["outcome"], "unpack_failed");
   EXPECT_TRUE(jsoncheck::Named(events, "tally").empty());
   EXPECT_EQ(jsoncheck::Named(events, "box").at(0)["text"], "数据与下载工具不配对，请更换数据！");
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+
+  // Without the USB library no device could ever be found: an error, no wait.
+  const std::string alone = work_ / "zentro-tool";
+  std::filesystem::copy_file(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", alone);
+  const testsupport::ProgramRun noLibrary = testsupport::RunProgram(
+      alone,
+      {"update", "--software", "--watch", "--keys", std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
+       "--package", work_ / "qdpk.dll"},
+      {"TMP=" + tmp_.path()}, 10000);
+  EXPECT_EQ(noLibrary.status, 1) << noLibrary.out << noLibrary.err;
+  EXPECT_NE(noLibrary.err.find("cannot load the USB library"), std::string::npos) << noLibrary.err;
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 
   for (const auto& args : std::vector<std::vector<std::string>>{
