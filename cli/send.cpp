@@ -181,7 +181,8 @@ class UartProgressLine : public zlink::UartProgress {
 void ImageResult(const std::string& image, bool passed, const std::string& reason,
                  const zlink::UsbTransferResult* usb = nullptr) {
   if (!cli::JsonOutput()) return;
-  cli::Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", reason}};
+  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
+  cli::Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
   if (usb) {
     fields["sent"] = usb->sent;
     fields["total"] = usb->payloadSize;

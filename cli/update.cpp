@@ -369,6 +369,7 @@ class CliUpdateHost : public app::StationHost {
     zlink::UsbTransferResult result;
     bool ok = zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress,
                                     &error, &result);
+    if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
       cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
@@ -398,6 +399,7 @@ class CliUpdateHost : public app::StationHost {
     UartProgressPrinter progress(line.get(), events.get());
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
+    if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
       cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
