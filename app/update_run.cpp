@@ -1,6 +1,9 @@
 #include "app/update_run.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "link/variants.h"
 #include "platform/message_loop.h"
@@ -224,6 +227,114 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath) {
   return ReportMissing(host, imagePath, ImageStep::kMap);
 }
 
+namespace {
+
+// Steps 4 to 11 of the run: the notes and waits around the unpacking into a
+// new temporary folder. True when the images lie unpacked in
+// report->tempFolder; otherwise the box that says why was shown, the
+// folder is gone and report->outcome says why.
+bool UnpackForRun(UpdateRunHost& host, RunReport* report) {
+  host.Note(kTextUnpacking);
+  host.Wait(FixedWaitMs(kShortWaitMs));
+
+  SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
+
+  const std::string packagePath = host.PackagePath();
+  std::string why;
+  const std::string tempFolder = update::MakeTempFolder(&why);
+  update::g_strTempFolder = tempFolder;
+  report->tempFolder = tempFolder;
+  if (tempFolder.empty()) {
+    host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
+    report->outcome = RunOutcome::kTempFolderFailed;
+    return false;
+  }
+
+  update::UnpackDetail unpack;
+  if (update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder, &unpack) == 0) {
+    update::RemoveTempFiles();
+    if (unpack.folderFault) {
+      host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + unpack.why);
+      report->outcome = RunOutcome::kTempFolderFailed;
+    } else {
+      host.ShowMessageBox(kTextPackageMismatch);
+      report->outcome = RunOutcome::kUnpackFailed;
+    }
+    return false;
+  }
+
+  host.Note(kTextUnpacked);
+  host.Wait(FixedWaitMs(kShortWaitMs));
+  return true;
+}
+
+// The image steps from voice to software with the waits between them, up to
+// the summary box. keepImages: the unpacked images stay for the next device
+// (a station); otherwise every way out removes them and their folder.
+void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, bool keepImages,
+                   RunReport* report) {
+  std::string summary;
+  auto removeImages = [&] {
+    if (!keepImages) update::RemoveTempFiles();
+  };
+
+  // Between images and waits only: an image being sent is never cut.
+  auto stopped = [&] {
+    if (!host.StopRequested()) return false;
+    removeImages();
+    host.EnableUpdate();
+    report->outcome = RunOutcome::kStopped;
+    return true;
+  };
+
+  RunOutcome early = RunOutcome::kCompleted;
+  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap,
+                                            ImageStep::kSoftware};
+  for (int i = 0; i < kImageStepCount; ++i) {
+    if (stopped()) return;
+    const ImageStep step = order[i];
+    if (SelectedNow(host, step) != 0) {
+      report->selected[i] = true;
+      if (RunImageStep(host, step, tempFolder, &summary, report, &early) == StepEnd::kEndRun) {
+        // The link is gone: what was not sent is said in the summary.
+        for (int j = i; j < kImageStepCount; ++j) {
+          if (j > i && SelectedNow(host, order[j]) == 0) continue;
+          report->selected[j] = true;
+          summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
+        }
+        removeImages();
+        host.ShowMessageBox(summary);
+        report->summary = summary;
+        report->outcome = early;
+        return;
+      }
+    }
+    if (stopped()) return;
+    if (step != ImageStep::kSoftware) host.Wait(FixedWaitMs(kStepWaitMs));
+  }
+  if (stopped()) return;
+
+  removeImages();
+  host.EnableUpdate();
+  host.ShowMessageBox(summary);
+  report->summary = summary;
+  report->outcome = RunOutcome::kCompleted;
+}
+
+}  // namespace
+
+DWORD FixedWaitMs(DWORD ms) {
+  const char* scaled = std::getenv("ZENTRO_TEST_RUN_WAITS_MS");
+  if (!scaled || !*scaled) return ms;
+  // "SHORT,STEP": the two waits in milliseconds.
+  unsigned long shortMs = 0, stepMs = 0;
+  char tail = 0;
+  if (std::sscanf(scaled, "%lu,%lu%c", &shortMs, &stepMs, &tail) != 2) return ms;
+  if (ms == kShortWaitMs) return static_cast<DWORD>(std::min(shortMs, 60000ul));
+  if (ms == kStepWaitMs) return static_cast<DWORD>(std::min(stepMs, 60000ul));
+  return ms;
+}
+
 RunReport OnUpdate(UpdateRunHost& host) {
   RunReport report;
   RunGuard guard;
@@ -231,8 +342,6 @@ RunReport OnUpdate(UpdateRunHost& host) {
     report.outcome = RunOutcome::kBusy;
     return report;
   }
-
-  std::string summary;
 
   if (!host.UsbPresent()) {
     host.ShowMessageBox(kTextUsbNotConnected);
@@ -251,79 +360,45 @@ RunReport OnUpdate(UpdateRunHost& host) {
     return report;
   }
 
-  host.Note(kTextUnpacking);
-  host.Wait(kShortWaitMs);
+  if (!UnpackForRun(host, &report)) return report;
+  RunImageSteps(host, report.tempFolder, false, &report);
+  return report;
+}
 
-  SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
+StationRun::StationRun(UpdateRunHost& host)
+    : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}
 
-  const std::string packagePath = host.PackagePath();
-  std::string why;
-  const std::string tempFolder = update::MakeTempFolder(&why);
-  update::g_strTempFolder = tempFolder;
-  report.tempFolder = tempFolder;
-  if (tempFolder.empty()) {
-    host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
-    report.outcome = RunOutcome::kTempFolderFailed;
+StationRun::~StationRun() {
+  if (unpacked_) update::RemoveTempFiles();
+  if (owned_) g_bUpdateRunning.store(false);
+}
+
+RunOutcome StationRun::Unpack() {
+  if (!owned_) return RunOutcome::kBusy;
+  if (unpacked_) return RunOutcome::kCompleted;
+  if (host_.VoiceSelected() == 0 && host_.DataSelected() == 0 && host_.SoftwareSelected() == 0) {
+    host_.ShowMessageBox(kTextSelectFiles);
+    return RunOutcome::kNothingSelected;
+  }
+  if (!zlink::HaveVariantKeys()) {
+    host_.ShowMessageBox(zlink::MissingKeysText());
+    return RunOutcome::kNoKeys;
+  }
+  RunReport report;
+  if (!UnpackForRun(host_, &report)) return report.outcome;
+  tempFolder_ = report.tempFolder;
+  unpacked_ = true;
+  return RunOutcome::kCompleted;
+}
+
+RunReport StationRun::UpdateDevice() {
+  RunReport report;
+  report.tempFolder = tempFolder_;
+  if (!unpacked_) {
+    report.outcome = owned_ ? RunOutcome::kUnpackFailed : RunOutcome::kBusy;
     return report;
   }
-
-  update::UnpackDetail unpack;
-  if (update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder, &unpack) == 0) {
-    update::RemoveTempFiles();
-    if (unpack.folderFault) {
-      host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + unpack.why);
-      report.outcome = RunOutcome::kTempFolderFailed;
-    } else {
-      host.ShowMessageBox(kTextPackageMismatch);
-      report.outcome = RunOutcome::kUnpackFailed;
-    }
-    return report;
-  }
-
-  host.Note(kTextUnpacked);
-  host.Wait(kShortWaitMs);
-
-  // Between images and waits only: an image being sent is never cut.
-  auto stopped = [&] {
-    if (!host.StopRequested()) return false;
-    update::RemoveTempFiles();
-    host.EnableUpdate();
-    report.outcome = RunOutcome::kStopped;
-    return true;
-  };
-
-  RunOutcome early = RunOutcome::kCompleted;
-  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap,
-                                            ImageStep::kSoftware};
-  for (int i = 0; i < kImageStepCount; ++i) {
-    if (stopped()) return report;
-    const ImageStep step = order[i];
-    if (SelectedNow(host, step) != 0) {
-      report.selected[i] = true;
-      if (RunImageStep(host, step, tempFolder, &summary, &report, &early) == StepEnd::kEndRun) {
-        // The link is gone: what was not sent is said in the summary.
-        for (int j = i; j < kImageStepCount; ++j) {
-          if (j > i && SelectedNow(host, order[j]) == 0) continue;
-          report.selected[j] = true;
-          summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
-        }
-        update::RemoveTempFiles();
-        host.ShowMessageBox(summary);
-        report.summary = summary;
-        report.outcome = early;
-        return report;
-      }
-    }
-    if (stopped()) return report;
-    if (step != ImageStep::kSoftware) host.Wait(kStepWaitMs);
-  }
-  if (stopped()) return report;
-
-  update::RemoveTempFiles();
-  host.EnableUpdate();
-  host.ShowMessageBox(summary);
-  report.summary = summary;
-  report.outcome = RunOutcome::kCompleted;
+  RunImageSteps(host_, tempFolder_, true, &report);
   return report;
 }
 

@@ -151,6 +151,37 @@ RunReport OnUpdate(UpdateRunHost& host);
 // True while a run is active in this process.
 bool UpdateRunActive();
 
+// The run in two parts, for a station that updates device after device
+// from one unpacking (app/update_station.h). It holds the one-run-at-a-time
+// guard from construction to destruction, and its destruction removes the
+// unpacked images and their folder.
+class StationRun {
+ public:
+  explicit StationRun(UpdateRunHost& host);
+  ~StationRun();
+  StationRun(const StationRun&) = delete;
+  StationRun& operator=(const StationRun&) = delete;
+
+  // The checks that need no device (something selected, variant keys
+  // installed), then the unpacking with its notes and waits, as OnUpdate
+  // does them. kCompleted when the images are unpacked; otherwise the
+  // outcome (kBusy, kNothingSelected, kNoKeys, kTempFolderFailed,
+  // kUnpackFailed), its box shown and no folder left.
+  RunOutcome Unpack();
+  // One device: the image steps from voice to software with the fixed
+  // waits between them and the summary box, as OnUpdate runs them, except
+  // that every way out leaves the unpacked images for the next device.
+  // Only after Unpack gave kCompleted (kUnpackFailed otherwise).
+  RunReport UpdateDevice();
+  const std::string& TempFolder() const { return tempFolder_; }
+
+ private:
+  UpdateRunHost& host_;
+  bool owned_;
+  bool unpacked_ = false;
+  std::string tempFolder_;
+};
+
 // Processes the messages of the current thread's loop until ms milliseconds
 // have passed (a plain sleep when there is no loop).
 void PumpMessages(DWORD ms);
@@ -164,5 +195,10 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath);
 // the voice and after the map step.
 constexpr DWORD kShortWaitMs = 200;
 constexpr DWORD kStepWaitMs = 2000;
+// The length the run waits for one of the two: ms itself, except in tests
+// that update several simulated devices in a row, which shorten them with
+// the environment variable ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP (for example
+// "20,50"). Not meant for real devices.
+DWORD FixedWaitMs(DWORD ms);
 
 }  // namespace app

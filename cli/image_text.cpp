@@ -30,7 +30,7 @@ bool TakePositionals(const std::string& command, const std::vector<std::string>&
 }
 
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
-                                  std::string* reason) {
+                                  std::string* reason, update::DownloadHeader* decoded) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
   int e = 0;
@@ -54,6 +54,7 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
     return ImageTextResult::kRejected;
   }
   *lines = update::ListDownloadHeader(header);
+  if (decoded) *decoded = header;
   return ImageTextResult::kListed;
 }
 

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace update {
+struct DownloadHeader;
+}
+
 namespace cli {
 
 // The arguments left after a command has taken its options: "--" ends the
@@ -18,9 +22,10 @@ enum class ImageTextResult { kListed, kRejected, kUnreadable };
 // Reads the first 15 bytes of a file as the update run does and gives the
 // lines it would list ("-> port: USB", ...), or in *reason why it would
 // not send the file ("short (fewer than 15 bytes)", "no '$' marker") or
-// why the file could not be read.
+// why the file could not be read. header, when given, gets the decoded
+// header of a listed image.
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
-                                  std::string* reason);
+                                  std::string* reason, update::DownloadHeader* header = nullptr);
 
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal.
 bool ParseAddress(const std::string& text, unsigned* value);

@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/json_events.h"
 #include "link/uart_download.h"
 #include "link/usb_download.h"
+#include "platform/msgbox.h"
 #include "platform/serial_ports.h"
 #include "update/download_image.h"
 
@@ -21,17 +25,20 @@ const char* const kSynopsis = "send download images to the device (USB or serial
 
 void PrintSendHelp() {
   std::printf(
-      "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] IMAGE...\n"
+      "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]\n"
+      "                        IMAGE...\n"
       "\n"
       "Sends each download image to the device over the link its download header\n"
       "names: USB through libZorvexUSB.so, after the device handshake of the\n"
       "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
-      "port found). A live progress line shows bytes, percent and speed.\n"
+      "port found). A live progress line shows bytes, percent, speed and time left.\n"
       "\n"
       "  --variant X   device variant A..H (default D)\n"
       "  --port COMn   serial port for images that go over the serial line\n"
       "  --baud N      its speed in bit/s (default 115200)\n"
       "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
+      "  --json        one JSON object a line on standard output (progress, boxes,\n"
+      "                each image's result; see docs/json-events.md)\n"
       "\n"
       "Exit status: 0 when every image reached the device, 1 when any did not,\n"
       "2 for a usage error.\n");
@@ -64,9 +71,18 @@ class ProgressLine {
     double seconds = std::chrono::duration<double>(now - start_).count();
     unsigned long long rate =
         seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(sent) / 1024.0 / seconds) : 0;
-    std::printf("%s  %3d%%  %llu/%llu bytes  %llu KB/s%s", tty_ ? "\r" : "", percent,
+    long long secondsLeft = -1;  // unknown until some bytes went
+    if (sent >= total) {
+      secondsLeft = 0;
+    } else if (sent > 0 && seconds > 0) {
+      secondsLeft = static_cast<long long>(std::ceil(static_cast<double>(total - sent) * seconds /
+                                                     static_cast<double>(sent)));
+    }
+    std::string left = cli::TimeLeftText(secondsLeft);
+    if (!left.empty()) left = "  " + left + " left";
+    std::printf("%s  %3d%%  %llu/%llu bytes  %llu KB/s%s%s", tty_ ? "\r" : "", percent,
                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), rate,
-                tty_ ? "\033[K" : "\n");
+                left.c_str(), tty_ ? "\033[K" : "\n");
     std::fflush(stdout);
     open_ = tty_;
   }
@@ -86,43 +102,93 @@ class ProgressLine {
   int percent_ = -1;
 };
 
+// The progress of one image: a live line, or with --json progress events.
+class ImageProgress {
+ public:
+  explicit ImageProgress(const std::string& image) {
+    if (cli::JsonOutput()) {
+      events_ = std::make_unique<cli::ProgressEvents>(image);
+    } else {
+      line_ = std::make_unique<ProgressLine>();
+    }
+  }
+  void Update(std::uint64_t sent, std::uint64_t total, std::uint64_t rate = 0) {
+    if (events_) events_->Update(sent, total, rate);
+    if (line_) line_->Update(sent, total);
+  }
+  void Finish() {
+    if (line_) line_->Finish();
+  }
+
+ private:
+  std::unique_ptr<ProgressLine> line_;
+  std::unique_ptr<cli::ProgressEvents> events_;
+};
+
+// A line for the reader: printed, or with --json a "status" event.
+void Line(const std::string& text) {
+  if (cli::JsonOutput()) {
+    cli::EmitEvent("status", cli::Json{{"text", text}});
+    return;
+  }
+  std::printf("  %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
 class UsbProgress : public zlink::UsbDownloadReporter {
  public:
+  explicit UsbProgress(const std::string& image) : progress_(image) {}
   void Status(int kind, const std::string& text, long value) override {
     if (kind == zlink::kDwnInfo) info_ = text;
   }
   void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
-    line_.Update(sent, payloadSize);
+    progress_.Update(sent, payloadSize);
   }
-  void Finish() { line_.Finish(); }
+  void Finish() { progress_.Finish(); }
   const std::string& Info() const { return info_; }
 
  private:
-  ProgressLine line_;
+  ImageProgress progress_;
   std::string info_;
 };
 
 class UartProgressLine : public zlink::UartProgress {
  public:
+  explicit UartProgressLine(const std::string& image) : progress_(image) {}
   void StatusLine(const std::string& text, bool replacesLast) override {
     if (replacesLast) return;  // "Download Size..." after each packet: the progress line shows it
-    line_.Finish();
-    std::printf("  %s\n", text.c_str());
-    std::fflush(stdout);
+    progress_.Finish();
+    Line(text);
   }
   void Progress(const zlink::UartProgressInfo& info) override {
-    line_.Update(info.sentBytes, info.fileLength);
+    progress_.Update(info.sentBytes, info.fileLength, static_cast<std::uint64_t>(info.bytesPerSecond));
   }
   void Message(const std::string& text) override {
-    line_.Finish();
-    std::printf("  %s\n", text.c_str());
-    std::fflush(stdout);
+    progress_.Finish();
+    if (cli::JsonOutput()) {
+      cli::EmitEvent("box", cli::Json{{"text", text}, {"caption", platform::AppName()}});
+      return;
+    }
+    Line(text);
   }
-  void Finish() { line_.Finish(); }
+  void Finish() { progress_.Finish(); }
 
  private:
-  ProgressLine line_;
+  ImageProgress progress_;
 };
+
+// With --json: the result of one image.
+void ImageResult(const std::string& image, bool passed, const std::string& reason,
+                 const zlink::UsbTransferResult* usb = nullptr) {
+  if (!cli::JsonOutput()) return;
+  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
+  cli::Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
+  if (usb) {
+    fields["sent"] = usb->sent;
+    fields["total"] = usb->payloadSize;
+  }
+  cli::EmitEvent("image_result", fields);
+}
 
 bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
@@ -168,6 +234,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
     PrintSendHelp();
     return 0;
   }
+  const bool json = cli::TakeFlag(&args, "--json");
   std::string portText;
   bool havePort = false;
   if (!cli::TakeOption(&args, "--port", &portText, &havePort, &error))
@@ -194,6 +261,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
     images.push_back(args[i]);
   }
   if (images.empty()) return cli::Usage("send", "no image given");
+  if (json) cli::EnableJsonOutput();
 
   bool keysInstalled = false;
   int failed = 0;
@@ -201,55 +269,81 @@ int RunSend(const std::vector<std::string>& argsIn) {
     update::DownloadHeader header;
     if (!ReadHeader(path, &header, &error)) {
       cli::Fail(path + ": " + error);
+      ImageResult(path, false, error);
       ++failed;
       continue;
     }
     const bool usb = header.port != update::PORT_UART;
     if (usb) {
-      std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory),
-                  static_cast<char>('A' + options.variant));
-      std::fflush(stdout);
+      const char variant = static_cast<char>('A' + options.variant);
+      if (json) {
+        cli::EmitEvent("image_start", cli::Json{{"image", path},
+                                                {"link", "usb"},
+                                                {"flash", FlashName(header.flashMemory)},
+                                                {"variant", std::string(1, variant)}});
+      } else {
+        std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory),
+                    variant);
+        std::fflush(stdout);
+      }
       if (!keysInstalled) {
         if (!cli::InstallKeys(options)) return 2;
         keysInstalled = true;
       }
-      UsbProgress progress;
+      UsbProgress progress(path);
       zlink::UsbTransferResult result;
       bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(options.variant), &progress, &error,
                                       &result);
       progress.Finish();
+      ImageResult(path, ok, ok ? "" : error, &result);
       if (!ok) {
         cli::Fail(path + ": " + error);
         ++failed;
         continue;
       }
-      std::printf("%s: sent %llu payload bytes (%s)\n", path.c_str(),
-                  static_cast<unsigned long long>(result.sent), progress.Info().c_str());
+      if (!json)
+        std::printf("%s: sent %llu payload bytes (%s)\n", path.c_str(),
+                    static_cast<unsigned long long>(result.sent), progress.Info().c_str());
     } else {
       int port = comPort;
       if (port == 0) {
         auto ports = platform::EnumerateSerialPorts();
         if (ports.empty()) {
           cli::Fail(path + ": no serial port found (give --port COMn)");
+          ImageResult(path, false, "no serial port found");
           ++failed;
           continue;
         }
         port = platform::ComPortNumber(ports.front().name);
       }
-      std::printf("%s: serial line COM%d at %u bit/s, %s\n", path.c_str(), port,
-                  static_cast<unsigned>(baud), FlashName(header.flashMemory));
-      std::fflush(stdout);
-      UartProgressLine progress;
+      if (json) {
+        cli::EmitEvent("image_start", cli::Json{{"image", path},
+                                                {"link", "serial"},
+                                                {"flash", FlashName(header.flashMemory)},
+                                                {"port", "COM" + std::to_string(port)},
+                                                {"baud", static_cast<unsigned>(baud)}});
+      } else {
+        std::printf("%s: serial line COM%d at %u bit/s, %s\n", path.c_str(), port,
+                    static_cast<unsigned>(baud), FlashName(header.flashMemory));
+        std::fflush(stdout);
+      }
+      UartProgressLine progress(path);
       bool ok = zlink::SendImageOverUart(port, baud, path, &progress, &error);
       progress.Finish();
+      ImageResult(path, ok, ok ? "" : error);
       if (!ok) {
         cli::Fail(path + ": " + error);
         ++failed;
         continue;
       }
-      std::printf("%s: sent\n", path.c_str());
+      if (!json) std::printf("%s: sent\n", path.c_str());
     }
     std::fflush(stdout);
+  }
+  if (json) {
+    cli::EmitEvent("result", cli::Json{{"result", failed ? "failed" : "passed"},
+                                       {"passed", static_cast<int>(images.size()) - failed},
+                                       {"failed", failed}});
   }
   if (failed) {
     std::fprintf(stderr, "zentro-tool: send: %d of %zu image(s) did not reach the device\n", failed,

@@ -3,16 +3,27 @@
 // then voice, map and software, each over the link its header names, with
 // the run's fixed waits; notes, status lines and a live progress bar per
 // image on the terminal, then the summary.
+//
+// With --watch it is a station: the package is unpacked once and the run
+// repeats device after device (app/update_station.h). With --json standard
+// output carries the events of docs/json-events.md instead of the text.
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/update_run.h"
+#include "app/update_station.h"
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/json_events.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -33,6 +44,7 @@ void PrintUpdateHelp() {
   std::printf(
       "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
       "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
+      "                          [--watch [--count N]] [--json]\n"
       "\n"
       "Runs the update as the window's 更新 button does: unpacks the update package\n"
       "(default: qdpk.dll beside the program) with the key of the device variant,\n"
@@ -50,20 +62,19 @@ void PrintUpdateHelp() {
       "  --baud N      its speed in bit/s (default 115200)\n"
       "  --package F   the update package (default: program folder + qdpk.dll)\n"
       "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
+      "  --watch       station mode: unpack once, then update device after device:\n"
+      "                wait until one is plugged in, update it, print its result\n"
+      "                line, wait until it is unplugged, take the next. Ctrl-C or\n"
+      "                SIGTERM end the station once the image being sent has\n"
+      "                finished or failed (a second one ends it at once); then\n"
+      "                it prints the tally of devices passed and failed\n"
+      "  --count N     with --watch: end after N devices\n"
+      "  --json        one JSON object a line on standard output (notes, status\n"
+      "                lines, progress, boxes, results; see docs/json-events.md)\n"
       "\n"
-      "Exit status: 0 when every selected image reached the device, 1 when the\n"
-      "run ended otherwise, 2 for a usage error.\n");
-}
-
-// Notes use "\r\n" line ends, as in the window's edit; the terminal wants "\n".
-std::string TerminalText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
+      "Exit status: 0 when every selected image reached the device (with --watch:\n"
+      "when every device passed, and there was at least one), 1 otherwise, 2 for a\n"
+      "usage error.\n");
 }
 
 // One live progress line: redrawn in place on a terminal, a line per
@@ -72,6 +83,9 @@ class ProgressLine {
  public:
   explicit ProgressLine(std::string label) : label_(std::move(label)), tty_(isatty(1) == 1) {}
   ~ProgressLine() { Finish(); }
+
+  // The time left shown from the next drawing on ("" while unknown).
+  void SetTimeLeft(const std::string& left) { left_ = left; }
 
   void Update(int percent, const std::string& bytes, const std::string& speed) {
     if (percent < 0) percent = 0;
@@ -110,6 +124,7 @@ class ProgressLine {
     if (lead == '\r') std::fputc('\r', stdout);
     std::fprintf(stdout, "  %s [%s] %3d%%  %s  %s", label_.c_str(), bar.c_str(), percent_,
                  bytes_.c_str(), speed_.c_str());
+    if (!left_.empty()) std::fprintf(stdout, "  %s left", left_.c_str());
     if (lead == '\n') {
       std::fputc('\n', stdout);
     } else {
@@ -123,111 +138,86 @@ class ProgressLine {
   bool open_ = false;
   int percent_ = -1;
   int quarter_ = -1;
-  std::string bytes_, speed_, lastDrawnBytes_;
+  std::string bytes_, speed_, lastDrawnBytes_, left_;
 };
 
 class UsbProgress : public zlink::UsbDownloadReporter {
  public:
-  explicit UsbProgress(ProgressLine* line) : line_(line) {}
+  // line: the terminal's progress line; events: the JSON progress events
+  // (one of the two).
+  UsbProgress(ProgressLine* line, cli::ProgressEvents* events) : line_(line), events_(events) {}
   void Status(int kind, const std::string& text, long value) override {
     switch (kind) {
-      case zlink::kDwnBytes: line_->Update(percent_, text, ""); break;
-      case zlink::kDwnSpeed: line_->Update(percent_, "", text + "/s"); break;
+      case zlink::kDwnBytes:
+        if (line_) line_->Update(percent_, text, "");
+        break;
+      case zlink::kDwnSpeed:
+        if (line_) line_->Update(percent_, "", text + "/s");
+        break;
       case zlink::kDwnProgress:
         percent_ = static_cast<int>(value);
-        line_->Update(percent_, "", "");
+        if (line_) line_->Update(percent_, "", "");
         break;
       case zlink::kDwnInfo: info_ = text; break;
       default: break;
     }
   }
+  void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
+    if (line_) line_->SetTimeLeft(cli::TimeLeftText(clock_.SecondsLeft(sent, payloadSize)));
+    if (events_) events_->Update(sent, payloadSize);
+  }
   const std::string& Info() const { return info_; }
 
  private:
   ProgressLine* line_;
+  cli::ProgressEvents* events_;
+  cli::TransferClock clock_;
   int percent_ = 0;
   std::string info_;
 };
 
 class UartProgressPrinter : public zlink::UartProgress {
  public:
-  explicit UartProgressPrinter(ProgressLine* line) : line_(line) {}
+  UartProgressPrinter(ProgressLine* line, cli::ProgressEvents* events)
+      : line_(line), events_(events) {}
   void StatusLine(const std::string& text, bool replacesLast) override {
     // The per-packet "Download Size..." line is the progress bar here.
     if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
+    if (events_) {
+      cli::EmitEvent("status", cli::Json{{"text", text}});
+      return;
+    }
     line_->Finish();
     std::printf("%s\n", text.c_str());
   }
   void Progress(const zlink::UartProgressInfo& info) override {
+    const auto rate = static_cast<std::uint64_t>(info.bytesPerSecond);
+    if (events_) {
+      events_->Update(info.sentBytes, info.fileLength, rate);
+      return;
+    }
     char bytes[64], speed[32];
     std::snprintf(bytes, sizeof bytes, "%lluK/%lluK",
                   static_cast<unsigned long long>(info.sentBytes / 1024),
                   static_cast<unsigned long long>(info.fileLength / 1024));
     std::snprintf(speed, sizeof speed, "%.0fKB/s", info.bytesPerSecond / 1024.0);
+    long long left = -1;
+    if (info.sentBytes >= info.fileLength) {
+      left = 0;
+    } else if (rate > 0) {
+      left = static_cast<long long>((info.fileLength - info.sentBytes + rate - 1) / rate);
+    }
+    line_->SetTimeLeft(cli::TimeLeftText(left));
     line_->Update(info.percent, bytes, speed);
   }
   void Message(const std::string& text) override {
-    line_->Finish();
+    if (line_) line_->Finish();
     ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
   }
 
  private:
   ProgressLine* line_;
-};
-
-class CliUpdateHost : public app::UpdateRunHost {
- public:
-  int voice = 0, data = 0, software = 0;
-  std::string package;
-  CComm* comm = nullptr;  // open when --port was given
-
-  int VoiceSelected() override { return voice; }
-  int DataSelected() override { return data; }
-  int SoftwareSelected() override { return software; }
-  bool UsbPresent() override { return zlink::UsbDevicePresent(); }
-  bool ComConnected() override { return comm && comm->m_bRunning; }
-  std::string PackagePath() override { return package; }
-
-  void Note(const std::string& text) override {
-    std::printf("%s", TerminalText(text).c_str());
-    std::fflush(stdout);
-  }
-  void AppendStatusLine(const std::string& line) override {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  }
-  void ShowMessageBox(const std::string& text) override {
-    std::fflush(stdout);
-    ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
-  }
-  void Wait(DWORD ms) override { app::PumpMessages(ms); }
-  void PostDisableUpdate() override {}
-  void EnableUpdate() override {}
-  void SetImagePath(app::ImageStep, const std::string&) override {}
-  void Reset() override {}
-
-  bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
-                      const std::string& displayName) override {
-    ProgressLine line(displayName);
-    UsbProgress progress(&line);
-    std::string error;
-    bool ok = zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress,
-                                    &error);
-    line.Finish();
-    if (!progress.Info().empty()) std::printf("  %s\n", progress.Info().c_str());
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
-  }
-
-  bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
-    ProgressLine line(app::StepTexts(step).displayName);
-    UartProgressPrinter progress(&line);
-    std::string error;
-    bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
-    line.Finish();
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
-  }
+  cli::ProgressEvents* events_;
 };
 
 const char* StepName(int i) {
@@ -248,6 +238,276 @@ const char* ResultText(app::StepResult r) {
   return "";
 }
 
+// Why a step did not pass, in a few words ("" for a passed one); detail is
+// what the download said, when there was one; outcome how the run ended.
+std::string StepReason(app::StepResult r, const std::string& detail, app::RunOutcome outcome) {
+  switch (r) {
+    case app::StepResult::kPassed: return "";
+    case app::StepResult::kNotRun:
+      // Selected, but the run ended before the step.
+      if (outcome == app::RunOutcome::kStopped) return "not sent (the run was stopped)";
+      return "link lost before the image was sent";
+    case app::StepResult::kMissing: return "image missing";
+    case app::StepResult::kShort: return "image too short";
+    case app::StepResult::kBadMarker: return "no '$' marker: package of another variant?";
+    case app::StepResult::kFailed:
+      return detail.empty() ? std::string("download did not go through") : detail;
+    case app::StepResult::kInterrupted: return "link lost before the image was sent";
+  }
+  return "";
+}
+
+const char* OutcomeName(app::RunOutcome o) {
+  switch (o) {
+    case app::RunOutcome::kBusy: return "busy";
+    case app::RunOutcome::kUsbAbsent: return "usb_absent";
+    case app::RunOutcome::kNothingSelected: return "nothing_selected";
+    case app::RunOutcome::kNoKeys: return "no_keys";
+    case app::RunOutcome::kTempFolderFailed: return "temp_folder_failed";
+    case app::RunOutcome::kUnpackFailed: return "unpack_failed";
+    case app::RunOutcome::kUsbDisconnected: return "usb_disconnected";
+    case app::RunOutcome::kComDisconnected: return "com_disconnected";
+    case app::RunOutcome::kStopped: return "stopped";
+    case app::RunOutcome::kCompleted: return "completed";
+  }
+  return "";
+}
+
+// Station mode: the first Ctrl-C or SIGTERM asks the station to stop after
+// the image being sent; it also puts the clean-up handler back, so that a
+// second one removes the temporary folder and ends the program at once.
+volatile sig_atomic_t g_stopSignal = 0;
+struct sigaction g_cleanupAction[2];
+const int kStopSignals[2] = {SIGINT, SIGTERM};
+
+void OnStopSignal(int sig) {
+  if (g_stopSignal == 0) g_stopSignal = sig;
+  for (int i = 0; i < 2; ++i) ::sigaction(kStopSignals[i], &g_cleanupAction[i], nullptr);
+  static const char kText[] =
+      "zentro-tool: stopping once the image being sent has finished (again to end at once)\n";
+  ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)ignored;
+}
+
+// Call after update::RemoveTempFolderOnSignals. Signals the program ignores
+// stay ignored.
+void StopOnSignals() {
+  for (int i = 0; i < 2; ++i) {
+    if (::sigaction(kStopSignals[i], nullptr, &g_cleanupAction[i]) != 0) continue;
+    if (g_cleanupAction[i].sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = &OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(kStopSignals[i], &sa, nullptr);
+  }
+}
+
+std::string LocalTime(std::time_t t, const char* format) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
+class CliUpdateHost : public app::StationHost {
+ public:
+  int voice = 0, data = 0, software = 0;
+  std::string package;
+  CComm* comm = nullptr;  // open when --port was given
+  bool json = false;
+  bool station = false;
+
+  int VoiceSelected() override { return voice; }
+  int DataSelected() override { return data; }
+  int SoftwareSelected() override { return software; }
+  bool UsbPresent() override { return zlink::UsbDevicePresent(); }
+  bool ComConnected() override { return comm && comm->m_bRunning; }
+  std::string PackagePath() override { return package; }
+
+  void Note(const std::string& text) override {
+    if (json) {
+      cli::EmitEvent("note", cli::Json{{"text", cli::PlainLineEnds(text)}});
+      return;
+    }
+    std::printf("%s", cli::PlainLineEnds(text).c_str());
+    std::fflush(stdout);
+  }
+  void AppendStatusLine(const std::string& line) override {
+    if (json) {
+      cli::EmitEvent("status", cli::Json{{"text", line}});
+      return;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  void ShowMessageBox(const std::string& text) override {
+    std::fflush(stdout);
+    ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
+  }
+  void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  void PostDisableUpdate() override {}
+  void EnableUpdate() override {}
+  void SetImagePath(app::ImageStep, const std::string&) override {}
+  void Reset() override {}
+
+  bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
+                      const std::string& displayName) override {
+    const int i = static_cast<int>(step);
+    detail_[i].clear();
+    std::unique_ptr<ProgressLine> line;
+    std::unique_ptr<cli::ProgressEvents> events;
+    if (json) {
+      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "usb"}});
+      events = std::make_unique<cli::ProgressEvents>(StepName(i));
+    } else {
+      line = std::make_unique<ProgressLine>(displayName);
+    }
+    UsbProgress progress(line.get(), events.get());
+    std::string error;
+    zlink::UsbTransferResult result;
+    bool ok = zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress,
+                                    &error, &result);
+    if (!ok && error.empty()) error = "download did not go through";
+    if (!ok) detail_[i] = error;
+    if (json) {
+      cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
+                                               {"result", ok ? "passed" : "failed"},
+                                               {"reason", ok ? "" : error},
+                                               {"sent", result.sent},
+                                               {"total", result.payloadSize}});
+    } else {
+      line->Finish();
+      if (!progress.Info().empty()) std::printf("  %s\n", progress.Info().c_str());
+    }
+    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
+    return ok;
+  }
+
+  bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
+    const int i = static_cast<int>(step);
+    detail_[i].clear();
+    std::unique_ptr<ProgressLine> line;
+    std::unique_ptr<cli::ProgressEvents> events;
+    if (json) {
+      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "serial"}});
+      events = std::make_unique<cli::ProgressEvents>(StepName(i));
+    } else {
+      line = std::make_unique<ProgressLine>(app::StepTexts(step).displayName);
+    }
+    UartProgressPrinter progress(line.get(), events.get());
+    std::string error;
+    bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
+    if (!ok && error.empty()) error = "download did not go through";
+    if (!ok) detail_[i] = error;
+    if (json) {
+      cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
+                                               {"result", ok ? "passed" : "failed"},
+                                               {"reason", ok ? "" : error}});
+    } else {
+      line->Finish();
+    }
+    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
+    return ok;
+  }
+
+  bool StopRequested() override {
+    if (!station || g_stopSignal == 0) return false;
+    if (!stopSeen_) {
+      stopSeen_ = true;
+      if (json) {
+        cli::EmitEvent("stop_requested",
+                       cli::Json{{"signal", g_stopSignal == SIGTERM ? "SIGTERM" : "SIGINT"}});
+      }
+    }
+    return true;
+  }
+
+  // The selected images of a run with their results, for the JSON events.
+  cli::Json ImagesJson(const app::RunReport& report,
+                       const std::array<bool, app::kImageStepCount>& wanted) const {
+    cli::Json images = cli::Json::array();
+    for (int i = 0; i < app::kImageStepCount; ++i) {
+      if (!wanted[i]) continue;
+      const app::StepResult r = report.steps[i];
+      images.push_back(cli::Json{{"image", StepName(i)},
+                                 {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
+                                 {"reason", StepReason(r, detail_[i], report.outcome)}});
+    }
+    return images;
+  }
+
+  // Station.
+  void WaitingForDevice(int number) override {
+    if (json) {
+      cli::EmitEvent("waiting", cli::Json{{"device", number}});
+      return;
+    }
+    std::printf("station: waiting for device %d (plug it in; Ctrl-C ends the station)\n", number);
+    std::fflush(stdout);
+  }
+  void DeviceArrived(int number) override {
+    for (auto& d : detail_) d.clear();
+    if (json) {
+      cli::EmitEvent("device_arrived", cli::Json{{"device", number}});
+      return;
+    }
+    std::printf("station: device %d plugged in\n", number);
+    std::fflush(stdout);
+  }
+  void DeviceDone(const app::DeviceReport& device) override {
+    const double seconds = device.elapsedMs / 1000.0;
+    if (json) {
+      cli::EmitEvent("device_result",
+                     cli::Json{{"device", device.number},
+                               {"result", device.passed ? "passed" : "failed"},
+                               {"outcome", OutcomeName(device.run.outcome)},
+                               {"time", LocalTime(device.started, "%Y-%m-%dT%H:%M:%S%z")},
+                               {"seconds", static_cast<double>(device.elapsedMs / 100) / 10.0},
+                               {"images", ImagesJson(device.run, device.wanted)}});
+      return;
+    }
+    std::string images;
+    for (int i = 0; i < app::kImageStepCount; ++i) {
+      if (!device.wanted[i]) continue;
+      const app::StepResult r = device.run.steps[i];
+      if (!images.empty()) images += ", ";
+      images += StepName(i);
+      if (r == app::StepResult::kPassed) {
+        images += " passed";
+      } else {
+        images += " failed (" + StepReason(r, detail_[i], device.run.outcome) + ")";
+      }
+    }
+    std::printf("device %d: %s (%s, %.1f s): %s\n", device.number,
+                device.passed ? "passed" : "failed", LocalTime(device.started, "%H:%M:%S").c_str(),
+                seconds, images.c_str());
+    std::fflush(stdout);
+  }
+  void WaitingForUnplug(int number) override {
+    if (json) {
+      cli::EmitEvent("waiting_for_unplug", cli::Json{{"device", number}});
+      return;
+    }
+    std::printf("station: unplug device %d\n", number);
+    std::fflush(stdout);
+  }
+  void DeviceLeft(int number) override {
+    if (json) {
+      cli::EmitEvent("device_left", cli::Json{{"device", number}});
+      return;
+    }
+    std::printf("station: device %d unplugged\n", number);
+    std::fflush(stdout);
+  }
+
+ private:
+  // What the download of each step said when it failed.
+  std::array<std::string, app::kImageStepCount> detail_;
+  bool stopSeen_ = false;
+};
+
 int RunUpdate(const std::vector<std::string>& argsIn) {
   std::vector<std::string> args = argsIn;
   cli::CommonOptions common;
@@ -261,11 +521,14 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
   host.voice = cli::TakeFlag(&args, "--voice") ? 1 : 0;
   host.data = cli::TakeFlag(&args, "--map") ? 1 : 0;
   host.software = cli::TakeFlag(&args, "--software") ? 1 : 0;
-  std::string port, package, baudText;
-  bool havePort = false, havePackage = false, haveBaud = false;
+  host.station = cli::TakeFlag(&args, "--watch");
+  host.json = cli::TakeFlag(&args, "--json");
+  std::string port, package, baudText, countText;
+  bool havePort = false, havePackage = false, haveBaud = false, haveCount = false;
   if (!cli::TakeOption(&args, "--port", &port, &havePort, &error) ||
       !cli::TakeOption(&args, "--baud", &baudText, &haveBaud, &error) ||
-      !cli::TakeOption(&args, "--package", &package, &havePackage, &error)) {
+      !cli::TakeOption(&args, "--package", &package, &havePackage, &error) ||
+      !cli::TakeOption(&args, "--count", &countText, &haveCount, &error)) {
     return cli::Usage("update", error);
   }
   if (!args.empty()) return cli::Usage("update", "unexpected argument '" + args[0] + "'");
@@ -277,6 +540,18 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
   DWORD baud = cli::kDefaultBaud;
   if (haveBaud && !cli::ParseBaud(baudText, &baud))
     return cli::Usage("update", "--baud takes a line speed such as 115200, 57600 or 9600");
+  int count = 0;
+  if (haveCount) {
+    if (!host.station) return cli::Usage("update", "--count goes with --watch");
+    unsigned value = 0;
+    const char* end = countText.data() + countText.size();
+    const auto parsed = std::from_chars(countText.data(), end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end || value == 0 || value > 1000000) {
+      return cli::Usage("update", "--count takes a number of devices from 1 to 1000000");
+    }
+    count = static_cast<int>(value);
+  }
+  if (host.json) cli::EnableJsonOutput();
   if (!cli::InstallKeys(common)) return 2;
   g_nDeviceVariant = common.variant;
   host.package = havePackage ? package : platform::ProgramFolder() + app::kPackageName;
@@ -300,14 +575,70 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
 
   // Ctrl-C, SIGTERM, SIGHUP: the temporary folder goes first.
   update::RemoveTempFolderOnSignals();
+
+  if (host.station) {
+    StopOnSignals();
+    // The library stays loaded for the station's presence poll. Without it
+    // no device would ever be found: say so rather than wait for ever.
+    zlink::UsbLibrary usb;
+    if (!usb.Loaded()) {
+      if (comm) comm->Close();
+      platform::MessageLoop::SetCurrent(previousLoop);
+      cli::Fail("cannot load the USB library libZorvexUSB.so: the station would never find a device");
+      if (host.json) {
+        cli::EmitEvent("result", cli::Json{{"result", "failed"},
+                                           {"outcome", "usb_absent"},
+                                           {"devices", 0},
+                                           {"passed", 0},
+                                           {"failed", 0}});
+      }
+      return 1;
+    }
+    const app::StationReport station = app::RunStation(host, count);
+    if (comm) comm->Close();
+    platform::MessageLoop::SetCurrent(previousLoop);
+    const bool passed = station.AllPassed();
+    const bool ran = station.outcome == app::RunOutcome::kCompleted;
+    if (host.json) {
+      if (ran) {
+        cli::EmitEvent("tally", cli::Json{{"devices", station.Devices()},
+                                          {"passed", station.passed},
+                                          {"failed", station.failed},
+                                          {"stopped", station.stopped}});
+      }
+      cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
+                                         {"outcome", OutcomeName(station.outcome)},
+                                         {"devices", station.Devices()},
+                                         {"passed", station.passed},
+                                         {"failed", station.failed}});
+    } else {
+      if (ran) {
+        std::printf("station: %d device%s, %d passed, %d failed%s\n", station.Devices(),
+                    station.Devices() == 1 ? "" : "s", station.passed, station.failed,
+                    station.stopped ? " (stopped)" : "");
+      }
+      std::printf("update %s\n", passed ? "passed" : "failed");
+    }
+    std::fflush(stdout);
+    return passed ? 0 : 1;
+  }
+
   app::RunReport report = app::OnUpdate(host);
   if (comm) comm->Close();
   platform::MessageLoop::SetCurrent(previousLoop);
 
   bool passed = report.AllPassed();
-  if (report.outcome == app::RunOutcome::kCompleted ||
-      report.outcome == app::RunOutcome::kUsbDisconnected ||
-      report.outcome == app::RunOutcome::kComDisconnected) {
+  const bool listed = report.outcome == app::RunOutcome::kCompleted ||
+                      report.outcome == app::RunOutcome::kUsbDisconnected ||
+                      report.outcome == app::RunOutcome::kComDisconnected;
+  if (host.json) {
+    cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
+                                       {"outcome", OutcomeName(report.outcome)},
+                                       {"images", listed ? host.ImagesJson(report, report.selected)
+                                                         : cli::Json::array()}});
+    return passed ? 0 : 1;
+  }
+  if (listed) {
     for (int i = 0; i < app::kImageStepCount; ++i) {
       if (report.selected[i]) std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i]));
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/update_run.h"
+#include "app/update_station.h"
 #include "link/variants.h"
 #include "support/files.h"
 #include "support/run_fixture.h"
@@ -29,7 +30,7 @@ using app::RunOutcome;
 using app::StepResult;
 using runtest::Bytes;
 
-class FakeHost : public app::UpdateRunHost {
+class FakeHost : public app::StationHost {
  public:
   int voice = 0, data = 0, software = 0;
   bool usb = true, com = true;
@@ -94,6 +95,27 @@ class FakeHost : public app::UpdateRunHost {
   }
   bool stop = false;
   bool StopRequested() override { return stop; }
+
+  // Station: each call is recorded as "station:<what>:<device>[:passed]"
+  // and handed to onStation (to plug, unplug or stop).
+  std::function<void(const std::string&)> onStation;
+  void Station(const std::string& what) {
+    events.push_back("station:" + what);
+    if (onStation) onStation(what);
+  }
+  void WaitingForDevice(int n) override { Station("waiting:" + std::to_string(n)); }
+  void DeviceArrived(int n) override { Station("arrived:" + std::to_string(n)); }
+  void DeviceDone(const app::DeviceReport& d) override {
+    Station("done:" + std::to_string(d.number) + (d.passed ? ":passed" : ":failed"));
+  }
+  void WaitingForUnplug(int n) override { Station("unplug:" + std::to_string(n)); }
+  void DeviceLeft(int n) override { Station("left:" + std::to_string(n)); }
+  std::vector<std::string> StationEvents() const {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (e.rfind("station:", 0) == 0) out.push_back(e.substr(8));
+    return out;
+  }
 
   int Count(const std::string& event) const {
     int n = 0;
@@ -610,6 +632,93 @@ TEST(UpdateRunListing, FlashValuesAndNandAddresses) {
     ASSERT_EQ(lines.size(), 5u);
     lines.resize(3);
     EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// The station: one unpacking, then device after device with the images
+// kept in between; a failed device is counted and the next one taken;
+// --count ends it without waiting for the last unplugging; the folder goes
+// at the end.
+TEST_F(UpdateRunTest, StationUnpacksOnceAndTakesDeviceAfterDevice) {
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  host_.usb = false;
+  host_.onStation = [&](const std::string& what) {
+    if (what.rfind("waiting:", 0) == 0) host_.usb = true;  // plugged in
+    if (what.rfind("unplug:", 0) == 0) host_.usb = false;
+    const bool second = what == "arrived:2";
+    if (what.rfind("arrived:", 0) == 0)
+      for (auto& r : host_.usbResult) r.second = !second;
+  };
+  const app::StationReport report = app::RunStation(host_, 3);
+  EXPECT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(report.passed, 2);
+  EXPECT_EQ(report.failed, 1);
+  EXPECT_FALSE(report.stopped);
+  EXPECT_FALSE(report.AllPassed());
+  EXPECT_EQ(host_.StationEvents(),
+            (std::vector<std::string>{"waiting:1", "arrived:1", "done:1:passed", "unplug:1", "left:1",
+                                      "waiting:2", "arrived:2", "done:2:failed", "unplug:2", "left:2",
+                                      "waiting:3", "arrived:3", "done:3:passed"}));
+  EXPECT_EQ(host_.Count("note:升级程序解压完成！\r\n"), 1);
+  EXPECT_EQ(host_.Count("wait:2000"), 6);  // each device's run keeps its waits
+  EXPECT_EQ(host_.boxes.size(), 3u);      // and its summary
+  // The same three unpacked images for every device: the third got them
+  // byte for byte.
+  ASSERT_EQ(host_.sent.size(), 3u);
+  for (const auto& [path, bytes] : host_.sent) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = app::StepTexts(static_cast<ImageStep>(i)).imageName;
+      if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
+        EXPECT_EQ(bytes, images_[i]) << path;
+      }
+    }
+  }
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// A stop asked for in the station ends it between images and waits only: a
+// device whose every image went counts as passed, one left short as
+// failed; the folder goes on every path.
+TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
+  WritePackage();
+  struct Case {
+    const char* name;
+    const char* stopAt;  // a station event, or "usb:<display name>" (during that image)
+    int passed, failed;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"waiting for the first device", "waiting:1", 0, 0, {"waiting:1"}},
+      {"during the voice image", "usb:语音文件", 0, 1, {"waiting:1", "arrived:1", "done:1:failed"}},
+      {"during the last image", "usb:软件文件", 1, 0, {"waiting:1", "arrived:1", "done:1:passed"}},
+      {"waiting for the unplugging", "unplug:1", 1, 0,
+       {"waiting:1", "arrived:1", "done:1:passed", "unplug:1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct StoppingHost : FakeHost {
+      std::string stopAt;
+      bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
+        const bool ok = FakeHost::RunUsbDownload(step, path, name);
+        if ("usb:" + name == stopAt) stop = true;
+        return ok;
+      }
+    } host;
+    host.stopAt = c.stopAt;
+    host.package = host_.package;
+    host.voice = host.data = host.software = 1;
+    host.onStation = [&](const std::string& what) {
+      if (what == c.stopAt) host.stop = true;
+    };
+    const app::StationReport report = app::RunStation(host, 0);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.passed, c.passed);
+    EXPECT_EQ(report.failed, c.failed);
+    EXPECT_EQ(report.AllPassed(), c.passed == 1);
+    EXPECT_EQ(host.StationEvents(), c.events);
+    EXPECT_EQ(host.Count("usb:数据文件"), c.passed);  // no image begins after the stop
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   }
 }
 

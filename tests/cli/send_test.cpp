@@ -73,6 +73,7 @@ TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
 
   // Progress lines (not a terminal: one per quarter), then the result.
   EXPECT_NE(run.out.find("100%  10317/10317 bytes"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" KB/s  0:00 left\n"), std::string::npos) << run.out;  // and the time left
   EXPECT_NE(run.out.find(usbPath + ": sent 10317 payload bytes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(uartPath + ": sent"), std::string::npos) << run.out;
 }

@@ -87,7 +87,8 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
                            "-> start address: 0x00010000\n", "语音文件更新完成！\n",
                            "数据库文件更新完成！\n", "电子狗软件更新完成！\n", "voice: passed\n",
-                           "map: passed\n", "software: passed\n", "update passed\n"}) {
+                           "map: passed\n", "software: passed\n", "update passed\n",
+                           "  0:00 left\n"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
   }
   EXPECT_NE(run.err.find("zentro: 语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"),

@@ -1,0 +1,79 @@
+// Station mode: the update run device after device, for a workshop that
+// services many devices from one place. The update package is unpacked
+// once; then, for each device in turn, the station waits until the USB
+// presence poll finds it, runs the image steps of the update run on it (the
+// fixed waits and the device handshake included), reports the device's
+// result, and waits until the device is unplugged before it takes the next.
+// A device that fails is counted and the station goes on. It ends after a
+// given number of devices or when the user asks it to stop; a stop never
+// cuts an image being sent (the run looks at it between images and waits
+// only). The unpacked images and their folder live until the station ends.
+//
+// No GUI here: the station talks to its front end (zentro-tool update
+// --watch) through StationHost, on the thread that calls RunStation.
+#pragma once
+
+#include <array>
+#include <ctime>
+
+#include "app/update_run.h"
+
+namespace app {
+
+// One device's pass through the station.
+struct DeviceReport {
+  int number = 0;        // 1 for the first device of the station, ...
+  std::time_t started = 0;
+  DWORD elapsedMs = 0;   // from its arrival to the end of its run
+  RunReport run;         // the image steps on this device
+  // The steps selected when the device's run began: the images it must get.
+  std::array<bool, kImageStepCount> wanted{false, false, false};
+  // Every wanted image reached the device.
+  bool passed = false;
+};
+
+struct StationReport {
+  // kCompleted once the images were unpacked and devices were taken (each
+  // may still have failed); otherwise why the station could not start
+  // (kBusy, kNothingSelected, kNoKeys, kTempFolderFailed, kUnpackFailed),
+  // its box shown.
+  RunOutcome outcome = RunOutcome::kBusy;
+  int passed = 0;
+  int failed = 0;
+  bool stopped = false;  // ended because the user asked it to stop
+
+  int Devices() const { return passed + failed; }
+  // Every device passed, and there was at least one.
+  bool AllPassed() const {
+    return outcome == RunOutcome::kCompleted && failed == 0 && passed > 0;
+  }
+};
+
+class StationHost : public UpdateRunHost {
+ public:
+  // Waiting for device `number` to be plugged in.
+  virtual void WaitingForDevice(int number) = 0;
+  virtual void DeviceArrived(int number) = 0;
+  // The device's run has ended (after its summary box).
+  virtual void DeviceDone(const DeviceReport& device) = 0;
+  // Waiting for device `number` to be unplugged.
+  virtual void WaitingForUnplug(int number) = 0;
+  virtual void DeviceLeft(int number) = 0;
+  // Milliseconds from any fixed point (GetTickCount).
+  virtual DWORD Ticks() { return GetTickCount(); }
+};
+
+// How often the station looks for a device while waiting for one to be
+// plugged in, and for its departure: the presence poll's periods while the
+// device is absent and while it is present.
+constexpr DWORD kStationPollAbsentMs = 800;
+constexpr DWORD kStationPollPresentMs = 1000;
+// Longest wait before the station looks at StopRequested again.
+constexpr DWORD kStationStopCheckMs = 100;
+
+// Runs the station with this host. count: end after that many devices
+// (0: until the host asks to stop). Returns once the station has ended and
+// the unpacked images are removed.
+StationReport RunStation(StationHost& host, int count);
+
+}  // namespace app

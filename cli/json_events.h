@@ -1,0 +1,69 @@
+// Machine-readable output of zentro-tool (--json on update, send and info):
+// standard output becomes one JSON object a line, each with the field
+// "event" first and "t_ms" (milliseconds since the command started), then
+// the event's own fields. The events and their fields are listed in
+// docs/json-events.md; keep them stable. Errors still go to standard error.
+//
+// Also the transfer clock that both the JSON progress events and the
+// human progress lines use for the rate and the time left.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+using Json = nlohmann::ordered_json;
+
+// Switches this process to JSON output: events are written from now on,
+// and message boxes become "box" events on standard output.
+void EnableJsonOutput();
+bool JsonOutput();
+
+// Writes one event line {"event": event, "t_ms": ..., fields...} and
+// flushes it. Texts that are not valid UTF-8 are written with U+FFFD in
+// place of the bad bytes, so every line parses. Safe from any thread.
+void EmitEvent(const std::string& event, const Json& fields = Json::object());
+
+// The text of a note or status line with "\r\n" line ends as "\n".
+std::string PlainLineEnds(const std::string& text);
+
+// Rate and time left of one transfer, measured from its start.
+class TransferClock {
+ public:
+  TransferClock() : start_(Clock::now()) {}
+  // Bytes a second since the start (0 until some bytes went and time passed).
+  std::uint64_t Rate(std::uint64_t sent) const;
+  // Whole seconds still needed at that rate (rounded up); -1 while no rate
+  // is known.
+  long long SecondsLeft(std::uint64_t sent, std::uint64_t total) const;
+  double ElapsedSeconds() const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start_;
+};
+
+// "m:ss" (or "h:mm:ss") for a time left; "" when unknown (negative).
+std::string TimeLeftText(long long seconds);
+
+// Throttled "progress" events of one image: the first, then at most four a
+// second, and always the last (sent == total).
+class ProgressEvents {
+ public:
+  explicit ProgressEvents(std::string image) : image_(std::move(image)) {}
+  void Update(std::uint64_t sent, std::uint64_t total, std::uint64_t rate = 0);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::string image_;
+  TransferClock clock_;
+  bool any_ = false;
+  bool last_ = false;
+  Clock::time_point lastEmit_{};
+};
+
+}  // namespace cli
