@@ -126,7 +126,8 @@ CZentroDlg::~CZentroDlg() {
   // No message reaches the window from here on: a worker blocked in a send
   // gets 0 back at once (the serial receive thread included).
   Detach();
-  if (g_hMainWnd == this) g_hMainWnd = nullptr;
+  HWND self = this;
+  g_hMainWnd.compare_exchange_strong(self, nullptr);
 }
 
 void CZentroDlg::DoDataExchange(CDataExchange* pDX) {

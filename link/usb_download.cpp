@@ -19,8 +19,6 @@
 #include "update/le32.h"
 
 std::atomic<std::int32_t> g_bDownloadCancel{0};
-std::string g_strUsbDownloadPath;
-std::string g_strUsbDownloadName;
 
 namespace zlink {
 

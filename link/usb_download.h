@@ -17,7 +17,7 @@
 //
 // The transfer reports through UsbDownloadReporter with the kinds of the
 // download status dialog's WM_DWN_STATUS message. No Qt here: the dialog
-// (link/usb_dwn.h) and the command line wrap it.
+// (link/gui/download_status_dialog.h) and the command line wrap it.
 #pragma once
 
 #include <atomic>
@@ -32,10 +32,6 @@
 // Set to 1 when the download status dialog goes away: the transfer stops
 // after its current write. Cleared when a transfer starts.
 extern std::atomic<std::int32_t> g_bDownloadCancel;
-// Image path and display name of the next USB download; set by the update
-// run before it opens the download status dialog.
-extern std::string g_strUsbDownloadPath;
-extern std::string g_strUsbDownloadName;
 
 namespace zlink {
 

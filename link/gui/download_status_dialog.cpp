@@ -1,4 +1,6 @@
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
+
+#include <utility>
 
 #include "link/usb_access.h"
 #include "link/variants.h"
@@ -60,6 +62,11 @@ const DialogTemplate& CUsbDwn::TemplateOf() {
   return t;
 }
 
+CUsbDwn::CUsbDwn(std::string imagePath, std::string displayName, QWidget* parent)
+    : CDialog(TemplateOf(), parent),
+      m_strImagePath(std::move(imagePath)),
+      m_strDisplayName(std::move(displayName)) {}
+
 CUsbDwn::CUsbDwn(QWidget* parent) : CDialog(TemplateOf(), parent) {}
 
 CUsbDwn::~CUsbDwn() { DestroyWindowState(); }
@@ -94,8 +101,6 @@ void CUsbDwn::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CUsbDwn::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_strImagePath = g_strUsbDownloadPath;
-  m_strDisplayName = g_strUsbDownloadName;
   m_strFileName = m_strDisplayName;
 
   // A load of the library for the open; the handshake takes its own.
@@ -151,7 +156,7 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   succeeded_.store(result.Complete());
   if (!result.Complete()) g_bDeviceOk.store(0);
   // The Update button of the main window is enabled again.
-  PostMessage(g_hMainWnd, zlink::WM_MAIN_NOTIFY, 0, 1);
+  PostMessage(g_hMainWnd.load(), zlink::WM_MAIN_NOTIFY, 0, 1);
   if (result.Complete()) {
     if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
   } else if (!result.cancelled) {
