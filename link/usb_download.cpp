@@ -280,10 +280,21 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   // A header that kept failing counts as not sent; the payload goes all the same.
   if (stop == UsbStop::kWriteFailed) stop = UsbStop::kNone;
 
-  Report(reporter, kDwnBytes, Format("0K/%ldK", static_cast<long>(payloadSize >> 10), 0));
+  const long totalKiB = static_cast<long>(payloadSize >> 10);
+  auto bytesText = [&](std::uint64_t bytes) {
+    return Format("%ldK/%ldK", static_cast<long>(bytes >> 10), totalKiB);
+  };
+  // What the front end shows now: a report goes out only when it changes
+  // what is shown (see the header), so a fast device is not held up by a
+  // window that repaints after every piece.
+  long shownPercent = -1;
+  long shownKiB = 0;
+  std::string shownSpeed;
+  Report(reporter, kDwnBytes, Format("0K/%ldK", totalKiB, 0));
 
   const DWORD start = GetTickCount();
   DWORD lastSpeedTime = start;
+  DWORD lastBytesTime = start;
   std::uint64_t lastSpeedBytes = 0;
   std::uint64_t sent = 0;
   while (stop == UsbStop::kNone && sent < payloadSize) {
@@ -293,21 +304,32 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
     sent += chunk;
     if (reporter) reporter->BytesSent(sent, payloadSize);
     result.lastPercent = static_cast<unsigned long>(sent / unit);
-    Report(reporter, kDwnProgress, "", static_cast<long>(result.lastPercent));
+    if (static_cast<long>(result.lastPercent) != shownPercent) {
+      shownPercent = static_cast<long>(result.lastPercent);
+      Report(reporter, kDwnProgress, "", shownPercent);
+    }
 
     DWORD now = GetTickCount();
     if (now - lastSpeedTime >= 1000) {
       std::uint64_t speed = ((sent - lastSpeedBytes) / (now - lastSpeedTime)) * 1000 >> 10;
       char buf[32];
       std::snprintf(buf, sizeof buf, "%dKB", static_cast<int>(speed));
-      Report(reporter, kDwnSpeed, buf);
+      if (shownSpeed != buf) {
+        shownSpeed = buf;
+        Report(reporter, kDwnSpeed, shownSpeed);
+      }
       lastSpeedTime = now;
       lastSpeedBytes = sent;
     }
-    Report(reporter, kDwnBytes,
-           Format("%ldK/%ldK", static_cast<long>(sent >> 10), static_cast<long>(payloadSize >> 10)));
+    if (now - lastBytesTime >= kUsbBytesReportMs && static_cast<long>(sent >> 10) != shownKiB) {
+      shownKiB = static_cast<long>(sent >> 10);
+      Report(reporter, kDwnBytes, bytesText(sent));
+      lastBytesTime = now;
+    }
     if (CancelRequested()) stop = UsbStop::kCancelled;
   }
+  // The byte counter as the payload ended, however it ended.
+  if (static_cast<long>(sent >> 10) != shownKiB) Report(reporter, kDwnBytes, bytesText(sent));
   // Written is not yet taken: the image counts only once the device has it.
   if (stop == UsbStop::kNone && result.headerWritten && sent == payloadSize) {
     stop = WaitUntilTaken(pipe00, &watch);

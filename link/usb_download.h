@@ -52,6 +52,9 @@ constexpr DWORD kUsbChunkSize = 2048;
 constexpr int kUsbWriteAttempts = 3002;
 constexpr DWORD kUsbHeaderRetryMs = 5;
 constexpr DWORD kUsbPayloadRetryMs = 1;
+// The byte counter (kDwnBytes) is reported at most this often (about 30
+// times a second), and once more at the end.
+constexpr DWORD kUsbBytesReportMs = 33;
 // A device that takes no byte for this long has stopped: the transfer ends.
 constexpr DWORD kUsbNoProgressMs = 10000;
 // The bound in use: kUsbNoProgressMs unless a test has set another.
@@ -79,6 +82,14 @@ struct DefaultInitAllocator : std::allocator<T> {
 };
 using ImageBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 
+// What the transfer reports, and when: a report goes out only when it
+// changes what a front end shows. The progress (kind 3) when its percentage
+// changes; the byte counter (kind 1) first "0K/<total>K", then at most every
+// kUsbBytesReportMs when its value changed, and at the end when it differs
+// from the last one reported; the speed (kind 2) once a second of transfer
+// when its text changed; the info line (kind 4) with the flash line first
+// and the time and rate last. A front end that waits for each report (the
+// dialog) thus costs the transfer only a few waits a second.
 class UsbDownloadReporter {
  public:
   virtual ~UsbDownloadReporter() = default;
