@@ -158,7 +158,7 @@ void BM_DialogAgainstHeadless(benchmark::State& state) {
   if (g_summary.headless > 0) state.counters["ratio"] = g_summary.dialog / g_summary.headless;
 }
 
-BENCHMARK(BM_DialogAgainstHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_DialogAgainstHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 

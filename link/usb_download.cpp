@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,13 +71,41 @@ class ProgressWatch {
   Clock::time_point last_;
 };
 
+// How a write waits while the handle is full: a socket with a blocking
+// write bounded by a send time-out of kFullWaitSliceMs, any other handle
+// non-blocking with poll() for room (see PrepareHandle).
+enum class FullWait { kTimedWrite, kPoll };
+constexpr int kFullWaitSliceMs = 100;
+
+// The handle is the transfer's until it closes it, so it is set up for the
+// transfer: no write may wait beyond the bounds. A socket (the handles of
+// the libraries we know) keeps blocking writes, each bounded by a send
+// time-out of one slice: such a write goes on as soon as the socket has
+// room for it, where a poll for room would wait until its whole queue had
+// drained and leave the device idle meanwhile (with about one write in
+// flight, that halves the rate). Any other handle becomes non-blocking.
+FullWait PrepareHandle(HANDLE pipe) {
+  if (pipe < 0) return FullWait::kPoll;
+  const int fd = static_cast<int>(pipe);
+  const int flags = ::fcntl(fd, F_GETFL);
+  int type = 0;
+  socklen_t len = sizeof type;
+  const timeval slice{0, kFullWaitSliceMs * 1000};
+  if (flags >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice) == 0 &&
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    return FullWait::kTimedWrite;
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return FullWait::kPoll;
+}
+
 // Writes one piece. Bytes the handle takes are progress (a partial write
-// goes on with the rest). A full handle is waited for, in short slices so
-// that a cancel is seen; a failed write is tried again after a pause, up to
-// kUsbWriteAttempts times. A hang-up, a cancel or the end of the progress
-// bound ends the piece early, whichever comes first.
-UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
-                   ProgressWatch* watch) {
+// goes on with the rest). A full handle is waited for in slices (a timed
+// write or a poll), so that a cancel is seen; a failed write is tried again
+// after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
+// end of the progress bound ends the piece early, whichever comes first.
+UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size,
+                   DWORD retryPauseMs, ProgressWatch* watch) {
   const int fd = static_cast<int>(pipe);
   DWORD done = 0;
   int failures = 0;
@@ -89,11 +119,17 @@ UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retr
     const int e = n < 0 ? errno : 0;
     if (e == EINTR) continue;
     if (e == EAGAIN || e == EWOULDBLOCK) {
-      // Full: wait for room (a hang-up ends the wait too).
+      // Full: a timed write has waited its slice already; otherwise wait
+      // for room (a hang-up ends the wait too).
       if (CancelRequested()) return UsbStop::kCancelled;
       if (watch->Expired()) return UsbStop::kStalled;
+      if (fullWait == FullWait::kTimedWrite) {
+        if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
+        continue;
+      }
       pollfd p{fd, POLLOUT | POLLRDHUP, 0};
-      if (::poll(&p, 1, watch->Remaining(100)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
+      if (::poll(&p, 1, watch->Remaining(kFullWaitSliceMs)) > 0 &&
+          (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
         return UsbStop::kDeviceGone;
       continue;
     }
@@ -267,15 +303,10 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   std::string flash = FlashLine(header);
   if (!flash.empty()) Report(reporter, kDwnInfo, flash);
 
-  // No write may wait beyond the bounds: the handle is ours until it is
-  // closed at the end, so it is made non-blocking for the transfer.
-  if (pipe00 >= 0) {
-    const int flags = ::fcntl(static_cast<int>(pipe00), F_GETFL);
-    if (flags >= 0) ::fcntl(static_cast<int>(pipe00), F_SETFL, flags | O_NONBLOCK);
-  }
+  const FullWait fullWait = PrepareHandle(pipe00);
   ProgressWatch watch(UsbNoProgressLimitMs());
 
-  UsbStop stop = WritePiece(pipe00, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
+  UsbStop stop = WritePiece(pipe00, fullWait, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
   result.headerWritten = stop == UsbStop::kNone;
   // A header that kept failing counts as not sent; the payload goes all the same.
   if (stop == UsbStop::kWriteFailed) stop = UsbStop::kNone;
@@ -299,7 +330,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   std::uint64_t sent = 0;
   while (stop == UsbStop::kNone && sent < payloadSize) {
     DWORD chunk = static_cast<DWORD>(std::min<std::uint64_t>(payloadSize - sent, kUsbChunkSize));
-    stop = WritePiece(pipe00, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
+    stop = WritePiece(pipe00, fullWait, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
     if (stop != UsbStop::kNone) break;
     sent += chunk;
     if (reporter) reporter->BytesSent(sent, payloadSize);

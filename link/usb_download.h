@@ -146,8 +146,10 @@ std::string UsbTransferFailureText(const UsbTransferResult& result);
 
 // The transfer (the body of the transfer thread up to freeing the image and
 // closing the pipe): takes the image (at least 1024 bytes) and the open
-// "PIPE00", and closes the pipe at the end. The handle is made non-blocking
-// for the transfer, so that no write can wait beyond the bounds below.
+// "PIPE00", and closes the pipe at the end. The handle is set up so that no
+// write can wait beyond the bounds below: a socket gets a send time-out of
+// 100 ms (blocking writes go on as soon as there is room), any other handle
+// is made non-blocking.
 // A write that fails is tried again, up to kUsbWriteAttempts times (5 ms
 // apart for the header, 1 ms for the payload); after that the header counts
 // as not sent (the payload goes anyway) and a payload piece ends the
