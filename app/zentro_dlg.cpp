@@ -349,10 +349,7 @@ void CZentroDlg::OnExit() {
     AskToStopRun();  // the run ends the window when it has stopped
     return;
   }
-  if (g_hUsbLib) {
-    FreeLibrary(g_hUsbLib);
-    g_hUsbLib = nullptr;
-  }
+  if (platform::HMODULE lib = g_hUsbLib.exchange(nullptr)) FreeLibrary(lib);
   EndDialog(IDCANCEL);
 }
 

@@ -13,7 +13,7 @@
 #include "link/variants.h"
 #include "platform/msgbox.h"
 
-platform::HMODULE g_hUsbLib = nullptr;
+std::atomic<platform::HMODULE> g_hUsbLib{nullptr};
 std::atomic<HWND> g_hMainWnd{nullptr};
 std::atomic<std::int32_t> g_bDeviceOk{1};
 std::uint8_t g_abHandshakeRequest[64];

@@ -29,8 +29,9 @@
 #include "platform/win.h"
 
 // Module handle of ZorvexUSB.dll: loaded by the main window when it
-// initialises, released by its Exit button; null when not loaded.
-extern platform::HMODULE g_hUsbLib;
+// initialises, released by its Exit button; null when not loaded. The Read
+// USB reader thread falls back to it, hence atomic.
+extern std::atomic<platform::HMODULE> g_hUsbLib;
 // The main window, receiver of WM_MAIN_NOTIFY; null when there is none
 // (the command line). Set at the end of the main window's initialisation
 // and cleared before the window goes away; worker threads read it (the USB

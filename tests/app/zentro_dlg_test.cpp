@@ -424,7 +424,7 @@ TEST_F(ZentroDlgTest, ExitReleasesTheUsbLibraryAndCancels) {
     if (!dlg.IsEnded()) dlg.EndDialog(99);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(g_hUsbLib, nullptr);
+  EXPECT_EQ(g_hUsbLib.load(), nullptr);
 }
 
 TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {
