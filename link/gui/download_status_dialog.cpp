@@ -65,9 +65,22 @@ const DialogTemplate& CUsbDwn::TemplateOf() {
 CUsbDwn::CUsbDwn(std::string imagePath, std::string displayName, QWidget* parent)
     : CDialog(TemplateOf(), parent),
       m_strImagePath(std::move(imagePath)),
-      m_strDisplayName(std::move(displayName)) {}
+      m_strDisplayName(std::move(displayName)) {
+  barRepaint_.setSingleShot(true);
+  connect(&barRepaint_, &QTimer::timeout, this, [this] { RepaintBar(); });
+}
 
-CUsbDwn::CUsbDwn(QWidget* parent) : CDialog(TemplateOf(), parent) {}
+CUsbDwn::CUsbDwn(QWidget* parent) : CUsbDwn(std::string(), std::string(), parent) {}
+
+void CUsbDwn::RepaintBar() {
+  if (barPainted_.isValid() && barPainted_.elapsed() < kBarRepaintMs) {
+    if (!barRepaint_.isActive()) barRepaint_.start(static_cast<int>(kBarRepaintMs - barPainted_.elapsed()));
+    return;
+  }
+  barRepaint_.stop();
+  barPainted_.restart();
+  m_progress.update();
+}
 
 CUsbDwn::~CUsbDwn() { DestroyWindowState(); }
 
@@ -192,7 +205,9 @@ LRESULT CUsbDwn::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_strSpeed = reinterpret_cast<const char*>(lParam);
       break;
     case zlink::kDwnProgress:
-      m_progress.SetPos(static_cast<int>(lParam));
+      // The position at once, the repaint when due.
+      m_progress.m_nPos = static_cast<int>(lParam);
+      RepaintBar();
       return 0;
     case zlink::kDwnInfo:
       m_strInfo = reinterpret_cast<const char*>(lParam);

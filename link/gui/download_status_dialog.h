@@ -12,7 +12,9 @@
 // bar only when its percentage changes, the byte counter at most about 30
 // times a second and at the end, the speed once a second. Each report waits
 // for the dialog to take it, so the window costs the transfer only those
-// few waits, however fast the device is.
+// few waits, however fast the device is. The bar takes every position at
+// once but repaints at most every kBarRepaintMs, so that painting does not
+// compete with a fast transfer either.
 //
 // A transfer that ends short without the user's doing (the device went
 // away, stopped taking data, refused it) says so: the hidden info line
@@ -31,6 +33,8 @@
 // for an image that was not sent.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -42,6 +46,8 @@
 #include "ui/gradient_progress_ctrl.h"
 
 constexpr int IDD_USB_DWN = 150;
+// The progress bar repaints at most this often (about 30 times a second).
+constexpr int kBarRepaintMs = 33;
 constexpr UINT WM_DWN_STATUS = zlink::WM_DWN_STATUS;
 // Posted by the transfer thread to its dialog: the transfer ended short.
 constexpr UINT WM_DWN_FAILED = WM_USER + 2;
@@ -103,7 +109,12 @@ class CUsbDwn : public CDialog {
   // The window goes away: cancel, stop taking messages, wait for the thread.
   void DestroyWindowState();
 
+  // Repaints the bar now, or once kBarRepaintMs after its last repaint.
+  void RepaintBar();
+
   std::thread thread_;
+  QElapsedTimer barPainted_;  // since the bar's last repaint
+  QTimer barRepaint_;         // a repaint that is due later
   std::atomic<bool> threadRunning_{false};
   std::atomic<bool> succeeded_{false};
   bool handshakePassed_ = false;

@@ -147,6 +147,36 @@ TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
   dlg.EndDialog(IDCANCEL);
 }
 
+// Progress messages as fast as a quick device gives them: the bar takes
+// every position at once, but repaints at most about 30 times a second.
+TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
+  setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
+  RecordingDwn dlg(dir_ / "edogsoftware.hdr", "软件文件");
+  dlg.Create();  // shown, not modal; no device: nothing is sent
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  dlg.m_progress.installEventFilter(&counter);
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.isVisible(); }, 5000));
+  const auto t0 = Clock::now();
+  for (int pos = 1; pos <= 100; ++pos) {
+    SendMessage(&dlg, WM_DWN_STATUS, zlink::kDwnProgress, pos);
+    EXPECT_EQ(dlg.m_progress.GetPos(), pos);
+    QApplication::processEvents();
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  EXPECT_LE(counter.paints, ms / kBarRepaintMs + 2) << ms << " ms";
+  // The last position reaches the screen.
+  const int before = counter.paints;
+  EXPECT_TRUE(qttest::PumpUntil([&] { return counter.paints > before; }, 2000));
+  dlg.m_progress.removeEventFilter(&counter);
+  dlg.EndDialog(IDCANCEL);
+}
+
 TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(5000);
