@@ -7,9 +7,9 @@
 // waits for it: loading the image, PIPE00, the handshake, the transfer until
 // the device has taken every byte (and, for the dialog, its closing).
 //
-// Printed at the end: the median rate of each and dialog / headless (goal:
-// at least 0.8), with the rate of the transfer alone as the engine measures
-// it (UsbTransferResult::elapsedMs) for both.
+// Printed at the end: the median rate of each and dialog / headless, the
+// median of the rounds' ratios (goal: at least 0.8), with the same for the
+// transfer alone as the engine measures it (UsbTransferResult::elapsedMs).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/download_dialog_bench
 #include <benchmark/benchmark.h>
@@ -116,9 +116,18 @@ double Median(std::vector<double> v) {
 
 double Rate(double seconds) { return seconds > 0 ? static_cast<double>(kPayload) / seconds : 0; }
 
+// The median of the rounds' own ratios: rate of `side` / rate of `base`.
+double MedianRatio(const std::vector<double>& baseSeconds, const std::vector<double>& sideSeconds) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < baseSeconds.size() && i < sideSeconds.size(); ++i)
+    if (sideSeconds[i] > 0) ratios.push_back(baseSeconds[i] / sideSeconds[i]);
+  return Median(ratios);
+}
+
 struct Summary {
   double headless = 0, dialog = 0;                  // bytes/s, whole download
   double headlessTransfer = 0, dialogTransfer = 0;  // bytes/s, transfer alone
+  double ratio = 0, transferRatio = 0;              // median of the rounds' ratios
   int rounds = 0;
 } g_summary;
 
@@ -152,10 +161,12 @@ void BM_DialogAgainstHeadless(benchmark::State& state) {
   g_summary.dialog = Rate(Median(dialog));
   g_summary.headlessTransfer = Rate(Median(headlessTransfer));
   g_summary.dialogTransfer = Rate(Median(dialogTransfer));
+  g_summary.ratio = MedianRatio(headless, dialog);
+  g_summary.transferRatio = MedianRatio(headlessTransfer, dialogTransfer);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
   state.counters["headless_MiB_s"] = g_summary.headless / (1 << 20);
   state.counters["dialog_MiB_s"] = g_summary.dialog / (1 << 20);
-  if (g_summary.headless > 0) state.counters["ratio"] = g_summary.dialog / g_summary.headless;
+  state.counters["ratio"] = g_summary.ratio;
 }
 
 BENCHMARK(BM_DialogAgainstHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
@@ -169,13 +180,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   const Summary& s = g_summary;
   if (s.headless > 0 && s.dialog > 0) {
-    std::printf("\n64 MiB image, median of %d rounds:\n", s.rounds);
+    std::printf("\n64 MiB image, %d rounds (medians; the ratio is the median of the rounds' ratios):\n",
+                s.rounds);
     std::printf("  whole download: dialog %.1f MiB/s, headless %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
-                s.dialog / (1 << 20), s.headless / (1 << 20), s.dialog / s.headless);
+                s.dialog / (1 << 20), s.headless / (1 << 20), s.ratio);
     if (s.headlessTransfer > 0 && s.dialogTransfer > 0)
       std::printf("  transfer alone: dialog %.1f MiB/s, headless %.1f MiB/s: ratio %.3f\n",
-                  s.dialogTransfer / (1 << 20), s.headlessTransfer / (1 << 20),
-                  s.dialogTransfer / s.headlessTransfer);
+                  s.dialogTransfer / (1 << 20), s.headlessTransfer / (1 << 20), s.transferRatio);
   }
   benchmark::Shutdown();
   return 0;

@@ -12,10 +12,10 @@
 //                (zlink::UsbTransfer) on the same image: the same writes,
 //                the same end; the device stores the image.
 // Each round runs both, in turns (the order alternates), so a change of
-// machine load hits both alike; the medians are compared. Timed: the first
-// write to the end. Loading the image and the handshake are reported apart,
-// with the peak memory of the download (the whole image is held in memory by
-// design).
+// machine load hits both alike; the figure is the median of the rounds'
+// ratios. Timed: the first write to the end. Loading the image and the
+// handshake are reported apart, with the peak memory of the download (the
+// whole image is held in memory by design).
 //
 // Into the simulator's raw sink (it counts the bytes and stores nothing, no
 // handshake), the same comparison without the device's storing, in turns
@@ -149,9 +149,18 @@ double Median(std::vector<double> v) {
 
 double Rate(double seconds) { return seconds > 0 ? static_cast<double>(kPayload) / seconds : 0; }
 
+// The median of the rounds' own ratios: rate of `side` / rate of `base`.
+double MedianRatio(const std::vector<double>& baseSeconds, const std::vector<double>& sideSeconds) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < baseSeconds.size() && i < sideSeconds.size(); ++i)
+    if (sideSeconds[i] > 0) ratios.push_back(baseSeconds[i] / sideSeconds[i]);
+  return Median(ratios);
+}
+
 struct Figures {
   double download = 0, plain = 0;          // bytes/s, into the storing device
   double engineRaw = 0, rawSocket = 0;     // bytes/s, into the raw sink
+  double ratio = 0, rawRatio = 0;          // median of the rounds' ratios
   double loadMs = 0, handshakeMs = 0;
   long peakRssKiB = 0, baseRssKiB = 0;
   int rounds = 0, rawRounds = 0;
@@ -259,12 +268,13 @@ void BM_UsbDownloadAgainstPlainWrites(benchmark::State& state) {
   g_figures.rounds = round;
   g_figures.download = Rate(Median(download));
   g_figures.plain = Rate(Median(plain));
+  g_figures.ratio = MedianRatio(plain, download);
   g_figures.loadMs = Median(load);
   g_figures.handshakeMs = Median(handshake);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
   state.counters["download_MiB_s"] = g_figures.download / (1 << 20);
   state.counters["plain_MiB_s"] = g_figures.plain / (1 << 20);
-  if (g_figures.plain > 0) state.counters["ratio"] = g_figures.download / g_figures.plain;
+  state.counters["ratio"] = g_figures.ratio;
 }
 
 // One send into the simulator's raw sink, timed until the device has
@@ -333,9 +343,10 @@ void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
   env->sim.SetRawSink(false);
   g_figures.engineRaw = Rate(Median(engineTimes));
   g_figures.rawSocket = Rate(Median(plainTimes));
+  g_figures.rawRatio = MedianRatio(plainTimes, engineTimes);
   g_figures.rawRounds = round;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  if (g_figures.rawSocket > 0) state.counters["ratio"] = g_figures.engineRaw / g_figures.rawSocket;
+  state.counters["ratio"] = g_figures.rawRatio;
 }
 
 BENCHMARK(BM_UsbDownloadAgainstPlainWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
@@ -349,9 +360,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   const Figures& f = g_figures;
   if (f.download > 0 && f.plain > 0) {
-    std::printf("\n64 MiB image into the storing device, median of %d rounds:\n", f.rounds);
+    std::printf("\n64 MiB image into the storing device, %d rounds (medians; the ratio is the median of\n"
+                "the rounds' ratios):\n", f.rounds);
     std::printf("  USB download %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
-                f.download / (1 << 20), f.plain / (1 << 20), f.download / f.plain);
+                f.download / (1 << 20), f.plain / (1 << 20), f.ratio);
     std::printf("  loading the image beforehand %.1f ms, PIPE00 and the handshake %.1f ms\n", f.loadMs,
                 f.handshakeMs);
     std::printf("  peak resident memory during the download: %.1f MiB (%.1f MiB before it; image %zu MiB)\n",
@@ -359,9 +371,9 @@ int main(int argc, char** argv) {
                 kPayload >> 20);
   }
   if (f.engineRaw > 0 && f.rawSocket > 0)
-    std::printf("Into the raw sink (counts, stores nothing), median of %d rounds:\n"
+    std::printf("Into the raw sink (counts, stores nothing), %d rounds:\n"
                 "  transfer engine %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f\n",
-                f.rawRounds, f.engineRaw / (1 << 20), f.rawSocket / (1 << 20), f.engineRaw / f.rawSocket);
+                f.rawRounds, f.engineRaw / (1 << 20), f.rawSocket / (1 << 20), f.rawRatio);
   benchmark::Shutdown();
   return 0;
 }
