@@ -1,8 +1,6 @@
 # The update run engine and its station mode (no Qt): used by the window and
 # by zentro-tool update.
-if(TARGET zentro_update)
-  add_library(zentro_run STATIC ${CMAKE_CURRENT_LIST_DIR}/update_run.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/update_station.cpp)
-  target_include_directories(zentro_run PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(zentro_run PUBLIC zentro_update zentro_keys zentro_platform)
-endif()
+add_library(zentro_run STATIC ${CMAKE_CURRENT_LIST_DIR}/update_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_station.cpp)
+target_include_directories(zentro_run PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(zentro_run PUBLIC zentro_update zentro_keys zentro_platform)

@@ -10,7 +10,7 @@
 
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/screenshots.h"
 #include "app/zentro_dlg.h"
-#include "link/set_com_form.h"
+#include "link/gui/com_port_setting_dialog.h"
 #include "platform/qt/qt_loop.h"
 #include "update/update_package.h"
 

@@ -120,7 +120,8 @@ CZentroDlg::~CZentroDlg() {
   // No message reaches the window from here on: a worker blocked in a send
   // gets 0 back at once (the serial receive thread included).
   Detach();
-  if (g_hMainWnd == this) g_hMainWnd = nullptr;
+  HWND self = this;
+  g_hMainWnd.compare_exchange_strong(self, nullptr);
 }
 
 void CZentroDlg::DoDataExchange(CDataExchange* pDX) {
@@ -143,12 +144,12 @@ void CZentroDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CZentroDlg::OnInitDialog() {
-  // 1. The controls exist; the variables go to the controls.
+  // The controls exist; the variables go to the controls.
   CDialog::OnInitDialog();
 
-  // 2. The About item lives in the window's context menu (OnContextMenu).
+  // The About item lives in the window's context menu (OnContextMenu).
 
-  // 3. Progress bar: 0..100 at 0, black to blue, white percentage.
+  // Progress bar: 0..100 at 0, black to blue, white percentage.
   m_progress.SetRange(0, 100);
   m_progress.SetPos(0);
   m_progress.m_clrStart = RGB(0, 0, 0);
@@ -157,22 +158,22 @@ BOOL CZentroDlg::OnInitDialog() {
   m_progress.m_bShowPercent = 1;
   m_progress.update();
 
-  // 4.
+  // Update enabled; Read USB waits for a device.
   m_btnUpdate.EnableWindow(1);
   m_btnReadUsb.EnableWindow(0);
 
-  // 5.
+  // The program's icon.
   setWindowIcon(m_hIcon);
 
-  // 6. Background picture and its size.
+  // Background picture and its size.
   m_bmpBackground = LoadBackground();
   int w = m_bmpBackground.width();
   int h = m_bmpBackground.height();
 
-  // 7.
+  // The device variant of the radio buttons (D at start).
   g_nDeviceVariant = m_nRadio;
 
-  // 8. W x (H + 120), in the middle of the screen.
+  // The background's width by its height + 120, in the middle of the screen.
   int screenW = 0, screenH = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     screenW = screen->geometry().width();
@@ -182,21 +183,21 @@ BOOL CZentroDlg::OnInitDialog() {
   move(screenW / 2 - w / 2, screenH / 2 - (h + 120) / 2);
   update();
 
-  // 9. The device maker's USB library (none when it cannot be loaded).
+  // The device maker's USB library (none when it cannot be loaded).
   g_hUsbLib = LoadLibraryA("ZorvexUSB.dll");
 
-  // 10.-11.
+  // The program folder, then the COM port and speed lists.
   GetProgramFolder(m_szProgramFolder);
   InitPortControls();
 
-  // 12.-13.
+  // The version in the update notes, which take the focus.
   m_strNotes = "V1.0\r\n";
   if (QWidget* notes = GetDlgWidget(IDC_NOTES)) notes->setFocus(Qt::OtherFocusReason);
 
-  // 14. First USB poll in 100 ms.
+  // First USB presence poll in 100 ms.
   SetTimer(1, 100);
 
-  // 15.
+  // From now on worker threads may post to the window.
   g_hMainWnd = this;
   return 1;
 }
@@ -342,10 +343,7 @@ void CZentroDlg::OnExit() {
     AskToStopRun();  // the run ends the window when it has stopped
     return;
   }
-  if (g_hUsbLib) {
-    FreeLibrary(g_hUsbLib);
-    g_hUsbLib = nullptr;
-  }
+  if (platform::HMODULE lib = g_hUsbLib.exchange(nullptr)) FreeLibrary(lib);
   EndDialog(IDCANCEL);
 }
 

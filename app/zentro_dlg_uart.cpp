@@ -18,8 +18,10 @@ void CZentroDlg::OnConnect() {
   m_comm.SetParams(static_cast<BYTE>(m_setCom.m_nPort & 0xFF), static_cast<DWORD>(m_setCom.m_nSpeed), 8,
                    ONESTOPBIT, NOPARITY);
   if (!m_comm.InitOverlapped()) return;
-  if (!m_comm.Open()) {
-    AfxMessageBox("Fail connect!", MB_OK);
+  std::string why;
+  if (!m_comm.Open(&why)) {
+    // The fixed text, then which cause it was.
+    AfxMessageBox(("Fail connect!\n" + why).c_str(), MB_OK);
     return;
   }
   m_comm.SetNotifyWindow(this);

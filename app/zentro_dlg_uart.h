@@ -10,8 +10,8 @@
 //
 // Use from the update run (UI thread):
 //
-//   g_pCommThread->SuspendThread();                 // the run's step 9.2
-//   auto job = StartUartDownload(this, imagePath);  // 9.3
+//   g_pCommThread->SuspendThread();                 // the device's bytes go to the download
+//   auto job = StartUartDownload(this, imagePath);  // the step's own image
 //   job->Wait();          // pumps the UI loop until the thread has ended
 //   bool arrived = job->Result() == zlink::UartResult::kCompleted;
 //

@@ -9,7 +9,7 @@
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
 #include "link/usb_download.h"
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 
@@ -53,9 +53,7 @@ class WindowRunHost : public app::UpdateRunHost {
 
   bool RunUsbDownload(app::ImageStep, const std::string& imagePath,
                       const std::string& displayName) override {
-    CUsbDwn dwn(nullptr);  // no parent, as the run creates it
-    g_strUsbDownloadPath = imagePath;
-    g_strUsbDownloadName = displayName;
+    CUsbDwn dwn(imagePath, displayName, nullptr);  // no parent, as the run creates it
     dwn.DoModal();
     // Passed only when the handshake passed and every byte went out; a pipe
     // that did not open or an image that could not be loaded is a failure.

@@ -1,4 +1,2 @@
 # The picture tool: 1,000 bitmaps of 240 x 128 to a download image.
-if(TARGET zentro_imgread)
-  zentro_add_bench(imggen_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/imggen_bench.cpp LIBS zentro_imgread)
-endif()
+zentro_add_bench(imggen_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/imggen_bench.cpp LIBS zentro_imgread)

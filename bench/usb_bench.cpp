@@ -1,27 +1,42 @@
-// USB download throughput of a 64 MiB image against the raw socket path, in
-// the same run, both through libZorvexUSB.so to the simulated device
-// (edog-sim):
-//   RawSocket    the payload bytes in 2048-byte writes to "PIPE00" with no
-//                protocol (the simulator counts them in its raw sink mode);
-//   UsbDownload  the USB download as the download status dialog runs it:
-//                the device handshake, the 20-byte header and the payload in
-//                2048-byte writes (the simulator stores the image). Loading
-//                the image into memory comes first and is reported apart.
-// Both report bytes/s of payload. At the end the ratio
-// UsbDownload / RawSocket is printed (goal: at least 0.8), with the peak
-// memory of the download (resident set high-water mark during the transfer,
-// the whole image being held in memory by design).
+// USB download throughput of a 64 MiB image against plain writes of the
+// same bytes, in the same run, both through libZorvexUSB.so (the same
+// handle, with its send buffer of about one write in flight) to the
+// simulated device (edog-sim), which does the same work for both.
+//
+// The comparison (goal: UsbDownload / PlainWrites at least 0.8):
+//   PlainWrites  after the device handshake, the 20-byte header and the
+//                payload in 2048-byte blocking writes, then a wait until the
+//                handle's send queue is empty (the device has taken every
+//                byte); the device stores the image.
+//   UsbDownload  after the device handshake, the transfer engine
+//                (zlink::UsbTransfer) on the same image: the same writes,
+//                the same end; the device stores the image.
+// Each round runs both, in turns (the order alternates), so a change of
+// machine load hits both alike; the figure is the median of the rounds'
+// ratios. Timed: the first write to the end. Loading the image and the
+// handshake are reported apart, with the peak memory of the download (the
+// whole image is held in memory by design).
+//
+// Into the simulator's raw sink (it counts the bytes and stores nothing, no
+// handshake), the same comparison without the device's storing, in turns
+// as well: the payload in 2048-byte blocking writes against the transfer
+// engine on the image, each until the device has counted every byte.
+//
+//   build/bench/usb_bench
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <thread>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/usb_access.h"
@@ -57,9 +72,10 @@ struct Env {
     bytes[0] = '$';
     bytes[1] = 1;
     bytes[2] = 3;
+    for (int i = 0; i < 4; ++i) bytes[7 + i] = static_cast<std::uint8_t>(kPayload >> (8 * i));
     testsupport::FillXorshift(bytes.data() + 1024, kPayload, 12345);
     image = testsupport::WriteFileIn(dir.path(), "image.hdr", bytes);
-    if (!sim.Start({"--variant", "D"}, &error)) return;
+    if (!sim.Start({"--variant", "D", "--no-serial"}, &error)) return;
     sim.ApplyEnvironment();
     ok = true;
   }
@@ -77,6 +93,14 @@ struct Env {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return RawBytes() == expected;
   }
+  // After a download: the device stored the whole payload (bounded wait);
+  // the stored copy is removed so that the store does not fill the disk.
+  bool Stored(size_t fromEvent) {
+    auto stored = sim.WaitForEvent("image_stored", 30000, fromEvent);
+    if (!stored) return false;
+    std::filesystem::remove(sim.StoredPath(stored->Str("file")));
+    return stored->Int("bytes") == static_cast<long long>(kPayload);
+  }
 };
 
 // The shared set-up, or null once the benchmark is marked skipped.
@@ -86,10 +110,6 @@ Env* ReadyEnv(benchmark::State& state) {
   state.SkipWithError(env.error.c_str());
   return nullptr;
 }
-
-double g_rawRate = 0, g_usbRate = 0, g_engineRate = 0;
-long g_peakRssKiB = 0, g_baseRssKiB = 0;
-double g_loadMs = 0;
 
 long StatusKiB(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -120,134 +140,217 @@ HANDLE OpenPipe00() {
   return lib.OpenFile(zlink::kPipeOut);
 }
 
-// Runs the iterations of a benchmark into the simulator's raw sink:
-// prepare() (not timed), then send() (timed), after which the device must
-// have counted exactly `perIteration` more bytes (checked, not timed). Both
-// return an error text, empty when all went well. Returns the payload rate
-// in bytes/s (0 when no iteration ran).
-double TimeIntoRawSink(benchmark::State& state, Env& env, long long perIteration,
-                       const std::function<std::string()>& prepare,
-                       const std::function<std::string()>& send) {
-  env.sim.SetRawSink(true);
-  double seconds = 0;
-  for (auto _ : state) {
-    std::string error = prepare();
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    long long before = env.RawBytes();
-    auto t0 = Clock::now();
-    error = send();
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (error.empty() && !env.WaitForRawBytes(before + perIteration))
-      error = "the device did not count every byte";
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  env.sim.SetRawSink(false);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  return seconds > 0 ? static_cast<double>(state.iterations() * kPayload) / seconds : 0;
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Both raw sink benchmarks time the host's side: from opening "PIPE00"
-// until the last write has returned and the pipe is closed.
-void BM_RawSocket(benchmark::State& state) {
+double Rate(double seconds) { return seconds > 0 ? static_cast<double>(kPayload) / seconds : 0; }
+
+// The median of the rounds' own ratios: rate of `side` / rate of `base`.
+double MedianRatio(const std::vector<double>& baseSeconds, const std::vector<double>& sideSeconds) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < baseSeconds.size() && i < sideSeconds.size(); ++i)
+    if (sideSeconds[i] > 0) ratios.push_back(baseSeconds[i] / sideSeconds[i]);
+  return Median(ratios);
+}
+
+struct Figures {
+  double download = 0, plain = 0;          // bytes/s, into the storing device
+  double engineRaw = 0, rawSocket = 0;     // bytes/s, into the raw sink
+  double ratio = 0, rawRatio = 0;          // median of the rounds' ratios
+  double loadMs = 0, handshakeMs = 0;
+  long peakRssKiB = 0, baseRssKiB = 0;
+  int rounds = 0, rawRounds = 0;
+} g_figures;
+
+// Waits until the handle's send queue is empty (the device has taken every
+// byte), looking every 2 ms as the transfer engine does; bounded by 30 s.
+bool WaitUntilTaken(HANDLE pipe) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(static_cast<int>(pipe), TIOCOUTQ, &queued) != 0) return false;
+    if (queued <= 0) return true;
+    if (Clock::now() > deadline) return false;
+    pollfd p{static_cast<int>(pipe), POLLRDHUP, 0};
+    ::poll(&p, 1, 2);
+  }
+}
+
+// Opens PIPE00 and runs the device handshake (timed into *ms).
+HANDLE Handshake(double* ms) {
+  const auto t0 = Clock::now();
+  HANDLE pipe = OpenPipe00();
+  if (pipe != INVALID_HANDLE_VALUE && !zlink::DeviceHandshake(pipe, 3)) {
+    CloseHandle(pipe);
+    pipe = INVALID_HANDLE_VALUE;
+  }
+  *ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  return pipe;
+}
+
+// One image through plain writes; *seconds from the first write to the end.
+// The image is loaded first, untimed, and freed at the end.
+std::string PlainWrites(Env& env, double* seconds) {
+  const size_t from = env.sim.ReadEvents().size();
+  zlink::ImageBytes image;
+  std::string error;
+  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error;
+  double handshakeMs = 0;
+  HANDLE pipe = Handshake(&handshakeMs);
+  if (pipe == INVALID_HANDLE_VALUE) return "the handshake did not pass";
+  const auto t0 = Clock::now();
+  DWORD written = 0;
+  bool ok = WriteFile(pipe, image.data(), zlink::kUsbHeaderWriteSize, &written) &&
+            written == zlink::kUsbHeaderWriteSize;
+  for (size_t off = zlink::kHeaderBlockSize; ok && off < image.size(); off += kChunk) {
+    const DWORD n = static_cast<DWORD>(std::min<size_t>(kChunk, image.size() - off));
+    ok = WriteFile(pipe, image.data() + off, n, &written) && written == n;
+  }
+  ok = ok && WaitUntilTaken(pipe);
+  *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  CloseHandle(pipe);
+  if (!ok || !env.Stored(from)) return "the plain writes did not go through";
+  return "";
+}
+
+// One image through the transfer engine; *seconds from the first write to
+// the end.
+std::string Download(Env& env, double* seconds, double* loadMs, double* handshakeMs) {
+  const size_t from = env.sim.ReadEvents().size();
+  g_figures.baseRssKiB = StatusKiB("VmRSS");
+  ResetPeakRss();
+  const auto l0 = Clock::now();
+  zlink::ImageBytes image;
+  std::string error;
+  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error;
+  *loadMs = std::chrono::duration<double, std::milli>(Clock::now() - l0).count();
+  HANDLE pipe = Handshake(handshakeMs);
+  if (pipe == INVALID_HANDLE_VALUE) return "the handshake did not pass";
+  g_bDownloadCancel.store(0);
+  const auto t0 = Clock::now();
+  const zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
+  *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  g_figures.peakRssKiB = std::max(g_figures.peakRssKiB, StatusKiB("VmHWM"));
+  if (!result.Complete() || !env.Stored(from)) return "the download did not go through";
+  return "";
+}
+
+// The USB download against plain writes, both into the storing device.
+void BM_UsbDownloadAgainstPlainWrites(benchmark::State& state) {
+  Env* env = ReadyEnv(state);
+  if (!env) return;
+  std::vector<double> download, plain, load, handshake;
+  int round = 0;
+  for (auto _ : state) {
+    double d = 0, p = 0, l = 0, h = 0;
+    std::string e;
+    if (round++ % 2 == 0) {
+      e = PlainWrites(*env, &p);
+      if (e.empty()) e = Download(*env, &d, &l, &h);
+    } else {
+      e = Download(*env, &d, &l, &h);
+      if (e.empty()) e = PlainWrites(*env, &p);
+    }
+    if (!e.empty()) {
+      state.SkipWithError(e.c_str());
+      return;
+    }
+    state.SetIterationTime(d);
+    download.push_back(d);
+    plain.push_back(p);
+    load.push_back(l);
+    handshake.push_back(h);
+  }
+  g_figures.rounds = round;
+  g_figures.download = Rate(Median(download));
+  g_figures.plain = Rate(Median(plain));
+  g_figures.ratio = MedianRatio(plain, download);
+  g_figures.loadMs = Median(load);
+  g_figures.handshakeMs = Median(handshake);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
+  state.counters["download_MiB_s"] = g_figures.download / (1 << 20);
+  state.counters["plain_MiB_s"] = g_figures.plain / (1 << 20);
+  state.counters["ratio"] = g_figures.ratio;
+}
+
+// One send into the simulator's raw sink, timed until the device has
+// counted `expected` more bytes. Returns an error text, empty when all went
+// well.
+std::string IntoRawSink(Env& env, long long expected, const std::function<std::string()>& send,
+                        double* seconds) {
+  const long long before = env.RawBytes();
+  const auto t0 = Clock::now();
+  std::string error = send();
+  if (error.empty() && !env.WaitForRawBytes(before + expected)) error = "the device did not count every byte";
+  *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return error;
+}
+
+// The transfer engine against plain writes of the payload, into the raw
+// sink (no handshake: the raw sink takes PIPE00 data from the start).
+void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
   Env* env = ReadyEnv(state);
   if (!env) return;
   std::vector<std::uint8_t> payload(kPayload, 0x5A);
-  const double rate = TimeIntoRawSink(
-      state, *env, static_cast<long long>(kPayload), [] { return std::string(); },
-      [&]() -> std::string {
-        HANDLE pipe = OpenPipe00();
-        if (pipe == INVALID_HANDLE_VALUE) return "PIPE00 did not open";
-        bool ok = true;
-        for (size_t off = 0; off < kPayload && ok; off += kChunk) {
-          DWORD written = 0;
-          ok = WriteFile(pipe, payload.data() + off, kChunk, &written) && written == kChunk;
-        }
-        CloseHandle(pipe);
-        return ok ? "" : "the device did not count every byte";
-      });
-  if (rate > 0) g_rawRate = rate;
-}
-
-// The USB download as the download status dialog runs it: the image is
-// loaded whole first (timed apart, reported as load_ms), then PIPE00, the
-// device handshake, the 20-byte header and the payload in 2048-byte writes.
-void BM_UsbDownload(benchmark::State& state) {
-  Env* ready = ReadyEnv(state);
-  if (!ready) return;
-  Env& env = *ready;
-  double seconds = 0, loadSeconds = 0;
+  auto plain = [&]() -> std::string {
+    HANDLE pipe = OpenPipe00();
+    if (pipe == INVALID_HANDLE_VALUE) return "PIPE00 did not open";
+    bool ok = true;
+    for (size_t off = 0; off < kPayload && ok; off += kChunk) {
+      DWORD written = 0;
+      ok = WriteFile(pipe, payload.data() + off, kChunk, &written) && written == kChunk;
+    }
+    CloseHandle(pipe);
+    return ok ? "" : "a write failed";
+  };
+  zlink::ImageBytes image;
+  auto engine = [&]() -> std::string {
+    HANDLE pipe = OpenPipe00();
+    g_bDownloadCancel.store(0);
+    zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
+    return result.Complete() ? "" : "the transfer did not go through";
+  };
+  env->sim.SetRawSink(true);
+  std::vector<double> engineTimes, plainTimes;
+  int round = 0;
   for (auto _ : state) {
-    const size_t from = env.sim.ReadEvents().size();
-    g_baseRssKiB = StatusKiB("VmRSS");
-    ResetPeakRss();
-    auto l0 = Clock::now();
-    zlink::ImageBytes image;
     std::string error;
-    if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) {
+    if (zlink::LoadUsbImage(env->image, &image, &error) != zlink::ImageLoad::kOk) {
       state.SkipWithError(error.c_str());
       break;
     }
-    auto t0 = Clock::now();
-    HANDLE pipe = OpenPipe00();
-    bool passed = pipe != INVALID_HANDLE_VALUE && zlink::DeviceHandshake(pipe, 3);
-    zlink::UsbTransferResult result;
-    if (passed) result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
-    auto t1 = Clock::now();
-    g_peakRssKiB = std::max(g_peakRssKiB, StatusKiB("VmHWM"));
-    auto stored = env.sim.WaitForEvent("image_stored", 30000, from);
-    if (!passed || !result.Complete() || !stored ||
-        stored->Int("bytes") != static_cast<long long>(kPayload)) {
-      state.SkipWithError("the download did not go through");
+    const long long engineBytes = static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize;
+    double e = 0, p = 0;
+    if (round++ % 2 == 0) {
+      error = IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p);
+      if (error.empty()) error = IntoRawSink(*env, engineBytes, engine, &e);
+    } else {
+      error = IntoRawSink(*env, engineBytes, engine, &e);
+      if (error.empty()) error = IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p);
+    }
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       break;
     }
-    double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    seconds += s;
-    loadSeconds += std::chrono::duration<double>(t0 - l0).count();
-    std::filesystem::remove(env.sim.StoredPath(stored->Str("file")));
+    state.SetIterationTime(e);
+    engineTimes.push_back(e);
+    plainTimes.push_back(p);
   }
+  env->sim.SetRawSink(false);
+  g_figures.engineRaw = Rate(Median(engineTimes));
+  g_figures.rawSocket = Rate(Median(plainTimes));
+  g_figures.rawRatio = MedianRatio(plainTimes, engineTimes);
+  g_figures.rawRounds = round;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  if (seconds > 0) g_usbRate = static_cast<double>(state.iterations() * kPayload) / seconds;
-  if (state.iterations() > 0) {
-    g_loadMs = loadSeconds * 1000 / static_cast<double>(state.iterations());
-    state.counters["load_ms"] = g_loadMs;
-  }
-  state.counters["peak_rss_MiB"] = static_cast<double>(g_peakRssKiB) / 1024.0;
-  state.counters["rss_before_MiB"] = static_cast<double>(g_baseRssKiB) / 1024.0;
+  state.counters["ratio"] = g_figures.rawRatio;
 }
 
-// The transfer engine alone into the raw sink (no handshake: the raw sink
-// takes PIPE00 data from the start, and it stores nothing): the same device
-// work as RawSocket, so this shows the engine's own cost per byte.
-void BM_TransferIntoRawSink(benchmark::State& state) {
-  Env* env = ReadyEnv(state);
-  if (!env) return;
-  zlink::ImageBytes image;
-  const double rate = TimeIntoRawSink(
-      state, *env, static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize,
-      [&]() -> std::string {
-        std::string error;
-        return zlink::LoadUsbImage(env->image, &image, &error) == zlink::ImageLoad::kOk ? "" : error;
-      },
-      [&]() -> std::string {
-        HANDLE pipe = OpenPipe00();
-        zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
-        return result.Complete() ? "" : "the device did not count every byte";
-      });
-  if (rate > 0) g_engineRate = rate;
-}
-
-BENCHMARK(BM_RawSocket)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TransferIntoRawSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UsbDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UsbDownloadAgainstPlainWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TransferAgainstPlainWritesIntoRawSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
@@ -255,18 +358,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  if (g_rawRate > 0 && g_usbRate > 0) {
-    std::printf("\nUSB download %.1f MiB/s, raw socket %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
-                g_usbRate / (1 << 20), g_rawRate / (1 << 20), g_usbRate / g_rawRate);
-    if (g_engineRate > 0)
-      std::printf("transfer engine alone into the raw sink %.1f MiB/s: ratio %.3f to the raw socket\n"
-                  "(same device work; the download's device also stores the image)\n",
-                  g_engineRate / (1 << 20), g_engineRate / g_rawRate);
-    std::printf("loading the image beforehand: %.1f ms on average\n", g_loadMs);
-    std::printf("peak resident memory during the download: %.1f MiB (%.1f MiB before it; image %zu MiB)\n",
-                static_cast<double>(g_peakRssKiB) / 1024.0, static_cast<double>(g_baseRssKiB) / 1024.0,
+  const Figures& f = g_figures;
+  if (f.download > 0 && f.plain > 0) {
+    std::printf("\n64 MiB image into the storing device, %d rounds (medians; the ratio is the median of\n"
+                "the rounds' ratios):\n", f.rounds);
+    std::printf("  USB download %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
+                f.download / (1 << 20), f.plain / (1 << 20), f.ratio);
+    std::printf("  loading the image beforehand %.1f ms, PIPE00 and the handshake %.1f ms\n", f.loadMs,
+                f.handshakeMs);
+    std::printf("  peak resident memory during the download: %.1f MiB (%.1f MiB before it; image %zu MiB)\n",
+                static_cast<double>(f.peakRssKiB) / 1024.0, static_cast<double>(f.baseRssKiB) / 1024.0,
                 kPayload >> 20);
   }
+  if (f.engineRaw > 0 && f.rawSocket > 0)
+    std::printf("Into the raw sink (counts, stores nothing), %d rounds:\n"
+                "  transfer engine %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f\n",
+                f.rawRounds, f.engineRaw / (1 << 20), f.rawSocket / (1 << 20), f.rawRatio);
   benchmark::Shutdown();
   return 0;
 }

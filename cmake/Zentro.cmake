@@ -21,3 +21,27 @@ function(zentro_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
+
+# zentro_require_listed(PATTERN FILE...): stops the configuration when a file
+# of the current source folder that matches PATTERN is not among FILE... A
+# folder lists its sources and parts by name; this check makes sure that a
+# file added to it is never left out without a word.
+function(zentro_require_listed pattern)
+  file(GLOB found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  foreach(f ${found})
+    if(NOT f IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${f} is not listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+endfunction()
+
+# zentro_include_parts(NAME...): includes NAME.cmake of the current source
+# folder, in the order given; every *.cmake file of the folder must be listed.
+macro(zentro_include_parts)
+  set(_zentro_parts ${ARGN})
+  list(TRANSFORM _zentro_parts APPEND .cmake)
+  zentro_require_listed("*.cmake" ${_zentro_parts})
+  foreach(_zentro_part ${_zentro_parts})
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${_zentro_part})
+  endforeach()
+endmacro()

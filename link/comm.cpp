@@ -12,8 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <string>
+#include <exception>
 
-#include "platform/msgbox.h"
 #include "platform/serial_ports.h"
 
 // What the receive threads of one CComm share with it. `sending` is the run
@@ -236,17 +237,64 @@ bool CComm::IsOpen() const {
   return m_hComm != INVALID_HANDLE_VALUE;
 }
 
-int CComm::Open() {
-  if (IsOpen()) return 0;  // the port is ours already; a second open is refused
+namespace {
+
+// "COM3 (/dev/ttyS2)": how a reason names the port.
+std::string PortName(BYTE port, const std::string& device) {
+  std::string name = "COM" + std::to_string(port);
+  if (!device.empty()) name += " (" + device + ")";
+  return name;
+}
+
+void SetWhy(std::string* why, const std::string& text) {
+  if (why) *why = text;
+}
+
+const char* ParityName(BYTE parity) {
+  switch (parity) {
+    case NOPARITY: return "no parity";
+    case ODDPARITY: return "odd parity";
+    case EVENPARITY: return "even parity";
+    case MARKPARITY: return "mark parity";
+    case SPACEPARITY: return "space parity";
+    default: return "an unknown parity";
+  }
+}
+
+const char* StopBitsName(BYTE stopBits) {
+  switch (stopBits) {
+    case ONESTOPBIT: return "1 stop bit";
+    case ONE5STOPBITS: return "1.5 stop bits";
+    case TWOSTOPBITS: return "2 stop bits";
+    default: return "an unknown number of stop bits";
+  }
+}
+
+}  // namespace
+
+int CComm::Open(std::string* why) {
+  if (IsOpen()) {
+    // The port is ours already; a second open is refused.
+    SetWhy(why, PortName(m_bPort, m_strDevice) + " is already open");
+    return 0;
+  }
   std::string device;
-  if (!platform::ResolveComPort(m_bPort, &device)) return 0;
+  if (!platform::ResolveComPort(m_bPort, &device)) {
+    SetWhy(why, "no serial port is named COM" + std::to_string(m_bPort));
+    return 0;
+  }
+  const std::string name = PortName(m_bPort, device);
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    SetWhy(why, "cannot open " + name + ": " + std::strerror(errno));
+    return 0;
+  }
   // Exclusive use: the lock keeps out every other opener that plays by the
   // rules (also root, whom TIOCEXCL does not stop); TIOCEXCL keeps out other
   // programs that open the device plainly.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
+    SetWhy(why, name + " is in use by another program");
     return 0;
   }
   ::ioctl(fd, TIOCEXCL);
@@ -262,10 +310,12 @@ int CComm::Open() {
     ::close(fd);
     m_hComm = INVALID_HANDLE_VALUE;
   };
-  int configured = Configure();
+  std::string configureWhy;
+  int configured = Configure(&configureWhy);
   if (!configured) {
     m_bRunning = 0;
     closeFd();
+    SetWhy(why, name + " " + configureWhy);
     return 0;
   }
 
@@ -274,9 +324,8 @@ int CComm::Open() {
   run->portFd = fd;
   run->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (run->wakeFd < 0) {
-    ::MessageBox(nullptr, "Failed to create event for thread!", "comm Error!",
-                 MB_ICONEXCLAMATION | MB_OK);
     closeFd();
+    SetWhy(why, "cannot start the receive thread of " + name + ": Failed to create event for thread!");
     return 0;
   }
   {
@@ -289,10 +338,11 @@ int CComm::Open() {
   auto* param = new CommThreadParam{this, run};
   try {
     m_thread = std::thread(CommThreadProc, param);
-  } catch (...) {
+  } catch (const std::exception& e) {
     delete param;
     m_bRunning = 0;
     closeFd();
+    SetWhy(why, "cannot start the receive thread of " + name + ": " + e.what());
     return 0;
   }
   m_run = run;
@@ -362,19 +412,35 @@ bool FillLineSettings(struct termios* t, DWORD baud, BYTE byteSize, BYTE stopBit
 
 }  // namespace zlink
 
-int CComm::Configure() {
+int CComm::Configure(std::string* why) {
   std::shared_lock<std::shared_mutex> io(m_ioMu);
   int fd = static_cast<int>(m_hComm);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    SetWhy(why, "is not open");
+    return 0;
+  }
   termios t;
-  if (::tcgetattr(fd, &t) != 0) return 0;
-  if (!zlink::FillLineSettings(&t, m_dwBaudRate, m_bByteSize, m_bStopBits, m_bParity)) return 0;
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return 0;
+  if (::tcgetattr(fd, &t) != 0) {
+    SetWhy(why, std::string("is not a serial line: ") + std::strerror(errno));
+    return 0;
+  }
+  if (!zlink::FillLineSettings(&t, m_dwBaudRate, m_bByteSize, m_bStopBits, m_bParity)) {
+    SetWhy(why, "cannot be set to " + std::to_string(m_dwBaudRate) + " bit/s, " + std::to_string(m_bByteSize) +
+                    " data bits, " + ParityName(m_bParity) + ", " + StopBitsName(m_bStopBits));
+    return 0;
+  }
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    SetWhy(why, std::string("refused its line settings: ") + std::strerror(errno));
+    return 0;
+  }
   // tcsetattr succeeds when any part was taken: the speed must be the one
   // asked for. (Character size and parity are not checked: a
   // pseudo-terminal always reports 8 bits without parity.)
   termios got;
-  if (::tcgetattr(fd, &got) != 0 || ::cfgetospeed(&got) != ::cfgetospeed(&t)) return 0;
+  if (::tcgetattr(fd, &got) != 0 || ::cfgetospeed(&got) != ::cfgetospeed(&t)) {
+    SetWhy(why, "did not take the speed " + std::to_string(m_dwBaudRate) + " bit/s");
+    return 0;
+  }
   // DTR and RTS on (a pseudo-terminal has no modem lines; that is fine).
   int bits = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd, TIOCMBIS, &bits);

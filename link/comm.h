@@ -3,7 +3,8 @@
 // Use from the main window (all on the UI thread):
 //   comm.SetParams(port, 115200, 8, ONESTOPBIT, NOPARITY);
 //   comm.InitOverlapped();
-//   if (!comm.Open()) ... "Fail connect!"
+//   std::string why;
+//   if (!comm.Open(&why)) ... "Fail connect!" and why
 //   comm.SetNotifyWindow(window);
 //   ... Write()/Read() (the UART download, while g_pCommThread is suspended)
 //   comm.Close();
@@ -127,11 +128,17 @@ class CComm {
   // kept for the calling order. Returns 1.
   int InitOverlapped();
   // Opens "COM<port>", configures it, starts the receive thread. Nonzero on
-  // success; 0 leaves the object closed.
-  int Open();
+  // success; 0 leaves the object closed, and *why (when given) gets a
+  // one-line reason that names the port and the cause: already open, no
+  // port of that name, the device cannot be opened (with the system's
+  // reason), in use by another program, not a serial line, settings the line
+  // cannot do or refused, or the receive thread could not start. Showing it
+  // is up to the caller ("Fail connect!" in the window).
+  int Open(std::string* why = nullptr);
   // Applies the stored settings to the open port: nonzero on success, 0 for
-  // a closed port, a speed or byte size the line cannot do, or a refusal.
-  int Configure();
+  // a closed port, a speed or byte size the line cannot do, or a refusal;
+  // *why (when given) then gets the cause, worded to follow the port's name.
+  int Configure(std::string* why = nullptr);
   // Reads up to max bytes that are waiting, without waiting. Returns the
   // count (0 when nothing waits; then m_nLastRead is left as it was).
   int Read(BYTE* buffer, int max);

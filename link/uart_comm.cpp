@@ -95,8 +95,9 @@ bool SendImageOverUart(int comPort, DWORD baud, const std::string& path, UartPro
                        std::string* error, const UartDownloadOptions& options) {
   CComm comm;
   comm.SetParams(static_cast<BYTE>(comPort & 0xFF), baud, 8, ONESTOPBIT, NOPARITY);
-  if (!comm.InitOverlapped() || !comm.Open()) {
-    if (error) *error = "cannot open COM" + std::to_string(comPort);
+  std::string why;
+  if (!comm.InitOverlapped() || !comm.Open(&why)) {
+    if (error) *error = why.empty() ? "cannot open COM" + std::to_string(comPort) : why;
     return false;
   }
   bool ok = SendImageOverOpenUart(comm, path, progress, error, options);

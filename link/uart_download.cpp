@@ -101,7 +101,8 @@ int UartProgressPercent(std::uint64_t sentCounter, std::uint64_t fileLength) {
 
 namespace {
 
-// Steps 2 to 11 of the download; the caller does step 12.
+// The download on a connected port, up to its last box; the caller then
+// gives the port back to the receive thread and enables Update.
 UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOptions& opt) {
   auto cancelled = [&] { return opt.cancel != nullptr && opt.cancel->load(); };
   auto fail = [&](const char* text, UartResult r) {
@@ -115,10 +116,10 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     return UartResult::kCancelled;
   };
 
-  // 2. Progress bar to 0, repainted completely.
+  // Progress bar to 0, repainted completely.
   host.SetProgress(0, true);
 
-  // 3./4. The image's length.
+  // The image's length.
   std::string path = host.DownloadPath();
   if (path.empty()) return UartResult::kNoPath;
   std::uint64_t length = 0;
@@ -132,11 +133,11 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   }
   host.AppendStatusLine(Format("File Size: %" PRIu64 " bytes", length));
 
-  // 5. Enter the device's update mode.
+  // Enter the device's update mode.
   static const BYTE kUpgrade[] = {'u', 'p', 'g', 'r', 'a', 'd', 'e', '\r'};
   line.Write(kUpgrade, sizeof kUpgrade);
 
-  // 6. Wait for 'C': at most 1,001 polls 1 ms apart; other bytes are dropped.
+  // Wait for 'C': at most 1,001 polls 1 ms apart; other bytes are dropped.
   BYTE rx = 0;
   for (int polls = 0;; ++polls) {
     if (rx == kUartStart) break;
@@ -149,7 +150,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     Sleep(1);
   }
 
-  // 7. The path is read again now.
+  // The path is read again now.
   Sleep(100);
   host.AppendStatusLine(kTextStart);
   ImageFile file;
@@ -158,7 +159,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     return UartResult::kFileOpenError;
   }
 
-  // 8. Packets.
+  // Packets.
   std::array<BYTE, kUartPacketSize> packet{};
   BYTE block = 0;
   bool notFirst = false;
@@ -169,7 +170,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   for (;;) {
     bool nak = false;
     if (notFirst) {
-      // 8.1 The answer to the previous packet, bounded in time.
+      // The answer to the previous packet, bounded in time.
       const DWORD transmitMs = line.TransmitTimeMs(kUartPacketSize);
       const Clock::time_point waitStart = Clock::now();
       const Clock::time_point deadline = waitStart + std::chrono::milliseconds(opt.answerTimeoutMs + transmitMs);
@@ -196,7 +197,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
       if (cancelled()) return stop();
     }
 
-    // 8.2 The same packet again on NAK, else the next one.
+    // The same packet again on NAK, else the next one.
     const bool resend = nak;
     if (resend) {
       if (resends >= opt.maxResends) return fail(kTextTooManyNaks, UartResult::kTooManyNaks);
@@ -221,7 +222,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
       packet[kUartPacketSize - 1] = static_cast<BYTE>(crc & 0xFF);
     }
 
-    // 8.3/8.4 Counters and the progress bar by whole percentages (64-bit, so
+    // Counters and the progress bar by whole percentages (64-bit, so
     // no overflow for large images; never above 100).
     sentCounter += kUartDataSize;
     Sleep(1);
@@ -231,7 +232,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
       host.SetProgress(percent, false);
     }
 
-    // 8.5-8.8
+    // The packet, its status line in place of the last one, the next block.
     line.Write(packet.data(), kUartPacketSize);
     if (notFirst) host.DeleteLastStatusLine();
     host.AppendStatusLine(Format("Download Size... %" PRIu64 " bytes", sentCounter));
@@ -240,14 +241,14 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     notFirst = true;
   }
 
-  // 9./10. End of the image, then leave update mode.
+  // End of the image, then leave update mode.
   static const BYTE kEnd[] = {kUartEot, 0x00};
   line.Write(kEnd, sizeof kEnd);
   Sleep(500);
   static const BYTE kQuit[] = {kUartQuit};
   line.Write(kQuit, sizeof kQuit);
 
-  // 11.
+  // Done: the last line, a full bar, the box.
   host.AppendStatusLine(kTextEnd);
   file.Close();
   host.SetProgress(100, false);
@@ -264,7 +265,7 @@ UartResult UartDownload(UartLine& line, UartDownloadHost& host, const UartDownlo
   } else {
     result = RunSteps(line, host, options);
   }
-  // 12.
+  // Whatever the result: the receive thread reads again, Update is enabled.
   host.ResumeCommThread();
   host.EnableUpdate();
   return result;

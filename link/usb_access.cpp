@@ -13,8 +13,8 @@
 #include "link/variants.h"
 #include "platform/msgbox.h"
 
-platform::HMODULE g_hUsbLib = nullptr;
-HWND g_hMainWnd = nullptr;
+std::atomic<platform::HMODULE> g_hUsbLib{nullptr};
+std::atomic<HWND> g_hMainWnd{nullptr};
 std::atomic<std::int32_t> g_bDeviceOk{1};
 std::uint8_t g_abHandshakeRequest[64];
 std::uint8_t g_abHandshakeReply[64];
@@ -170,17 +170,6 @@ bool UsbReader::Start(std::function<bool()> keepReading, std::function<void(char
 void UsbReader::Stop() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
-}
-
-void PostReceiveText(char* text) {
-  if (!text) return;
-  if (!g_hMainWnd) {
-    std::free(text);
-    return;
-  }
-  // A window that went away hands the text to the dropped-post handler,
-  // which frees it.
-  PostMessage(g_hMainWnd, WM_MAIN_NOTIFY, 1, reinterpret_cast<LPARAM>(text));
 }
 
 bool DeviceHandshake(HANDLE pipe00, unsigned variant) {

@@ -29,12 +29,14 @@
 #include "platform/win.h"
 
 // Module handle of ZorvexUSB.dll: loaded by the main window when it
-// initialises, released by its Exit button; null when not loaded.
-extern platform::HMODULE g_hUsbLib;
+// initialises, released by its Exit button; null when not loaded. The Read
+// USB reader thread falls back to it, hence atomic.
+extern std::atomic<platform::HMODULE> g_hUsbLib;
 // The main window, receiver of WM_MAIN_NOTIFY; null when there is none
 // (the command line). Set at the end of the main window's initialisation
-// and cleared before the window goes away.
-extern HWND g_hMainWnd;
+// and cleared before the window goes away; worker threads read it (the USB
+// transfer thread posts to it), hence atomic.
+extern std::atomic<HWND> g_hMainWnd;
 // Handshake result: 1 at start; 1 after a passed handshake, 0 after a failed
 // one. A USB download that does not go through (pipe not opened, image not
 // loaded, transfer incomplete) also leaves it at 0, so that whoever reports
@@ -133,10 +135,6 @@ class UsbReader {
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
 };
-
-// Posts a malloc'ed text to the main window (WM_MAIN_NOTIFY, wParam 1); a
-// text that reaches no window is freed.
-void PostReceiveText(char* text);
 
 // Bound on the wait for the device's handshake reply.
 constexpr int kHandshakeReplyTimeoutMs = 5000;

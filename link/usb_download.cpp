@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +21,6 @@
 #include "update/le32.h"
 
 std::atomic<std::int32_t> g_bDownloadCancel{0};
-std::string g_strUsbDownloadPath;
-std::string g_strUsbDownloadName;
 
 namespace zlink {
 
@@ -71,13 +71,41 @@ class ProgressWatch {
   Clock::time_point last_;
 };
 
+// How a write waits while the handle is full: a socket with a blocking
+// write bounded by a send time-out of kFullWaitSliceMs, any other handle
+// non-blocking with poll() for room (see PrepareHandle).
+enum class FullWait { kTimedWrite, kPoll };
+constexpr int kFullWaitSliceMs = 100;
+
+// The handle is the transfer's until it closes it, so it is set up for the
+// transfer: no write may wait beyond the bounds. A socket (the handles of
+// the libraries we know) keeps blocking writes, each bounded by a send
+// time-out of one slice: such a write goes on as soon as the socket has
+// room for it, where a poll for room would wait until its whole queue had
+// drained and leave the device idle meanwhile (with about one write in
+// flight, that halves the rate). Any other handle becomes non-blocking.
+FullWait PrepareHandle(HANDLE pipe) {
+  if (pipe < 0) return FullWait::kPoll;
+  const int fd = static_cast<int>(pipe);
+  const int flags = ::fcntl(fd, F_GETFL);
+  int type = 0;
+  socklen_t len = sizeof type;
+  const timeval slice{0, kFullWaitSliceMs * 1000};
+  if (flags >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice) == 0 &&
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    return FullWait::kTimedWrite;
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return FullWait::kPoll;
+}
+
 // Writes one piece. Bytes the handle takes are progress (a partial write
-// goes on with the rest). A full handle is waited for, in short slices so
-// that a cancel is seen; a failed write is tried again after a pause, up to
-// kUsbWriteAttempts times. A hang-up, a cancel or the end of the progress
-// bound ends the piece early, whichever comes first.
-UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
-                   ProgressWatch* watch) {
+// goes on with the rest). A full handle is waited for in slices (a timed
+// write or a poll), so that a cancel is seen; a failed write is tried again
+// after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
+// end of the progress bound ends the piece early, whichever comes first.
+UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size,
+                   DWORD retryPauseMs, ProgressWatch* watch) {
   const int fd = static_cast<int>(pipe);
   DWORD done = 0;
   int failures = 0;
@@ -91,11 +119,17 @@ UsbStop WritePiece(HANDLE pipe, const std::uint8_t* data, DWORD size, DWORD retr
     const int e = n < 0 ? errno : 0;
     if (e == EINTR) continue;
     if (e == EAGAIN || e == EWOULDBLOCK) {
-      // Full: wait for room (a hang-up ends the wait too).
+      // Full: a timed write has waited its slice already; otherwise wait
+      // for room (a hang-up ends the wait too).
       if (CancelRequested()) return UsbStop::kCancelled;
       if (watch->Expired()) return UsbStop::kStalled;
+      if (fullWait == FullWait::kTimedWrite) {
+        if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
+        continue;
+      }
       pollfd p{fd, POLLOUT | POLLRDHUP, 0};
-      if (::poll(&p, 1, watch->Remaining(100)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
+      if (::poll(&p, 1, watch->Remaining(kFullWaitSliceMs)) > 0 &&
+          (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)))
         return UsbStop::kDeviceGone;
       continue;
     }
@@ -269,47 +303,64 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   std::string flash = FlashLine(header);
   if (!flash.empty()) Report(reporter, kDwnInfo, flash);
 
-  // No write may wait beyond the bounds: the handle is ours until it is
-  // closed at the end, so it is made non-blocking for the transfer.
-  if (pipe00 >= 0) {
-    const int flags = ::fcntl(static_cast<int>(pipe00), F_GETFL);
-    if (flags >= 0) ::fcntl(static_cast<int>(pipe00), F_SETFL, flags | O_NONBLOCK);
-  }
+  const FullWait fullWait = PrepareHandle(pipe00);
   ProgressWatch watch(UsbNoProgressLimitMs());
 
-  UsbStop stop = WritePiece(pipe00, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
+  UsbStop stop = WritePiece(pipe00, fullWait, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
   result.headerWritten = stop == UsbStop::kNone;
   // A header that kept failing counts as not sent; the payload goes all the same.
   if (stop == UsbStop::kWriteFailed) stop = UsbStop::kNone;
 
-  Report(reporter, kDwnBytes, Format("0K/%ldK", static_cast<long>(payloadSize >> 10), 0));
+  const long totalKiB = static_cast<long>(payloadSize >> 10);
+  auto bytesText = [&](std::uint64_t bytes) {
+    return Format("%ldK/%ldK", static_cast<long>(bytes >> 10), totalKiB);
+  };
+  // What the front end shows now: a report goes out only when it changes
+  // what is shown (see the header), so a fast device is not held up by a
+  // window that repaints after every piece.
+  long shownPercent = -1;
+  long shownKiB = 0;
+  std::string shownSpeed;
+  Report(reporter, kDwnBytes, Format("0K/%ldK", totalKiB, 0));
 
   const DWORD start = GetTickCount();
   DWORD lastSpeedTime = start;
+  DWORD lastBytesTime = start;
   std::uint64_t lastSpeedBytes = 0;
   std::uint64_t sent = 0;
   while (stop == UsbStop::kNone && sent < payloadSize) {
     DWORD chunk = static_cast<DWORD>(std::min<std::uint64_t>(payloadSize - sent, kUsbChunkSize));
-    stop = WritePiece(pipe00, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
+    stop = WritePiece(pipe00, fullWait, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
     if (stop != UsbStop::kNone) break;
     sent += chunk;
     if (reporter) reporter->BytesSent(sent, payloadSize);
     result.lastPercent = static_cast<unsigned long>(sent / unit);
-    Report(reporter, kDwnProgress, "", static_cast<long>(result.lastPercent));
+    if (static_cast<long>(result.lastPercent) != shownPercent) {
+      shownPercent = static_cast<long>(result.lastPercent);
+      Report(reporter, kDwnProgress, "", shownPercent);
+    }
 
     DWORD now = GetTickCount();
     if (now - lastSpeedTime >= 1000) {
       std::uint64_t speed = ((sent - lastSpeedBytes) / (now - lastSpeedTime)) * 1000 >> 10;
       char buf[32];
       std::snprintf(buf, sizeof buf, "%dKB", static_cast<int>(speed));
-      Report(reporter, kDwnSpeed, buf);
+      if (shownSpeed != buf) {
+        shownSpeed = buf;
+        Report(reporter, kDwnSpeed, shownSpeed);
+      }
       lastSpeedTime = now;
       lastSpeedBytes = sent;
     }
-    Report(reporter, kDwnBytes,
-           Format("%ldK/%ldK", static_cast<long>(sent >> 10), static_cast<long>(payloadSize >> 10)));
+    if (now - lastBytesTime >= kUsbBytesReportMs && static_cast<long>(sent >> 10) != shownKiB) {
+      shownKiB = static_cast<long>(sent >> 10);
+      Report(reporter, kDwnBytes, bytesText(sent));
+      lastBytesTime = now;
+    }
     if (CancelRequested()) stop = UsbStop::kCancelled;
   }
+  // The byte counter as the payload ended, however it ended.
+  if (static_cast<long>(sent >> 10) != shownKiB) Report(reporter, kDwnBytes, bytesText(sent));
   // Written is not yet taken: the image counts only once the device has it.
   if (stop == UsbStop::kNone && result.headerWritten && sent == payloadSize) {
     stop = WaitUntilTaken(pipe00, &watch);

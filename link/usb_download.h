@@ -17,7 +17,7 @@
 //
 // The transfer reports through UsbDownloadReporter with the kinds of the
 // download status dialog's WM_DWN_STATUS message. No Qt here: the dialog
-// (link/usb_dwn.h) and the command line wrap it.
+// (link/gui/download_status_dialog.h) and the command line wrap it.
 #pragma once
 
 #include <atomic>
@@ -32,10 +32,6 @@
 // Set to 1 when the download status dialog goes away: the transfer stops
 // after its current write. Cleared when a transfer starts.
 extern std::atomic<std::int32_t> g_bDownloadCancel;
-// Image path and display name of the next USB download; set by the update
-// run before it opens the download status dialog.
-extern std::string g_strUsbDownloadPath;
-extern std::string g_strUsbDownloadName;
 
 namespace zlink {
 
@@ -56,6 +52,9 @@ constexpr DWORD kUsbChunkSize = 2048;
 constexpr int kUsbWriteAttempts = 3002;
 constexpr DWORD kUsbHeaderRetryMs = 5;
 constexpr DWORD kUsbPayloadRetryMs = 1;
+// The byte counter (kDwnBytes) is reported at most this often (about 30
+// times a second), and once more at the end.
+constexpr DWORD kUsbBytesReportMs = 33;
 // A device that takes no byte for this long has stopped: the transfer ends.
 constexpr DWORD kUsbNoProgressMs = 10000;
 // The bound in use: kUsbNoProgressMs unless a test has set another.
@@ -83,6 +82,14 @@ struct DefaultInitAllocator : std::allocator<T> {
 };
 using ImageBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 
+// What the transfer reports, and when: a report goes out only when it
+// changes what a front end shows. The progress (kind 3) when its percentage
+// changes; the byte counter (kind 1) first "0K/<total>K", then at most every
+// kUsbBytesReportMs when its value changed, and at the end when it differs
+// from the last one reported; the speed (kind 2) once a second of transfer
+// when its text changed; the info line (kind 4) with the flash line first
+// and the time and rate last. A front end that waits for each report (the
+// dialog) thus costs the transfer only a few waits a second.
 class UsbDownloadReporter {
  public:
   virtual ~UsbDownloadReporter() = default;
@@ -139,8 +146,10 @@ std::string UsbTransferFailureText(const UsbTransferResult& result);
 
 // The transfer (the body of the transfer thread up to freeing the image and
 // closing the pipe): takes the image (at least 1024 bytes) and the open
-// "PIPE00", and closes the pipe at the end. The handle is made non-blocking
-// for the transfer, so that no write can wait beyond the bounds below.
+// "PIPE00", and closes the pipe at the end. The handle is set up so that no
+// write can wait beyond the bounds below: a socket gets a send time-out of
+// 100 ms (blocking writes go on as soon as there is room), any other handle
+// is made non-blocking.
 // A write that fails is tried again, up to kUsbWriteAttempts times (5 ms
 // apart for the header, 1 ms for the payload); after that the header counts
 // as not sent (the payload goes anyway) and a payload piece ends the

@@ -213,23 +213,26 @@ LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPA
     std::lock_guard<std::mutex> lock(state->mu);
     if (!state->attached) return 0;
     state->pending.insert(call);
-  }
-  loop->Schedule([state, call, msg, wParam, lParam] {
-    MessageWindow* wnd = nullptr;
-    {
+    // Handed to the loop while the window is still attached: once Detach has
+    // returned, no send or post to the window touches the loop any more, so
+    // the loop may go away right after its windows.
+    loop->Schedule([state, call, msg, wParam, lParam] {
+      MessageWindow* wnd = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(state->mu);
+        if (!state->attached || call->done) return;
+        wnd = state->wnd;
+      }
+      LRESULT r = wnd->WindowProc(msg, wParam, lParam);
       std::lock_guard<std::mutex> lock(state->mu);
-      if (!state->attached || call->done) return;
-      wnd = state->wnd;
-    }
-    LRESULT r = wnd->WindowProc(msg, wParam, lParam);
-    std::lock_guard<std::mutex> lock(state->mu);
-    if (!call->done) {
-      call->done = true;
-      call->result = r;
-      state->pending.erase(call);
-    }
-    state->cv.notify_all();
-  });
+      if (!call->done) {
+        call->done = true;
+        call->result = r;
+        state->pending.erase(call);
+      }
+      state->cv.notify_all();
+    });
+  }
   std::unique_lock<std::mutex> lock(state->mu);
   state->cv.wait(lock, [&] { return call->done; });
   return call->result;
@@ -238,13 +241,13 @@ LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPA
 bool MessageWindow::PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam,
                            LPARAM lParam) {
   MessageLoop* loop = state->loop;
-  {
-    std::lock_guard<std::mutex> lock(state->mu);
-    if (!state->attached || !loop) {
-      DropPost(msg, wParam, lParam);
-      return false;
-    }
+  std::unique_lock<std::mutex> lock(state->mu);
+  if (!state->attached || !loop) {
+    lock.unlock();
+    DropPost(msg, wParam, lParam);
+    return false;
   }
+  // Handed to the loop while the window is still attached (see SendTo).
   loop->Schedule([state, msg, wParam, lParam] {
     MessageWindow* wnd = nullptr;
     {

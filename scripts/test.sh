@@ -1,14 +1,16 @@
 #!/bin/sh
 # Builds zentro and runs every test: the normal build (engines, GUI offscreen,
 # simulator), then the engine tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short fuzzing run.
+# UndefinedBehaviorSanitizer, the threaded engine tests under
+# ThreadSanitizer, then a short fuzzing run. Every build treats compiler
+# warnings as errors (gcc for the first two, clang for the others).
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build -j "$JOBS" --output-on-failure
 # The Debian package: built, unpacked, run against edog-sim, linted.
@@ -16,15 +18,32 @@ ctest --test-dir build -j "$JOBS" --output-on-failure
 
 # Engine tests under ASan + UBSan (no GUI).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTRO_SANITIZE=ON \
-  -DZENTRO_GUI=OFF -DZENTRO_BENCH=OFF >/dev/null
+  -DZENTRO_GUI=OFF -DZENTRO_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$JOBS" --output-on-failure
 
+# The tests of the engines that run threads, under ThreadSanitizer (clang,
+# no GUI): the message loop, the serial port, the UART and USB downloads, the
+# update run and the simulator (edog-sim is built with it too). Any report
+# fails the run.
+TSAN_TESTS="message_loop_test comm_test uart_download_test usb_link_test usb_transfer_test
+update_run_test sim_usb_test sim_serial_test sim_process_test"
+CXX=clang++ CC=clang cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRO_TSAN=ON \
+  -DZENTRO_GUI=OFF -DZENTRO_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+# shellcheck disable=SC2086
+cmake --build build-tsan -j "$JOBS" --target $TSAN_TESTS
+for t in $TSAN_TESTS; do
+  echo "ThreadSanitizer: $t"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" timeout 900 "build-tsan/tests/$t" --gtest_brief=1 ||
+    { echo "$t failed under ThreadSanitizer"; exit 1; }
+done
+
 # Fuzz targets, briefly (clang with libFuzzer).
 if command -v clang++ >/dev/null 2>&1; then
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZENTRO_FUZZ=ON -DZENTRO_GUI=OFF -DZENTRO_TESTS=OFF -DZENTRO_BENCH=OFF >/dev/null
+    -DZENTRO_FUZZ=ON -DZENTRO_GUI=OFF -DZENTRO_TESTS=OFF -DZENTRO_BENCH=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build build-fuzz -j "$JOBS"
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue

@@ -112,7 +112,9 @@ TEST_F(UartWindowTest, ConnectToAMissingPortSaysFailConnect) {
   dlg_->OnConnect();
   EXPECT_EQ(dlg_->m_bConnected, 0);
   EXPECT_EQ(ConnectText(), "Connect");
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail connect!"});
+  // The fixed text, then the cause.
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail connect!\nno serial port is named COM" +
+                                              std::to_string(sim_.ComPortNumber() + 50)});
 }
 
 TEST_F(UartWindowTest, ThreadOnAnUnconnectedWindowOnlyEnablesUpdate) {

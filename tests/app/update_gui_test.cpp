@@ -15,7 +15,7 @@
 
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"

@@ -23,8 +23,8 @@
 
 #include "app/screenshots.h"
 #include "app/zentro_dlg.h"
-#include "link/set_com_form.h"
-#include "link/usb_dwn.h"
+#include "link/gui/com_port_setting_dialog.h"
+#include "link/gui/download_status_dialog.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
 #include "tools/header_gen_dlg.h"
@@ -114,7 +114,7 @@ TEST_F(ZentroDlgTest, StartUpSizesPlacesAndFillsTheWindow) {
   QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(dlg.pos(), QPoint(screen.width() / 2 - 250, screen.height() / 2 - 353 / 2));
   EXPECT_EQ(g_nDeviceVariant, 3);
-  EXPECT_EQ(g_hMainWnd, static_cast<HWND>(&dlg));
+  EXPECT_EQ(g_hMainWnd.load(), static_cast<HWND>(&dlg));
   EXPECT_EQ(dlg.m_strNotes, "V1.0\r\n");
   EXPECT_EQ(std::string(dlg.m_szProgramFolder), std::string(ZENTRO_PROGRAM_DIR) + "/");
   EXPECT_TRUE(W(dlg, IDC_UPDATE)->isEnabled());
@@ -315,7 +315,7 @@ TEST_F(ZentroDlgTest, PostedTextToAClosedWindowIsFreed) {
   PostMessage(dlg, WM_MAIN_NOTIFY, 1, reinterpret_cast<LPARAM>(text));
   delete dlg;  // the queued post finds no window: the handler frees the text
   platform::MessageLoop::Current()->PumpFor(20);
-  EXPECT_EQ(g_hMainWnd, nullptr);
+  EXPECT_EQ(g_hMainWnd.load(), nullptr);
   platform::SetDroppedPostHandler(nullptr);
 }
 
@@ -425,7 +425,7 @@ TEST_F(ZentroDlgTest, ExitReleasesTheUsbLibraryAndCancels) {
     if (!dlg.IsEnded()) dlg.EndDialog(99);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(g_hUsbLib, nullptr);
+  EXPECT_EQ(g_hUsbLib.load(), nullptr);
 }
 
 TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {

@@ -248,6 +248,51 @@ TEST_F(CommTest, OpenFailsForUnknownPortsAndRefusedSettings) {
   EXPECT_EQ(comm_.Configure(), 0);  // nothing open
 }
 
+// A failed open says which cause it was, naming the port.
+TEST_F(CommTest, OpenSaysWhichCauseFailed) {
+  const std::string pty = "COM" + std::to_string(kPort) + " (" + pty_.slave() + ")";
+  // More ports: a regular file and a folder under COM names.
+  const std::string file = home_ / "not-a-line", folder = home_ / "a-folder";
+  ASSERT_TRUE(testsupport::WriteBytes(file, {1, 2, 3}));
+  fs::create_directories(folder);
+  fs::create_symlink(file, home_ / "zentro/ports/com210");
+  fs::create_symlink(folder, home_ / "zentro/ports/com211");
+  CComm holder;  // holds the pty for the "in use" case
+  struct Case {
+    const char* what;
+    BYTE port;
+    DWORD baud;
+    bool heldElsewhere, openAlready;
+    std::string why;
+  } const cases[] = {
+      {"no such port", kPort + 1, 115200, false, false, "no serial port is named COM" + std::to_string(kPort + 1)},
+      {"already open", kPort, 115200, false, true, pty + " is already open"},
+      {"in use", kPort, 115200, true, false, pty + " is in use by another program"},
+      {"not a line", 210, 115200, false, false,
+       "COM210 (" + file + ") is not a serial line: Inappropriate ioctl for device"},
+      {"a folder", 211, 115200, false, false, "cannot open COM211 (" + folder + "): Is a directory"},
+      {"speed", kPort, 12345, false, false, pty + " cannot be set to 12345 bit/s, 8 data bits, no parity, 1 stop bit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.heldElsewhere) {
+      ASSERT_EQ(Connect(holder), 1);
+    }
+    if (c.openAlready) {
+      ASSERT_EQ(Connect(comm_), 1);
+    }
+    CComm fresh;
+    CComm& comm = c.openAlready ? comm_ : fresh;
+    comm.SetParams(c.port, c.baud, 8, ONESTOPBIT, NOPARITY);
+    std::string why = "(nothing)";
+    EXPECT_EQ(comm.Open(&why), 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(comm.IsOpen(), c.openAlready);
+    comm_.Close();
+    holder.Close();
+  }
+}
+
 // A raw line: no flow control, no input or output processing, no line
 // discipline, and reads that return at once with what is there.
 void ExpectRawLine(const termios& t) {

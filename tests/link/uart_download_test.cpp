@@ -438,7 +438,7 @@ TEST_F(UartDownloadTest, HeadlessSendReportsWhyItFailed) {
   EXPECT_NE(error.find("Error..."), std::string::npos) << error;
 
   EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber() + 40, 115200, path, nullptr, &error));
-  EXPECT_EQ(error, "cannot open COM" + std::to_string(sim_.ComPortNumber() + 40));
+  EXPECT_EQ(error, "no serial port is named COM" + std::to_string(sim_.ComPortNumber() + 40));
 }
 
 }  // namespace

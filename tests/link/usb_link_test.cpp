@@ -58,8 +58,7 @@ class UsbLinkTest : public ::testing::Test {
     g_bDeviceOk.store(1);
   }
   void TearDown() override {
-    if (g_hUsbLib) FreeLibrary(g_hUsbLib);
-    g_hUsbLib = nullptr;
+    if (platform::HMODULE lib = g_hUsbLib.exchange(nullptr)) FreeLibrary(lib);
     sim_.Stop();
   }
 

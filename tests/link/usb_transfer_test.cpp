@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -119,18 +120,20 @@ class UsbTransferTest : public ::testing::Test {
 };
 
 TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
+  // The byte counter starts at firstBytes and ends at lastBytes; between
+  // them it is reported at most every 33 ms, and never twice the same.
   struct Case {
     size_t payload;
     std::vector<size_t> sizes;
     std::vector<long> progress;
-    std::vector<std::string> byteTexts;
+    std::string firstBytes, lastBytes;
   };
   const Case cases[] = {
-      {5000, {20, 2048, 2048, 904}, {40, 81, 100}, {"0K/4K", "2K/4K", "4K/4K", "4K/4K"}},
-      {150, {20, 150}, {150}, {"0K/0K", "0K/0K"}},
+      {5000, {20, 2048, 2048, 904}, {40, 81, 100}, "0K/4K", "4K/4K"},
+      {150, {20, 150}, {150}, "0K/0K", "0K/0K"},
       // Unit 40 (rounded down): the transfer ends above 100.
-      {4096, {20, 2048, 2048}, {51, 102}, {"0K/4K", "2K/4K", "4K/4K"}},
-      {0, {20}, {}, {"0K/0K"}},
+      {4096, {20, 2048, 2048}, {51, 102}, "0K/4K", "4K/4K"},
+      {0, {20}, {}, "0K/0K", "0K/0K"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("payload " + std::to_string(c.payload));
@@ -150,7 +153,11 @@ TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
     EXPECT_TRUE(rx.sawEnd) << "the transfer closes the pipe";
 
     EXPECT_EQ(rec.progress, c.progress);
-    EXPECT_EQ(rec.Of(zlink::kDwnBytes), c.byteTexts);
+    const auto bytes = rec.Of(zlink::kDwnBytes);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.front(), c.firstBytes);
+    EXPECT_EQ(bytes.back(), c.lastBytes);
+    EXPECT_EQ(std::adjacent_find(bytes.begin(), bytes.end()), bytes.end()) << "a report that changes nothing";
     EXPECT_TRUE(result.Complete());
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(result.sent, c.payload);
@@ -190,6 +197,33 @@ TEST_F(UsbTransferTest, FlashLineFollowsTheHeadersFlashMemoryByte) {
     Bytes image = MakeImage(0, c.flash, c.packets);
     EXPECT_EQ(zlink::FlashLine(image.data()), c.line) << int(c.flash);
   }
+}
+
+// A front end that waits for every report (the download status dialog)
+// must not slow the transfer: 4,096 pieces give at most one progress report
+// per percentage and a byte counter at most about 30 times a second (and
+// once at the end), each a change of what is shown.
+TEST_F(UsbTransferTest, ReportsOnlyWhatChangesTheDisplay) {
+  Bytes image = MakeImage(2048 * 4096);
+  auto [host, dev] = SocketPair();
+  Receiver rx(dev);
+  Recorder rec;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  rx.Join();
+  ASSERT_TRUE(result.Complete());
+  ASSERT_FALSE(rec.progress.empty());
+  EXPECT_EQ(rec.progress.back(), 100);
+  EXPECT_LE(rec.progress.size(), 101u);  // 0 to 100
+  EXPECT_TRUE(std::is_sorted(rec.progress.begin(), rec.progress.end()));
+  EXPECT_EQ(std::adjacent_find(rec.progress.begin(), rec.progress.end()), rec.progress.end());
+  const auto bytes = rec.Of(zlink::kDwnBytes);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.front(), "0K/8192K");
+  EXPECT_EQ(bytes.back(), "8192K/8192K");
+  EXPECT_LE(bytes.size(), static_cast<size_t>(ms / zlink::kUsbBytesReportMs + 2)) << ms << " ms";
+  EXPECT_EQ(std::adjacent_find(bytes.begin(), bytes.end()), bytes.end());
 }
 
 TEST_F(UsbTransferTest, SpeedIsShownOncePerSecondOfTransfer) {

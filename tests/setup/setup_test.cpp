@@ -222,7 +222,7 @@ class SetupLaunch : public ::testing::Test {
     Install(program_ + "/wrong", program_ + "/linux/zvusb-linux-setup", kExecutable);
   }
 
-  ProgramRun Setup(const std::string& cwd, std::vector<std::string> args = {},
+  ProgramRun RunSetup(const std::string& cwd, std::vector<std::string> args = {},
                    std::vector<std::string> env = {}) {
     env.push_back("ZVUSB_SETUP_RECORD=" + record_);
     return testsupport::RunProgram(program_ + "/setup", args, env, 10000, cwd);
@@ -257,7 +257,7 @@ TEST_F(SetupLaunch, StartsTheProgramUnderTheCurrentFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + ::testing::PrintToString(c.env));
     fs::remove(record_);
-    ProgramRun run = Setup(drivers_, c.args, c.env);
+    ProgramRun run = RunSetup(drivers_, c.args, c.env);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");  // the stand-in's output is hidden
     EXPECT_EQ(run.err, "");
@@ -280,7 +280,7 @@ TEST_F(SetupLaunch, StartsTheProgramUnderTheCurrentFolder) {
 TEST_F(SetupLaunch, NothingToStartEndsQuietly) {
   {
     SCOPED_TRACE("missing");
-    ProgramRun run = Setup(empty_);
+    ProgramRun run = RunSetup(empty_);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "");
     ExpectNothingStarted();
@@ -290,25 +290,25 @@ TEST_F(SetupLaunch, NothingToStartEndsQuietly) {
     const std::string noExec = root_ / "noexec";
     Install(kStandIn, noExec + "/linux/zvusb-linux-setup",
             fs::perms::owner_read | fs::perms::owner_write);
-    ProgramRun run = Setup(noExec);
+    ProgramRun run = RunSetup(noExec);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "");
     ExpectNothingStarted();
   }
   for (const char* version : {"6.1", "5.2", "4.0"}) {
     SCOPED_TRACE(std::string("unsupported nt ") + version);
-    ProgramRun run = Setup(drivers_, {"--os", "nt", "--version", version});
+    ProgramRun run = RunSetup(drivers_, {"--os", "nt", "--version", version});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "");
   }
-  ProgramRun run = Setup(drivers_, {"--os", "9x", "--version", "4.0"});
+  ProgramRun run = RunSetup(drivers_, {"--os", "9x", "--version", "4.0"});
   EXPECT_EQ(run.status, 0);
   ExpectNothingStarted();
 }
 
 // setup ends while the program it started still runs.
 TEST_F(SetupLaunch, DoesNotWaitForTheProgram) {
-  ProgramRun run = Setup(drivers_, {}, {"ZVUSB_SETUP_HOLD=" + hold_});
+  ProgramRun run = RunSetup(drivers_, {}, {"ZVUSB_SETUP_HOLD=" + hold_});
   ASSERT_EQ(run.status, 0) << "setup did not end while the driver setup program ran";
   auto lines = WaitForLines(record_, 1);
   ASSERT_EQ(lines.size(), 1u);

@@ -1,4 +1,6 @@
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
+
+#include <utility>
 
 #include "link/usb_access.h"
 #include "link/variants.h"
@@ -60,7 +62,25 @@ const DialogTemplate& CUsbDwn::TemplateOf() {
   return t;
 }
 
-CUsbDwn::CUsbDwn(QWidget* parent) : CDialog(TemplateOf(), parent) {}
+CUsbDwn::CUsbDwn(std::string imagePath, std::string displayName, QWidget* parent)
+    : CDialog(TemplateOf(), parent),
+      m_strImagePath(std::move(imagePath)),
+      m_strDisplayName(std::move(displayName)) {
+  barRepaint_.setSingleShot(true);
+  connect(&barRepaint_, &QTimer::timeout, this, [this] { RepaintBar(); });
+}
+
+CUsbDwn::CUsbDwn(QWidget* parent) : CUsbDwn(std::string(), std::string(), parent) {}
+
+void CUsbDwn::RepaintBar() {
+  if (barPainted_.isValid() && barPainted_.elapsed() < kBarRepaintMs) {
+    if (!barRepaint_.isActive()) barRepaint_.start(static_cast<int>(kBarRepaintMs - barPainted_.elapsed()));
+    return;
+  }
+  barRepaint_.stop();
+  barPainted_.restart();
+  m_progress.update();
+}
 
 CUsbDwn::~CUsbDwn() { DestroyWindowState(); }
 
@@ -94,8 +114,6 @@ void CUsbDwn::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CUsbDwn::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_strImagePath = g_strUsbDownloadPath;
-  m_strDisplayName = g_strUsbDownloadName;
   m_strFileName = m_strDisplayName;
 
   // A load of the library for the open; the handshake takes its own.
@@ -151,7 +169,7 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   succeeded_.store(result.Complete());
   if (!result.Complete()) g_bDeviceOk.store(0);
   // The Update button of the main window is enabled again.
-  PostMessage(g_hMainWnd, zlink::WM_MAIN_NOTIFY, 0, 1);
+  PostMessage(g_hMainWnd.load(), zlink::WM_MAIN_NOTIFY, 0, 1);
   if (result.Complete()) {
     if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
   } else if (!result.cancelled) {
@@ -187,7 +205,9 @@ LRESULT CUsbDwn::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_strSpeed = reinterpret_cast<const char*>(lParam);
       break;
     case zlink::kDwnProgress:
-      m_progress.SetPos(static_cast<int>(lParam));
+      // The position at once, the repaint when due.
+      m_progress.m_nPos = static_cast<int>(lParam);
+      RepaintBar();
       return 0;
     case zlink::kDwnInfo:
       m_strInfo = reinterpret_cast<const char*>(lParam);

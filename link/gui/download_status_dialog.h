@@ -1,12 +1,20 @@
 // CUsbDwn: the download status dialog (dialog 150, "下载状态") that sends
 // one download image to the device over USB.
 //
-// The update run sets g_strUsbDownloadPath and g_strUsbDownloadName, creates
-// the dialog with no parent and runs it modally. While it initialises the
-// dialog opens "PIPE00", runs the device handshake, loads the whole image and
-// starts the transfer thread, which reports with WM_DWN_STATUS (sent) and
-// closes the dialog when the last percentage is exactly 100. Enter, Esc and
-// the close box end the dialog at any time.
+// The update run creates the dialog with the image's path and display name,
+// with no parent, and runs it modally. While it initialises the dialog opens
+// "PIPE00", runs the device handshake, loads the whole image and starts the
+// transfer thread, which reports with WM_DWN_STATUS (sent) and closes the
+// dialog when the last percentage is exactly 100. Enter, Esc and the close
+// box end the dialog at any time.
+//
+// The transfer decides how often it reports (see UsbTransfer): the progress
+// bar only when its percentage changes, the byte counter at most about 30
+// times a second and at the end, the speed once a second. Each report waits
+// for the dialog to take it, so the window costs the transfer only those
+// few waits, however fast the device is. The bar takes every position at
+// once but repaints at most every kBarRepaintMs, so that painting does not
+// compete with a fast transfer either.
 //
 // A transfer that ends short without the user's doing (the device went
 // away, stopped taking data, refused it) says so: the hidden info line
@@ -25,6 +33,8 @@
 // for an image that was not sent.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -36,6 +46,8 @@
 #include "ui/gradient_progress_ctrl.h"
 
 constexpr int IDD_USB_DWN = 150;
+// The progress bar repaints at most this often (about 30 times a second).
+constexpr int kBarRepaintMs = 33;
 constexpr UINT WM_DWN_STATUS = zlink::WM_DWN_STATUS;
 // Posted by the transfer thread to its dialog: the transfer ended short.
 constexpr UINT WM_DWN_FAILED = WM_USER + 2;
@@ -54,6 +66,10 @@ class CUsbDwn : public CDialog {
   Q_OBJECT
 
  public:
+  // imagePath: the download image to send; displayName: the name shown as
+  // "File name:" (for example "软件文件").
+  CUsbDwn(std::string imagePath, std::string displayName, QWidget* parent = nullptr);
+  // A dialog without an image (its initialisation then finds nothing to send).
   explicit CUsbDwn(QWidget* parent = nullptr);
   ~CUsbDwn() override;
 
@@ -67,8 +83,8 @@ class CUsbDwn : public CDialog {
   std::string m_strBytes;       // 1046, kind 1
   std::string m_strSpeed;       // 1048, kind 2
   std::string m_strSeconds;     // 1047, written by nothing
-  std::string m_strImagePath;   // copy of g_strUsbDownloadPath
-  std::string m_strDisplayName; // copy of g_strUsbDownloadName
+  std::string m_strImagePath;   // the image given to the constructor
+  std::string m_strDisplayName; // the display name given to the constructor
   ui::CGradientProgressCtrl m_progress;  // 1014, kind 3
   std::string m_strInfo;        // 1050, kind 4
   std::string m_strEdit;        // 1026, written by nothing
@@ -93,7 +109,12 @@ class CUsbDwn : public CDialog {
   // The window goes away: cancel, stop taking messages, wait for the thread.
   void DestroyWindowState();
 
+  // Repaints the bar now, or once kBarRepaintMs after its last repaint.
+  void RepaintBar();
+
   std::thread thread_;
+  QElapsedTimer barPainted_;  // since the bar's last repaint
+  QTimer barRepaint_;         // a repaint that is due later
   std::atomic<bool> threadRunning_{false};
   std::atomic<bool> succeeded_{false};
   bool handshakePassed_ = false;

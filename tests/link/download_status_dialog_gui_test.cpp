@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "link/usb_access.h"
-#include "link/usb_dwn.h"
+#include "link/gui/download_status_dialog.h"
 #include "link/variants.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
@@ -56,6 +56,7 @@ class MainWindowStandIn : public platform::MessageWindow {
 // The dialog, recording every WM_DWN_STATUS it handles.
 class RecordingDwn : public CUsbDwn {
  public:
+  using CUsbDwn::CUsbDwn;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_DWN_STATUS && wParam == zlink::kDwnProgress) {
       progress.push_back(static_cast<long>(lParam));
@@ -91,8 +92,8 @@ class UsbDwnTest : public ::testing::Test {
   }
 
   void UseImage(const Bytes& image, const char* displayName = "软件文件") {
-    g_strUsbDownloadPath = testsupport::WriteFileIn(dir_.path(), "edogsoftware.hdr", image);
-    g_strUsbDownloadName = displayName;
+    imagePath_ = testsupport::WriteFileIn(dir_.path(), "edogsoftware.hdr", image);
+    displayName_ = displayName;
   }
 
   // Runs the dialog modally. While it runs, act(dlg) is called every 20 ms
@@ -129,12 +130,13 @@ class UsbDwnTest : public ::testing::Test {
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   MainWindowStandIn main_;
   bool timedOut_ = false;
+  std::string imagePath_, displayName_;  // the dialog's image and display name
 };
 
 TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
   // No device behind the library's socket: the pipe does not open.
   setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
-  RecordingDwn dlg;
+  RecordingDwn dlg(dir_ / "edogsoftware.hdr", "软件文件");
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "下载状态");
   for (int id : {IDC_DWN_FILE_NAME, IDC_DWN_PROGRESS, IDC_DWN_SPEED})
@@ -145,11 +147,41 @@ TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
   dlg.EndDialog(IDCANCEL);
 }
 
+// Progress messages as fast as a quick device gives them: the bar takes
+// every position at once, but repaints at most about 30 times a second.
+TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
+  setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
+  RecordingDwn dlg(dir_ / "edogsoftware.hdr", "软件文件");
+  dlg.Create();  // shown, not modal; no device: nothing is sent
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  dlg.m_progress.installEventFilter(&counter);
+  ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.isVisible(); }, 5000));
+  const auto t0 = Clock::now();
+  for (int pos = 1; pos <= 100; ++pos) {
+    SendMessage(&dlg, WM_DWN_STATUS, zlink::kDwnProgress, pos);
+    EXPECT_EQ(dlg.m_progress.GetPos(), pos);
+    QApplication::processEvents();
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  EXPECT_LE(counter.paints, ms / kBarRepaintMs + 2) << ms << " ms";
+  // The last position reaches the screen.
+  const int before = counter.paints;
+  EXPECT_TRUE(qttest::PumpUntil([&] { return counter.paints > before; }, 2000));
+  dlg.m_progress.removeEventFilter(&counter);
+  dlg.EndDialog(IDCANCEL);
+}
+
 TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(5000);
   UseImage(image, "语音文件");
-  RecordingDwn dlg;
+  RecordingDwn dlg(imagePath_, displayName_);
   EXPECT_EQ(RunModal(dlg), IDCANCEL);
   EXPECT_FALSE(timedOut_) << "the dialog did not close itself";
   EXPECT_EQ(dlg.progress, (std::vector<long>{40, 81, 100}));
@@ -178,7 +210,7 @@ TEST_F(UsbDwnTest, TransferEndingAbove100StaysOpenUntilEscape) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(150);
   UseImage(image);
-  RecordingDwn dlg;
+  RecordingDwn dlg(imagePath_, displayName_);
   bool sawIdleOpen = false;
   int result = RunModal(dlg, [&](RecordingDwn& d) {
     // The transfer has ended (the Update button notice came) and the dialog
@@ -204,7 +236,7 @@ TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(48 << 20);
   UseImage(image);
-  RecordingDwn dlg;
+  RecordingDwn dlg(imagePath_, displayName_);
   int result = RunModal(dlg, [&](RecordingDwn& d) {
     if (d.progress.empty() || d.progress.back() < 2) return false;
     PressKey(d, Qt::Key_Escape);
@@ -242,7 +274,7 @@ TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
     StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});
     UseImage(MakeImage(c.payload));
     g_bDeviceOk.store(1);
-    RecordingDwn dlg;
+    RecordingDwn dlg(imagePath_, displayName_);
     EXPECT_EQ(RunModal(dlg, {}, 30000), IDCANCEL);
     EXPECT_FALSE(timedOut_) << "the dialog did not close after the unplug";
     EXPECT_FALSE(dlg.TransferResult().cancelled);
@@ -274,7 +306,7 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
     StartSim({"--variant", "D"});
     const pid_t device = sim_.Pid();
     UseImage(MakeImage(4u << 20));
-    RecordingDwn dlg;
+    RecordingDwn dlg(imagePath_, displayName_);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint) << "a close box";
     dlg.onProgress = [&](long) {
       if (dlg.progress.size() == 2) ::kill(device, SIGSTOP);
@@ -308,7 +340,7 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
 TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
   StartSim({"--variant", "B"});
   UseImage(MakeImage(5000));
-  RecordingDwn dlg;
+  RecordingDwn dlg(imagePath_, displayName_);
   EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
   EXPECT_FALSE(timedOut_) << "the dialog did not close";
   EXPECT_EQ(Boxes(), std::vector<std::string>{platform::AppName() + "|电子狗设备错误！\n"});
@@ -334,10 +366,10 @@ TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {
     if (c.size >= 0) {
       UseImage(Bytes(static_cast<size_t>(c.size), '$'));
     } else {
-      g_strUsbDownloadPath = dir_ / "no-such-image";
+      imagePath_ = dir_ / "no-such-image";
     }
     g_bDeviceOk.store(1);
-    RecordingDwn dlg;
+    RecordingDwn dlg(imagePath_, displayName_);
     int result = RunModal(dlg, [&](RecordingDwn& d) {
       PressKey(d, Qt::Key_Escape);  // the dialog stays open idle: the user ends it
       return true;

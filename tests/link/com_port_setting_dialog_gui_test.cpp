@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "link/set_com_form.h"
+#include "link/gui/com_port_setting_dialog.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 

@@ -1,4 +1,4 @@
-#include "link/set_com_form.h"
+#include "link/gui/com_port_setting_dialog.h"
 
 #include "platform/msgbox.h"
 

@@ -1,0 +1,193 @@
+// The download status dialog must not slow the transfer: a 64 MiB image
+// sent to the simulated device (edog-sim through libZorvexUSB.so) through
+// the dialog CUsbDwn, run modally with Qt offscreen, against the headless
+// engine (zlink::RunUsbDownload, no reporter) on the same image, in the same
+// run. Each round runs both, in turns (the order alternates), so a change
+// of machine load hits both alike. Each side is timed whole, as the user
+// waits for it: loading the image, PIPE00, the handshake, the transfer until
+// the device has taken every byte (and, for the dialog, its closing).
+//
+// Printed at the end: the median rate of each and dialog / headless, the
+// median of the rounds' ratios (goal: at least 0.8), with the same for the
+// transfer alone as the engine measures it (UsbTransferResult::elapsedMs).
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/download_dialog_bench
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/gui/download_status_dialog.h"
+#include "link/usb_access.h"
+#include "link/usb_download.h"
+#include "link/variants.h"
+#include "platform/program_folder.h"
+#include "sim/sim_process.h"
+#include "tests/support/files.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kPayload = 64u << 20;
+
+struct Env {
+  sim::SimProcess sim{ZENTRO_PROGRAM_DIR};
+  testsupport::TempDir dir{"zentro-dialog-bench"};
+  std::string image;
+  bool ok = false;
+  std::string error;
+
+  Env() {
+    qttest::App();
+    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
+    if (!zlink::LoadAndInstallVariantKeys("", &error)) return;
+    if (dir.path().empty()) {
+      error = "mkdtemp failed";
+      return;
+    }
+    testsupport::Bytes bytes(1024 + kPayload);
+    bytes[0] = '$';
+    bytes[1] = 1;
+    bytes[2] = 3;
+    for (int i = 0; i < 4; ++i) bytes[7 + i] = static_cast<std::uint8_t>(kPayload >> (8 * i));
+    testsupport::FillXorshift(bytes.data() + 1024, kPayload, 4711);
+    image = testsupport::WriteFileIn(dir.path(), "edogsoftware.hdr", bytes);
+    if (!sim.Start({"--variant", "D", "--no-serial"}, &error)) return;
+    sim.ApplyEnvironment();
+    g_nDeviceVariant = 3;
+    ok = true;
+  }
+  ~Env() { sim.Stop(); }
+
+  // After a download: the device stored every byte (bounded wait); the
+  // stored copy is removed so that the store does not fill the disk.
+  bool Stored(size_t fromEvent) {
+    auto stored = sim.WaitForEvent("image_stored", 30000, fromEvent);
+    if (!stored) return false;
+    std::filesystem::remove(sim.StoredPath(stored->Str("file")));
+    return stored->Int("bytes") == static_cast<long long>(kPayload);
+  }
+};
+
+struct Sample {
+  double seconds = 0;     // the whole download
+  double transferMs = 0;  // the transfer as the engine measured it
+};
+
+// One download through the engine alone.
+bool Headless(Env& env, Sample* out) {
+  const size_t from = env.sim.ReadEvents().size();
+  std::string error;
+  zlink::UsbTransferResult result;
+  const auto t0 = Clock::now();
+  const bool passed = zlink::RunUsbDownload(env.image, 3, nullptr, &error, &result);
+  const auto t1 = Clock::now();
+  if (!passed || !env.Stored(from)) return false;
+  out->seconds = std::chrono::duration<double>(t1 - t0).count();
+  out->transferMs = result.elapsedMs;
+  return true;
+}
+
+// One download through the dialog, which closes itself at 100 percent.
+bool ThroughDialog(Env& env, Sample* out) {
+  const size_t from = env.sim.ReadEvents().size();
+  const auto t0 = Clock::now();
+  CUsbDwn dlg(env.image, "软件文件");
+  dlg.DoModal();
+  const auto t1 = Clock::now();
+  if (!dlg.Succeeded() || !env.Stored(from)) return false;
+  out->seconds = std::chrono::duration<double>(t1 - t0).count();
+  out->transferMs = dlg.TransferResult().elapsedMs;
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Rate(double seconds) { return seconds > 0 ? static_cast<double>(kPayload) / seconds : 0; }
+
+// The median of the rounds' own ratios: rate of `side` / rate of `base`.
+double MedianRatio(const std::vector<double>& baseSeconds, const std::vector<double>& sideSeconds) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < baseSeconds.size() && i < sideSeconds.size(); ++i)
+    if (sideSeconds[i] > 0) ratios.push_back(baseSeconds[i] / sideSeconds[i]);
+  return Median(ratios);
+}
+
+struct Summary {
+  double headless = 0, dialog = 0;                  // bytes/s, whole download
+  double headlessTransfer = 0, dialogTransfer = 0;  // bytes/s, transfer alone
+  double ratio = 0, transferRatio = 0;              // median of the rounds' ratios
+  int rounds = 0;
+} g_summary;
+
+void BM_DialogAgainstHeadless(benchmark::State& state) {
+  static Env env;
+  if (!env.ok) {
+    state.SkipWithError(env.error.c_str());
+    return;
+  }
+  std::vector<double> headless, dialog, headlessTransfer, dialogTransfer;
+  int round = 0;
+  for (auto _ : state) {
+    Sample h, d;
+    bool ok;
+    if (round++ % 2 == 0)
+      ok = Headless(env, &h) && ThroughDialog(env, &d);
+    else
+      ok = ThroughDialog(env, &d) && Headless(env, &h);
+    if (!ok) {
+      state.SkipWithError("a download did not go through");
+      return;
+    }
+    state.SetIterationTime(d.seconds);
+    headless.push_back(h.seconds);
+    dialog.push_back(d.seconds);
+    headlessTransfer.push_back(h.transferMs / 1000.0);
+    dialogTransfer.push_back(d.transferMs / 1000.0);
+  }
+  g_summary.rounds = round;
+  g_summary.headless = Rate(Median(headless));
+  g_summary.dialog = Rate(Median(dialog));
+  g_summary.headlessTransfer = Rate(Median(headlessTransfer));
+  g_summary.dialogTransfer = Rate(Median(dialogTransfer));
+  g_summary.ratio = MedianRatio(headless, dialog);
+  g_summary.transferRatio = MedianRatio(headlessTransfer, dialogTransfer);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
+  state.counters["headless_MiB_s"] = g_summary.headless / (1 << 20);
+  state.counters["dialog_MiB_s"] = g_summary.dialog / (1 << 20);
+  state.counters["ratio"] = g_summary.ratio;
+}
+
+BENCHMARK(BM_DialogAgainstHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  const Summary& s = g_summary;
+  if (s.headless > 0 && s.dialog > 0) {
+    std::printf("\n64 MiB image, %d rounds (medians; the ratio is the median of the rounds' ratios):\n",
+                s.rounds);
+    std::printf("  whole download: dialog %.1f MiB/s, headless %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
+                s.dialog / (1 << 20), s.headless / (1 << 20), s.ratio);
+    if (s.headlessTransfer > 0 && s.dialogTransfer > 0)
+      std::printf("  transfer alone: dialog %.1f MiB/s, headless %.1f MiB/s: ratio %.3f\n",
+                  s.dialogTransfer / (1 << 20), s.headlessTransfer / (1 << 20), s.transferRatio);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,34 @@
+// The simulator's store: the folder where what the device received goes
+// (usb-NNNN.header and usb-NNNN.payload per USB download, uart-NNNN.bin per
+// serial download) and its event log, events.jsonl.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class ImageStore {
+ public:
+  // Uses dir (made when missing), or a new folder /tmp/edog-sim.XXXXXX when
+  // dir is empty. A store used again goes on with its numbering.
+  bool Open(const std::string& dir, std::string* error);
+  const std::string& Dir() const { return dir_; }
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The base name of the next USB image ("usb-0001").
+  std::string NextUsbImage();
+  // Stores a serial download; its file name, or "" on failure.
+  std::string StoreUartImage(const std::vector<std::uint8_t>& data);
+
+  int UsbImages() const { return usbImages_; }
+  int UartImages() const { return uartImages_; }
+
+ private:
+  std::string dir_;
+  int usbImages_ = 0;
+  int uartImages_ = 0;
+};
+
+}  // namespace sim
