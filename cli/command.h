@@ -1,55 +1,105 @@
-// zentro-tool subcommands. Each command file registers itself with
-// ZENTRO_COMMAND; main() dispatches on the first argument.
+// zentro-tool subcommands. Each command file declares its options and
+// positionals and registers itself with ZENTRO_COMMAND; main() picks the
+// command by the first argument, parses the rest for it (one parser for
+// every command), answers --help and reports usage errors, then runs it.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+// One option of a command: a flag ("--json") or an option with a value
+// ("--port COMn", also written "--port=COMn"). Options may stand anywhere
+// before "--"; a value option given twice is a usage error, a flag may be
+// repeated.
+struct Option {
+  std::string name;        // "--port", "-o"
+  std::string value;       // the value's name in the help ("COMn"); "" for a flag
+  std::string help;        // its lines in the help, '\n' between them
+  std::string alias = {};  // a second name ("--output" for "-o"), or ""
+};
+
+// The arguments that are not options: at least min, at most max (-1: any
+// number). wrongCount is the usage error when there are fewer or more;
+// without one: "expected ..." or "unexpected argument '...'".
+struct Positionals {
+  int min = 0;
+  int max = -1;
+  std::string wrongCount = {};
+};
+
+struct Command;
+
+// The arguments of one command as the dispatcher parsed them. Has and Value
+// take a declared option's name (not its alias).
+class Args {
+ public:
+  explicit Args(const Command& command) : command_(&command) {}
+
+  // True when the flag or option was given.
+  bool Has(const std::string& name) const;
+  // The value of an option; fallback when it was not given.
+  std::string Value(const std::string& name, const std::string& fallback = "") const;
+  const std::vector<std::string>& Positionals() const { return positionals_; }
+
+  // --variant A..H as 0..7 (default D, 3) and --keys FILE ("": variants.ini
+  // beside the program); every command takes both.
+  int Variant() const { return variant_; }
+  const std::string& KeysPath() const { return keysPath_; }
+  // Loads and installs the variant keys; prints the one-line error and
+  // returns false on failure.
+  bool InstallKeys() const;
+
+  // A usage error of this command (see Usage); returns 2.
+  int UsageError(const std::string& what) const;
+
+ private:
+  friend int RunCommand(const Command& command, const std::vector<std::string>& arguments);
+  const Command* command_;
+  std::map<std::string, std::string> given_;  // by the option's name: its value ("" for a flag)
+  std::vector<std::string> positionals_;
+  int variant_ = 3;
+  std::string keysPath_;
+};
+
+using CommandFn = std::function<int(const Args& args)>;
 
 struct Command {
   std::string name;
-  std::string synopsis;  // one line for --help
+  std::string synopsis;  // one line for zentro-tool --help
+  // COMMAND --help: the usage lines and what the command does, then the
+  // options as declared, then the epilogue (exit status, ...).
+  std::string usage;
+  std::vector<Option> options = {};
+  cli::Positionals positionals = {};
+  std::string epilogue = {};
+  // Its help also lists --variant and --keys (every command takes them;
+  // the ones that use the variant keys say so).
+  bool variantKeys = false;
   CommandFn run;
 };
 
 bool RegisterCommand(const Command& command);
 const std::vector<Command>& Commands();
 
+// Parses the arguments (those after the command's name) for the command:
+// prints its help (status 0) when --help or -h is among the options,
+// reports a usage error (status 2), or runs it and returns its status.
+int RunCommand(const Command& command, const std::vector<std::string>& arguments);
+
 // One-line error on stderr ("zentro-tool: <what>"); returns the exit status 2.
 int Fail(const std::string& what);
 // For usage errors: "zentro-tool <cmd>: <what>" plus a hint; returns 2.
 int Usage(const std::string& command, const std::string& what);
 
-// Options every command shares.
-struct CommonOptions {
-  std::string keysPath;  // --keys FILE (default: program folder's variants.ini)
-  int variant = 3;       // --variant A..H, default D
-  bool help = false;
-};
-
-// Takes --keys, --variant and --help out of args (also the forms
-// --keys=FILE, --variant=X). Returns false with *error set on a bad value.
-bool TakeCommonOptions(std::vector<std::string>* args, CommonOptions* options, std::string* error);
-
-// Takes "--name VALUE" or "--name=VALUE" out of args. Returns false with
-// *error set when the value is missing; *found tells whether it was there.
-bool TakeOption(std::vector<std::string>* args, const std::string& name, std::string* value,
-                bool* found, std::string* error);
-// Takes a flag "--name" out of args; true when it was there.
-bool TakeFlag(std::vector<std::string>* args, const std::string& name);
-
-// Loads and installs the variant keys named by the options; prints the
-// one-line error and returns false on failure.
-bool InstallKeys(const CommonOptions& options);
-
 }  // namespace cli
 
 #define ZENTRO_COMMAND_CAT2(a, b) a##b
 #define ZENTRO_COMMAND_CAT(a, b) ZENTRO_COMMAND_CAT2(a, b)
-#define ZENTRO_COMMAND(name, synopsis, fn)                                     \
+// ZENTRO_COMMAND(cli::Command{...}): registers the command at start-up.
+#define ZENTRO_COMMAND(...)                                                    \
   static const bool ZENTRO_COMMAND_CAT(zentro_command_registered_, __LINE__) = \
-      ::cli::RegisterCommand(::cli::Command{name, synopsis, fn})
+      ::cli::RegisterCommand(__VA_ARGS__)

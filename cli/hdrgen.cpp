@@ -11,29 +11,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]\n"
-    "                          [--flash serial|nand] INPUT\n"
-    "\n"
-    "Makes the download image INPUT-less-its-last-3-characters + \"hdr\" beside\n"
-    "INPUT (app.hex -> app.hdr), as the Header Generation window does. Intel HEX\n"
-    "input is first converted into a flat binary, app.bin, which stays beside it.\n"
-    "\n"
-    "  -C  Intel HEX; payload from offset V to the end; start address V (default)\n"
-    "  -I  Intel HEX; the whole binary; start address 0x0\n"
-    "  -N  binary; the whole file; start address V\n"
-    "  -S  binary; the whole file; start address V in external (Serial/NAND) flash\n"
-    "  -M  binary; payload from offset V to the end; start address V\n"
-    "\n"
-    "  --offset 0xV          hexadecimal with a lower-case 0x prefix; default 0x1000\n"
-    "                        for -C and -M, 0x0 for -N and -S; -I takes none\n"
-    "  --port usb|uart       port of the image (default usb)\n"
-    "  --flash serial|nand   flash memory of -S (default serial)\n"
-    "\n"
-    "With -C, -I and -M, V must be a multiple of 512 and V plus the payload\n"
-    "length at most 0x10000. Prints the report; exit status 0 only when it ends\n"
-    "with \"All Process is Done\".\n";
-
 // Prints report texts with plain line ends and keeps the last one.
 class PrintedReport : public tools::HeaderGenReport {
  public:
@@ -56,53 +33,31 @@ class PrintedReport : public tools::HeaderGenReport {
   std::string last_;
 };
 
-int RunHdrgen(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("hdrgen", error);
+int RunHdrgen(const cli::Args& args) {
   const tools::HeaderOption* option = nullptr;
   for (int i = 0; i < tools::kHeaderOptionCount; ++i) {
     const tools::HeaderOption& o = tools::HeaderOptions()[i];
-    if (!cli::TakeFlag(&args, o.name)) continue;
-    if (option && option != &o) return cli::Usage("hdrgen", "give one of -C, -I, -N, -S and -M");
+    if (!args.Has(o.name)) continue;
+    if (option) return args.UsageError("give one of -C, -I, -N, -S and -M");
     option = &o;
   }
   if (!option) option = tools::FindHeaderOption("-C");
-  std::string offset, port, flash;
-  bool haveOffset = false, havePort = false, haveFlash = false;
-  if (!cli::TakeOption(&args, "--offset", &offset, &haveOffset, &error) ||
-      !cli::TakeOption(&args, "--port", &port, &havePort, &error) ||
-      !cli::TakeOption(&args, "--flash", &flash, &haveFlash, &error))
-    return cli::Usage("hdrgen", error);
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> positionals;
-  if (!cli::TakePositionals("hdrgen", args, &positionals)) return 2;
 
   tools::HeaderGenRequest request;
   request.option = option->name;
   request.hexInput = option->hexInput;
-  if (haveOffset && !option->offsetEnabled)
-    return cli::Usage("hdrgen", std::string(option->name) + " always downloads to " + option->offsetText +
-                                    "; it takes no --offset");
-  request.offsetText = haveOffset ? offset : option->offsetText;
-  request.port = update::PORT_USB;
-  if (havePort) {
-    if (port == "usb" || port == "USB") request.port = update::PORT_USB;
-    else if (port == "uart" || port == "UART") request.port = update::PORT_UART;
-    else return cli::Usage("hdrgen", "--port takes usb or uart");
-  }
-  request.flashMemory = update::FLASH_SERIAL;
-  if (haveFlash) {
-    if (flash == "serial" || flash == "Serial") request.flashMemory = update::FLASH_SERIAL;
-    else if (flash == "nand" || flash == "NAND") request.flashMemory = update::FLASH_NAND;
-    else return cli::Usage("hdrgen", "--flash takes serial or nand");
-  }
-  if (positionals.size() != 1) return cli::Usage("hdrgen", "expected one input file INPUT");
-  request.path = positionals[0];
+  if (args.Has("--offset") && !option->offsetEnabled)
+    return args.UsageError(std::string(option->name) + " always downloads to " + option->offsetText +
+                           "; it takes no --offset");
+  request.offsetText = args.Value("--offset", option->offsetText);
+  bool uart = false;
+  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart)) return args.UsageError("--port takes usb or uart");
+  request.port = uart ? update::PORT_UART : update::PORT_USB;
+  bool nand = false;
+  if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
+    return args.UsageError("--flash takes serial or nand");
+  request.flashMemory = nand ? update::FLASH_NAND : update::FLASH_SERIAL;
+  request.path = args.Positionals()[0];
 
   PrintedReport report;
   report.AppendReport(tools::OptionReportLine(
@@ -116,4 +71,28 @@ int RunHdrgen(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("hdrgen", "make a download image from device code (Intel HEX or binary)", RunHdrgen);
+ZENTRO_COMMAND(cli::Command{
+    .name = "hdrgen",
+    .synopsis = "make a download image from device code (Intel HEX or binary)",
+    .usage = "usage: zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]\n"
+             "                          [--flash serial|nand] INPUT\n"
+             "\n"
+             "Makes the download image INPUT-less-its-last-3-characters + \"hdr\" beside\n"
+             "INPUT (app.hex -> app.hdr), as the Header Generation window does. Intel HEX\n"
+             "input is first converted into a flat binary, app.bin, which stays beside it.\n",
+    .options = {{"-C", "", "Intel HEX; payload from offset V to the end;\nstart address V (default)"},
+                {"-I", "", "Intel HEX; the whole binary; start address 0x0"},
+                {"-N", "", "binary; the whole file; start address V"},
+                {"-S", "", "binary; the whole file; start address V in external\n(Serial/NAND) flash"},
+                {"-M", "", "binary; payload from offset V to the end; start address V"},
+                {"--offset", "0xV",
+                 "hexadecimal with a lower-case 0x prefix; default 0x1000\n"
+                 "for -C and -M, 0x0 for -N and -S; -I takes none"},
+                {"--port", "usb|uart", "port of the image (default usb)"},
+                {"--flash", "serial|nand", "flash memory of -S (default serial)"}},
+    .positionals = {1, 1, "expected one input file INPUT"},
+    .epilogue = "With -C, -I and -M, V must be a multiple of 512 and V plus the payload\n"
+                "length at most 0x10000. Prints the report; exit status 0 only when it ends\n"
+                "with \"All Process is Done\".\n",
+    .run = RunHdrgen,
+});

@@ -6,28 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/command.h"
 #include "link/comm.h"
 #include "update/download_image.h"
 
 namespace cli {
-
-bool TakePositionals(const std::string& command, const std::vector<std::string>& args,
-                     std::vector<std::string>* positionals) {
-  bool optionsEnded = false;
-  for (const auto& a : args) {
-    if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-      Usage(command, "unknown option '" + a + "'");
-      return false;
-    }
-    positionals->push_back(a);
-  }
-  return true;
-}
 
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
                                   std::string* reason, update::DownloadHeader* decoded) {
@@ -78,6 +60,18 @@ bool ParseBaud(const std::string& text, std::uint32_t* baud) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
   if (ec != std::errc() || end != text.data() + text.size() || !zlink::IsLineSpeed(v)) return false;
   *baud = v;
+  return true;
+}
+
+bool ParsePortName(const std::string& text, bool* uart) {
+  if (text != "usb" && text != "USB" && text != "uart" && text != "UART") return false;
+  *uart = text == "uart" || text == "UART";
+  return true;
+}
+
+bool ParseFlashName(const std::string& text, bool* nand) {
+  if (text != "serial" && text != "Serial" && text != "nand" && text != "NAND") return false;
+  *nand = text == "nand" || text == "NAND";
   return true;
 }
 

@@ -11,12 +11,6 @@ struct DownloadHeader;
 
 namespace cli {
 
-// The arguments left after a command has taken its options: "--" ends the
-// options; any other argument starting with '-' (except "-" itself) is an
-// unknown option, reported as a usage error (then false is returned).
-bool TakePositionals(const std::string& command, const std::vector<std::string>& args,
-                     std::vector<std::string>* positionals);
-
 enum class ImageTextResult { kListed, kRejected, kUnreadable };
 
 // Reads the first 15 bytes of a file as the update run does and gives the
@@ -34,5 +28,11 @@ bool ParseAddress(const std::string& text, unsigned* value);
 // gives another speed the line can be set to (ParseBaud: decimal bit/s).
 constexpr unsigned kDefaultBaud = 115200;
 bool ParseBaud(const std::string& text, std::uint32_t* baud);
+
+// The values of --port usb|uart and --flash serial|nand of the image
+// making commands (either in upper case too): *uart, *nand true for the
+// second. False for anything else.
+bool ParsePortName(const std::string& text, bool* uart);
+bool ParseFlashName(const std::string& text, bool* nand);
 
 }  // namespace cli

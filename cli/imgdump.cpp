@@ -19,17 +19,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool imgdump IMAGE DIR\n"
-    "\n"
-    "Reads a picture download image (made by the picture tool or zentro-tool\n"
-    "imggen) as the device does: the position table, then the run file at each\n"
-    "address. Every picture is written to DIR (made when missing) as a PNG file\n"
-    "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
-    "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
-    "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
-    "shows, widened to 8 bits per component.\n";
-
 // Folder separators and control characters do not belong in a file name.
 std::string FileNamePart(std::string name) {
   for (char& c : name)
@@ -37,20 +26,10 @@ std::string FileNamePart(std::string name) {
   return name;
 }
 
-int RunImgdump(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions common;
+int RunImgdump(const cli::Args& args) {
+  const std::string& path = args.Positionals()[0];
+  const std::string& dir = args.Positionals()[1];
   std::string error;
-  if (!cli::TakeCommonOptions(&args, &common, &error)) return cli::Usage("imgdump", error);
-  if (common.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> positionals;
-  if (!cli::TakePositionals("imgdump", args, &positionals)) return 2;
-  if (positionals.size() != 2) return cli::Usage("imgdump", "expected IMAGE and DIR");
-  const std::string& path = positionals[0];
-  const std::string& dir = positionals[1];
 
   imgtool::ImageFile file;
   if (!file.Open(path, &error)) return cli::Fail(error);
@@ -102,4 +81,18 @@ int RunImgdump(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("imgdump", "write the pictures of a picture download image as PNG files", RunImgdump);
+ZENTRO_COMMAND(cli::Command{
+    .name = "imgdump",
+    .synopsis = "write the pictures of a picture download image as PNG files",
+    .usage = "usage: zentro-tool imgdump IMAGE DIR\n"
+             "\n"
+             "Reads a picture download image (made by the picture tool or zentro-tool\n"
+             "imggen) as the device does: the position table, then the run file at each\n"
+             "address. Every picture is written to DIR (made when missing) as a PNG file\n"
+             "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
+             "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
+             "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
+             "shows, widened to 8 bits per component.\n",
+    .positionals = {2, 2, "expected IMAGE and DIR"},
+    .run = RunImgdump,
+});

@@ -14,26 +14,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
-    "                          [--keep-runs] [-o Image.hdr] PICTURE...\n"
-    "\n"
-    "Turns the pictures, in the order given, into run-length coded RGB565 run\n"
-    "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
-    "(default Image.hdr) with a position table and the run files, and the C header\n"
-    "beside it (Image.h) with the picture names, paths and device addresses.\n"
-    "Pictures may be at most 255 x 255 pixels; any bitmap (and any other picture\n"
-    "Qt reads) is taken.\n"
-    "\n"
-    "  --address HEX   start address in hexadecimal (default 0)\n"
-    "  --flash         serial (byte addresses, default) or nand (512-byte pages)\n"
-    "  --port          usb (default) or uart\n"
-    "  --keep-runs     keep the run files (they are deleted by default)\n"
-    "  -o FILE         the download image (default Image.hdr)\n"
-    "\n"
-    "The image and the header appear only when the run succeeds. Exit status 0\n"
-    "only on success.\n";
-
 // The run's progress as one line: redrawn in place on a terminal, a line
 // per quarter otherwise.
 class CliReporter : public imgtool::ConvertReporter {
@@ -74,37 +54,20 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-int RunImggen(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions common;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &common, &error)) return cli::Usage("imggen", error);
+int RunImggen(const cli::Args& args) {
   imgtool::ConvertOptions options;
-  std::string flash = "serial", port = "usb";
-  bool found = false;
-  if (!cli::TakeOption(&args, "--address", &options.addressText, &found, &error) ||
-      !cli::TakeOption(&args, "--flash", &flash, &found, &error) ||
-      !cli::TakeOption(&args, "--port", &port, &found, &error) ||
-      !cli::TakeOption(&args, "-o", &options.output, &found, &error))
-    return cli::Usage("imggen", error);
-  if (!found && !cli::TakeOption(&args, "--output", &options.output, &found, &error))
-    return cli::Usage("imggen", error);
-  options.tempClean = !cli::TakeFlag(&args, "--keep-runs");
-  if (common.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> pictures;
-  if (!cli::TakePositionals("imggen", args, &pictures)) return 2;
+  options.addressText = args.Value("--address", options.addressText);
+  options.output = args.Value("-o", options.output);
+  options.tempClean = !args.Has("--keep-runs");
   std::uint32_t address = 0;
   if (!ParseHexAddress(options.addressText, &address))
-    return cli::Usage("imggen", "--address takes a hexadecimal number");
-  if (flash != "serial" && flash != "nand") return cli::Usage("imggen", "--flash takes serial or nand");
-  if (port != "usb" && port != "uart") return cli::Usage("imggen", "--port takes usb or uart");
-  if (options.output.empty()) return cli::Usage("imggen", "-o needs a file name");
-  if (pictures.empty()) return cli::Usage("imggen", "expected at least one PICTURE");
-  options.nand = flash == "nand";
-  options.uart = port == "uart";
+    return args.UsageError("--address takes a hexadecimal number");
+  if (!cli::ParseFlashName(args.Value("--flash", "serial"), &options.nand))
+    return args.UsageError("--flash takes serial or nand");
+  if (!cli::ParsePortName(args.Value("--port", "usb"), &options.uart))
+    return args.UsageError("--port takes usb or uart");
+  if (options.output.empty()) return args.UsageError("-o needs a file name");
+  const std::vector<std::string>& pictures = args.Positionals();
 
   CliReporter reporter;
   imgtool::QImagePictureReader reader;
@@ -122,4 +85,25 @@ int RunImggen(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("imggen", "turn pictures into a picture download image and C header", RunImggen);
+ZENTRO_COMMAND(cli::Command{
+    .name = "imggen",
+    .synopsis = "turn pictures into a picture download image and C header",
+    .usage = "usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
+             "                          [--keep-runs] [-o Image.hdr] PICTURE...\n"
+             "\n"
+             "Turns the pictures, in the order given, into run-length coded RGB565 run\n"
+             "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
+             "(default Image.hdr) with a position table and the run files, and the C header\n"
+             "beside it (Image.h) with the picture names, paths and device addresses.\n"
+             "Pictures may be at most 255 x 255 pixels; any bitmap (and any other picture\n"
+             "Qt reads) is taken.\n",
+    .options = {{"--address", "HEX", "start address in hexadecimal (default 0)"},
+                {"--flash", "serial|nand", "serial (byte addresses, default) or nand (512-byte pages)"},
+                {"--port", "usb|uart", "usb (default) or uart"},
+                {"--keep-runs", "", "keep the run files (they are deleted by default)"},
+                {"-o", "FILE", "the download image (default Image.hdr)", "--output"}},
+    .positionals = {1, -1, "expected at least one PICTURE"},
+    .epilogue = "The image and the header appear only when the run succeeds. Exit status 0\n"
+                "only on success.\n",
+    .run = RunImggen,
+});

@@ -12,19 +12,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool info [--json] IMAGE...\n"
-    "\n"
-    "Decodes the download header of each image and prints the lines the update\n"
-    "run lists (port, flash memory, start address, file size, packet count), or\n"
-    "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
-    "marker. For a picture image it also names the number of pictures and the\n"
-    "size and address of each; for a voice image the number of files and, when\n"
-    "its file table carries them, each file's rate and bits. Exit status 0 only\n"
-    "when every image was listed.\n"
-    "\n"
-    "  --json   one JSON object a line on standard output (docs/json-events.md)\n";
-
 // The tools' image readers, tried in turn: the first that recognises an
 // image describes what it holds.
 using DescribeContents = bool (*)(const std::string& path, std::vector<std::string>* lines);
@@ -55,19 +42,9 @@ void EmitHeader(const std::string& image, const update::DownloadHeader& header,
                                      {"lines", lines}});
 }
 
-int RunInfo(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("info", error);
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  const bool json = cli::TakeFlag(&args, "--json");
-  std::vector<std::string> images;
-  if (!cli::TakePositionals("info", args, &images)) return 2;
-  if (images.empty()) return cli::Usage("info", "expected at least one IMAGE");
+int RunInfo(const cli::Args& args) {
+  const bool json = args.Has("--json");
+  const std::vector<std::string>& images = args.Positionals();
   if (json) cli::EnableJsonOutput();
   int counts[3] = {0, 0, 0};  // by ImageTextResult: listed, rejected, unreadable
 
@@ -116,4 +93,19 @@ int RunInfo(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("info", "list the download header of images", RunInfo);
+ZENTRO_COMMAND(cli::Command{
+    .name = "info",
+    .synopsis = "list the download header of images",
+    .usage = "usage: zentro-tool info [--json] IMAGE...\n"
+             "\n"
+             "Decodes the download header of each image and prints the lines the update\n"
+             "run lists (port, flash memory, start address, file size, packet count), or\n"
+             "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
+             "marker. For a picture image it also names the number of pictures and the\n"
+             "size and address of each; for a voice image the number of files and, when\n"
+             "its file table carries them, each file's rate and bits. Exit status 0 only\n"
+             "when every image was listed.\n",
+    .options = {{"--json", "", "one JSON object a line on standard output (docs/json-events.md)"}},
+    .positionals = {1, -1, "expected at least one IMAGE"},
+    .run = RunInfo,
+});

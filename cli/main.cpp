@@ -1,7 +1,7 @@
 // zentro-tool: the command-line front end of zentro.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,10 +12,76 @@
 namespace cli {
 
 namespace {
+
 std::vector<Command>& Registry() {
   static std::vector<Command> commands;
   return commands;
 }
+
+// The options every command takes besides its own (and --help, -h).
+const Option kVariantOption{"--variant", "X", "device variant A..H (default D)"};
+const Option kKeysOption{"--keys", "FILE", "variant keys (default: variants.ini beside the program)"};
+
+const Option* FindOption(const Command& command, const std::string& name) {
+  for (const Option* common : {&kVariantOption, &kKeysOption})
+    if (name == common->name) return common;
+  for (const Option& o : command.options)
+    if (name == o.name || (!o.alias.empty() && name == o.alias)) return &o;
+  return nullptr;
+}
+
+// A name the command does not declare is a fault of the command's code.
+const Option& DeclaredOption(const Command& command, const std::string& name) {
+  for (const Option& o : command.options)
+    if (name == o.name) return o;
+  std::fprintf(stderr, "zentro-tool %s: option %s is not declared\n", command.name.c_str(), name.c_str());
+  std::abort();
+}
+
+// COMMAND --help: the usage, the options in two columns (the help of an
+// option whose name is too wide starts on the next line), the epilogue.
+std::string HelpText(const Command& command) {
+  std::vector<Option> shown = command.options;
+  if (command.variantKeys) {
+    shown.push_back(kVariantOption);
+    shown.push_back(kKeysOption);
+  }
+  std::vector<std::string> left;
+  std::size_t widest = 0;
+  for (const Option& o : shown) {
+    std::string l = o.name;
+    if (!o.alias.empty()) l += ", " + o.alias;
+    if (!o.value.empty()) l += " " + o.value;
+    widest = std::max(widest, l.size());
+    left.push_back(l);
+  }
+  constexpr std::size_t kWidestColumn = 22;
+  const std::size_t column = 2 + std::min(widest, kWidestColumn) + 2;
+  std::string text = command.usage;
+  if (!shown.empty()) {
+    text += "\n";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      std::string line = "  " + left[i];
+      std::size_t from = 0;
+      for (;;) {
+        const std::size_t end = shown[i].help.find('\n', from);
+        if (line.size() + 1 > column) {
+          text += line + "\n";
+          line.clear();
+        }
+        line.resize(column, ' ');
+        line += shown[i].help.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        text += line + "\n";
+        line.clear();
+        if (end == std::string::npos) break;
+        from = end + 1;
+      }
+    }
+  }
+  if (!command.epilogue.empty()) text += "\n" + command.epilogue;
+  return text;
+}
+
 }  // namespace
 
 bool RegisterCommand(const Command& command) {
@@ -36,66 +102,88 @@ int Usage(const std::string& command, const std::string& what) {
   return 2;
 }
 
-bool TakeOption(std::vector<std::string>* args, const std::string& name, std::string* value,
-                bool* found, std::string* error) {
-  if (found) *found = false;
-  for (size_t i = 0; i < args->size(); ++i) {
-    const std::string& a = (*args)[i];
-    if (a == "--") break;
-    if (a == name) {
-      if (i + 1 >= args->size()) {
-        *error = name + " needs a value";
-        return false;
-      }
-      *value = (*args)[i + 1];
-      args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i) + 2);
-      if (found) *found = true;
-      return true;
-    }
-    if (a.rfind(name + "=", 0) == 0) {
-      *value = a.substr(name.size() + 1);
-      args->erase(args->begin() + static_cast<long>(i));
-      if (found) *found = true;
-      return true;
-    }
-  }
-  return true;
+bool Args::Has(const std::string& name) const {
+  DeclaredOption(*command_, name);
+  return given_.count(name) != 0;
 }
 
-bool TakeFlag(std::vector<std::string>* args, const std::string& name) {
-  bool any = false;
-  for (size_t i = 0; i < args->size();) {
-    if ((*args)[i] == "--") break;
-    if ((*args)[i] == name) {
-      args->erase(args->begin() + static_cast<long>(i));
-      any = true;
-    } else {
-      ++i;
-    }
-  }
-  return any;
+std::string Args::Value(const std::string& name, const std::string& fallback) const {
+  DeclaredOption(*command_, name);
+  const auto it = given_.find(name);
+  return it == given_.end() ? fallback : it->second;
 }
 
-bool TakeCommonOptions(std::vector<std::string>* args, CommonOptions* options, std::string* error) {
-  bool found = false;
-  if (!TakeOption(args, "--keys", &options->keysPath, &found, error)) return false;
-  std::string variant;
-  if (!TakeOption(args, "--variant", &variant, &found, error)) return false;
-  if (found && !zlink::ParseVariant(variant, &options->variant)) {
-    *error = "--variant takes a letter from A to H";
-    return false;
-  }
-  options->help = TakeFlag(args, "--help") || TakeFlag(args, "-h");
-  return true;
-}
-
-bool InstallKeys(const CommonOptions& options) {
+bool Args::InstallKeys() const {
   std::string error;
-  if (!zlink::LoadAndInstallVariantKeys(options.keysPath, &error)) {
+  if (!zlink::LoadAndInstallVariantKeys(keysPath_, &error)) {
     Fail(error);
     return false;
   }
   return true;
+}
+
+int Args::UsageError(const std::string& what) const { return Usage(command_->name, what); }
+
+int RunCommand(const Command& command, const std::vector<std::string>& arguments) {
+  Args args(command);
+  std::map<std::string, std::string> common;  // --variant, --keys
+  std::string error;  // the first usage error
+  bool help = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      args.positionals_.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      help = true;
+      continue;
+    }
+    const std::size_t equals = a.find('=');
+    const std::string name = a.substr(0, equals);
+    const Option* option = FindOption(command, name);
+    std::string value;
+    if (!option) {
+      if (error.empty()) error = "unknown option '" + a + "'";
+      continue;
+    }
+    if (option->value.empty()) {
+      if (equals != std::string::npos && error.empty()) error = name + " takes no value";
+    } else if (equals != std::string::npos) {
+      value = a.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      if (error.empty()) error = name + " needs a value";
+      continue;
+    }
+    const bool isCommon = option == &kVariantOption || option == &kKeysOption;
+    auto& into = isCommon ? common : args.given_;
+    if (!option->value.empty() && into.count(option->name) && error.empty()) error = name + " given twice";
+    into[option->name] = value;
+  }
+  if (help) {
+    std::fputs(HelpText(command).c_str(), stdout);
+    return 0;
+  }
+  if (!error.empty()) return Usage(command.name, error);
+  if (common.count("--variant") && !zlink::ParseVariant(common["--variant"], &args.variant_))
+    return Usage(command.name, "--variant takes a letter from A to H");
+  args.keysPath_ = common["--keys"];
+
+  const int count = static_cast<int>(args.positionals_.size());
+  const cli::Positionals& wanted = command.positionals;
+  if (count < wanted.min || (wanted.max >= 0 && count > wanted.max)) {
+    if (!wanted.wrongCount.empty()) return Usage(command.name, wanted.wrongCount);
+    if (count > wanted.max) return Usage(command.name, "unexpected argument '" + args.positionals_[wanted.max] + "'");
+    return Usage(command.name, "expected at least " + std::to_string(wanted.min) + " argument(s)");
+  }
+  return command.run(args);
 }
 
 }  // namespace cli
@@ -132,7 +220,7 @@ int main(int argc, char** argv) {
   std::string name = args[0];
   args.erase(args.begin());
   for (const auto& c : cli::Commands()) {
-    if (c.name == name) return c.run(args);
+    if (c.name == name) return cli::RunCommand(c, args);
   }
   return cli::Fail("unknown command '" + name + "' (see 'zentro-tool --help')");
 }

@@ -21,29 +21,6 @@
 
 namespace {
 
-const char* const kSynopsis = "send download images to the device (USB or serial line)";
-
-void PrintSendHelp() {
-  std::printf(
-      "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]\n"
-      "                        IMAGE...\n"
-      "\n"
-      "Sends each download image to the device over the link its download header\n"
-      "names: USB through libZorvexUSB.so, after the device handshake of the\n"
-      "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
-      "port found). A live progress line shows bytes, percent, speed and time left.\n"
-      "\n"
-      "  --variant X   device variant A..H (default D)\n"
-      "  --port COMn   serial port for images that go over the serial line\n"
-      "  --baud N      its speed in bit/s (default 115200)\n"
-      "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
-      "  --json        one JSON object a line on standard output (progress, boxes,\n"
-      "                each image's result; see docs/json-events.md)\n"
-      "\n"
-      "Exit status: 0 when every image reached the device, 1 when any did not,\n"
-      "2 for a usage error.\n");
-}
-
 // A live progress line: redrawn in place on a terminal, one line per 25 %
 // otherwise.
 class ProgressLine {
@@ -225,43 +202,19 @@ const char* FlashName(int flash) {
   }
 }
 
-int RunSend(const std::vector<std::string>& argsIn) {
-  std::vector<std::string> args = argsIn;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("send", error);
-  if (options.help) {
-    PrintSendHelp();
-    return 0;
-  }
-  const bool json = cli::TakeFlag(&args, "--json");
-  std::string portText;
-  bool havePort = false;
-  if (!cli::TakeOption(&args, "--port", &portText, &havePort, &error))
-    return cli::Usage("send", error);
+int RunSend(const cli::Args& args) {
+  const bool json = args.Has("--json");
   int comPort = 0;
-  if (havePort) {
-    comPort = platform::ComPortNumber(portText);
-    if (comPort == 0) return cli::Usage("send", "--port takes a name COM1 to COM255");
+  if (args.Has("--port")) {
+    comPort = platform::ComPortNumber(args.Value("--port"));
+    if (comPort == 0) return args.UsageError("--port takes a name COM1 to COM255");
   }
-  std::string baudText;
-  bool haveBaud = false;
-  if (!cli::TakeOption(&args, "--baud", &baudText, &haveBaud, &error)) return cli::Usage("send", error);
   DWORD baud = cli::kDefaultBaud;
-  if (haveBaud && !cli::ParseBaud(baudText, &baud))
-    return cli::Usage("send", "--baud takes a line speed such as 115200, 57600 or 9600");
-  std::vector<std::string> images;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--") {
-      images.insert(images.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    }
-    if (args[i].size() > 1 && args[i][0] == '-')
-      return cli::Usage("send", "unknown option " + args[i]);
-    images.push_back(args[i]);
-  }
-  if (images.empty()) return cli::Usage("send", "no image given");
+  if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &baud))
+    return args.UsageError("--baud takes a line speed such as 115200, 57600 or 9600");
+  const std::vector<std::string>& images = args.Positionals();
   if (json) cli::EnableJsonOutput();
+  std::string error;
 
   bool keysInstalled = false;
   int failed = 0;
@@ -275,7 +228,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
     }
     const bool usb = header.port != update::PORT_UART;
     if (usb) {
-      const char variant = static_cast<char>('A' + options.variant);
+      const char variant = static_cast<char>('A' + args.Variant());
       if (json) {
         cli::EmitEvent("image_start", cli::Json{{"image", path},
                                                 {"link", "usb"},
@@ -287,12 +240,12 @@ int RunSend(const std::vector<std::string>& argsIn) {
         std::fflush(stdout);
       }
       if (!keysInstalled) {
-        if (!cli::InstallKeys(options)) return 2;
+        if (!args.InstallKeys()) return 2;
         keysInstalled = true;
       }
       UsbProgress progress(path);
       zlink::UsbTransferResult result;
-      bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(options.variant), &progress, &error,
+      bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(args.Variant()), &progress, &error,
                                       &result);
       progress.Finish();
       ImageResult(path, ok, ok ? "" : error, &result);
@@ -355,4 +308,24 @@ int RunSend(const std::vector<std::string>& argsIn) {
 
 }  // namespace
 
-ZENTRO_COMMAND("send", kSynopsis, RunSend);
+ZENTRO_COMMAND(cli::Command{
+    .name = "send",
+    .synopsis = "send download images to the device (USB or serial line)",
+    .usage = "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]\n"
+             "                        IMAGE...\n"
+             "\n"
+             "Sends each download image to the device over the link its download header\n"
+             "names: USB through libZorvexUSB.so, after the device handshake of the\n"
+             "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
+             "port found). A live progress line shows bytes, percent, speed and time left.\n",
+    .options = {{"--port", "COMn", "serial port for images that go over the serial line"},
+                {"--baud", "N", "its speed in bit/s (default 115200)"},
+                {"--json", "",
+                 "one JSON object a line on standard output (progress, boxes,\n"
+                 "each image's result; see docs/json-events.md)"}},
+    .positionals = {1, -1, "no image given"},
+    .epilogue = "Exit status: 0 when every image reached the device, 1 when any did not,\n"
+                "2 for a usage error.\n",
+    .variantKeys = true,
+    .run = RunSend,
+});

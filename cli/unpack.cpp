@@ -11,36 +11,15 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR\n"
-    "\n"
-    "Unpacks the three members of an update package into the existing folder\n"
-    "DIR, decoded with the reference identity of the device variant (default D),\n"
-    "exactly as the update run does, and lists the files written. Member files\n"
-    "hold their size rounded up to 16 bytes, as the device tools expect.\n"
-    "Each member is created new: a name that already exists in DIR is refused,\n"
-    "or with --force removed first (never written through).\n"
-    "Exit status 0 when all three members were written.\n";
-
-int RunUnpack(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("unpack", error);
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  const bool force = cli::TakeFlag(&args, "--force");
-  std::vector<std::string> positionals;
-  if (!cli::TakePositionals("unpack", args, &positionals)) return 2;
-  if (positionals.size() != 2) return cli::Usage("unpack", "expected PACKAGE DIR");
+int RunUnpack(const cli::Args& args) {
+  const bool force = args.Has("--force");
+  const std::vector<std::string>& positionals = args.Positionals();
   const std::string& package = positionals[0];
   const std::string& dir = positionals[1];
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return cli::Fail(dir + " is not an existing folder");
-  if (!cli::InstallKeys(options)) return 2;
-  SelectVariantIdentity(static_cast<unsigned>(options.variant));
+  if (!args.InstallKeys()) return 2;
+  SelectVariantIdentity(static_cast<unsigned>(args.Variant()));
 
   const std::size_t before = update::g_astrUnpackedFiles.size();
   update::UnpackDetail detail;
@@ -64,4 +43,20 @@ int RunUnpack(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("unpack", "unpack an update package into a folder", RunUnpack);
+ZENTRO_COMMAND(cli::Command{
+    .name = "unpack",
+    .synopsis = "unpack an update package into a folder",
+    .usage = "usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR\n"
+             "\n"
+             "Unpacks the three members of an update package into the existing folder\n"
+             "DIR, decoded with the reference identity of the device variant (default D),\n"
+             "exactly as the update run does, and lists the files written. Member files\n"
+             "hold their size rounded up to 16 bytes, as the device tools expect.\n"
+             "Each member is created new: a name that already exists in DIR is refused,\n"
+             "or with --force removed first (never written through).\n",
+    .options = {{"--force", "", "remove a file of a member's name in DIR first"}},
+    .positionals = {2, 2, "expected PACKAGE DIR"},
+    .epilogue = "Exit status 0 when all three members were written.\n",
+    .variantKeys = true,
+    .run = RunUnpack,
+});

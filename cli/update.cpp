@@ -37,46 +37,6 @@
 
 namespace {
 
-const char* const kSynopsis =
-    "update the device: unpack the update package and send voice, map, software";
-
-void PrintUpdateHelp() {
-  std::printf(
-      "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
-      "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
-      "                          [--watch [--count N]] [--json]\n"
-      "\n"
-      "Runs the update as the window's 更新 button does: unpacks the update package\n"
-      "(default: qdpk.dll beside the program) with the key of the device variant,\n"
-      "then sends the selected images in the order voice, map, software, each over\n"
-      "the link its download header names: USB through libZorvexUSB.so (after the\n"
-      "device handshake), or the serial line given with --port (115200 bit/s\n"
-      "unless --baud says otherwise). Without --port an image for the serial line\n"
-      "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
-      "\n"
-      "  --voice       update the voice data (edogvoice.hdr)\n"
-      "  --map         update the map database (edogmap.hdr)\n"
-      "  --software    update the device software (edogsoftware.hdr)\n"
-      "  --variant X   device variant A..H (default D)\n"
-      "  --port COMn   serial port for images that go over the serial line\n"
-      "  --baud N      its speed in bit/s (default 115200)\n"
-      "  --package F   the update package (default: program folder + qdpk.dll)\n"
-      "  --keys FILE   variant keys (default: variants.ini beside the program)\n"
-      "  --watch       station mode: unpack once, then update device after device:\n"
-      "                wait until one is plugged in, update it, print its result\n"
-      "                line, wait until it is unplugged, take the next. Ctrl-C or\n"
-      "                SIGTERM end the station once the image being sent has\n"
-      "                finished or failed (a second one ends it at once); then\n"
-      "                it prints the tally of devices passed and failed\n"
-      "  --count N     with --watch: end after N devices\n"
-      "  --json        one JSON object a line on standard output (notes, status\n"
-      "                lines, progress, boxes, results; see docs/json-events.md)\n"
-      "\n"
-      "Exit status: 0 when every selected image reached the device (with --watch:\n"
-      "when every device passed, and there was at least one), 1 otherwise, 2 for a\n"
-      "usage error.\n");
-}
-
 // One live progress line: redrawn in place on a terminal, a line per
 // quarter otherwise.
 class ProgressLine {
@@ -508,53 +468,38 @@ class CliUpdateHost : public app::StationHost {
   bool stopSeen_ = false;
 };
 
-int RunUpdate(const std::vector<std::string>& argsIn) {
-  std::vector<std::string> args = argsIn;
-  cli::CommonOptions common;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &common, &error)) return cli::Usage("update", error);
-  if (common.help) {
-    PrintUpdateHelp();
-    return 0;
-  }
+int RunUpdate(const cli::Args& args) {
   CliUpdateHost host;
-  host.voice = cli::TakeFlag(&args, "--voice") ? 1 : 0;
-  host.data = cli::TakeFlag(&args, "--map") ? 1 : 0;
-  host.software = cli::TakeFlag(&args, "--software") ? 1 : 0;
-  host.station = cli::TakeFlag(&args, "--watch");
-  host.json = cli::TakeFlag(&args, "--json");
-  std::string port, package, baudText, countText;
-  bool havePort = false, havePackage = false, haveBaud = false, haveCount = false;
-  if (!cli::TakeOption(&args, "--port", &port, &havePort, &error) ||
-      !cli::TakeOption(&args, "--baud", &baudText, &haveBaud, &error) ||
-      !cli::TakeOption(&args, "--package", &package, &havePackage, &error) ||
-      !cli::TakeOption(&args, "--count", &countText, &haveCount, &error)) {
-    return cli::Usage("update", error);
-  }
-  if (!args.empty()) return cli::Usage("update", "unexpected argument '" + args[0] + "'");
+  host.voice = args.Has("--voice") ? 1 : 0;
+  host.data = args.Has("--map") ? 1 : 0;
+  host.software = args.Has("--software") ? 1 : 0;
+  host.station = args.Has("--watch");
+  host.json = args.Has("--json");
+  const std::string port = args.Value("--port");
   int portNumber = 0;
-  if (havePort) {
+  if (args.Has("--port")) {
     portNumber = platform::ComPortNumber(port);
-    if (portNumber == 0) return cli::Usage("update", "--port takes a name like COM3");
+    if (portNumber == 0) return args.UsageError("--port takes a name like COM3");
   }
   DWORD baud = cli::kDefaultBaud;
-  if (haveBaud && !cli::ParseBaud(baudText, &baud))
-    return cli::Usage("update", "--baud takes a line speed such as 115200, 57600 or 9600");
+  if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &baud))
+    return args.UsageError("--baud takes a line speed such as 115200, 57600 or 9600");
   int count = 0;
-  if (haveCount) {
-    if (!host.station) return cli::Usage("update", "--count goes with --watch");
+  if (args.Has("--count")) {
+    if (!host.station) return args.UsageError("--count goes with --watch");
+    const std::string countText = args.Value("--count");
     unsigned value = 0;
     const char* end = countText.data() + countText.size();
     const auto parsed = std::from_chars(countText.data(), end, value);
     if (parsed.ec != std::errc() || parsed.ptr != end || value == 0 || value > 1000000) {
-      return cli::Usage("update", "--count takes a number of devices from 1 to 1000000");
+      return args.UsageError("--count takes a number of devices from 1 to 1000000");
     }
     count = static_cast<int>(value);
   }
   if (host.json) cli::EnableJsonOutput();
-  if (!cli::InstallKeys(common)) return 2;
-  g_nDeviceVariant = common.variant;
-  host.package = havePackage ? package : platform::ProgramFolder() + app::kPackageName;
+  if (!args.InstallKeys()) return 2;
+  g_nDeviceVariant = args.Variant();
+  host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
 
   platform::PlainMessageLoop loop;
   platform::MessageLoop* previousLoop = platform::MessageLoop::Current();
@@ -562,7 +507,7 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
 
   // The COM port is connected for the whole run, as Connect leaves it.
   std::unique_ptr<CComm> comm;
-  if (havePort) {
+  if (args.Has("--port")) {
     comm = std::make_unique<CComm>();
     comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), baud, 8, 0, 0);
     comm->InitOverlapped();
@@ -650,4 +595,41 @@ int RunUpdate(const std::vector<std::string>& argsIn) {
 
 }  // namespace
 
-ZENTRO_COMMAND("update", kSynopsis, RunUpdate);
+ZENTRO_COMMAND(cli::Command{
+    .name = "update",
+    .synopsis = "update the device: unpack the update package and send voice, map, software",
+    .usage = "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
+             "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
+             "                          [--watch [--count N]] [--json]\n"
+             "\n"
+             "Runs the update as the window's 更新 button does: unpacks the update package\n"
+             "(default: qdpk.dll beside the program) with the key of the device variant,\n"
+             "then sends the selected images in the order voice, map, software, each over\n"
+             "the link its download header names: USB through libZorvexUSB.so (after the\n"
+             "device handshake), or the serial line given with --port (115200 bit/s\n"
+             "unless --baud says otherwise). Without --port an image for the serial line\n"
+             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n",
+    .options = {{"--voice", "", "update the voice data (edogvoice.hdr)"},
+                {"--map", "", "update the map database (edogmap.hdr)"},
+                {"--software", "", "update the device software (edogsoftware.hdr)"},
+                {"--port", "COMn", "serial port for images that go over the serial line"},
+                {"--baud", "N", "its speed in bit/s (default 115200)"},
+                {"--package", "F", "the update package (default: program folder + qdpk.dll)"},
+                {"--watch", "",
+                 "station mode: unpack once, then update device after device:\n"
+                 "wait until one is plugged in, update it, print its result\n"
+                 "line, wait until it is unplugged, take the next. Ctrl-C or\n"
+                 "SIGTERM end the station once the image being sent has\n"
+                 "finished or failed (a second one ends it at once); then\n"
+                 "it prints the tally of devices passed and failed"},
+                {"--count", "N", "with --watch: end after N devices"},
+                {"--json", "",
+                 "one JSON object a line on standard output (notes, status\n"
+                 "lines, progress, boxes, results; see docs/json-events.md)"}},
+    .positionals = {0, 0},
+    .epilogue = "Exit status: 0 when every selected image reached the device (with --watch:\n"
+                "when every device passed, and there was at least one), 1 otherwise, 2 for a\n"
+                "usage error.\n",
+    .variantKeys = true,
+    .run = RunUpdate,
+});

@@ -17,17 +17,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]\n"
-    "\n"
-    "Reads a voice download image (as voxgen or the voice tool write it) through\n"
-    "its file table and decodes each file with the voice encoder library\n"
-    "(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR\n"
-    "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
-    "image when it is there, else NNN.wav. Rate and bits come from the table\n"
-    "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
-    "With NAND flash each file is decoded with its page padding.\n";
-
 using DecoderFn = int (*)(int, const char* const*, int*, void*, void*, void*);
 
 // The enum names of the C header beside the image, or none.
@@ -67,30 +56,18 @@ bool CopyRange(std::FILE* image, std::int64_t offset, std::int64_t length, const
   return ok;
 }
 
-int RunVoxdump(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("voxdump", error);
-  std::string rateText, bitsText;
-  bool haveRate = false, haveBits = false;
-  if (!cli::TakeOption(&args, "--rate", &rateText, &haveRate, &error) ||
-      !cli::TakeOption(&args, "--bits", &bitsText, &haveBits, &error))
-    return cli::Usage("voxdump", error);
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> positionals;
-  if (!cli::TakePositionals("voxdump", args, &positionals)) return 2;
-  if (positionals.size() != 2) return cli::Usage("voxdump", "expected IMAGE and DIR");
+int RunVoxdump(const cli::Args& args) {
+  const bool haveRate = args.Has("--rate"), haveBits = args.Has("--bits");
   unsigned rateOption = 0;
-  if (haveRate && (!cli::ParseAddress(rateText, &rateOption) || rateOption < 1 || rateOption > 1000000))
-    return cli::Usage("voxdump", "--rate takes a sample rate in Hz");
-  if (haveBits && bitsText != "3" && bitsText != "4") return cli::Usage("voxdump", "--bits takes 3 or 4");
-  const std::string& imagePath = positionals[0];
-  std::string dir = positionals[1];
+  if (haveRate &&
+      (!cli::ParseAddress(args.Value("--rate"), &rateOption) || rateOption < 1 || rateOption > 1000000))
+    return args.UsageError("--rate takes a sample rate in Hz");
+  const std::string bitsText = args.Value("--bits");
+  if (haveBits && bitsText != "3" && bitsText != "4") return args.UsageError("--bits takes 3 or 4");
+  const std::string& imagePath = args.Positionals()[0];
+  std::string dir = args.Positionals()[1];
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string error;
 
   voice::VoiceImageInfo image;
   if (!voice::ReadVoiceImage(imagePath, &image, &error)) return cli::Fail(error);
@@ -151,4 +128,20 @@ int RunVoxdump(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("voxdump", "decode a voice download image into wave files", RunVoxdump);
+ZENTRO_COMMAND(cli::Command{
+    .name = "voxdump",
+    .synopsis = "decode a voice download image into wave files",
+    .usage = "usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]\n"
+             "\n"
+             "Reads a voice download image (as voxgen or the voice tool write it) through\n"
+             "its file table and decodes each file with the voice encoder library\n"
+             "(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR\n"
+             "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
+             "image when it is there, else NNN.wav. Rate and bits come from the table\n"
+             "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
+             "With NAND flash each file is decoded with its page padding.\n",
+    .options = {{"--rate", "HZ", "the sample rate of every file"},
+                {"--bits", "3|4", "the bits a sample of every file"}},
+    .positionals = {2, 2, "expected IMAGE and DIR"},
+    .run = RunVoxdump,
+});

@@ -14,29 +14,6 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
-    "                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...\n"
-    "\n"
-    "Encodes the wave files, in the order given, with the voice encoder library\n"
-    "(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file\n"
-    "written WAVE:3, and writes the voice download image NAME (default\n"
-    "VOXA_DATA.HDR) and its C header (NAME up to its last '.', then 'h') in the\n"
-    "folder of the last wave file. Each encoded file (the wave file's name with\n"
-    "the extension .enc) is deleted once copied, unless --keep-enc is given.\n"
-    "\n"
-    "  --address HEX      device start address, hexadecimal (default 0)\n"
-    "  --flash serial|nand  flash memory of the voice data (default serial)\n"
-    "  --port usb|uart    download port recorded in the image (default usb)\n"
-    "  --save-rate-bits   the file table also carries each file's rate and bits\n"
-    "  --keep-enc         keep the encoded files\n"
-    "  -o NAME            file name of the image (no folder)\n"
-    "\n"
-    "Files are checked first as the voice tool's list checks them: stereo\n"
-    "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
-    "nothing is written. Exit status 0 only when the image and header were\n"
-    "written.\n";
-
 // A message of the run as one line: line breaks become ": " after a word
 // and " " after punctuation; trailing ones are dropped.
 std::string OneLine(const std::string& text) {
@@ -87,49 +64,26 @@ class ConsoleReporter : public voice::VoiceRunReporter {
   int progress_ = -1;
 };
 
-int RunVoxgen(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("voxgen", error);
-  std::string addressText = "0", flashText = "serial", portText = "usb", out = "VOXA_DATA.HDR";
-  bool found = false;
-  if (!cli::TakeOption(&args, "--address", &addressText, &found, &error) ||
-      !cli::TakeOption(&args, "--flash", &flashText, &found, &error) ||
-      !cli::TakeOption(&args, "--port", &portText, &found, &error) ||
-      !cli::TakeOption(&args, "-o", &out, &found, &error))
-    return cli::Usage("voxgen", error);
-  if (!found && !cli::TakeOption(&args, "--output", &out, &found, &error))
-    return cli::Usage("voxgen", error);
-  const bool saveRateBits = cli::TakeFlag(&args, "--save-rate-bits");
-  const bool keepEnc = cli::TakeFlag(&args, "--keep-enc");
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> waves;
-  if (!cli::TakePositionals("voxgen", args, &waves)) return 2;
-
+int RunVoxgen(const cli::Args& args) {
   voice::VoiceRunInput run;
-  if (!ParseHexAddress(addressText, &run.startAddress))
-    return cli::Usage("voxgen", "--address takes a hexadecimal address of at most 8 digits");
-  if (flashText == "serial" || flashText == "Serial") run.flashType = 0;
-  else if (flashText == "nand" || flashText == "NAND") run.flashType = 1;
-  else return cli::Usage("voxgen", "--flash takes serial or nand");
-  if (portText == "usb" || portText == "USB") run.portType = 0;
-  else if (portText == "uart" || portText == "UART") run.portType = 1;
-  else return cli::Usage("voxgen", "--port takes usb or uart");
-  if (out.empty() || out.find('/') != std::string::npos)
-    return cli::Usage("voxgen", "-o takes a file name; the image goes to the last wave file's folder");
-  if (waves.empty()) return cli::Usage("voxgen", "expected at least one WAVE file");
-  run.outputName = out;
-  run.saveFreqNbit = saveRateBits;
-  run.tempFileClean = !keepEnc;
+  if (!ParseHexAddress(args.Value("--address", "0"), &run.startAddress))
+    return args.UsageError("--address takes a hexadecimal address of at most 8 digits");
+  bool nand = false, uart = false;
+  if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
+    return args.UsageError("--flash takes serial or nand");
+  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart)) return args.UsageError("--port takes usb or uart");
+  run.flashType = nand ? 1 : 0;
+  run.portType = uart ? 1 : 0;
+  run.outputName = args.Value("-o", "VOXA_DATA.HDR");
+  if (run.outputName.empty() || run.outputName.find('/') != std::string::npos)
+    return args.UsageError("-o takes a file name; the image goes to the last wave file's folder");
+  run.saveFreqNbit = args.Has("--save-rate-bits");
+  run.tempFileClean = !args.Has("--keep-enc");
 
   // The list's checks, every file, before anything is written.
   bool refused = false;
   CWaveInfo info("");
-  for (std::string wave : waves) {
+  for (std::string wave : args.Positionals()) {
     std::string bits = "4";
     if (wave.size() > 2 && wave[wave.size() - 2] == ':' &&
         (wave.back() == '3' || wave.back() == '4')) {
@@ -165,4 +119,28 @@ int RunVoxgen(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("voxgen", "encode wave files into a voice download image and C header", RunVoxgen);
+ZENTRO_COMMAND(cli::Command{
+    .name = "voxgen",
+    .synopsis = "encode wave files into a voice download image and C header",
+    .usage = "usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
+             "                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...\n"
+             "\n"
+             "Encodes the wave files, in the order given, with the voice encoder library\n"
+             "(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file\n"
+             "written WAVE:3, and writes the voice download image NAME (default\n"
+             "VOXA_DATA.HDR) and its C header (NAME up to its last '.', then 'h') in the\n"
+             "folder of the last wave file. Each encoded file (the wave file's name with\n"
+             "the extension .enc) is deleted once copied, unless --keep-enc is given.\n",
+    .options = {{"--address", "HEX", "device start address, hexadecimal (default 0)"},
+                {"--flash", "serial|nand", "flash memory of the voice data (default serial)"},
+                {"--port", "usb|uart", "download port recorded in the image (default usb)"},
+                {"--save-rate-bits", "", "the file table also carries each file's rate and bits"},
+                {"--keep-enc", "", "keep the encoded files"},
+                {"-o", "NAME", "file name of the image (no folder)", "--output"}},
+    .positionals = {1, -1, "expected at least one WAVE file"},
+    .epilogue = "Files are checked first as the voice tool's list checks them: stereo\n"
+                "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
+                "nothing is written. Exit status 0 only when the image and header were\n"
+                "written.\n",
+    .run = RunVoxgen,
+});

@@ -17,51 +17,24 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN\n"
-    "\n"
-    "Writes the download image OUT: a 1024-byte header block (port, flash memory\n"
-    "1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),\n"
-    "then the bytes of IN, zero-padded to the packet size of the port (1024 for\n"
-    "UART, 64 for USB). OUT appears only when it is complete.\n";
-
-int RunWrap(const std::vector<std::string>& input) {
-  std::vector<std::string> args = input;
-  cli::CommonOptions options;
-  std::string error;
-  if (!cli::TakeCommonOptions(&args, &options, &error)) return cli::Usage("wrap", error);
-  std::string portText, flashText, startText, out;
-  bool havePort = false, haveFlash = false, haveStart = false, haveOut = false;
-  if (!cli::TakeOption(&args, "--port", &portText, &havePort, &error) ||
-      !cli::TakeOption(&args, "--flash", &flashText, &haveFlash, &error) ||
-      !cli::TakeOption(&args, "--start", &startText, &haveStart, &error) ||
-      !cli::TakeOption(&args, "-o", &out, &haveOut, &error))
-    return cli::Usage("wrap", error);
-  if (!haveOut && !cli::TakeOption(&args, "--output", &out, &haveOut, &error))
-    return cli::Usage("wrap", error);
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  std::vector<std::string> positionals;
-  if (!cli::TakePositionals("wrap", args, &positionals)) return 2;
-
-  int port;
-  if (!havePort) return cli::Usage("wrap", "--port usb|uart is required");
-  if (portText == "usb" || portText == "USB") port = update::PORT_USB;
-  else if (portText == "uart" || portText == "UART") port = update::PORT_UART;
-  else return cli::Usage("wrap", "--port takes usb or uart");
-  if (!haveFlash) return cli::Usage("wrap", "--flash 1|2|3 is required");
+int RunWrap(const cli::Args& args) {
+  bool uart = false;
+  if (!args.Has("--port")) return args.UsageError("--port usb|uart is required");
+  if (!cli::ParsePortName(args.Value("--port"), &uart)) return args.UsageError("--port takes usb or uart");
+  const int port = uart ? update::PORT_UART : update::PORT_USB;
+  if (!args.Has("--flash")) return args.UsageError("--flash 1|2|3 is required");
+  const std::string flashText = args.Value("--flash");
   if (flashText != "1" && flashText != "2" && flashText != "3")
-    return cli::Usage("wrap", "--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)");
+    return args.UsageError("--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)");
   const int flash = flashText[0] - '0';
   unsigned start = 0;
-  if (!haveStart) return cli::Usage("wrap", "--start ADDRESS is required");
-  if (!cli::ParseAddress(startText, &start))
-    return cli::Usage("wrap", "--start takes a 32-bit address, decimal or 0x hexadecimal");
-  if (!haveOut || out.empty()) return cli::Usage("wrap", "-o OUT is required");
-  if (positionals.size() != 1) return cli::Usage("wrap", "expected one input file IN");
-  const std::string& in = positionals[0];
+  if (!args.Has("--start")) return args.UsageError("--start ADDRESS is required");
+  if (!cli::ParseAddress(args.Value("--start"), &start))
+    return args.UsageError("--start takes a 32-bit address, decimal or 0x hexadecimal");
+  const std::string out = args.Value("-o");
+  if (out.empty()) return args.UsageError("-o OUT is required");
+  const std::string& in = args.Positionals()[0];
+  std::string error;
 
   // A regular file only; the open never waits (a FIFO without a writer).
   const int sourceFd = ::open(in.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -109,4 +82,19 @@ int RunWrap(const std::vector<std::string>& input) {
 
 }  // namespace
 
-ZENTRO_COMMAND("wrap", "put a download header in front of a file", RunWrap);
+ZENTRO_COMMAND(cli::Command{
+    .name = "wrap",
+    .synopsis = "put a download header in front of a file",
+    .usage = "usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN\n"
+             "\n"
+             "Writes the download image OUT: a 1024-byte header block (port, flash memory\n"
+             "1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),\n"
+             "then the bytes of IN, zero-padded to the packet size of the port (1024 for\n"
+             "UART, 64 for USB). OUT appears only when it is complete.\n",
+    .options = {{"--port", "usb|uart", "the port of the image"},
+                {"--flash", "1|2|3", "its flash memory: 1 e-flash, 2 Serial, 3 NAND"},
+                {"--start", "ADDRESS", "its start address, decimal or 0x hexadecimal"},
+                {"-o", "OUT", "the download image to write", "--output"}},
+    .positionals = {1, 1, "expected one input file IN"},
+    .run = RunWrap,
+});

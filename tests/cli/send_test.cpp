@@ -155,7 +155,7 @@ TEST_F(SendTest, UsageErrors) {
       {{"send"}, "no image given"},
       {{"send", "--port", "ttyS0", "x.hdr"}, "--port"},
       {{"send", "--variant", "Z", "x.hdr"}, "--variant"},
-      {{"send", "--fast", "x.hdr"}, "unknown option --fast"},
+      {{"send", "--fast", "x.hdr"}, "unknown option '--fast'"},
       {{"send", "--baud", "12345", "x.hdr"}, "--baud"},
       {{"send", "--baud", "fast", "x.hdr"}, "--baud"},
   };

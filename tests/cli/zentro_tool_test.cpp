@@ -78,11 +78,49 @@ TEST_F(ToolTest, EveryCommandHasHelp) {
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "zentro-tool: no command given (see 'zentro-tool --help')\n");
-  for (std::string command : {"pack", "unpack", "info", "wrap"}) {
+  for (std::string command : {"pack", "unpack", "info", "wrap", "update", "send", "hdrgen", "imggen", "imgdump",
+                              "voxgen", "voxdump"}) {
     const ToolRun r = RunTool({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind("usage: zentro-tool " + command, 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// One parser for every command: "--name VALUE" or "--name=VALUE", options
+// anywhere before "--", --help before any usage error; the usage errors in
+// one style, with status 2.
+TEST_F(ToolTest, EveryCommandParsesItsOptionsTheSameWay) {
+  const std::string a = Make("edogvoice.hdr", Bytes(20, 1)), b = Make("edogmap.hdr", Bytes(20, 2)),
+                    c = Make("edogsoftware.hdr", Bytes(20, 3));
+  const std::string package = dir_ / "qdpk.dll";
+  const ToolRun packed = RunTool({"pack", a, "--output=" + package, b, "--keys=" + keys_, "--variant=B", c});
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_NE(packed.out.find("variant B"), std::string::npos) << packed.out;
+  // After "--" an argument that looks like an option is a file name.
+  const ToolRun info = RunTool({"info", "--", "-a.hdr"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.err.find("-a.hdr"), std::string::npos) << info.err;
+  EXPECT_EQ(RunTool({"wrap", "--bogus", "--help"}).status, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } const cases[] = {
+      {{"info", "--json=yes", a}, "zentro-tool info: --json takes no value (see 'zentro-tool info --help')\n"},
+      {{"unpack", package, dir_.path(), "--keys"}, "zentro-tool unpack: --keys needs a value"},
+      {{"wrap", "--port", "usb", "--port=uart", "--flash", "2", "--start", "0", "-o", dir_ / "w", a},
+       "zentro-tool wrap: --port given twice"},
+      {{"update", "--voice", "extra"}, "zentro-tool update: unexpected argument 'extra'"},
+      {{"imgdump", "--bogus", a, "out"}, "zentro-tool imgdump: unknown option '--bogus'"},
+      {{"voxdump", a}, "zentro-tool voxdump: expected IMAGE and DIR"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args[0] + " " + k.args[1]);
+    const ToolRun r = RunTool(k.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(k.error, 0), 0u) << r.err;
   }
 }
 
