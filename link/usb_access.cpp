@@ -68,11 +68,6 @@ void FillRandom(std::uint8_t* out, size_t n) {
   for (; got < n; ++got) out[got] = static_cast<std::uint8_t>(gen() & 0xFF);
 }
 
-bool WriteAll(HANDLE h, const void* data, DWORD size) {
-  DWORD written = 0;
-  return WriteFile(h, data, size, &written) && written == size;
-}
-
 }  // namespace
 
 HANDLE UsbOpenDev(platform::HMODULE lib) {
@@ -116,7 +111,7 @@ bool UsbStartReadStream() {
   const BYTE start = 0x40;  // '@'
   // A failed write shows later: the reader gets nothing and ends when the
   // poll no longer finds the device.
-  WriteAll(pipe, &start, 1);
+  platform::WriteAll(pipe, &start, 1);
   CloseHandle(pipe);
   return true;
 }
@@ -195,7 +190,7 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
 
   bool passed = false;
   if (pipe01 != INVALID_HANDLE_VALUE &&
-      WriteAll(pipe00, request, kHandshakeSize)) {
+      platform::WriteAll(pipe00, request, kHandshakeSize)) {
     std::memset(reply, 0, kHandshakeSize);
     DWORD n = 0;
     // The reply must come within a bound, and it must at least hold the 16
@@ -211,7 +206,7 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
         // own bytes 16 to 63 (so byte 19 is still s).
         std::memcpy(request, g_abAnswerIdentity, kIdentitySize);
         EncodeAnswer(request, table, s);
-        passed = WriteAll(pipe00, request, kHandshakeSize);
+        passed = platform::WriteAll(pipe00, request, kHandshakeSize);
       }
     }
   }

@@ -1,10 +1,12 @@
 #include "platform/win.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
-#include <unistd.h>
 
 BOOL ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) {
   if (read) *read = 0;
@@ -44,5 +46,34 @@ DWORD GetTickCount() {
 void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 namespace platform {
+
+bool WriteAll(HANDLE h, const void* data, std::size_t size, int fullWaitMs) {
+  if (h < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = static_cast<int>(h);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || fullWaitMs <= 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, fullWaitMs);
+    if (ready == 0) errno = ETIMEDOUT;
+    if (ready <= 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
 void IgnoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 }  // namespace platform

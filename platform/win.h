@@ -38,6 +38,13 @@ DWORD GetTickCount();
 void Sleep(DWORD ms);
 
 namespace platform {
+// Writes all size bytes to the handle, going on after partial and
+// interrupted writes. A full handle (EAGAIN: non-blocking, or past a send
+// time-out) is waited for up to fullWaitMs each time it is full; with 0 it
+// fails at once. False on failure, errno saying why (ENOSPC when the handle
+// took nothing, ETIMEDOUT when it stayed full).
+bool WriteAll(HANDLE h, const void* data, std::size_t size, int fullWaitMs = 0);
+
 // Makes writes to a closed pipe or socket fail with EPIPE instead of ending
 // the process. Called once at start by every program and by the test mains.
 void IgnoreSigpipe();

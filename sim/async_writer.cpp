@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/win.h"
+
 namespace sim {
 
 AsyncWriter::~AsyncWriter() { Close(); }
@@ -75,20 +77,9 @@ void AsyncWriter::Run() {
       queue_.pop_front();
       cv_.notify_all();
     }
-    const std::uint8_t* p = block->data.get();
-    std::size_t left = block->size;
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        std::lock_guard<std::mutex> lock(mu_);
-        failed_ = true;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    const bool written = platform::WriteAll(fd_, block->data.get(), block->size);
     std::lock_guard<std::mutex> lock(mu_);
+    if (!written) failed_ = true;
     if (spare_.size() < 2) spare_.push_back(std::move(block));
   }
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/win.h"
+
 namespace sim {
 
 std::string JsonEscape(const std::string& text) {
@@ -89,17 +91,7 @@ void EventLog::Emit(const std::string& event, const Json& fields) {
                      ",\"time\":\"" + stamp + "\"";
   if (!fields.Members().empty()) line += "," + fields.Members();
   line += "}\n";
-  if (fd_ >= 0) {
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
+  if (fd_ >= 0) platform::WriteAll(fd_, line.data(), line.size());
   if (echo_) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -66,13 +66,13 @@ void Wait(int ms, const ConvertReporter& reporter) {
   }
 }
 
-bool WriteAll(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+bool PutBytes(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
 
 bool WriteZeros(std::FILE* f, std::int64_t n) {
   static const std::uint8_t kZeros[1024] = {};
   while (n > 0) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof kZeros));
-    if (!WriteAll(f, kZeros, chunk)) return false;
+    if (!PutBytes(f, kZeros, chunk)) return false;
     n -= static_cast<std::int64_t>(chunk);
   }
   return true;
@@ -342,7 +342,7 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     lengths[k] = static_cast<std::int64_t>(runFiles[k].size());
     std::FILE* f = std::fopen(result.runFiles[k].c_str(), "wb");
     if (!f) return fail("The run file " + Quoted(result.runFiles[k]) + " could not be created: " + std::strerror(errno));
-    const bool written = WriteAll(f, runFiles[k].data(), runFiles[k].size());
+    const bool written = PutBytes(f, runFiles[k].data(), runFiles[k].size());
     const int e = errno;
     if (std::fclose(f) != 0 || !written)
       return fail("The run file " + Quoted(result.runFiles[k]) + " could not be written: " + std::strerror(written ? errno : e));
@@ -386,7 +386,7 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   const update::HeaderBlock block = update::EncodeHeaderBlock(tool.header);
   const std::vector<std::uint8_t> table = PositionTable(layout.addresses);
   std::FILE* out = image.stream();
-  bool ok = WriteAll(out, block.data(), block.size()) && WriteAll(out, table.data(), table.size()) &&
+  bool ok = PutBytes(out, block.data(), block.size()) && PutBytes(out, table.data(), table.size()) &&
             WriteZeros(out, layout.tableLength - static_cast<std::int64_t>(table.size()));
 
   // Data pass. A run file listed twice (the same picture) is deleted after
@@ -405,7 +405,7 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
       reporter.EraseRuns(shown.width, shown.height);
     }
     text += FilePosLine(static_cast<int>(k), layout.addresses[k], k + 1 == n);
-    ok = WriteAll(out, runFiles[k].data(), runFiles[k].size());
+    ok = PutBytes(out, runFiles[k].data(), runFiles[k].size());
     if (ok && options.nand) ok = WriteZeros(out, RoundUp(lengths[k], update::NAND_PAGE_SIZE) - lengths[k]);
     std::vector<std::uint8_t>().swap(runFiles[k]);
     if (options.tempClean && lastUse[result.runFiles[k]] == k) ::unlink(result.runFiles[k].c_str());
@@ -415,7 +415,7 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   text += kTail;
   const std::string crlf = WithCrLf(text);
   if (!ok) return fail("The download image " + Quoted(options.output) + " could not be written: " + std::strerror(errno));
-  if (!WriteAll(header.stream(), crlf.data(), crlf.size()))
+  if (!PutBytes(header.stream(), crlf.data(), crlf.size()))
     return fail("The C header " + Quoted(result.headerPath) + " could not be written: " + std::strerror(errno));
   if (!image.Commit(&error)) return fail(error);
   if (!header.Commit(&error)) return fail(error);

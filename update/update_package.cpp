@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
 
@@ -68,24 +69,6 @@ ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(done);
-}
-
-bool WriteAll(int fd, const void* buffer, std::size_t count) {
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  while (count > 0) {
-    ssize_t n = ::write(fd, p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // XORs data with the key repeated every 16 bytes, starting at key position
@@ -325,7 +308,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
       if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
       Scramble(buffer.get(), static_cast<std::size_t>(n), key);
-      if (!WriteAll(member.get(), buffer.get(), static_cast<std::size_t>(n)))
+      if (!platform::WriteAll(member.get(), buffer.get(), static_cast<std::size_t>(n)))
         return folderFail("cannot write " + shownPath + ": " + ErrnoText());
       written += static_cast<std::uint64_t>(n);
     }

@@ -64,22 +64,8 @@ inline ssize_t ReadWithin(int fd, void* buf, std::size_t size, int timeoutMs) {
   return n;
 }
 
-inline bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd pf{fd, POLLOUT, 0};
-      if (::poll(&pf, 1, 5000) <= 0) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// How long a write waits for room in a full socket or line.
+constexpr int kFullWaitMs = 5000;
 
 inline Bytes Pattern(std::size_t size, std::uint32_t seed) {
   Bytes b(size);
@@ -107,8 +93,8 @@ class SerialPort {
 
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
-  bool Write(const Bytes& b) { return WriteAll(fd_, b.data(), b.size()); }
-  bool Write(const std::string& s) { return WriteAll(fd_, s.data(), s.size()); }
+  bool Write(const Bytes& b) { return platform::WriteAll(fd_, b.data(), b.size(), kFullWaitMs); }
+  bool Write(const std::string& s) { return platform::WriteAll(fd_, s.data(), s.size(), kFullWaitMs); }
 
   // Reads until pred(all bytes so far) holds or timeoutMs passes; returns
   // every byte read.

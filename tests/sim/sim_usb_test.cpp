@@ -73,7 +73,7 @@ class UsbSimTest : public ::testing::Test {
     request[2] = 'Q';
     request[3] = 0;
     const std::uint8_t s = request[zlink::kSeedOffset];
-    EXPECT_TRUE(simtest::WriteAll(pipe00, request.data(), request.size()));
+    EXPECT_TRUE(platform::WriteAll(pipe00, request.data(), request.size(), simtest::kFullWaitMs));
     std::uint8_t buf[256];
     ssize_t n = ReadWithin(pipe01, buf, sizeof buf, 5000);
     if (n <= 0) return false;
@@ -86,7 +86,7 @@ class UsbSimTest : public ::testing::Test {
     if (matched && answer) {
       std::memcpy(request.data(), g_abAnswerIdentity, 16);
       zlink::EncodeAnswer(request.data(), keys_.table, s);
-      EXPECT_TRUE(simtest::WriteAll(pipe00, request.data(), request.size()));
+      EXPECT_TRUE(platform::WriteAll(pipe00, request.data(), request.size(), simtest::kFullWaitMs));
     }
     return matched;
   }
@@ -241,13 +241,13 @@ TEST_F(UsbSimTest, DeviceSideGivesAndTakesTheKnownAnswers) {
       ASSERT_GE(pipe00, 0);
       ASSERT_GE(pipe01, 0);
       auto message = testsupport::HandshakeVectorRequest(v.s);
-      ASSERT_TRUE(simtest::WriteAll(pipe00, message.data(), message.size()));
+      ASSERT_TRUE(platform::WriteAll(pipe00, message.data(), message.size(), simtest::kFullWaitMs));
       std::uint8_t reply[64];
       ASSERT_EQ(ReadWithin(pipe01, reply, sizeof reply, 5000), 64);
       EXPECT_TRUE(std::equal(v.reply.begin(), v.reply.end(), reply));
       std::copy(v.answer.begin(), v.answer.end(), message.begin());
       if (!rightAnswer) message[9] ^= 0x01;
-      ASSERT_TRUE(simtest::WriteAll(pipe00, message.data(), message.size()));
+      ASSERT_TRUE(platform::WriteAll(pipe00, message.data(), message.size(), simtest::kFullWaitMs));
       auto ev = sim_.WaitForEvent("handshake", 5000, seen);
       ASSERT_TRUE(ev);
       EXPECT_EQ(ev->Str("result"), rightAnswer ? "passed" : "failed") << ev->line;
@@ -265,7 +265,7 @@ TEST_F(UsbSimTest, BadReplyMatchesFifteenCharactersButNotTheTerminator) {
   SelectVariantIdentity(3);
   std::array<std::uint8_t, 64> request{'A', 'C', 'Q', 0};
   request[zlink::kSeedOffset] = 250;  // table positions wrap around
-  ASSERT_TRUE(simtest::WriteAll(pipe00, request.data(), 64));
+  ASSERT_TRUE(platform::WriteAll(pipe00, request.data(), 64, simtest::kFullWaitMs));
   std::uint8_t buf[64];
   ASSERT_EQ(ReadWithin(pipe01, buf, sizeof buf, 5000), 64);
   zlink::DecodeReply(buf, keys_.table, 250);
@@ -296,7 +296,7 @@ TEST_F(UsbSimTest, ReplyWaitsForAPipe01OpenedAfterTheRequest) {
   SelectVariantIdentity(3);
   std::array<std::uint8_t, 64> request{'A', 'C', 'Q', 0};
   request[zlink::kSeedOffset] = 7;
-  ASSERT_TRUE(simtest::WriteAll(pipe00, request.data(), 64));
+  ASSERT_TRUE(platform::WriteAll(pipe00, request.data(), 64, simtest::kFullWaitMs));
   ASSERT_TRUE(sim_.WaitForEvent("handshake_request", 5000));
   int pipe01 = Open("PIPE01");
   ASSERT_GE(pipe01, 0);
@@ -315,7 +315,7 @@ TEST_F(UsbSimTest, DownloadIsStoredByteForByte) {
     int pipe01 = Open("PIPE01");
     ASSERT_TRUE(Handshake(pipe00, pipe01, 3));
     Close(pipe01);
-    ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
+    ASSERT_TRUE(platform::WriteAll(pipe00, header.data(), header.size(), simtest::kFullWaitMs));
     // 2048-byte writes, one 4 KiB write (a PIPE00 handle's send buffer
     // takes little more), an empty write and the remainder.
     std::size_t at = 0;
@@ -358,10 +358,10 @@ TEST_F(UsbSimTest, LargeImageIsStoredWhole) {
   int pipe00 = Open("PIPE00");
   int pipe01 = Open("PIPE01");
   ASSERT_TRUE(Handshake(pipe00, pipe01, 3));
-  ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
+  ASSERT_TRUE(platform::WriteAll(pipe00, header.data(), header.size(), simtest::kFullWaitMs));
   for (std::size_t at = 0; at < payload.size(); at += 4096) {
     const std::size_t n = std::min<std::size_t>(4096, payload.size() - at);
-    ASSERT_TRUE(simtest::WriteAll(pipe00, payload.data() + at, n));
+    ASSERT_TRUE(platform::WriteAll(pipe00, payload.data() + at, n, simtest::kFullWaitMs));
   }
   Close(pipe00);
   auto stored = sim_.WaitForEvent("image_stored", 30000);
@@ -376,22 +376,22 @@ TEST_F(UsbSimTest, DataWithoutAPassedHandshakeIsNotStored) {
   const Bytes payload = simtest::Pattern(4096, 2);
   // 1: no handshake at all.
   int pipe00 = Open("PIPE00");
-  ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
-  ASSERT_TRUE(simtest::WriteAll(pipe00, payload.data(), payload.size()));
+  ASSERT_TRUE(platform::WriteAll(pipe00, header.data(), header.size(), simtest::kFullWaitMs));
+  ASSERT_TRUE(platform::WriteAll(pipe00, payload.data(), payload.size(), simtest::kFullWaitMs));
   Close(pipe00);
   // 2: the host answers with the wrong identity.
   pipe00 = Open("PIPE00");
   int pipe01 = Open("PIPE01");
   SelectVariantIdentity(3);
   std::array<std::uint8_t, 64> msg{'A', 'C', 'Q', 0};
-  ASSERT_TRUE(simtest::WriteAll(pipe00, msg.data(), 64));
+  ASSERT_TRUE(platform::WriteAll(pipe00, msg.data(), 64, simtest::kFullWaitMs));
   std::uint8_t reply[64];
   ASSERT_EQ(ReadWithin(pipe01, reply, sizeof reply, 5000), 64);
   std::memcpy(msg.data(), g_abRefIdentity, 16);  // not the answer identity
   zlink::EncodeAnswer(msg.data(), keys_.table, msg[zlink::kSeedOffset]);
-  ASSERT_TRUE(simtest::WriteAll(pipe00, msg.data(), 64));
-  ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
-  ASSERT_TRUE(simtest::WriteAll(pipe00, payload.data(), payload.size()));
+  ASSERT_TRUE(platform::WriteAll(pipe00, msg.data(), 64, simtest::kFullWaitMs));
+  ASSERT_TRUE(platform::WriteAll(pipe00, header.data(), header.size(), simtest::kFullWaitMs));
+  ASSERT_TRUE(platform::WriteAll(pipe00, payload.data(), payload.size(), simtest::kFullWaitMs));
   Close(pipe00);
 
   auto hs = sim_.WaitForEvent("handshake", 5000);
@@ -412,7 +412,7 @@ TEST_F(UsbSimTest, UnplugAfterBytesEndsTheTransferWithoutHangingTheHost) {
   ASSERT_TRUE(Handshake(pipe00, pipe01, 3));
   const Bytes payload = simtest::Pattern(1 << 20, 3);
   const Bytes header = Header(static_cast<std::uint32_t>(payload.size()));
-  ASSERT_TRUE(simtest::WriteAll(pipe00, header.data(), header.size()));
+  ASSERT_TRUE(platform::WriteAll(pipe00, header.data(), header.size(), simtest::kFullWaitMs));
   std::size_t sent = 0;
   int err = 0;
   while (sent < payload.size()) {
