@@ -65,18 +65,6 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
 // One run at a time in the whole process, whichever front end starts it.
 std::atomic<bool> g_bUpdateRunning{false};
 
-class RunGuard {
- public:
-  RunGuard() : owned_(!g_bUpdateRunning.exchange(true)) {}
-  ~RunGuard() {
-    if (owned_) g_bUpdateRunning.store(false);
-  }
-  bool Owned() const { return owned_; }
-
- private:
-  bool owned_;
-};
-
 bool ReportMissing(UpdateRunHost& host, const std::string& imagePath, ImageStep step) {
   if (update::FileExists(imagePath)) return false;
   host.Note(std::string(StepTexts(step).missingNote) + "\r\n");
@@ -229,11 +217,10 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath) {
 
 namespace {
 
-// Steps 4 to 11 of the run: the notes and waits around the unpacking into a
-// new temporary folder. True when the images lie unpacked in
-// report->tempFolder; otherwise the box that says why was shown, the
-// folder is gone and report->outcome says why.
-bool UnpackForRun(UpdateRunHost& host, RunReport* report) {
+// The notes and waits around the unpacking into a new temporary folder.
+// True when the images lie unpacked in *folder; otherwise the box that says
+// why was shown, the folder is gone and *outcome says why.
+bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* outcome) {
   host.Note(kTextUnpacking);
   host.Wait(FixedWaitMs(kShortWaitMs));
 
@@ -241,24 +228,23 @@ bool UnpackForRun(UpdateRunHost& host, RunReport* report) {
 
   const std::string packagePath = host.PackagePath();
   std::string why;
-  const std::string tempFolder = update::MakeTempFolder(&why);
-  update::g_strTempFolder = tempFolder;
-  report->tempFolder = tempFolder;
-  if (tempFolder.empty()) {
+  if (!folder->Make(&why)) {
     host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
-    report->outcome = RunOutcome::kTempFolderFailed;
+    *outcome = RunOutcome::kTempFolderFailed;
     return false;
   }
 
   update::UnpackDetail unpack;
-  if (update::UnpackUpdatePackage(packagePath, g_abRefIdentity, tempFolder, &unpack) == 0) {
-    update::RemoveTempFiles();
+  const int unpacked = update::UnpackUpdatePackage(packagePath, g_abRefIdentity, folder->Path(), &unpack);
+  folder->Own(unpack.files);
+  if (unpacked == 0) {
+    folder->Remove();
     if (unpack.folderFault) {
       host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + unpack.why);
-      report->outcome = RunOutcome::kTempFolderFailed;
+      *outcome = RunOutcome::kTempFolderFailed;
     } else {
       host.ShowMessageBox(kTextPackageMismatch);
-      report->outcome = RunOutcome::kUnpackFailed;
+      *outcome = RunOutcome::kUnpackFailed;
     }
     return false;
   }
@@ -269,13 +255,13 @@ bool UnpackForRun(UpdateRunHost& host, RunReport* report) {
 }
 
 // The image steps from voice to software with the waits between them, up to
-// the summary box. keepImages: the unpacked images stay for the next device
-// (a station); otherwise every way out removes them and their folder.
-void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, bool keepImages,
+// the summary box. removeAtEnd: the folder whose images every way out
+// removes; null when they stay for the next device (a station).
+void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::TempFolder* removeAtEnd,
                    RunReport* report) {
   std::string summary;
   auto removeImages = [&] {
-    if (!keepImages) update::RemoveTempFiles();
+    if (removeAtEnd) removeAtEnd->Remove();
   };
 
   // Between images and waits only: an image being sent is never cut.
@@ -337,43 +323,29 @@ DWORD FixedWaitMs(DWORD ms) {
 
 RunReport OnUpdate(UpdateRunHost& host) {
   RunReport report;
-  RunGuard guard;
-  if (!guard.Owned()) {
+  UpdateRun run(host);
+  if (!run.Owned()) {
     report.outcome = RunOutcome::kBusy;
     return report;
   }
-
   if (!host.UsbPresent()) {
     host.ShowMessageBox(kTextUsbNotConnected);
     report.outcome = RunOutcome::kUsbAbsent;
     return report;
   }
-  if (host.VoiceSelected() == 0 && host.DataSelected() == 0 && host.SoftwareSelected() == 0) {
-    host.ShowMessageBox(kTextSelectFiles);
-    report.outcome = RunOutcome::kNothingSelected;
-    return report;
-  }
-
-  if (!zlink::HaveVariantKeys()) {
-    host.ShowMessageBox(zlink::MissingKeysText());
-    report.outcome = RunOutcome::kNoKeys;
-    return report;
-  }
-
-  if (!UnpackForRun(host, &report)) return report;
-  RunImageSteps(host, report.tempFolder, false, &report);
-  return report;
+  report.outcome = run.Unpack();
+  if (report.outcome != RunOutcome::kCompleted) return report;
+  return run.UpdateDevice(UpdateRun::Images::kRemove);
 }
 
-StationRun::StationRun(UpdateRunHost& host)
-    : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}
+UpdateRun::UpdateRun(UpdateRunHost& host) : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}
 
-StationRun::~StationRun() {
-  if (unpacked_) update::RemoveTempFiles();
+UpdateRun::~UpdateRun() {
+  folder_.Remove();
   if (owned_) g_bUpdateRunning.store(false);
 }
 
-RunOutcome StationRun::Unpack() {
+RunOutcome UpdateRun::Unpack() {
   if (!owned_) return RunOutcome::kBusy;
   if (unpacked_) return RunOutcome::kCompleted;
   if (host_.VoiceSelected() == 0 && host_.DataSelected() == 0 && host_.SoftwareSelected() == 0) {
@@ -384,21 +356,20 @@ RunOutcome StationRun::Unpack() {
     host_.ShowMessageBox(zlink::MissingKeysText());
     return RunOutcome::kNoKeys;
   }
-  RunReport report;
-  if (!UnpackForRun(host_, &report)) return report.outcome;
-  tempFolder_ = report.tempFolder;
-  unpacked_ = true;
-  return RunOutcome::kCompleted;
+  RunOutcome outcome = RunOutcome::kCompleted;
+  unpacked_ = UnpackForRun(host_, &folder_, &outcome);
+  return outcome;
 }
 
-RunReport StationRun::UpdateDevice() {
+RunReport UpdateRun::UpdateDevice(Images images) {
   RunReport report;
-  report.tempFolder = tempFolder_;
+  report.tempFolder = folder_.Path();
   if (!unpacked_) {
     report.outcome = owned_ ? RunOutcome::kUnpackFailed : RunOutcome::kBusy;
     return report;
   }
-  RunImageSteps(host_, tempFolder_, true, &report);
+  RunImageSteps(host_, report.tempFolder, images == Images::kRemove ? &folder_ : nullptr, &report);
+  if (images == Images::kRemove) unpacked_ = false;
   return report;
 }
 

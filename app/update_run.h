@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "update/update_package.h"
 
 namespace app {
 
@@ -151,35 +152,45 @@ RunReport OnUpdate(UpdateRunHost& host);
 // True while a run is active in this process.
 bool UpdateRunActive();
 
-// The run in two parts, for a station that updates device after device
-// from one unpacking (app/update_station.h). It holds the one-run-at-a-time
-// guard from construction to destruction, and its destruction removes the
-// unpacked images and their folder.
-class StationRun {
+// The run in two parts: the unpacking, then the image steps on a device.
+// OnUpdate takes one device through it; a station (app/update_station.h)
+// takes device after device from one unpacking. It holds the
+// one-run-at-a-time guard from construction to destruction, and it owns
+// the temporary folder with the unpacked images: its destruction removes
+// them.
+class UpdateRun {
  public:
-  explicit StationRun(UpdateRunHost& host);
-  ~StationRun();
-  StationRun(const StationRun&) = delete;
-  StationRun& operator=(const StationRun&) = delete;
+  explicit UpdateRun(UpdateRunHost& host);
+  ~UpdateRun();
+  UpdateRun(const UpdateRun&) = delete;
+  UpdateRun& operator=(const UpdateRun&) = delete;
 
+  // False when another run was active at construction (the outcome kBusy):
+  // then Unpack and UpdateDevice do nothing.
+  bool Owned() const { return owned_; }
   // The checks that need no device (something selected, variant keys
-  // installed), then the unpacking with its notes and waits, as OnUpdate
-  // does them. kCompleted when the images are unpacked; otherwise the
-  // outcome (kBusy, kNothingSelected, kNoKeys, kTempFolderFailed,
-  // kUnpackFailed), its box shown and no folder left.
+  // installed), then the unpacking with its notes and waits. kCompleted
+  // when the images are unpacked; otherwise the outcome (kBusy,
+  // kNothingSelected, kNoKeys, kTempFolderFailed, kUnpackFailed), its box
+  // shown and no folder left.
   RunOutcome Unpack();
+  // What becomes of the unpacked images once a device's steps have ended.
+  enum class Images {
+    kKeep,    // they stay for the next device (until the destruction)
+    kRemove,  // every way out removes them and their folder, before the summary box
+  };
   // One device: the image steps from voice to software with the fixed
-  // waits between them and the summary box, as OnUpdate runs them, except
-  // that every way out leaves the unpacked images for the next device.
-  // Only after Unpack gave kCompleted (kUnpackFailed otherwise).
-  RunReport UpdateDevice();
-  const std::string& TempFolder() const { return tempFolder_; }
+  // waits between them and the summary box. Only after Unpack gave
+  // kCompleted (kUnpackFailed otherwise).
+  RunReport UpdateDevice(Images images);
+  // The folder of the unpacked images ("" while there is none).
+  const std::string& TempFolder() const { return folder_.Path(); }
 
  private:
   UpdateRunHost& host_;
   bool owned_;
   bool unpacked_ = false;
-  std::string tempFolder_;
+  update::TempFolder folder_;
 };
 
 // Processes the messages of the current thread's loop until ms milliseconds

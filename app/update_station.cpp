@@ -33,7 +33,7 @@ bool WaitForPresence(StationHost& host, bool present, DWORD period) {
 
 StationReport RunStation(StationHost& host, int count) {
   StationReport report;
-  StationRun run(host);
+  UpdateRun run(host);
   report.outcome = run.Unpack();
   if (report.outcome != RunOutcome::kCompleted) return report;
 
@@ -50,7 +50,7 @@ StationReport RunStation(StationHost& host, int count) {
     device.started = std::time(nullptr);
     const DWORD start = host.Ticks();
     for (int i = 0; i < kImageStepCount; ++i) device.wanted[i] = SelectedNow(host, i) != 0;
-    device.run = run.UpdateDevice();
+    device.run = run.UpdateDevice(UpdateRun::Images::kKeep);
     device.elapsedMs = host.Ticks() - start;
     // A run the user stopped after its last image counts by what it sent.
     bool passed = device.run.outcome == RunOutcome::kCompleted ||

@@ -105,9 +105,7 @@ void RemoveOutputs(const Fixture& f) {
 }
 
 bool Unpack(const Fixture& f) {
-  const bool ok = update::UnpackUpdatePackage(f.package, kKey, f.out) == 1;
-  update::g_astrUnpackedFiles.clear();
-  return ok;
+  return update::UnpackUpdatePackage(f.package, kKey, f.out) == 1;
 }
 
 bool Copy(const Fixture& f) {

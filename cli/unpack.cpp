@@ -21,12 +21,10 @@ int RunUnpack(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   SelectVariantIdentity(static_cast<unsigned>(args.Variant()));
 
-  const std::size_t before = update::g_astrUnpackedFiles.size();
   update::UnpackDetail detail;
   detail.existing = force ? update::ExistingMember::kReplace : update::ExistingMember::kRefuse;
   const int result = update::UnpackUpdatePackage(package, g_abRefIdentity, dir, &detail);
-  for (std::size_t i = before; i < update::g_astrUnpackedFiles.size(); ++i) {
-    const std::string& path = update::g_astrUnpackedFiles[i];
+  for (const std::string& path : detail.files) {
     const auto size = std::filesystem::file_size(path, ec);
     // The member names come from the package: shown escaped.
     const std::size_t slash = path.rfind('/') + 1;

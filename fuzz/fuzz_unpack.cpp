@@ -60,17 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string folder = work + "/unpacked";
   if (::mkdir(folder.c_str(), 0700) != 0) std::abort();
-  const int result = update::UnpackUpdatePackage(package, kKey, folder);
+  update::UnpackDetail detail;
+  const int result = update::UnpackUpdatePackage(package, kKey, folder, &detail);
   if (result != 0 && result != 1) std::abort();
   // Every file written is in the list, and inside the folder.
-  for (const auto& path : update::g_astrUnpackedFiles) {
+  for (const auto& path : detail.files) {
     if (path.rfind(folder + "/", 0) != 0 || path.find('/', folder.size() + 1) != std::string::npos)
       std::abort();
+    ::unlink(path.c_str());
   }
-  update::g_strTempFolder = folder;
-  update::RemoveTempFiles();
-  update::g_astrUnpackedFiles.clear();
-  update::g_strTempFolder.clear();
+  ::rmdir(folder.c_str());
   // Only the package stays beside the folder.
   if (::access(folder.c_str(), F_OK) == 0) EmptyAndRemove(folder);
   return 0;

@@ -20,9 +20,6 @@
 
 namespace update {
 
-std::string g_strTempFolder;
-std::vector<std::string> g_astrUnpackedFiles;
-
 namespace {
 
 // Size of the buffers the unpacking reads and writes through. A multiple of
@@ -237,6 +234,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
   if (!detail) detail = &ignored;
   detail->why.clear();
   detail->folderFault = false;
+  detail->files.clear();
   auto fail = [&](const std::string& reason) {
     detail->why = reason;
     return 0;
@@ -283,7 +281,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
       if (errno == EEXIST) return folderFail(shownPath + " exists already (not replaced)");
       return folderFail("cannot create " + shownPath + ": " + ErrnoText());
     }
-    g_astrUnpackedFiles.push_back(memberPath);
+    detail->files.push_back(memberPath);
 
     // The size.
     std::uint8_t rawSize[4];
@@ -321,10 +319,23 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
   return 1;
 }
 
-void RemoveTempFiles() {
-  for (const auto& path : g_astrUnpackedFiles) ::unlink(path.c_str());
-  if (!g_strTempFolder.empty()) ::rmdir(g_strTempFolder.c_str());
+bool TempFolder::Make(std::string* error) {
+  Remove();
+  path_ = MakeTempFolder(error);
+  return !path_.empty();
+}
+
+void TempFolder::Own(const std::vector<std::string>& files) {
+  files_.insert(files_.end(), files.begin(), files.end());
+}
+
+void TempFolder::Remove() {
+  if (path_.empty()) return;
+  for (const auto& path : files_) ::unlink(path.c_str());
+  ::rmdir(path_.c_str());
   g_signalFolderArmed = 0;
+  path_.clear();
+  files_.clear();
 }
 
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,

@@ -23,13 +23,6 @@ constexpr const char* kVoiceImageName = "edogvoice.hdr";
 constexpr const char* kMapImageName = "edogmap.hdr";
 constexpr const char* kSoftwareImageName = "edogsoftware.hdr";
 
-// The temporary folder of the current update run (written by the run before
-// unpacking) and the full paths of every member file written by
-// UnpackUpdatePackage, in writing order. Nothing removes entries from the
-// list. Written and read on the UI thread only.
-extern std::string g_strTempFolder;
-extern std::vector<std::string> g_astrUnpackedFiles;
-
 // True when an entry of that name exists.
 bool FileExists(const std::string& name);
 
@@ -39,8 +32,34 @@ bool FileExists(const std::string& name);
 // *error, when given, says where and why).
 //
 // The folder made last is also recorded for the signal clean-up below,
-// until RemoveTempFiles removes it.
+// until a TempFolder that holds it is removed.
 std::string MakeTempFolder(std::string* error = nullptr);
+
+// The temporary folder of an update run, owned: Remove, and the
+// destructor, delete the files handed to Own and then the folder (only
+// when it is empty by then; failures are ignored). Until then the signal
+// clean-up below removes it with everything in it.
+class TempFolder {
+ public:
+  TempFolder() = default;
+  ~TempFolder() { Remove(); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // Makes a new folder (see MakeTempFolder), removing the one held before.
+  // False with *error set when it cannot be made.
+  bool Make(std::string* error = nullptr);
+  // Its path; "" while none is held.
+  const std::string& Path() const { return path_; }
+  // Files (full paths) that Remove deletes.
+  void Own(const std::vector<std::string>& files);
+  // Deletes the files, then the folder; afterwards none is held.
+  void Remove();
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the recorded
 // temporary folder with everything in it and then end the program as the
@@ -65,6 +84,9 @@ struct UnpackDetail {
   ExistingMember existing = ExistingMember::kReplace;  // in
   std::string why;           // out: a one-line reason on failure
   bool folderFault = false;  // out: the folder could not be written (not the package's fault)
+  // out: the full path of every member file created, in writing order
+  // (those created before a failure too).
+  std::vector<std::string> files;
 };
 
 // Writes the three members of the package into folder, each under the name
@@ -77,8 +99,8 @@ struct UnpackDetail {
 // member file that cannot be created (see ExistingMember; the first form
 // replaces), a package that ends before a member's size is reached, a
 // failed read or write, an empty folder path. Files written before a
-// failure stay (and are in g_astrUnpackedFiles). When why is given, it gets
-// a one-line reason on failure.
+// failure stay (and are in detail->files). When why is given, it gets a
+// one-line reason on failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
                         const std::string& folder, std::string* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
@@ -87,11 +109,6 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
 // A member name as error texts show it: bytes below 0x20, 0x7F and bytes
 // from 0x80 up as \xNN.
 std::string EscapedName(std::string_view name);
-
-// Deletes the files of g_astrUnpackedFiles, then the folder
-// g_strTempFolder (only when empty). Failures are ignored. The folder is no
-// longer the one the signal clean-up removes.
-void RemoveTempFiles();
 
 // One member to pack: the name stored in its slot, and its bytes, taken
 // from sourcePath when that is not empty, else from data.

@@ -94,14 +94,13 @@ int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string,
 class UnpackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_astrUnpackedFiles.clear();
     ASSERT_FALSE(root_.path().empty());
     folder_ = root_ / "unpacked";
     ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
   }
   int Unpack(const Bytes& package, const std::uint8_t* key = kKey) {
     EXPECT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", package));
-    return UnpackUpdatePackage(root_ / "qdpk.dll", key, folder_);
+    return UnpackUpdatePackage(root_ / "qdpk.dll", key, folder_, &detail_);
   }
   std::map<std::string, Bytes> FolderFiles() const {
     std::map<std::string, Bytes> files;
@@ -119,6 +118,7 @@ class UnpackTest : public ::testing::Test {
 
   TempDir root_;
   std::string folder_;
+  UnpackDetail detail_;  // of the last Unpack
 };
 
 TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
@@ -172,8 +172,8 @@ TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
     EXPECT_EQ(model, k.expected);
   }
   // The list holds full paths in writing order.
-  ASSERT_GE(g_astrUnpackedFiles.size(), 3u);
-  EXPECT_EQ(g_astrUnpackedFiles[g_astrUnpackedFiles.size() - 3], folder_ + "/edogsoftware.hdr");
+  ASSERT_GE(detail_.files.size(), 3u);
+  EXPECT_EQ(detail_.files[detail_.files.size() - 3], folder_ + "/edogsoftware.hdr");
 }
 
 TEST_F(UnpackTest, MatchesTheBlockByBlockModelOnRandomPackages) {
@@ -383,13 +383,16 @@ TEST_F(UnpackTest, MissingPackageOrFolder) {
   const Bytes pkg = Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)});
   ASSERT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", pkg));
   // An empty folder path would put the members at the root of the file system.
-  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, ""), 0);
-  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, root_ / "no-such-folder"), 0);
-  EXPECT_EQ(UnpackUpdatePackage(root_.path(), kKey, folder_), 0);  // a folder as package
-  EXPECT_TRUE(g_astrUnpackedFiles.empty());
+  const std::string noFolder, missingFolder = root_ / "no-such-folder";
+  for (const std::string* folder : {&noFolder, &missingFolder}) {
+    EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, *folder, &detail_), 0);
+    EXPECT_TRUE(detail_.files.empty());
+  }
+  EXPECT_EQ(UnpackUpdatePackage(root_.path(), kKey, folder_, &detail_), 0);  // a folder as package
+  EXPECT_TRUE(detail_.files.empty());
   // A trailing '/' on the folder is fine.
-  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_ + "/"), 1);
-  EXPECT_EQ(g_astrUnpackedFiles.front(), folder_ + "/a");
+  EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_ + "/", &detail_), 1);
+  EXPECT_EQ(detail_.files.front(), folder_ + "/a");
 }
 
 TEST_F(UnpackTest, FailedWriteEndsWithZero) {
@@ -466,31 +469,31 @@ TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
   EXPECT_NE(why.find("/proc"), std::string::npos) << why;
 }
 
-TEST(TempFolder, RemoveTempFilesDeletesTheListThenTheFolder) {
-  g_astrUnpackedFiles.clear();
-  TempDir root;
-  const std::string earlier = root / "earlier";
-  const std::string folder = root / "run";
-  ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  for (const auto& p : {earlier + "/x", folder + "/a", folder + "/b"}) {
-    ASSERT_TRUE(testsupport::WriteBytes(p, Bytes(3)));
-    g_astrUnpackedFiles.push_back(p);
+// A TempFolder deletes the files it owns, then its folder; a folder that
+// still holds a file of someone else's stays.
+TEST(TempFolder, RemovesItsFilesThenTheFolder) {
+  std::string folder;
+  {
+    TempFolder owner;
+    ASSERT_TRUE(owner.Make());
+    folder = owner.Path();
+    for (const auto& p : {folder + "/a", folder + "/b"}) ASSERT_TRUE(testsupport::WriteBytes(p, Bytes(3)));
+    owner.Own({folder + "/a", folder + "/b", folder + "/gone-already"});
   }
-  g_astrUnpackedFiles.push_back(folder + "/gone-already");
-  g_strTempFolder = folder;
-  RemoveTempFiles();
-  EXPECT_FALSE(FileExists(folder));
-  EXPECT_TRUE(FileExists(earlier));  // an earlier run's folder stays, its files go
-  EXPECT_FALSE(FileExists(earlier + "/x"));
-  EXPECT_EQ(g_astrUnpackedFiles.size(), 4u);  // nothing removes entries
+  EXPECT_FALSE(FileExists(folder));  // the destructor removed it
 
-  // A folder holding a file not in the list is not removed.
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  TempFolder owner;
+  ASSERT_TRUE(owner.Make());
+  folder = owner.Path();
+  ASSERT_TRUE(testsupport::WriteBytes(folder + "/a", Bytes(3)));
   ASSERT_TRUE(testsupport::WriteBytes(folder + "/stranger", Bytes(1)));
-  RemoveTempFiles();
+  owner.Own({folder + "/a"});
+  owner.Remove();
+  EXPECT_EQ(owner.Path(), "");
+  EXPECT_FALSE(FileExists(folder + "/a"));
   EXPECT_TRUE(FileExists(folder + "/stranger"));
-  g_strTempFolder.clear();
+  ::unlink((folder + "/stranger").c_str());
+  ::rmdir(folder.c_str());
 }
 
 // An ending signal during a run: the recorded temporary folder goes with
@@ -516,7 +519,7 @@ TEST(TempFolder, EndingSignalsRemoveTheFolderFirst) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(testsupport::CountEntries(root.path()), 0);
   }
-  // Removed by RemoveTempFiles: a later signal has nothing to remove, and
+  // Removed by its TempFolder: a later signal has nothing to remove, and
   // an ignored signal does not end the program.
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -524,8 +527,9 @@ TEST(TempFolder, EndingSignalsRemoveTheFolderFirst) {
     ::setenv("TMP", root.path().c_str(), 1);
     ::signal(SIGHUP, SIG_IGN);
     RemoveTempFolderOnSignals();
-    g_strTempFolder = MakeTempFolder();
-    RemoveTempFiles();
+    TempFolder folder;
+    folder.Make();
+    folder.Remove();
     ::raise(SIGHUP);
     ::_exit(::access(root.path().c_str(), F_OK) == 0 ? 42 : 1);
   }
