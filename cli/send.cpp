@@ -121,6 +121,7 @@ class UsbProgress : public zlink::UsbDownloadReporter {
   void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
     progress_.Update(sent, payloadSize);
   }
+  void Message(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
   void Finish() { progress_.Finish(); }
   const std::string& Info() const { return info_; }
 

@@ -126,6 +126,10 @@ class UsbProgress : public zlink::UsbDownloadReporter {
     if (line_) line_->SetTimeLeft(cli::TimeLeftText(clock_.SecondsLeft(sent, payloadSize)));
     if (events_) events_->Update(sent, payloadSize);
   }
+  void Message(const std::string& text) override {
+    if (line_) line_->Finish();
+    AfxMessageBox(text.c_str(), MB_OK);
+  }
   const std::string& Info() const { return info_; }
 
  private:
@@ -511,9 +515,10 @@ int RunUpdate(const cli::Args& args) {
     comm = std::make_unique<CComm>();
     comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), baud, 8, 0, 0);
     comm->InitOverlapped();
-    if (!comm->Open()) {
+    std::string why;  // names the port
+    if (!comm->Open(&why)) {
       platform::MessageLoop::SetCurrent(previousLoop);
-      return cli::Fail("cannot open " + port + " (Fail connect!)");
+      return cli::Fail(why);
     }
     host.comm = comm.get();
   }

@@ -11,7 +11,6 @@
 
 #include "link/handshake_codec.h"
 #include "link/variants.h"
-#include "platform/msgbox.h"
 
 std::atomic<platform::HMODULE> g_hUsbLib{nullptr};
 std::atomic<HWND> g_hMainWnd{nullptr};
@@ -167,10 +166,10 @@ void UsbReader::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
+bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box) {
   if (!HaveVariantKeys()) {
     // Not the device's fault: say what is missing, send nothing.
-    AfxMessageBox(MissingKeysText().c_str(), MB_OK);
+    if (box) *box = MissingKeysText();
     g_bDeviceOk.store(0);
     return false;
   }
@@ -216,7 +215,7 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant) {
     g_bDeviceOk.store(1);
     return true;
   }
-  AfxMessageBox(kTextDeviceError, MB_OK);
+  if (box) *box = kTextDeviceError;
   g_bDeviceOk.store(0);
   return false;
 }

@@ -143,9 +143,9 @@ constexpr int kHandshakeReplyTimeoutMs = 5000;
 // strings, opens "PIPE01", sends a request with fresh random bytes, checks
 // the reply against the reference identity and, when it matches, writes the
 // answer. Sets g_bDeviceOk (1 passed, 0 failed) and closes "PIPE01" on every
-// path. On failure it shows the box kTextDeviceError (OK), or, when no keys
-// are installed, the box MissingKeysText() without touching the device;
-// closing the download dialog is up to the caller.
-bool DeviceHandshake(HANDLE pipe00, unsigned variant);
+// path. It shows no box: on failure *box (when given) gets the text of the
+// one its front end shows, kTextDeviceError, or MissingKeysText() when no
+// keys are installed (then the device is not touched).
+bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box = nullptr);
 
 }  // namespace zlink

@@ -396,8 +396,11 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
 
   HANDLE pipe00 = UsbLibrary().OpenFile(kPipeOut);
   if (pipe00 == INVALID_HANDLE_VALUE) return fail("Can't open USB device.");
-  if (!DeviceHandshake(pipe00, variant)) {
+  std::string box;
+  if (!DeviceHandshake(pipe00, variant, &box)) {
     CloseHandle(pipe00);
+    if (reporter) reporter->Message(box);
+    if (!HaveVariantKeys()) return fail("no variant keys are installed");
     return fail("the device did not pass the handshake of variant " +
                 std::string(1, static_cast<char>('A' + (variant & 7))));
   }

@@ -98,6 +98,9 @@ class UsbDownloadReporter {
   // After every payload write that went through: payload bytes written so
   // far and the payload size (for front ends that show exact counts).
   virtual void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) {}
+  // The text of a message box for the front end to show (RunUsbDownload:
+  // the failed handshake's, see DeviceHandshake).
+  virtual void Message(const std::string& text) {}
 };
 
 // Reading an image into memory.
@@ -166,10 +169,11 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
 
 // The whole USB download without a window, for the command line and the
 // update run of zentro-tool: loads the image (before touching the device),
-// opens "PIPE00", runs the device handshake for the variant (which shows its
-// box on failure) and transfers on the calling thread. True only when the
-// handshake passed and the device took every byte; *error gets a one-line
-// message otherwise. Sets g_bDeviceOk to 0 whenever it returns false.
+// opens "PIPE00", runs the device handshake for the variant (its box on
+// failure goes to the reporter's Message) and transfers on the calling
+// thread. True only when the handshake passed and the device took every
+// byte; *error gets a one-line message otherwise. Sets g_bDeviceOk to 0
+// whenever it returns false.
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
                     std::string* error, UsbTransferResult* result = nullptr);
 

@@ -124,9 +124,11 @@ BOOL CUsbDwn::OnInitDialog() {
     return 1;
   }
 
-  if (!zlink::DeviceHandshake(pipe00, static_cast<unsigned>(g_nDeviceVariant))) {
+  std::string box;
+  if (!zlink::DeviceHandshake(pipe00, static_cast<unsigned>(g_nDeviceVariant), &box)) {
     CloseHandle(pipe00);
-    // The handshake has shown its box; the dialog closes as if cancelled.
+    // The handshake's box, then the dialog closes as if cancelled.
+    AfxMessageBox(box.c_str(), MB_OK);
     EndDialog(IDCANCEL);
     return 1;
   }

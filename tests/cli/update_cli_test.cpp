@@ -157,6 +157,8 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
       {"unplugged during a transfer", {"--unplug-after-bytes", "2048"}, 1, {"--voice", "--map"}, 1,
        "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n", 0},
       {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
+      {"port that does not open", {"--variant", "D"}, 1, {"--voice", "--port", "COM250"}, 2,
+       "zentro-tool: no serial port is named COM250\n", 0},
   };
   int leftBefore = 0;
   for (const Case& c : cases) {

@@ -77,11 +77,14 @@ class UsbLinkTest : public ::testing::Test {
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
 };
 
+// Records the progress and the boxes the front end is asked to show.
 struct NullReporter : zlink::UsbDownloadReporter {
   std::vector<long> progress;
+  std::vector<std::string> messages;
   void Status(int kind, const std::string&, long value) override {
     if (kind == zlink::kDwnProgress) progress.push_back(value);
   }
+  void Message(const std::string& text) override { messages.push_back(text); }
 };
 
 TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
@@ -121,7 +124,9 @@ TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
       ASSERT_EQ(hs.size(), 1u);
       EXPECT_EQ(hs[0].Str("result"), "passed");
     } else {
-      EXPECT_EQ(Boxes(), std::vector<std::string>{"电子狗设备错误！\n"});
+      // The box is the front end's: the engine shows none itself.
+      EXPECT_EQ(reporter.messages, std::vector<std::string>{"电子狗设备错误！\n"});
+      EXPECT_TRUE(Boxes().empty());
       EXPECT_TRUE(reporter.progress.empty());
       // The device saw the request, but no answer and no image byte: once
       // it has seen PIPE00 closed, nothing more can come from this attempt.
@@ -292,12 +297,17 @@ TEST_F(UsbLinkTest, HandshakeWithoutKeysSaysSoAndSendsNothing) {
   zlink::UninstallVariantKeys();
   std::string path = WriteImage("image.bin", MakeImage(5000));
   std::string error;
-  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
+  NullReporter reporter;
+  EXPECT_FALSE(zlink::RunUsbDownload(path, 3, &reporter, &error));
+  EXPECT_EQ(error, "no variant keys are installed");
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{zlink::MissingKeysText()});
   std::string reload;
   ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &reload));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{zlink::MissingKeysText()});
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(g_bDeviceOk.load(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Once the device has seen PIPE00 closed, nothing more can come.
+  EXPECT_TRUE(sim_.WaitForEvent("usb_close", 5000, 0,
+                                [](const sim::SimEvent& e) { return e.Str("pipe") == "PIPE00"; }));
   EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
   EXPECT_TRUE(sim_.EventsNamed("header").empty());
 }
