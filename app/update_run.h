@@ -40,8 +40,8 @@ struct ImageStepTexts {
 const ImageStepTexts& StepTexts(ImageStep step);
 
 // Texts of the run outside the image steps.
-extern const char* const kTextUsbNotConnected;   // step 2 box
-extern const char* const kTextSelectFiles;       // step 3 box
+extern const char* const kTextUsbNotConnected;   // box: no device at the start
+extern const char* const kTextSelectFiles;       // box: nothing selected
 extern const char* const kTextUnpacking;         // note
 extern const char* const kTextPackageMismatch;   // unpack failure box
 extern const char* const kTextUnpacked;          // note
@@ -105,11 +105,11 @@ class UpdateRunHost {
 // How a run ended.
 enum class RunOutcome {
   kBusy,             // another run was active: nothing done
-  kUsbAbsent,        // step 2
-  kNothingSelected,  // step 3
+  kUsbAbsent,        // no USB device at the start: nothing done
+  kNothingSelected,  // no image selected: nothing done
   kNoKeys,           // no variant keys installed: nothing unpacked
   kTempFolderFailed, // the temporary folder could not be made or written
-  kUnpackFailed,     // step 9
+  kUnpackFailed,     // the package did not unpack (another variant's, broken)
   kUsbDisconnected,  // lost USB before a USB image: early end
   kComDisconnected,  // COM port not connected for a UART image: early end
   kStopped,          // the user asked to stop: ended between images

@@ -39,7 +39,7 @@ namespace {
 constexpr std::uint32_t kOffsetAlign = 512;
 constexpr std::uint64_t kCodeAreaEnd = 0x10000;
 
-//                 name  hex  flash  edit      edit   fromText offset  cut    checked step 3
+//                 name  hex  flash  edit      edit   fromText offset  cut    checked offset group box
 const HeaderOption kOptions[kHeaderOptionCount] = {
     {"-C", 1, false, "0x1000", true, false, 0x1000, true, true, "Step 3. Offset"},
     {"-I", 1, false, "0x0", false, false, 0, false, true, "Step 3. Download Address"},

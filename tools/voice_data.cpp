@@ -341,7 +341,7 @@ bool Run::Place() {
 }
 
 bool Run::Write() {
-  // Step 6: the data file, then the C header, under temporary names.
+  // The data file, then the C header, under temporary names.
   update::AtomicFile data, header;
   std::string error;
   struct stat st;
@@ -360,7 +360,7 @@ bool Run::Write() {
     return true;
   };
 
-  // Step 7: the enum, each encoded file checked.
+  // The C header's enum of names, each encoded file checked.
   h.Text("enum {\r\n");
   for (int k = 0; k < n_; ++k) {
     if (FileLength(encoded_[k]) < 0) {
@@ -372,10 +372,10 @@ bool Run::Write() {
   }
   h.Text("};\r\n\r\n");
 
-  // Step 8: the table buffer.
+  // The file table's buffer.
   std::vector<std::uint8_t> table(static_cast<std::size_t>(std::max<std::int64_t>(table_, 1024)), 0);
 
-  // Step 9: FileInfo.
+  // The C header's FileInfo array: name, rate and bits of each file.
   h.Text("const struct _FileInfo {\r\n");
   h.Text("\tchar         *FileName;\r\n");
   h.Text("\tunsigned int  Fs;\r\n");
@@ -393,7 +393,8 @@ bool Run::Write() {
   h.Text("\t      //addrh addrm addrl sizeh sizem sizel\r\n");
   if (failed()) return false;
 
-  // Step 10: the table. A runs in bytes (Serial) or pages (NAND).
+  // The file table: each file's address and size, addresses in bytes
+  // (Serial) or pages (NAND).
   const std::int64_t a0 = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
   std::int64_t a = a0;
   table[0] = static_cast<std::uint8_t>(n_);
@@ -428,7 +429,7 @@ bool Run::Write() {
     Status(kVoiceProgress, 90);
   }
 
-  // Step 11: the header block and the table.
+  // The data file: the header block and the file table.
   const int port = in_.portType == 1 ? update::PORT_UART : update::PORT_USB;
   const int flash = nand_ ? update::FLASH_NAND : update::FLASH_SERIAL;
   const std::int64_t payload = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
@@ -438,7 +439,8 @@ bool Run::Write() {
   out.Put(table.data(), static_cast<std::size_t>(table_));
   if (failed()) return false;
 
-  // Step 12: the encoded files, through one fixed buffer.
+  // Then the encoded files, through one fixed buffer, each with its FilePos
+  // line in the C header.
   std::uint8_t buffer[1024];
   const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
   a = a0;
@@ -486,7 +488,7 @@ bool Run::Write() {
     Status(kVoiceProgress, 100);
   }
 
-  // Step 13: the final length.
+  // The data file padded to the port's packet size (not for USB with NAND).
   if (port == update::PORT_UART) {
     if (out.written() % update::UART_PACKET_SIZE != 0)
       out.Zeros(update::UART_PACKET_SIZE - out.written() % update::UART_PACKET_SIZE);
@@ -495,7 +497,7 @@ bool Run::Write() {
       out.Zeros(update::USB_PACKET_SIZE - out.written() % update::USB_PACKET_SIZE);
   }
 
-  // Step 14.
+  // The end of the C header, then both files under their names.
   h.Text("};\r\n");
   if (failed()) return false;
   if (!data.Commit(&error) || !header.Commit(&error)) {
