@@ -206,10 +206,11 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath);
 // the voice and after the map step.
 constexpr DWORD kShortWaitMs = 200;
 constexpr DWORD kStepWaitMs = 2000;
-// The length the run waits for one of the two: ms itself, except in tests
-// that update several simulated devices in a row, which shorten them with
-// the environment variable ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP (for example
-// "20,50"). Not meant for real devices.
+// The length the run waits for one of the two: ms itself, unless the test
+// hook ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP (for example "10,20") is in the
+// environment, read at each wait: the end-to-end tests (the window,
+// zentro-tool update, the station, the package check) shorten the waits
+// with it; their order stays. Not meant for real devices.
 DWORD FixedWaitMs(DWORD ms);
 
 }  // namespace app

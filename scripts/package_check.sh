@@ -104,15 +104,22 @@ until grep -q "edog-sim" "$WORK/sim.log" 2>/dev/null; do
   if [ $i -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then cat "$WORK/sim.log"; fail "edog-sim did not start"; fi
   sleep 0.1
 done
+# ZENTRO_TEST_RUN_WAITS_MS: the test hook that shortens the run's fixed waits.
 (cd "$WORK/elsewhere" &&
-  ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp \
+  ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp ZENTRO_TEST_RUN_WAITS_MS=10,20 \
     "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
   { cat "$WORK/update.log"; fail "the update failed"; }
 k=0
 for n in voice map software; do
   k=$((k + 1))
   payload=$STORE/usb-000$k.payload
-  [ -f "$payload" ] || { cat "$WORK/update.log"; fail "$n: nothing received"; }
+  # A received image is complete once the device has logged it as stored.
+  i=0
+  until grep -q "\"image_stored\".*\"file\":\"usb-000$k.payload\"" "$STORE/events.jsonl" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le 100 ] || { cat "$WORK/update.log"; fail "$n: nothing received"; }
+    sleep 0.1
+  done
   tail -c +1025 "$MAKER/edog$n.hdr" | cmp -s - "$payload" || fail "$n: received bytes differ"
   echo "   $n: $(wc -c <"$payload") bytes received, identical"
 done

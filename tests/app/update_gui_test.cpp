@@ -1,7 +1,9 @@
 // The update run in the window (offscreen), against the simulated device:
 // the real main window with its USB presence poll, the real download status
 // dialog over libZorvexUSB.so, the real UART download over the simulator's
-// pseudo-terminal; message boxes are intercepted and answered.
+// pseudo-terminal; message boxes are intercepted and answered. The run's
+// fixed waits are shortened through their test hook unless a case needs
+// their length.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -38,12 +40,16 @@ class UpdateGuiTest : public ::testing::Test {
     ASSERT_FALSE(work_.path().empty());
     ASSERT_FALSE(tmp_.path().empty());
     setenv("TMP", tmp_.path().c_str(), 1);
+    setenv(runtest::kRunWaitsVariable, runtest::kShortRunWaits, 1);
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
   }
 
-  void TearDown() override { unsetenv("TMP"); }
+  void TearDown() override {
+    unsetenv("TMP");
+    unsetenv(runtest::kRunWaitsVariable);
+  }
 
   bool StartSim(const std::vector<std::string>& args) {
     const ::testing::AssertionResult started = testsupport::StartSimulator(sim_, args);
@@ -115,26 +121,29 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   OpenWindow(dlg);
   ASSERT_EQ(dlg.m_bUsbPresent.load(), 1);
   Tick(dlg, 1, 1, 1);
-  int nestedReturned = 0;
-  QTimer::singleShot(300, &dlg, [&] {
-    dlg.OnUpdate();  // a second run while one is active
-    ++nestedReturned;
-  });
   // 更新 stays disabled for the whole run: the steps, the downloads (whose
-  // ends ask to enable it) and the waits between them.
+  // ends ask to enable it) and the waits between them (100 ms each here, so
+  // that they are sampled). At the first sample a second run is started
+  // while this one is active.
+  setenv(runtest::kRunWaitsVariable, "10,100", 1);
+  int nestedReturned = 0;
   int samples = 0, enabledSamples = 0;
   QTimer sampler;
   QObject::connect(&sampler, &QTimer::timeout, [&] {
     if (!app::UpdateRunActive()) return;
     ++samples;
     if (dlg.GetDlgWidget(IDC_UPDATE)->isEnabled()) ++enabledSamples;
+    if (nestedReturned == 0) {
+      dlg.OnUpdate();
+      ++nestedReturned;
+    }
   });
-  sampler.start(50);
+  sampler.start(5);
   ClickUpdate(dlg);
   sampler.stop();
 
   EXPECT_EQ(nestedReturned, 1);
-  EXPECT_GT(samples, 40);
+  EXPECT_GT(samples, 20);
   EXPECT_EQ(enabledSamples, 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
@@ -146,9 +155,9 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "usb-%04d", i + 1);
+    EXPECT_EQ(testsupport::StoredImage(sim_, std::string(name) + ".payload"), Slice(images_[i], 1024)) << name;
     EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"),
               Bytes(images_[i].begin(), images_[i].begin() + 20));
-    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".payload"), Slice(images_[i], 1024)) << name;
   }
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_TRUE(qttest::PumpUntil([&] { return dlg.GetDlgWidget(IDC_UPDATE)->isEnabled(); }, 5000));
@@ -165,6 +174,9 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
 // enabled and the temporary folder removed.
 TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
+  // The wait after the voice step as long as in the product: the presence
+  // poll (every 1000 ms while present) must see the device gone meanwhile.
+  setenv(runtest::kRunWaitsVariable, "10,2000", 1);
   MakePackage(1, 1, 1, 2u << 20);
   CZentroDlg dlg;
   OpenWindow(dlg);
@@ -192,6 +204,8 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
 TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
+  // A wait after the voice step long enough for the close to come in it.
+  setenv(runtest::kRunWaitsVariable, "10,250", 1);
   for (int answer : {IDYES, IDNO}) {
     SCOPED_TRACE(answer == IDYES ? "yes" : "no");
     testsupport::MessageBoxRecorder boxes{{.answer = answer}};
@@ -207,7 +221,7 @@ TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
       closed = true;
       dlg.close();
     });
-    closer.start(50);
+    closer.start(5);
     ClickUpdate(dlg);
     closer.stop();
     ASSERT_TRUE(closed);
@@ -332,7 +346,7 @@ TEST_F(UpdateGuiTest, UartImageGoesOverTheConnectedPort) {
   dlg.OnConnect();  // disconnect
 
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"File Transfer is completed!", ""}));
-  EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
+  EXPECT_EQ(testsupport::StoredImage(sim_, "uart-0001.bin"), images_[0]);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_EQ(dlg.m_lbStatus.GetCount(), 0);  // reset after the image
 }

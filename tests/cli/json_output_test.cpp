@@ -19,9 +19,6 @@ using jsoncheck::Json;
 using runtest::Bytes;
 using testsupport::ProgramRun;
 
-// The update runs here keep their order of waits but not their length.
-const char* const kShortWaits = "ZENTRO_TEST_RUN_WAITS_MS=10,20";
-
 class JsonOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +33,7 @@ class JsonOutputTest : public ::testing::Test {
   }
   std::vector<std::string> Env() const {
     return {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(),
-            "XDG_CONFIG_HOME=" + sim_.ConfigHome(), kShortWaits};
+            "XDG_CONFIG_HOME=" + sim_.ConfigHome(), runtest::RunWaitsEnv()};
   }
   std::string Com() const { return "COM" + std::to_string(sim_.ComPortNumber()); }
 

@@ -2,8 +2,8 @@
 // device is an edog-sim of its own, plugged and unplugged through its
 // control socket; the station's USB socket is a link that the test points
 // at the device being plugged in, as one USB port takes one device after
-// another. The run's fixed waits are shortened (ZENTRO_TEST_RUN_WAITS_MS);
-// the presence poll keeps its periods.
+// another. The run's fixed waits are shortened through their test hook
+// (runtest::kShortRunWaits); the presence poll keeps its periods.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -90,7 +90,7 @@ class StationTest : public ::testing::Test {
     args.push_back(work_ / "qdpk.dll");
     std::vector<std::string> env = {"TMP=" + tmp_.path(),
                                     "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
-                                    "ZENTRO_TEST_RUN_WAITS_MS=10,20"};
+                                    runtest::RunWaitsEnv()};
     if (direct) env.push_back("XDG_CONFIG_HOME=" + direct->ConfigHome());
     pid_ = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env,
                                      work_ / "out", work_ / "err");

@@ -1,7 +1,7 @@
 // zentro-tool update against the simulated device: the real program, a real
 // update package, libZorvexUSB.so talking to edog-sim, the serial line on
-// the simulator's pseudo-terminal. Each full run keeps the run's fixed
-// waits (4.4 s), so the cases are few and each checks much.
+// the simulator's pseudo-terminal. The run's fixed waits are shortened
+// through their test hook (runtest::kShortRunWaits); their order stays.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class UpdateCliTest : public ::testing::Test {
     args.insert(args.begin(), "update");
     args.push_back("--package");
     args.push_back(package_);
-    std::vector<std::string> env = {"TMP=" + tmp_.path()};
+    std::vector<std::string> env = {"TMP=" + tmp_.path(), runtest::RunWaitsEnv()};
     if (sim_.Running()) {
       env.push_back("ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath());
       env.push_back("XDG_CONFIG_HOME=" + sim_.ConfigHome());
@@ -97,10 +98,10 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "usb-%04d", i + 1);
-    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"), Slice(images_[i], 0, 20)) << name;
-    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".payload"),
+    EXPECT_EQ(testsupport::StoredImage(sim_, std::string(name) + ".payload"),
               Slice(images_[i], 1024, images_[i].size()))
         << name;
+    EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"), Slice(images_[i], 0, 20)) << name;
   }
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
@@ -130,8 +131,8 @@ TEST_F(UpdateCliTest, UartImagesGoOverTheSerialLine) {
   EXPECT_NE(run.err.find("zentro: \n"), std::string::npos) << run.err;  // the empty summary
   EXPECT_EQ(run.out.find("更新成功"), std::string::npos);
   EXPECT_NE(run.out.find("Code Download End..."), std::string::npos) << run.out;
-  EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), images_[0]);
-  EXPECT_EQ(sim_.StoredFile("uart-0002.bin"), images_[2]);
+  EXPECT_EQ(testsupport::StoredImage(sim_, "uart-0001.bin"), images_[0]);
+  EXPECT_EQ(testsupport::StoredImage(sim_, "uart-0002.bin"), images_[2]);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
@@ -186,12 +187,13 @@ TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
   MakePackage(1, 1, 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
+    // The software step comes after two waits of 5 s: the three images lie
+    // in the folder meanwhile.
     const pid_t pid = testsupport::StartProgram(
         std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", {"update", "--software", "--package", package_},
-        {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath()}, work_ / "out", work_ / "err");
+        {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), runtest::RunWaitsEnv("10,5000")},
+        work_ / "out", work_ / "err");
     ASSERT_GT(pid, 0);
-    // The software step comes after 4.4 s of waits: the three images lie in
-    // the folder meanwhile.
     auto folderFull = [&] {
       for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
         if (testsupport::CountEntries(e.path().string()) == 3) return true;
@@ -216,7 +218,7 @@ TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
 TEST_F(UpdateCliTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
-  const std::vector<std::string> env = {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath()};
+  const std::vector<std::string> env = {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), runtest::RunWaitsEnv()};
   auto expectTempFolderBox = [](const ProgramRun& run, const std::string& detail) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.err.find("无法创建或写入临时文件夹"), std::string::npos) << run.err;

@@ -19,6 +19,19 @@ namespace runtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The test hook of the update run's fixed waits (200 ms after each of its
+// two notes, 2000 ms after the voice and the map step): the environment
+// variable ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP, read at each wait, gives
+// them other lengths; their order stays. End-to-end tests of the run (the
+// window, zentro-tool update, the station) set it, to kShortRunWaits unless
+// a case needs a wait of its own length.
+constexpr const char* kRunWaitsVariable = "ZENTRO_TEST_RUN_WAITS_MS";
+constexpr const char* kShortRunWaits = "10,20";
+// "ZENTRO_TEST_RUN_WAITS_MS=10,20" (or other waits) for a program's environment.
+inline std::string RunWaitsEnv(const std::string& waits = kShortRunWaits) {
+  return std::string(kRunWaitsVariable) + "=" + waits;
+}
+
 inline void PutLe32(Bytes* out, size_t offset, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
