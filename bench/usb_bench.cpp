@@ -39,47 +39,21 @@
 #include <thread>
 #include <vector>
 
+#include "bench/usb_device_env.h"
 #include "link/usb_access.h"
 #include "link/usb_download.h"
-#include "link/variants.h"
-#include "platform/msgbox.h"
-#include "platform/program_folder.h"
-#include "sim/sim_process.h"
-#include "tests/support/files.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kPayload = 64u << 20;
+using usbbench::kPayload;
+using usbbench::Median;
+using usbbench::MedianRatio;
+using usbbench::Rate;
 constexpr DWORD kChunk = 2048;
 
-struct Env {
-  sim::SimProcess sim{ZENTRO_PROGRAM_DIR};
-  testsupport::TempDir dir{"zentro-usb-bench"};
-  std::string image;
-  bool ok = false;
-  std::string error;
-
-  Env() {
-    platform::IgnoreSigpipe();
-    platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
-    if (!zlink::LoadAndInstallVariantKeys("", &error)) return;
-    if (dir.path().empty()) {
-      error = "mkdtemp failed";
-      return;
-    }
-    testsupport::Bytes bytes(1024 + kPayload);
-    bytes[0] = '$';
-    bytes[1] = 1;
-    bytes[2] = 3;
-    for (int i = 0; i < 4; ++i) bytes[7 + i] = static_cast<std::uint8_t>(kPayload >> (8 * i));
-    testsupport::FillXorshift(bytes.data() + 1024, kPayload, 12345);
-    image = testsupport::WriteFileIn(dir.path(), "image.hdr", bytes);
-    if (!sim.Start({"--variant", "D", "--no-serial"}, &error)) return;
-    sim.ApplyEnvironment();
-    ok = true;
-  }
-  ~Env() { sim.Stop(); }
+struct Env : usbbench::DeviceEnv {
+  Env() : DeviceEnv("zentro-usb-bench", "image.hdr", 12345) { platform::IgnoreSigpipe(); }
   // The simulator's count of raw bytes (status), or -1.
   long long RawBytes() {
     auto st = sim.StatusEvent();
@@ -92,14 +66,6 @@ struct Env {
     while (RawBytes() < expected && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return RawBytes() == expected;
-  }
-  // After a download: the device stored the whole payload (bounded wait);
-  // the stored copy is removed so that the store does not fill the disk.
-  bool Stored(size_t fromEvent) {
-    auto stored = sim.WaitForEvent("image_stored", 30000, fromEvent);
-    if (!stored) return false;
-    std::filesystem::remove(sim.StoredPath(stored->Str("file")));
-    return stored->Int("bytes") == static_cast<long long>(kPayload);
   }
 };
 
@@ -138,23 +104,6 @@ void ResetPeakRss() {
 HANDLE OpenPipe00() {
   zlink::UsbLibrary lib;
   return lib.OpenFile(zlink::kPipeOut);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Rate(double seconds) { return seconds > 0 ? static_cast<double>(kPayload) / seconds : 0; }
-
-// The median of the rounds' own ratios: rate of `side` / rate of `base`.
-double MedianRatio(const std::vector<double>& baseSeconds, const std::vector<double>& sideSeconds) {
-  std::vector<double> ratios;
-  for (size_t i = 0; i < baseSeconds.size() && i < sideSeconds.size(); ++i)
-    if (sideSeconds[i] > 0) ratios.push_back(baseSeconds[i] / sideSeconds[i]);
-  return Median(ratios);
 }
 
 struct Figures {
