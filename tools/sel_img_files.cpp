@@ -232,43 +232,11 @@ void CSelImgFiles::OnAddFiles() {
   UpdateData(FALSE);
 }
 
-void CSelImgFiles::OnDeleteFiles() {
-  const std::vector<int> selected = m_listFiles.GetSelectedItems();
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_listFiles.DeleteItem(*it);
-}
+void CSelImgFiles::OnDeleteFiles() { m_listFiles.DeleteSelectedItems(); }
 
-void CSelImgFiles::SwapItems(int a, int b) {
-  if (a == b) return;
-  for (int col = 0; col < 5; ++col) {
-    const std::string textA = m_listFiles.GetItemText(a, col);
-    const std::string textB = m_listFiles.GetItemText(b, col);
-    m_listFiles.SetItemText(a, col, textB);
-    m_listFiles.SetItemText(b, col, textA);
-  }
-}
+void CSelImgFiles::OnMoveUp() { m_listFiles.MoveSelectedItems(-1); }
 
-void CSelImgFiles::OnMoveUp() {
-  for (int i : m_listFiles.GetSelectedItems()) {
-    if (i == 0) break;
-    SwapItems(i - 1, i);
-    m_listFiles.SetItemState(i - 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
-  }
-  m_listFiles.SetFocus();
-}
-
-void CSelImgFiles::OnMoveDown() {
-  const std::vector<int> selected = m_listFiles.GetSelectedItems();
-  const int count = m_listFiles.GetItemCount();
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    const int i = *it;
-    if (i + 1 >= count) break;
-    SwapItems(i, i + 1);
-    m_listFiles.SetItemState(i + 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
-  }
-  m_listFiles.SetFocus();
-}
+void CSelImgFiles::OnMoveDown() { m_listFiles.MoveSelectedItems(+1); }
 
 // ------------------------------------------------------------------ radios
 

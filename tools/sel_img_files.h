@@ -102,9 +102,6 @@ class CSelImgFiles : public CDialog {
   void OnPortUsb();
   void OnPortUart();
 
-  // Exchanges the texts of columns 0 to 4 of two rows.
-  void SwapItems(int a, int b);
-
   // True from OK until the conversion thread has ended.
   bool Converting() const { return running_.load(); }
   // The last run's result (valid once Converting() is false).

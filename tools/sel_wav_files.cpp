@@ -152,46 +152,16 @@ void CSelWavFiles::OnAddFiles() {
   UpdateData(FALSE);
 }
 
-void CSelWavFiles::OnDeleteFiles() {
-  const std::vector<int> rows = m_listFiles.GetSelectedItems();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_listFiles.DeleteItem(*it);
+void CSelWavFiles::OnDeleteFiles() { m_listFiles.DeleteSelectedItems(); }
+
+// Without a selection the buttons do nothing, not even focus the list.
+void CSelWavFiles::OnMoveUp() {
+  if (m_listFiles.GetSelectedCount() > 0) m_listFiles.MoveSelectedItems(-1);
 }
 
-void CSelWavFiles::SwapRows(int a, int b) {
-  if (a == b) return;
-  for (int c = kWavColName; c <= kWavColDir; ++c) {
-    const std::string ta = m_listFiles.GetItemText(a, c);
-    const std::string tb = m_listFiles.GetItemText(b, c);
-    m_listFiles.SetItemText(a, c, tb);
-    m_listFiles.SetItemText(b, c, ta);
-  }
+void CSelWavFiles::OnMoveDown() {
+  if (m_listFiles.GetSelectedCount() > 0) m_listFiles.MoveSelectedItems(+1);
 }
-
-void CSelWavFiles::MoveSelected(int step) {
-  const std::vector<int> rows = m_listFiles.GetSelectedItems();
-  if (rows.empty()) return;
-  const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
-  if (step < 0) {
-    for (int r : rows) {
-      if (r - 1 < 0) break;
-      SwapRows(r - 1, r);
-      m_listFiles.SetItemState(r - 1, both, both);
-      m_listFiles.SetItemState(r, 0, both);
-    }
-  } else {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-      const int r = *it;
-      if (r + 1 >= m_listFiles.GetItemCount()) break;
-      SwapRows(r, r + 1);
-      m_listFiles.SetItemState(r + 1, both, both);
-      m_listFiles.SetItemState(r, 0, both);
-    }
-  }
-  m_listFiles.SetFocus();
-}
-
-void CSelWavFiles::OnMoveUp() { MoveSelected(-1); }
-void CSelWavFiles::OnMoveDown() { MoveSelected(+1); }
 
 std::string CSelWavFiles::ToggleNbitText(const std::string& text) { return text == "4" ? "3" : "4"; }
 

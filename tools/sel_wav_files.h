@@ -89,8 +89,6 @@ class CSelWavFiles : public CDialog {
   // of one add operation). A stereo file is refused with its message; a
   // file or format error is shown and returned as WaveAdd::kError.
   WaveAdd AddWaveToList(CWaveInfo& info, const std::string& path);
-  void SwapRows(int a, int b);
-  void MoveSelected(int step);
   static std::string ToggleNbitText(const std::string& text);
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/common_controls.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -255,6 +257,35 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
 
 void CListCtrl::SetFocus() {
   OnUi([&] { widget_->setFocus(Qt::OtherFocusReason); });
+}
+
+void CListCtrl::SwapItems(int a, int b) {
+  if (a == b) return;
+  for (int col = 0; col < GetColumnCount(); ++col) {
+    const std::string textA = GetItemText(a, col);
+    const std::string textB = GetItemText(b, col);
+    SetItemText(a, col, textB);
+    SetItemText(b, col, textA);
+  }
+}
+
+void CListCtrl::MoveSelectedItems(int step) {
+  std::vector<int> rows = GetSelectedItems();
+  if (step > 0) std::reverse(rows.begin(), rows.end());
+  const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+  for (int r : rows) {
+    const int to = r + (step < 0 ? -1 : 1);
+    if (to < 0 || to >= GetItemCount()) break;
+    SwapItems(r, to);
+    SetItemState(to, both, both);
+    SetItemState(r, 0, both);
+  }
+  SetFocus();
+}
+
+void CListCtrl::DeleteSelectedItems() {
+  const std::vector<int> rows = GetSelectedItems();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteItem(*it);
 }
 
 void CListCtrl::GetActivatedCell(int* item, int* subItem) const {

@@ -55,6 +55,18 @@ class CListCtrl : public CWnd {
   UINT GetItemState(int item, UINT mask) const;  // LVIS_SELECTED, LVIS_FOCUSED
   BOOL SetItemState(int item, UINT state, UINT mask);
   void SetFocus();
+
+  // The list operations of the tool dialogs, made of the calls above.
+  // Exchanges the texts of every column of two rows.
+  void SwapItems(int a, int b);
+  // Moves the selected rows one place up (step -1) or down (+1), each by
+  // swapping its texts with its neighbour's, the row nearest that end first;
+  // the first that cannot move (at the top or the end) stops the rest. The
+  // moved rows stay selected, the last one moved has the focus mark, and the
+  // list takes the focus.
+  void MoveSelectedItems(int step);
+  // Deletes the selected rows.
+  void DeleteSelectedItems();
   // The cell of the last double click (the notice's iItem and iSubItem):
   // item -1 when it was below the rows; both -1 before the first one.
   void GetActivatedCell(int* item, int* subItem) const;

@@ -171,14 +171,14 @@ TEST_F(SelImgFilesTest, AddDeleteAndMoveSelectedBlocks) {
   dlg.OnDeleteFiles();
   EXPECT_EQ(Column(dlg, 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 
-  // SwapItems moves whole texts, also paths longer than 255 characters.
+  // Swapping rows moves whole texts, also paths longer than 255 characters.
   const std::string deep = dir_.path() + "/" + std::string(150, 'x') + "/" + std::string(150, 'y') + ".bmp";
   dlg.m_listFiles.SetItemText(1, 2, deep);
-  dlg.SwapItems(0, 1);
+  dlg.m_listFiles.SwapItems(0, 1);
   EXPECT_EQ(dlg.m_listFiles.GetItemText(0, 2), deep);
   EXPECT_EQ(dlg.m_listFiles.GetItemText(0, 0), "b.bmp");
   EXPECT_EQ(dlg.m_listFiles.GetItemText(1, 2), a);
-  dlg.SwapItems(1, 1);
+  dlg.m_listFiles.SwapItems(1, 1);
   EXPECT_EQ(dlg.m_listFiles.GetItemText(1, 2), a);
 }
 
