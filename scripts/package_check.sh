@@ -19,15 +19,11 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 
+. ./scripts/sim.sh
+
 WORK=$(mktemp -d /tmp/zentro-package-check.XXXXXX)
-SIM_PID=""
 cleanup() {
-  if [ -n "$SIM_PID" ]; then
-    kill -TERM "$SIM_PID" 2>/dev/null || true
-    i=0
-    while kill -0 "$SIM_PID" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-    kill -KILL "$SIM_PID" 2>/dev/null || true
-  fi
+  stop_sim
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -95,15 +91,8 @@ cmp "$OPT/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the d
 echo "== headless update with the unpacked edog-sim and zentro-tool"
 STORE=$WORK/store
 mkdir -p "$STORE" "$WORK/config" "$WORK/tmp" "$WORK/elsewhere"
-"$OPT/edog-sim" --variant D --usb-socket "$WORK/usb.sock" --control "$WORK/control.sock" \
-  --store "$STORE" --no-serial >"$WORK/sim.log" 2>&1 &
-SIM_PID=$!
-i=0
-until grep -q "edog-sim" "$WORK/sim.log" 2>/dev/null; do
-  i=$((i + 1))
-  if [ $i -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then cat "$WORK/sim.log"; fail "edog-sim did not start"; fi
-  sleep 0.1
-done
+start_sim "$OPT/edog-sim" "$WORK/sim.log" --variant D --usb-socket "$WORK/usb.sock" \
+  --control "$WORK/control.sock" --store "$STORE" --no-serial || fail "edog-sim did not start"
 # ZENTRO_TEST_RUN_WAITS_MS: the test hook that shortens the run's fixed waits.
 (cd "$WORK/elsewhere" &&
   ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp ZENTRO_TEST_RUN_WAITS_MS=10,20 \
@@ -113,19 +102,11 @@ k=0
 for n in voice map software; do
   k=$((k + 1))
   payload=$STORE/usb-000$k.payload
-  # A received image is complete once the device has logged it as stored.
-  i=0
-  until grep -q "\"image_stored\".*\"file\":\"usb-000$k.payload\"" "$STORE/events.jsonl" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -le 100 ] || { cat "$WORK/update.log"; fail "$n: nothing received"; }
-    sleep 0.1
-  done
+  wait_stored "$STORE" "usb-000$k.payload" || { cat "$WORK/update.log"; fail "$n: nothing received"; }
   tail -c +1025 "$MAKER/edog$n.hdr" | cmp -s - "$payload" || fail "$n: received bytes differ"
   echo "   $n: $(wc -c <"$payload") bytes received, identical"
 done
-kill -TERM "$SIM_PID" 2>/dev/null || true
-wait "$SIM_PID" 2>/dev/null || true
-SIM_PID=""
+stop_sim
 lint "$WORK/maker.deb"
 
 # --- 2. the package from the sources ------------------------------------------

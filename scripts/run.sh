@@ -24,15 +24,11 @@ BIN=$BUILD/bin
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "${ZENTRO_JOBS:-$(nproc)}"
 
+. ./scripts/sim.sh
+
 WORK=$(mktemp -d /tmp/zentro-main-job.XXXXXX)
-SIM_PID=""
 cleanup() {
-  if [ -n "$SIM_PID" ]; then
-    kill -TERM "$SIM_PID" 2>/dev/null || true
-    i=0
-    while kill -0 "$SIM_PID" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-    kill -KILL "$SIM_PID" 2>/dev/null || true
-  fi
+  stop_sim
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -84,17 +80,8 @@ STORE=$WORK/store
 if [ -z "${ZENTRO_NO_SIM:-}" ]; then
   mkdir -p "$STORE"
   export ZORVEX_USB_SOCKET="$WORK/usb.sock"
-  "$BIN/edog-sim" --variant "$VARIANT" --usb-socket "$ZORVEX_USB_SOCKET" \
-    --control "$WORK/control.sock" --store "$STORE" >"$WORK/sim.log" 2>&1 &
-  SIM_PID=$!
-  i=0
-  until grep -q "edog-sim" "$WORK/sim.log" 2>/dev/null; do
-    i=$((i + 1))
-    if [ $i -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then
-      echo "edog-sim did not start:"; cat "$WORK/sim.log"; exit 1
-    fi
-    sleep 0.1
-  done
+  start_sim "$BIN/edog-sim" "$WORK/sim.log" --variant "$VARIANT" --usb-socket "$ZORVEX_USB_SOCKET" \
+    --control "$WORK/control.sock" --store "$STORE" || exit 1
   echo "== simulated device: $(head -n 1 "$WORK/sim.log")"
 else
   echo "== no simulator: using $BIN/libZorvexUSB.so and the real device"
@@ -149,7 +136,7 @@ EOF
       num=$(printf '%04d' $k)
       header=$STORE/usb-$num.header payload=$STORE/usb-$num.payload
       want=$(($(wc -c <"$WORK/$n") - 1024))
-      if [ ! -f "$payload" ]; then
+      if ! wait_stored "$STORE" "usb-$num.payload"; then
         echo "$label: nothing received"; status=1; continue
       fi
       got=$(wc -c <"$payload")
