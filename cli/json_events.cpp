@@ -61,8 +61,11 @@ std::uint64_t TransferClock::Rate(std::uint64_t sent) const {
 }
 
 long long TransferClock::SecondsLeft(std::uint64_t sent, std::uint64_t total) const {
+  return cli::SecondsLeft(sent, total, sent >= total ? 0 : Rate(sent));
+}
+
+long long SecondsLeft(std::uint64_t sent, std::uint64_t total, std::uint64_t rate) {
   if (sent >= total) return 0;
-  const std::uint64_t rate = Rate(sent);
   if (rate == 0) return -1;
   return static_cast<long long>((total - sent + rate - 1) / rate);
 }
@@ -87,12 +90,8 @@ void ProgressEvents::Update(std::uint64_t sent, std::uint64_t total, std::uint64
   last_ = final;
   lastEmit_ = now;
   if (rate == 0) rate = clock_.Rate(sent);
-  Json seconds = nullptr;
-  if (final) {
-    seconds = 0;
-  } else if (rate > 0) {
-    seconds = static_cast<long long>((total - sent + rate - 1) / rate);
-  }
+  const long long left = SecondsLeft(sent, total, rate);
+  const Json seconds = left < 0 ? Json(nullptr) : Json(left);
   const int percent = total ? static_cast<int>(sent * 100 / total) : 100;
   EmitEvent("progress", Json{{"image", image_},
                              {"sent", sent},

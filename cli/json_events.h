@@ -47,6 +47,10 @@ class TransferClock {
   Clock::time_point start_;
 };
 
+// Whole seconds still needed for total bytes at rate bytes a second
+// (rounded up): 0 once all are sent, -1 while no rate is known (0).
+long long SecondsLeft(std::uint64_t sent, std::uint64_t total, std::uint64_t rate);
+
 // "m:ss" (or "h:mm:ss") for a time left; "" when unknown (negative).
 std::string TimeLeftText(long long seconds);
 

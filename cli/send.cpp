@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,7 +24,7 @@ namespace {
 // otherwise.
 class ProgressLine {
  public:
-  ProgressLine() : tty_(isatty(1) == 1), start_(Clock::now()) {}
+  ProgressLine() : tty_(isatty(1) == 1) {}
   ~ProgressLine() { Finish(); }
 
   void Update(std::uint64_t sent, std::uint64_t total) {
@@ -45,17 +44,8 @@ class ProgressLine {
     percent_ = percent;
     lastDraw_ = now;
     drawn_ = true;
-    double seconds = std::chrono::duration<double>(now - start_).count();
-    unsigned long long rate =
-        seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(sent) / 1024.0 / seconds) : 0;
-    long long secondsLeft = -1;  // unknown until some bytes went
-    if (sent >= total) {
-      secondsLeft = 0;
-    } else if (sent > 0 && seconds > 0) {
-      secondsLeft = static_cast<long long>(std::ceil(static_cast<double>(total - sent) * seconds /
-                                                     static_cast<double>(sent)));
-    }
-    std::string left = cli::TimeLeftText(secondsLeft);
+    const unsigned long long rate = clock_.Rate(sent) / 1024;
+    std::string left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
     if (!left.empty()) left = "  " + left + " left";
     std::printf("%s  %3d%%  %llu/%llu bytes  %llu KB/s%s%s", tty_ ? "\r" : "", percent,
                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), rate,
@@ -72,7 +62,8 @@ class ProgressLine {
  private:
   using Clock = std::chrono::steady_clock;
   bool tty_;
-  Clock::time_point start_, lastDraw_;
+  cli::TransferClock clock_;  // from the start of the image
+  Clock::time_point lastDraw_;
   bool drawn_ = false;
   bool finalDrawn_ = false;
   bool open_ = false;

@@ -165,13 +165,7 @@ class UartProgressPrinter : public zlink::UartProgress {
                   static_cast<unsigned long long>(info.sentBytes / 1024),
                   static_cast<unsigned long long>(info.fileLength / 1024));
     std::snprintf(speed, sizeof speed, "%.0fKB/s", info.bytesPerSecond / 1024.0);
-    long long left = -1;
-    if (info.sentBytes >= info.fileLength) {
-      left = 0;
-    } else if (rate > 0) {
-      left = static_cast<long long>((info.fileLength - info.sentBytes + rate - 1) / rate);
-    }
-    line_->SetTimeLeft(cli::TimeLeftText(left));
+    line_->SetTimeLeft(cli::TimeLeftText(cli::SecondsLeft(info.sentBytes, info.fileLength, rate)));
     line_->Update(info.percent, bytes, speed);
   }
   void Message(const std::string& text) override {
