@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/input_file.h"
 #include "tools/intel_hex.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
@@ -56,13 +57,6 @@ std::string Format(const char* format, Args... args) {
   return s;
 }
 
-bool IsRegularFile(std::FILE* f, std::int64_t* size = nullptr) {
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (size) *size = st.st_size;
-  return true;
-}
-
 // The same file under another name (a link), or the same name.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -106,11 +100,7 @@ std::string OutputName(const std::string& input) { return WithoutLastThree(input
 
 bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGenReport* report,
                      std::uint32_t* length) {
-  std::FILE* in = std::fopen(input.c_str(), "rb");  // line ends: the reader drops the '\r'
-  if (in && !IsRegularFile(in)) {
-    std::fclose(in);
-    in = nullptr;
-  }
+  std::FILE* in = platform::OpenRegularStream(input);  // line ends: the reader drops the '\r'
   if (!in) {
     report->AppendReport(kTextCannotOpenInput1);
     return false;
@@ -189,12 +179,9 @@ bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
 
   if (r.hexInput && !ConvertIntelHex(r.path, temp, report)) return false;
   const std::string& sourceName = r.hexInput ? temp : r.path;
-  std::FILE* source = std::fopen(sourceName.c_str(), "rb");
-  std::int64_t length = 0;
-  if (source && !IsRegularFile(source, &length)) {
-    std::fclose(source);
-    source = nullptr;
-  }
+  struct stat st;
+  std::FILE* source = platform::OpenRegularStream(sourceName, &st);
+  const std::int64_t length = source ? st.st_size : 0;
   if (!source) {
     say(kTextErrorOpeningInput);
     return false;

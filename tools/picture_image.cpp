@@ -1,12 +1,13 @@
 #include "tools/picture_image.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/input_file.h"
 
 namespace imgtool {
 
@@ -102,14 +103,11 @@ ImageFile::~ImageFile() {
 }
 
 bool ImageFile::Open(const std::string& path, std::string* error) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = path + " is not a regular file";
+  bool notRegular = false;
+  fd_ = platform::OpenRegularFile(path, &st, &notRegular);
+  if (fd_ < 0) {
+    *error = notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   length_ = st.st_size;

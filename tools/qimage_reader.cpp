@@ -4,7 +4,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
+
+#include "platform/input_file.h"
 
 namespace imgtool {
 
@@ -14,8 +19,16 @@ std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 }  // namespace
 
 bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::string* error) {
-  QFile file(ToQ(path));
-  if (!file.open(QIODevice::ReadOnly)) {
+  // A regular file only; the open never waits.
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
+  if (fd < 0) {
+    *error = notRegular ? std::string("not a regular file") : std::strerror(errno);
+    return false;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     *error = FromQ(file.errorString());
     return false;
   }

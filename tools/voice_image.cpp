@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input_file.h"
+
 namespace voice {
 namespace {
 
@@ -77,15 +79,11 @@ bool ParseVoiceImage(const std::uint8_t* data, std::size_t size, std::int64_t im
 }
 
 bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
   struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    *error = path + " is not a regular file";
+  bool notRegular = false;
+  std::FILE* f = platform::OpenRegularStream(path, &st, &notRegular);
+  if (!f) {
+    *error = notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   std::vector<std::uint8_t> bytes(kVoiceImageProbeSize);

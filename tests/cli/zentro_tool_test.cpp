@@ -366,6 +366,12 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
       {{"pack", "--keys", fifo, "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
       {{"pack", "--keys", "/dev/zero", "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
       {{"unpack", "--keys", bigKeys, a, dir_.path()}, "larger than 65536 bytes"},
+      // The tools' inputs.
+      {{"imgdump", fifo, dir_ / "pictures"}, "not a regular file"},
+      {{"voxdump", fifo, dir_ / "waves"}, "not a regular file"},
+      {{"imggen", "-o", dir_ / "Image.hdr", fifo}, "not a regular file"},
+      {{"hdrgen", "-N", fifo}, "Error opening input file."},
+      {{"hdrgen", "-C", fifo}, "Cannot open input(1) file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
