@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "platform/input_file.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
 
@@ -37,18 +38,11 @@ int RunWrap(const cli::Args& args) {
   std::string error;
 
   // A regular file only; the open never waits (a FIFO without a writer).
-  const int sourceFd = ::open(in.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (sourceFd < 0) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
   struct stat st;
-  if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(sourceFd);
-    return cli::Fail(in + " is not a regular file");
-  }
-  std::FILE* source = ::fdopen(sourceFd, "rb");
-  if (!source) {
-    ::close(sourceFd);
-    return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
-  }
+  bool notRegular = false;
+  std::FILE* source = platform::OpenRegularStream(in, &st, &notRegular);
+  if (notRegular) return cli::Fail(in + " is not a regular file");
+  if (!source) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
   const std::int64_t length = st.st_size;
   if (update::RoundUpToPacket(length, port) > std::numeric_limits<std::int32_t>::max()) {
     std::fclose(source);

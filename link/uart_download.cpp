@@ -13,6 +13,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/input_file.h"
+
 namespace {
 
 std::string Format(const char* fmt, std::uint64_t value) {
@@ -30,14 +32,9 @@ class ImageFile {
   bool Open(const std::string& path) {
     Close();
     if (path.empty()) return false;
-    // Never waits in the open (a FIFO without a writer); refused below.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      Close();
-      return false;
-    }
+    fd_ = platform::OpenRegularFile(path, &st);
+    if (fd_ < 0) return false;
     length_ = static_cast<std::uint64_t>(st.st_size);
     return true;
   }

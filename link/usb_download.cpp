@@ -18,6 +18,7 @@
 
 #include "link/usb_access.h"
 #include "link/variants.h"
+#include "platform/input_file.h"
 #include "update/le32.h"
 
 std::atomic<std::int32_t> g_bDownloadCancel{0};
@@ -220,32 +221,25 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
     return what;
   };
   // A regular file only; the open never waits (a FIFO without a writer).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(ImageLoad::kCantOpen, "cannot open the image " + path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(ImageLoad::kCantOpen, "cannot open the image " + path + " (not a regular file)");
-  }
-  FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    return fail(ImageLoad::kCantOpen, "cannot open the image " + path);
-  }
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
+  if (fd < 0)
+    return fail(ImageLoad::kCantOpen, "cannot open the image " + path + (notRegular ? " (not a regular file)" : ""));
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // The transfer counts in 32-bit units like the device does.
   if (size > std::numeric_limits<std::uint32_t>::max()) {
-    std::fclose(f);
+    ::close(fd);
     return fail(ImageLoad::kTooLarge, "the image " + path + " is larger than 4 GiB");
   }
   if (size < kHeaderBlockSize) {
-    std::fclose(f);
+    ::close(fd);
     return fail(ImageLoad::kTooShort, ImageTooShortText(path, size));
   }
   try {
     image->resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    std::fclose(f);
+    ::close(fd);
     return fail(ImageLoad::kNoMemory, MemoryFailText(size));
   }
   // Large images: ask for huge pages, so that filling the buffer does not
@@ -264,7 +258,7 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  std::fclose(f);
+  ::close(fd);
   if (got != image->size())
     return fail(ImageLoad::kShortRead, "could not read the whole image " + path);
   return ImageLoad::kOk;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/input_file.h"
 #include "platform/program_folder.h"
 
 std::int32_t g_nDeviceVariant = 3;
@@ -54,13 +55,11 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
   };
   // A regular file of modest size only: the open never waits (a FIFO), and
   // /dev/zero or a huge file is not read into memory.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(0, "cannot open the variant key file");
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(0, "the variant key file is not a regular file");
-  }
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
+  if (notRegular) return fail(0, "the variant key file is not a regular file");
+  if (fd < 0) return fail(0, "cannot open the variant key file");
   if (st.st_size > kMaxVariantKeysFileSize) {
     ::close(fd);
     return fail(0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");

@@ -8,28 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/input_file.h"
 #include "tools/path_helpers.h"
 #include "update/le32.h"
 
 namespace {
 
-// Opens a regular file for reading without blocking on a FIFO or device.
+// Opens a regular file for reading without blocking on a FIFO or device;
+// -1 with *sysError set otherwise.
 int OpenRegular(const std::string& path, struct stat* st, int* sysError) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    *sysError = errno;
-    return -1;
-  }
-  if (::fstat(fd, st) != 0) {
-    *sysError = errno;
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st->st_mode)) {
-    *sysError = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return -1;
-  }
+  const int fd = platform::OpenRegularFile(path, st);
+  if (fd < 0) *sysError = errno;
   return fd;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input_file.h"
 #include "update/le32.h"
 
 namespace update {
@@ -58,15 +59,12 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
                            std::size_t* count, int* error) {
   *count = 0;
   if (error) *error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
   if (fd < 0) {
+    if (notRegular) return HeaderRead::kNotRegular;
     if (error) *error = errno;
     return HeaderRead::kOpenFailed;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return HeaderRead::kNotRegular;
   }
   std::size_t got = 0;
   int e = 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/input_file.h"
 #include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
@@ -361,11 +362,11 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     }
     std::uint64_t size = m.data.size();
     if (!m.sourcePath.empty()) {
-      auto fd = std::make_unique<Fd>(::open(m.sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-      if (fd->get() < 0) return fail("cannot open " + m.sourcePath + ": " + ErrnoText());
       struct stat st;
-      if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(m.sourcePath + " is not a regular file");
+      bool notRegular = false;
+      auto fd = std::make_unique<Fd>(platform::OpenRegularFile(m.sourcePath, &st, &notRegular));
+      if (notRegular) return fail(m.sourcePath + " is not a regular file");
+      if (fd->get() < 0) return fail("cannot open " + m.sourcePath + ": " + ErrnoText());
       size = static_cast<std::uint64_t>(st.st_size);
       sources.push_back(std::move(fd));
     } else {
