@@ -1,5 +1,7 @@
 #include "cli/image_text.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -38,6 +40,19 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
   *lines = update::ListDownloadHeader(header);
   if (decoded) *decoded = header;
   return ImageTextResult::kListed;
+}
+
+bool MakeOutputFolder(const std::string& dir, std::string* error) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    *error = "cannot make " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = dir + " is not a folder";
+    return false;
+  }
+  return true;
 }
 
 bool ParseAddress(const std::string& text, unsigned* value) {

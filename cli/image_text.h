@@ -21,6 +21,11 @@ enum class ImageTextResult { kListed, kRejected, kUnreadable };
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
                                   std::string* reason, update::DownloadHeader* header = nullptr);
 
+// The folder the dump commands write into: made when missing (not its
+// parents). False with the one-line error in *error when it cannot be made
+// or is not a folder.
+bool MakeOutputFolder(const std::string& dir, std::string* error);
+
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal.
 bool ParseAddress(const std::string& text, unsigned* value);
 

@@ -48,12 +48,7 @@ int RunImgdump(const cli::Args& args) {
       for (const auto& p : paths) names.push_back(FileNamePart(imgtool::EnumName(p)));
   }
 
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) {
-    if (::mkdir(dir.c_str(), 0777) != 0) return cli::Fail("cannot make " + dir + ": " + std::strerror(errno));
-  } else if (!S_ISDIR(st.st_mode)) {
-    return cli::Fail(dir + " is not a folder");
-  }
+  if (!cli::MakeOutputFolder(dir, &error)) return cli::Fail(error);
 
   const std::size_t n = image.pictures.size();
   const int width = n > 1000 ? static_cast<int>(std::to_string(n - 1).size()) : 3;

@@ -71,10 +71,7 @@ int RunVoxdump(const cli::Args& args) {
 
   voice::VoiceImageInfo image;
   if (!voice::ReadVoiceImage(imagePath, &image, &error)) return cli::Fail(error);
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-    return cli::Fail("cannot make " + dir + ": " + std::strerror(errno));
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return cli::Fail(dir + " is not a folder");
+  if (!cli::MakeOutputFolder(dir, &error)) return cli::Fail(error);
 
   platform::HMODULE library = LoadLibraryA("Voxa100.dll");
   auto decoder = reinterpret_cast<DecoderFn>(GetProcAddress(library, "Decoder"));
