@@ -13,15 +13,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/format.h"
 #include "platform/input_file.h"
 
 namespace {
 
-std::string Format(const char* fmt, std::uint64_t value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, value);
-  return buf;
-}
+using platform::Format;
 
 // The image file, read with plain descriptors; closed on every path.
 class ImageFile {

@@ -18,6 +18,7 @@
 
 #include "link/usb_access.h"
 #include "link/variants.h"
+#include "platform/format.h"
 #include "platform/input_file.h"
 #include "update/le32.h"
 
@@ -27,11 +28,7 @@ namespace zlink {
 
 namespace {
 
-std::string Format(const char* fmt, long a, long b) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
-  return buf;
-}
+using platform::Format;
 
 void Report(UsbDownloadReporter* reporter, int kind, const std::string& text, long value = 0) {
   if (reporter) reporter->Status(kind, text, value);
@@ -315,7 +312,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   long shownPercent = -1;
   long shownKiB = 0;
   std::string shownSpeed;
-  Report(reporter, kDwnBytes, Format("0K/%ldK", totalKiB, 0));
+  Report(reporter, kDwnBytes, Format("0K/%ldK", totalKiB));
 
   const DWORD start = GetTickCount();
   DWORD lastSpeedTime = start;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/format.h"
 #include "platform/input_file.h"
 #include "tools/intel_hex.h"
 #include "update/atomic_file.h"
@@ -49,13 +50,7 @@ const HeaderOption kOptions[kHeaderOptionCount] = {
     {"-M", 0, false, "0x1000", true, true, 0, true, true, "Step 3. Offset"},
 };
 
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  std::snprintf(s.data(), s.size() + 1, format, args...);
-  return s;
-}
+using platform::Format;
 
 // The same file under another name (a link), or the same name.
 bool SameFile(const std::string& a, const std::string& b) {

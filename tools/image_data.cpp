@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/format.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
 #include "update/atomic_file.h"
@@ -26,19 +27,7 @@ const char* const kTextNoImageFiles = "No Image Files";
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, args);
-  va_end(args);
-  return s;
-}
+using platform::Format;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 

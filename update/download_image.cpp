@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/format.h"
 #include "platform/input_file.h"
 #include "update/le32.h"
 
@@ -21,11 +22,7 @@ std::int32_t To32(std::int64_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::string Format(const char* format, long value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using platform::Format;
 
 }  // namespace
 
@@ -180,8 +177,8 @@ std::vector<std::string> ListDownloadHeader(const DownloadHeader& header) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "-> start address: 0x%08" PRIx32, address);
   lines.push_back(buffer);
-  lines.push_back(Format("-> file size: %ld", header.fileSize));
-  lines.push_back(Format("-> packet count: %ld", header.packetCount));
+  lines.push_back(Format("-> file size: %d", header.fileSize));
+  lines.push_back(Format("-> packet count: %d", header.packetCount));
   return lines;
 }
 
