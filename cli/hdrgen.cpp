@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/json_events.h"
 #include "tools/header_gen.h"
 #include "update/download_image.h"
 
@@ -15,9 +16,7 @@ namespace {
 class PrintedReport : public tools::HeaderGenReport {
  public:
   void AppendReport(const std::string& text) override {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    const std::string plain = cli::PlainLineEnds(text);
     std::fputs(plain.c_str(), stdout);
     last_ = plain;
   }

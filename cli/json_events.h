@@ -28,7 +28,8 @@ bool JsonOutput();
 // place of the bad bytes, so every line parses. Safe from any thread.
 void EmitEvent(const std::string& event, const Json& fields = Json::object());
 
-// The text of a note or status line with "\r\n" line ends as "\n".
+// A text of the engines (a note, a status line, a report) with "\r\n"
+// line ends as "\n".
 std::string PlainLineEnds(const std::string& text);
 
 // Rate and time left of one transfer, measured from its start.
