@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "link/usb_download.h"
 #include "platform/msgbox.h"
 
 namespace cli {
@@ -38,6 +39,17 @@ void EmitEvent(const std::string& event, const Json& fields) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
+                     const zlink::UsbTransferResult* usb) {
+  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
+  Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
+  if (usb) {
+    fields["sent"] = usb->sent;
+    fields["total"] = usb->payloadSize;
+  }
+  EmitEvent("image_result", fields);
 }
 
 std::string PlainLineEnds(const std::string& text) {

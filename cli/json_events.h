@@ -14,6 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace zlink {
+struct UsbTransferResult;
+}
+
 namespace cli {
 
 using Json = nlohmann::ordered_json;
@@ -27,6 +31,12 @@ bool JsonOutput();
 // flushes it. Texts that are not valid UTF-8 are written with U+FFFD in
 // place of the bad bytes, so every line parses. Safe from any thread.
 void EmitEvent(const std::string& event, const Json& fields = Json::object());
+
+// The "image_result" event of one image: passed, or failed and why (reason;
+// "download did not go through" when there is none); with a USB transfer's
+// payload bytes sent and its total when given.
+void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
+                     const zlink::UsbTransferResult* usb = nullptr);
 
 // A text of the engines (a note, a status line, a report) with "\r\n"
 // line ends as "\n".

@@ -149,14 +149,7 @@ class UartProgressLine : public zlink::UartProgress {
 // With --json: the result of one image.
 void ImageResult(const std::string& image, bool passed, const std::string& reason,
                  const zlink::UsbTransferResult* usb = nullptr) {
-  if (!cli::JsonOutput()) return;
-  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
-  cli::Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
-  if (usb) {
-    fields["sent"] = usb->sent;
-    fields["total"] = usb->payloadSize;
-  }
-  cli::EmitEvent("image_result", fields);
+  if (cli::JsonOutput()) cli::EmitImageResult(image, passed, reason, usb);
 }
 
 bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {

@@ -330,11 +330,7 @@ class CliUpdateHost : public app::StationHost {
     if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
-      cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
-                                               {"result", ok ? "passed" : "failed"},
-                                               {"reason", ok ? "" : error},
-                                               {"sent", result.sent},
-                                               {"total", result.payloadSize}});
+      cli::EmitImageResult(StepName(i), ok, error, &result);
     } else {
       line->Finish();
       if (!progress.Info().empty()) std::printf("  %s\n", progress.Info().c_str());
@@ -360,9 +356,7 @@ class CliUpdateHost : public app::StationHost {
     if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
-      cli::EmitEvent("image_result", cli::Json{{"image", StepName(i)},
-                                               {"result", ok ? "passed" : "failed"},
-                                               {"reason", ok ? "" : error}});
+      cli::EmitImageResult(StepName(i), ok, error);
     } else {
       line->Finish();
     }
