@@ -27,8 +27,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class VoiceCli : public ::testing::Test {
  protected:
-  std::string Wave(const std::string& name, voicetest::WaveSpec spec) {
-    return testsupport::WriteFileIn(dir_.path(), name, voicetest::WaveBytes(spec));
+  std::string Wave(const std::string& name, voicetest::WaveParams params) {
+    return testsupport::WriteFileIn(dir_.path(), name, voicetest::WaveBytes(params));
   }
   TempDir dir_{"zentro-voxgen"};
 };

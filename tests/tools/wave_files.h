@@ -23,7 +23,7 @@ inline void Tag(testsupport::Bytes& b, const char* id) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
-struct WaveSpec {
+struct WaveParams {
   std::uint32_t rate = 8000;
   int channels = 1;
   int frames = 0;
@@ -32,7 +32,7 @@ struct WaveSpec {
   std::vector<std::int16_t> samples;  // mono samples; zeros when empty
 };
 
-inline testsupport::Bytes WaveBytes(const WaveSpec& s) {
+inline testsupport::Bytes WaveBytes(const WaveParams& s) {
   testsupport::Bytes list;
   if (!s.note.empty()) {
     Tag(list, "LIST");

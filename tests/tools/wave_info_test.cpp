@@ -10,7 +10,7 @@
 using testsupport::Bytes;
 using testsupport::TempDir;
 using voicetest::WaveBytes;
-using voicetest::WaveSpec;
+using voicetest::WaveParams;
 
 namespace {
 
