@@ -108,8 +108,7 @@ bool SaveDialogScreenshot(CZentroDlg& main, const std::string& name, const std::
   return true;
 }
 
-bool RunScreenshots(CZentroDlg& main, const std::string& out, const std::string& name,
-                    std::string* error) {
+bool RunScreenshots(CZentroDlg& main, const std::string& out, const std::string& name, std::string* error) {
   // The window as it opens, after its first USB poll.
   main.EnsureInitialised();
   main.show();

@@ -35,7 +35,6 @@ bool SaveDialogScreenshot(CZentroDlg& main, const std::string& name, const std::
 // --screenshot OUT [NAME]: OUT ending in ".png" gets the picture of dialog
 // NAME (default "main-window"); any other OUT is a folder (made if missing)
 // that gets NAME.png of every dialog. Opens the main window first.
-bool RunScreenshots(CZentroDlg& main, const std::string& out, const std::string& name,
-                    std::string* error);
+bool RunScreenshots(CZentroDlg& main, const std::string& out, const std::string& name, std::string* error);
 
 }  // namespace app

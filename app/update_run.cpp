@@ -84,8 +84,8 @@ enum class StepEnd { kNext, kEndRun };
 
 // One image step. Appends to *summary; returns kEndRun for the early ends
 // (USB lost before a USB image, COM port not connected before a UART image).
-StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder,
-                     std::string* summary, RunReport* report, RunOutcome* earlyOutcome) {
+StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder, std::string* summary,
+                     RunReport* report, RunOutcome* earlyOutcome) {
   const ImageStepTexts& t = StepTexts(step);
   const bool voice = step == ImageStep::kVoice;
   StepResult& result = report->steps[static_cast<int>(step)];
@@ -123,8 +123,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
       *summary += t.markerSummary;
       result = StepResult::kBadMarker;
       return StepEnd::kNext;
-    case update::HeaderStatus::kOk:
-      break;
+    case update::HeaderStatus::kOk: break;
   }
 
   for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(line);
@@ -171,8 +170,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
 
 }  // namespace
 
-const char* const kTextUsbNotConnected =
-    "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!";
+const char* const kTextUsbNotConnected = "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!";
 const char* const kTextSelectFiles = "请选择要升级的文件！";
 const char* const kTextUnpacking = "正在解压升级程序...\r\n";
 const char* const kTextPackageMismatch = "数据与下载工具不配对，请更换数据！";
@@ -274,8 +272,7 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
   };
 
   RunOutcome early = RunOutcome::kCompleted;
-  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap,
-                                            ImageStep::kSoftware};
+  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap, ImageStep::kSoftware};
   for (int i = 0; i < kImageStepCount; ++i) {
     if (stopped()) return;
     const ImageStep step = order[i];

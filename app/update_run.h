@@ -23,15 +23,15 @@ constexpr int kImageStepCount = 3;
 
 // Fixed values of one image step (texts exactly as the user sees them).
 struct ImageStepTexts {
-  const char* imageName;         // file name inside the update package
-  const char* missingNote;       // followed by "\r\n" when the file is missing
+  const char* imageName;    // file name inside the update package
+  const char* missingNote;  // followed by "\r\n" when the file is missing
   const char* openFailSummary;
   const char* shortReadNote;
   const char* shortReadSummary;
   const char* markerNote;
   const char* markerSummary;
   const char* startNote;
-  const char* displayName;       // shown by the USB download dialog
+  const char* displayName;  // shown by the USB download dialog
   const char* passedNote;
   const char* passedSummary;
   const char* failedNote;
@@ -40,17 +40,17 @@ struct ImageStepTexts {
 const ImageStepTexts& StepTexts(ImageStep step);
 
 // Texts of the run outside the image steps.
-extern const char* const kTextUsbNotConnected;   // box: no device at the start
-extern const char* const kTextSelectFiles;       // box: nothing selected
-extern const char* const kTextUnpacking;         // note
-extern const char* const kTextPackageMismatch;   // unpack failure box
-extern const char* const kTextUnpacked;          // note
-extern const char* const kTextUsbDisconnect;     // box, lost USB before a USB image
-extern const char* const kTextComDisconnect;     // box, COM port not connected
+extern const char* const kTextUsbNotConnected;  // box: no device at the start
+extern const char* const kTextSelectFiles;      // box: nothing selected
+extern const char* const kTextUnpacking;        // note
+extern const char* const kTextPackageMismatch;  // unpack failure box
+extern const char* const kTextUnpacked;         // note
+extern const char* const kTextUsbDisconnect;    // box, lost USB before a USB image
+extern const char* const kTextComDisconnect;    // box, COM port not connected
 // Box when the temporary folder cannot be made or written (followed by a
 // line saying where and why): not the package's fault.
 extern const char* const kTextTempFolderFailed;
-extern const char* const kPackageName;           // "qdpk.dll"
+extern const char* const kPackageName;  // "qdpk.dll"
 
 // What the run needs of its front end. Every call comes on the run's thread.
 class UpdateRunHost {
@@ -104,21 +104,21 @@ class UpdateRunHost {
 
 // How a run ended.
 enum class RunOutcome {
-  kBusy,             // another run was active: nothing done
-  kUsbAbsent,        // no USB device at the start: nothing done
-  kNothingSelected,  // no image selected: nothing done
-  kNoKeys,           // no variant keys installed: nothing unpacked
-  kTempFolderFailed, // the temporary folder could not be made or written
-  kUnpackFailed,     // the package did not unpack (another variant's, broken)
-  kUsbDisconnected,  // lost USB before a USB image: early end
-  kComDisconnected,  // COM port not connected for a UART image: early end
-  kStopped,          // the user asked to stop: ended between images
-  kCompleted,        // every step ran and the summary was shown
+  kBusy,              // another run was active: nothing done
+  kUsbAbsent,         // no USB device at the start: nothing done
+  kNothingSelected,   // no image selected: nothing done
+  kNoKeys,            // no variant keys installed: nothing unpacked
+  kTempFolderFailed,  // the temporary folder could not be made or written
+  kUnpackFailed,      // the package did not unpack (another variant's, broken)
+  kUsbDisconnected,   // lost USB before a USB image: early end
+  kComDisconnected,   // COM port not connected for a UART image: early end
+  kStopped,           // the user asked to stop: ended between images
+  kCompleted,         // every step ran and the summary was shown
 };
 
 // Result of one image step.
 enum class StepResult {
-  kNotRun,       // not selected (or the run ended before it)
+  kNotRun,  // not selected (or the run ended before it)
   kPassed,
   kMissing,      // image could not be opened
   kShort,        // fewer than 15 bytes

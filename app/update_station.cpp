@@ -53,8 +53,7 @@ StationReport RunStation(StationHost& host, int count) {
     device.run = run.UpdateDevice(UpdateRun::Images::kKeep);
     device.elapsedMs = host.Ticks() - start;
     // A run the user stopped after its last image counts by what it sent.
-    bool passed = device.run.outcome == RunOutcome::kCompleted ||
-                  device.run.outcome == RunOutcome::kStopped;
+    bool passed = device.run.outcome == RunOutcome::kCompleted || device.run.outcome == RunOutcome::kStopped;
     bool any = false;
     for (int i = 0; i < kImageStepCount; ++i) {
       if (!device.wanted[i]) continue;

@@ -22,10 +22,10 @@ namespace app {
 
 // One device's pass through the station.
 struct DeviceReport {
-  int number = 0;        // 1 for the first device of the station, ...
+  int number = 0;  // 1 for the first device of the station, ...
   std::time_t started = 0;
-  DWORD elapsedMs = 0;   // from its arrival to the end of its run
-  RunReport run;         // the image steps on this device
+  DWORD elapsedMs = 0;  // from its arrival to the end of its run
+  RunReport run;        // the image steps on this device
   // The steps selected when the device's run began: the images it must get.
   std::array<bool, kImageStepCount> wanted{false, false, false};
   // Every wanted image reached the device.
@@ -44,9 +44,7 @@ struct StationReport {
 
   int Devices() const { return passed + failed; }
   // Every device passed, and there was at least one.
-  bool AllPassed() const {
-    return outcome == RunOutcome::kCompleted && failed == 0 && passed > 0;
-  }
+  bool AllPassed() const { return outcome == RunOutcome::kCompleted && failed == 0 && passed > 0; }
 };
 
 class StationHost : public UpdateRunHost {

@@ -101,13 +101,20 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
           {IDC_STATIC, CtlKind::GroupBox, "选择加密方式", 6, 27, 337, 32, false, 0, nullptr},
           {IDC_VARIANT_A + 0, CtlKind::RadioButton, "加密A", 14, 42, 36, 10, false, kCtlGroup,
            ON_CTL(&D::OnVariantA)},
-          {IDC_VARIANT_A + 1, CtlKind::RadioButton, "加密B", 59, 42, 36, 10, false, 0, ON_CTL(&D::OnVariantB)},
-          {IDC_VARIANT_A + 2, CtlKind::RadioButton, "加密C", 103, 42, 36, 10, false, 0, ON_CTL(&D::OnVariantC)},
-          {IDC_VARIANT_A + 3, CtlKind::RadioButton, "加密D", 143, 41, 36, 10, false, 0, ON_CTL(&D::OnVariantD)},
-          {IDC_VARIANT_A + 4, CtlKind::RadioButton, "加密E", 183, 41, 36, 10, false, 0, ON_CTL(&D::OnVariantE)},
-          {IDC_VARIANT_A + 5, CtlKind::RadioButton, "加密F", 223, 41, 36, 10, false, 0, ON_CTL(&D::OnVariantF)},
-          {IDC_VARIANT_A + 6, CtlKind::RadioButton, "加密G", 268, 41, 36, 10, false, 0, ON_CTL(&D::OnVariantG)},
-          {IDC_VARIANT_A + 7, CtlKind::RadioButton, "加密H", 303, 41, 36, 10, false, 0, ON_CTL(&D::OnVariantH)},
+          {IDC_VARIANT_A + 1, CtlKind::RadioButton, "加密B", 59, 42, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantB)},
+          {IDC_VARIANT_A + 2, CtlKind::RadioButton, "加密C", 103, 42, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantC)},
+          {IDC_VARIANT_A + 3, CtlKind::RadioButton, "加密D", 143, 41, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantD)},
+          {IDC_VARIANT_A + 4, CtlKind::RadioButton, "加密E", 183, 41, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantE)},
+          {IDC_VARIANT_A + 5, CtlKind::RadioButton, "加密F", 223, 41, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantF)},
+          {IDC_VARIANT_A + 6, CtlKind::RadioButton, "加密G", 268, 41, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantG)},
+          {IDC_VARIANT_A + 7, CtlKind::RadioButton, "加密H", 303, 41, 36, 10, false, 0,
+           ON_CTL(&D::OnVariantH)},
       }};
   return t;
 }
@@ -207,7 +214,8 @@ void CZentroDlg::GetProgramFolder(char* buffer) {
   std::string folder = platform::ProgramFolder();
   std::strncpy(buffer, folder.c_str(), 255);
   // Keep the folder up to its last separator (the path may have been cut).
-  if (char* last = std::strrchr(buffer, '/')) std::memset(last + 1, 0, 255 - static_cast<size_t>(last + 1 - buffer));
+  if (char* last = std::strrchr(buffer, '/'))
+    std::memset(last + 1, 0, 255 - static_cast<size_t>(last + 1 - buffer));
 }
 
 // ------------------------------------------------------------------ ports

@@ -29,8 +29,8 @@
 #include "link/usb_access.h"  // g_hUsbLib, g_hMainWnd, zlink::WM_MAIN_NOTIFY
 #include "link/variants.h"    // g_nDeviceVariant
 #include "platform/library.h"
-#include "platform/serial_ports.h"
 #include "platform/qt/dialog.h"
+#include "platform/serial_ports.h"
 #include "ui/gradient_progress_ctrl.h"
 
 // WM_MAIN_NOTIFY (WM_USER+2), posted to the main window:
@@ -93,32 +93,32 @@ class CZentroDlg : public CDialog {
   static const DialogTemplate& TemplateOf();
 
   // ---- members, in declaration order -------------------------------------
-  CSetComDlg m_setCom;          // port number and speed (the store; never shown)
-  CComm m_comm;                 // the COM port of Connect and the UART download
-  int m_bConnected = 0;         // 1 while Connect holds the port open
-  CComboBox m_cbComPort;        // 1019
-  CListBox m_lbStatus;          // 1003
+  CSetComDlg m_setCom;            // port number and speed (the store; never shown)
+  CComm m_comm;                   // the COM port of Connect and the UART download
+  int m_bConnected = 0;           // 1 while Connect holds the port open
+  CComboBox m_cbComPort;          // 1019
+  CListBox m_lbStatus;            // 1003
   std::string m_strDownloadPath;  // text of 1011
   std::string m_strVoicePath;
   std::string m_strMapPath;
-  QIcon m_hIcon;                // icon 128
-  ui::CGradientProgressCtrl m_progress;  // 1014
-  CButton m_btnUpdate;          // 1010
-  QPixmap m_bmpBackground;      // bitmap 1024, loaded at initialisation
-  CComboBox m_cbSpeed;          // 1020
-  CEdit m_edtConsole;           // 1026
-  CButton m_btnConnect;         // 1025
+  QIcon m_hIcon;                          // icon 128
+  ui::CGradientProgressCtrl m_progress;   // 1014
+  CButton m_btnUpdate;                    // 1010
+  QPixmap m_bmpBackground;                // bitmap 1024, loaded at initialisation
+  CComboBox m_cbSpeed;                    // 1020
+  CEdit m_edtConsole;                     // 1026
+  CButton m_btnConnect;                   // 1025
   std::string m_strUsbStatus = "USB: x";  // text of 1045
-  CEdit m_edtReceive;           // 1035, receive log
+  CEdit m_edtReceive;                     // 1035, receive log
   std::atomic<BYTE> m_bUsbPresent{0};     // set by the USB poll
-  CButton m_btnReadUsb;         // 1060
+  CButton m_btnReadUsb;                   // 1060
   std::atomic<BYTE> m_bReaderRunning{0};  // cleared by the USB reader thread at its end
-  int m_nVoice = 0;             // check 1068
-  int m_nData = 0;              // check 1069
-  int m_nSoftware = 0;          // check 1067
-  std::string m_strNotes;       // text of 1070
-  int m_nRadio = 3;             // radio group 1071
-  char m_szProgramFolder[1024] = {};  // ends in '/'; at most 256 bytes used
+  int m_nVoice = 0;                       // check 1068
+  int m_nData = 0;                        // check 1069
+  int m_nSoftware = 0;                    // check 1067
+  std::string m_strNotes;                 // text of 1070
+  int m_nRadio = 3;                       // radio group 1071
+  char m_szProgramFolder[1024] = {};      // ends in '/'; at most 256 bytes used
   // While an update run of this window is active: Update stays disabled,
   // and closing the window asks whether to stop (yes: the run ends after
   // the image being sent, cleans up, and the window closes).
@@ -143,10 +143,10 @@ class CZentroDlg : public CDialog {
   // ---- handlers ----------------------------------------------------------
   void OnReset();
   void OnBrowse();
-  void OnUpdate();          // zentro_dlg_update.cpp
-  void OnConnect();         // zentro_dlg_uart.cpp
-  void OnReadUsb();         // zentro_dlg_usb.cpp
-  void UsbPollTimer();      // zentro_dlg_usb.cpp (timer 1)
+  void OnUpdate();      // zentro_dlg_update.cpp
+  void OnConnect();     // zentro_dlg_uart.cpp
+  void OnReadUsb();     // zentro_dlg_usb.cpp
+  void UsbPollTimer();  // zentro_dlg_usb.cpp (timer 1)
   void OnComPortChange();
   void OnSpeedChange();
   void OnVoiceCheck();

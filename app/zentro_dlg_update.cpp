@@ -8,8 +8,8 @@
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
-#include "link/usb_download.h"
 #include "link/gui/download_status_dialog.h"
+#include "link/usb_download.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 
@@ -24,9 +24,7 @@ class WindowRunHost : public app::UpdateRunHost {
   int SoftwareSelected() override { return dlg_.m_nSoftware; }
   bool UsbPresent() override { return dlg_.m_bUsbPresent.load() != 0; }
   bool ComConnected() override { return dlg_.m_comm.m_bRunning != 0; }
-  std::string PackagePath() override {
-    return std::string(dlg_.m_szProgramFolder) + app::kPackageName;
-  }
+  std::string PackagePath() override { return std::string(dlg_.m_szProgramFolder) + app::kPackageName; }
 
   void Note(const std::string& text) override {
     dlg_.m_strNotes += text;
@@ -51,8 +49,7 @@ class WindowRunHost : public app::UpdateRunHost {
     dlg_.UpdateData(FALSE);
   }
 
-  bool RunUsbDownload(app::ImageStep, const std::string& imagePath,
-                      const std::string& displayName) override {
+  bool RunUsbDownload(app::ImageStep, const std::string& imagePath, const std::string& displayName) override {
     CUsbDwn dwn(imagePath, displayName, nullptr);  // no parent, as the run creates it
     dwn.DoModal();
     // Passed only when the handshake passed and every byte went out; a pipe

@@ -38,9 +38,7 @@ class ReaderRelay : public platform::MessageWindow {
 // through the relay.
 class UsbReadHelper : public QObject {
  public:
-  explicit UsbReadHelper(CZentroDlg* wnd) : QObject(wnd), relay_(wnd) {
-    setObjectName("UsbReadHelper");
-  }
+  explicit UsbReadHelper(CZentroDlg* wnd) : QObject(wnd), relay_(wnd) { setObjectName("UsbReadHelper"); }
   ~UsbReadHelper() override { reader_.Stop(); }
 
   void SetPresent(bool present) { present_.store(present); }

@@ -36,7 +36,8 @@ struct Fixture {
     dir = templ;
     for (int k = 0; k < kPictures; ++k) {
       const std::string path = dir + "/pic" + std::to_string(k) + ".bmp";
-      const auto bytes = testsupport::MakeBitmap(kWidth, kHeight, testsupport::MixedPixels(kWidth, kHeight, k + 1));
+      const auto bytes =
+          testsupport::MakeBitmap(kWidth, kHeight, testsupport::MixedPixels(kWidth, kHeight, k + 1));
       std::FILE* f = std::fopen(path.c_str(), "wb");
       if (!f) return;
       std::fwrite(bytes.data(), 1, bytes.size(), f);

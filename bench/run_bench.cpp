@@ -59,8 +59,7 @@ class BenchHost : public app::UpdateRunHost {
     } quiet;
     zlink::UsbTransferResult result;
     std::string error;
-    bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(g_nDeviceVariant), &quiet, &error,
-                                    &result);
+    bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(g_nDeviceVariant), &quiet, &error, &result);
     transferMs += result.elapsedMs;
     passed += ok;
     return ok;

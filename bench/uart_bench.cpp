@@ -54,9 +54,7 @@ void Report(benchmark::State& state, size_t bytes, double seconds) {
 
 // The device protocol's own fixed pauses: 100 + 700 ms before the first
 // packet, 1 ms before each packet, 500 ms before 'q'.
-double FixedPauseSeconds(size_t bytes) {
-  return 1.3 + 0.001 * static_cast<double>((bytes + 1023) / 1024);
-}
+double FixedPauseSeconds(size_t bytes) { return 1.3 + 0.001 * static_cast<double>((bytes + 1023) / 1024); }
 
 // The stored image must hold the whole payload, or the figure means nothing.
 bool StoredWhole(const sim::SimProcess& device, size_t bytes) {

@@ -104,9 +104,7 @@ void RemoveOutputs(const Fixture& f) {
   ::unlink(f.copy.c_str());
 }
 
-bool Unpack(const Fixture& f) {
-  return update::UnpackUpdatePackage(f.package, kKey, f.out) == 1;
-}
+bool Unpack(const Fixture& f) { return update::UnpackUpdatePackage(f.package, kKey, f.out) == 1; }
 
 bool Copy(const Fixture& f) {
   std::FILE* in = std::fopen(f.package.c_str(), "rb");

@@ -107,9 +107,9 @@ HANDLE OpenPipe00() {
 }
 
 struct Figures {
-  double download = 0, plain = 0;          // bytes/s, into the storing device
-  double engineRaw = 0, rawSocket = 0;     // bytes/s, into the raw sink
-  double ratio = 0, rawRatio = 0;          // median of the rounds' ratios
+  double download = 0, plain = 0;       // bytes/s, into the storing device
+  double engineRaw = 0, rawSocket = 0;  // bytes/s, into the raw sink
+  double ratio = 0, rawRatio = 0;       // median of the rounds' ratios
   double loadMs = 0, handshakeMs = 0;
   long peakRssKiB = 0, baseRssKiB = 0;
   int rounds = 0, rawRounds = 0;
@@ -299,7 +299,10 @@ void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UsbDownloadAgainstPlainWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_TransferAgainstPlainWritesIntoRawSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TransferAgainstPlainWritesIntoRawSink)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace
 
@@ -309,8 +312,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   const Figures& f = g_figures;
   if (f.download > 0 && f.plain > 0) {
-    std::printf("\n64 MiB image into the storing device, %d rounds (medians; the ratio is the median of\n"
-                "the rounds' ratios):\n", f.rounds);
+    std::printf(
+        "\n64 MiB image into the storing device, %d rounds (medians; the ratio is the median of\n"
+        "the rounds' ratios):\n",
+        f.rounds);
     std::printf("  USB download %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f (goal >= 0.8)\n",
                 f.download / (1 << 20), f.plain / (1 << 20), f.ratio);
     std::printf("  loading the image beforehand %.1f ms, PIPE00 and the handshake %.1f ms\n", f.loadMs,
@@ -320,9 +325,10 @@ int main(int argc, char** argv) {
                 kPayload >> 20);
   }
   if (f.engineRaw > 0 && f.rawSocket > 0)
-    std::printf("Into the raw sink (counts, stores nothing), %d rounds:\n"
-                "  transfer engine %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f\n",
-                f.rawRounds, f.engineRaw / (1 << 20), f.rawSocket / (1 << 20), f.rawRatio);
+    std::printf(
+        "Into the raw sink (counts, stores nothing), %d rounds:\n"
+        "  transfer engine %.1f MiB/s, plain writes %.1f MiB/s: ratio %.3f\n",
+        f.rawRounds, f.engineRaw / (1 << 20), f.rawSocket / (1 << 20), f.rawRatio);
   benchmark::Shutdown();
   return 0;
 }

@@ -120,7 +120,8 @@ struct Fixture {
     seconds16 = static_cast<double>(ReadWave(Speech(16000)).size()) / 16000;
   }
   std::string Speech(int rate) const { return dir / ("speech" + std::to_string(rate) + ".wav"); }
-  int Call(EntryFn fn, const char* verb, int bits, const std::string& in, const std::string& out, int rate = 0) {
+  int Call(EntryFn fn, const char* verb, int bits, const std::string& in, const std::string& out,
+           int rate = 0) {
     const std::string b = "-" + std::to_string(bits), r = std::to_string(rate);
     const char* argv[5] = {verb, b.c_str(), in.c_str(), out.c_str(), r.c_str()};
     int status = 0;
@@ -168,7 +169,8 @@ void BM_Quality(benchmark::State& state) {
     const std::vector<double> x = ReadWave(in);
     for (int bits : {4, 3}) {
       const std::string enc = f.dir / "q.enc", dec = f.dir / "q.wav";
-      if (f.Call(f.encoder, "Encode", bits, in, enc) != 0 || f.Call(f.decoder, "Decode", bits, enc, dec, rate) != 0) {
+      if (f.Call(f.encoder, "Encode", bits, in, enc) != 0 ||
+          f.Call(f.decoder, "Decode", bits, enc, dec, rate) != 0) {
         state.SkipWithError("Encoder or Decoder failed");
         return;
       }

@@ -50,7 +50,8 @@ int RunHdrgen(const cli::Args& args) {
                            "; it takes no --offset");
   request.offsetText = args.Value("--offset", option->offsetText);
   bool uart = false;
-  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart)) return args.UsageError("--port takes usb or uart");
+  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart))
+    return args.UsageError("--port takes usb or uart");
   request.port = uart ? update::PORT_UART : update::PORT_USB;
   bool nand = false;
   if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
@@ -59,8 +60,8 @@ int RunHdrgen(const cli::Args& args) {
   request.path = args.Positionals()[0];
 
   PrintedReport report;
-  report.AppendReport(tools::OptionReportLine(
-      *option, tools::AnnouncedOffset(*option, option->offsetText, option->offset)));
+  report.AppendReport(
+      tools::OptionReportLine(*option, tools::AnnouncedOffset(*option, option->offsetText, option->offset)));
   const bool done = tools::ConvertHeader(request, &report);
   std::fflush(stdout);
   if (done) return 0;

@@ -28,8 +28,7 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
     case update::HeaderRead::kNotRegular:
       *reason = path + " is not a regular file";
       return ImageTextResult::kUnreadable;
-    case update::HeaderRead::kOk:
-      break;
+    case update::HeaderRead::kOk: break;
   }
   update::DownloadHeader header;
   const update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, &header);

@@ -30,9 +30,9 @@ bool JsonOutput() { return g_json.load(); }
 void EmitEvent(const std::string& event, const Json& fields) {
   Json line = Json::object();
   line["event"] = event;
-  line["t_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - g_start)
-                     .count();
+  line["t_ms"] =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start)
+          .count();
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   std::lock_guard<std::mutex> lock(g_jsonMutex);
@@ -86,8 +86,7 @@ std::string TimeLeftText(long long seconds) {
   if (seconds < 0) return "";
   char buf[48];
   if (seconds >= 3600) {
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
   } else {
     std::snprintf(buf, sizeof buf, "%lld:%02lld", seconds / 60, seconds % 60);
   }

@@ -97,8 +97,8 @@ int Fail(const std::string& what) {
 }
 
 int Usage(const std::string& command, const std::string& what) {
-  std::fprintf(stderr, "zentro-tool %s: %s (see 'zentro-tool %s --help')\n", command.c_str(),
-               what.c_str(), command.c_str());
+  std::fprintf(stderr, "zentro-tool %s: %s (see 'zentro-tool %s --help')\n", command.c_str(), what.c_str(),
+               command.c_str());
   return 2;
 }
 
@@ -127,7 +127,7 @@ int Args::UsageError(const std::string& what) const { return Usage(command_->nam
 int RunCommand(const Command& command, const std::vector<std::string>& arguments) {
   Args args(command);
   std::map<std::string, std::string> common;  // --variant, --keys
-  std::string error;  // the first usage error
+  std::string error;                          // the first usage error
   bool help = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -180,7 +180,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
   const cli::Positionals& wanted = command.positionals;
   if (count < wanted.min || (wanted.max >= 0 && count > wanted.max)) {
     if (!wanted.wrongCount.empty()) return Usage(command.name, wanted.wrongCount);
-    if (count > wanted.max) return Usage(command.name, "unexpected argument '" + args.positionals_[wanted.max] + "'");
+    if (count > wanted.max)
+      return Usage(command.name, "unexpected argument '" + args.positionals_[wanted.max] + "'");
     return Usage(command.name, "expected at least " + std::to_string(wanted.min) + " argument(s)");
   }
   return command.run(args);

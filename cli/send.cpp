@@ -156,15 +156,10 @@ bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::st
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
   switch (update::ReadHeaderBytes(path, bytes, &n)) {
-    case update::HeaderRead::kOpenFailed:
-      *error = "cannot open the image";
-      return false;
-    case update::HeaderRead::kNotRegular:
-      *error = "not a regular file";
-      return false;
+    case update::HeaderRead::kOpenFailed: *error = "cannot open the image"; return false;
+    case update::HeaderRead::kNotRegular: *error = "not a regular file"; return false;
     case update::HeaderRead::kOk:
-    case update::HeaderRead::kReadFailed:
-      break;
+    case update::HeaderRead::kReadFailed: break;
   }
   update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
   if (status != update::HeaderStatus::kOk) {
@@ -176,14 +171,10 @@ bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::st
 
 const char* FlashName(int flash) {
   switch (flash) {
-    case update::FLASH_EFLASH:
-      return "e-flash";
-    case update::FLASH_SERIAL:
-      return "Serial flash";
-    case update::FLASH_NAND:
-      return "NAND flash";
-    default:
-      return "unknown flash";
+    case update::FLASH_EFLASH: return "e-flash";
+    case update::FLASH_SERIAL: return "Serial flash";
+    case update::FLASH_NAND: return "NAND flash";
+    default: return "unknown flash";
   }
 }
 
@@ -220,8 +211,7 @@ int RunSend(const cli::Args& args) {
                                                 {"flash", FlashName(header.flashMemory)},
                                                 {"variant", std::string(1, variant)}});
       } else {
-        std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory),
-                    variant);
+        std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory), variant);
         std::fflush(stdout);
       }
       if (!keysInstalled) {
@@ -230,8 +220,8 @@ int RunSend(const cli::Args& args) {
       }
       UsbProgress progress(path);
       zlink::UsbTransferResult result;
-      bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(args.Variant()), &progress, &error,
-                                      &result);
+      bool ok =
+          zlink::RunUsbDownload(path, static_cast<unsigned>(args.Variant()), &progress, &error, &result);
       progress.Finish();
       ImageResult(path, ok, ok ? "" : error, &result);
       if (!ok) {

@@ -82,8 +82,8 @@ class ProgressLine {
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kWidth - filled), '.');
     if (lead == '\r') std::fputc('\r', stdout);
-    std::fprintf(stdout, "  %s [%s] %3d%%  %s  %s", label_.c_str(), bar.c_str(), percent_,
-                 bytes_.c_str(), speed_.c_str());
+    std::fprintf(stdout, "  %s [%s] %3d%%  %s  %s", label_.c_str(), bar.c_str(), percent_, bytes_.c_str(),
+                 speed_.c_str());
     if (!left_.empty()) std::fprintf(stdout, "  %s left", left_.c_str());
     if (lead == '\n') {
       std::fputc('\n', stdout);
@@ -142,8 +142,7 @@ class UsbProgress : public zlink::UsbDownloadReporter {
 
 class UartProgressPrinter : public zlink::UartProgress {
  public:
-  UartProgressPrinter(ProgressLine* line, cli::ProgressEvents* events)
-      : line_(line), events_(events) {}
+  UartProgressPrinter(ProgressLine* line, cli::ProgressEvents* events) : line_(line), events_(events) {}
   void StatusLine(const std::string& text, bool replacesLast) override {
     // The per-packet "Download Size..." line is the progress bar here.
     if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
@@ -161,8 +160,7 @@ class UartProgressPrinter : public zlink::UartProgress {
       return;
     }
     char bytes[64], speed[32];
-    std::snprintf(bytes, sizeof bytes, "%lluK/%lluK",
-                  static_cast<unsigned long long>(info.sentBytes / 1024),
+    std::snprintf(bytes, sizeof bytes, "%lluK/%lluK", static_cast<unsigned long long>(info.sentBytes / 1024),
                   static_cast<unsigned long long>(info.fileLength / 1024));
     std::snprintf(speed, sizeof speed, "%.0fKB/s", info.bytesPerSecond / 1024.0);
     line_->SetTimeLeft(cli::TimeLeftText(cli::SecondsLeft(info.sentBytes, info.fileLength, rate)));
@@ -325,8 +323,8 @@ class CliUpdateHost : public app::StationHost {
     UsbProgress progress(line.get(), events.get());
     std::string error;
     zlink::UsbTransferResult result;
-    bool ok = zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress,
-                                    &error, &result);
+    bool ok =
+        zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
     if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
@@ -432,9 +430,8 @@ class CliUpdateHost : public app::StationHost {
         images += " failed (" + StepReason(r, detail_[i], device.run.outcome) + ")";
       }
     }
-    std::printf("device %d: %s (%s, %.1f s): %s\n", device.number,
-                device.passed ? "passed" : "failed", LocalTime(device.started, "%H:%M:%S").c_str(),
-                seconds, images.c_str());
+    std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
+                LocalTime(device.started, "%H:%M:%S").c_str(), seconds, images.c_str());
     std::fflush(stdout);
   }
   void WaitingForUnplug(int number) override {

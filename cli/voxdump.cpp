@@ -32,8 +32,8 @@ std::vector<std::string> HeaderNames(const std::string& imagePath) {
     for (char c : line) {
       if (c == '\t' || c == '\r' || c == ',') continue;
       // Only what is safe in a file name.
-      const bool safe = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        c == '_' || c == '-';
+      const bool safe =
+          (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
       name += safe ? c : '_';
     }
     names.push_back(name);
@@ -111,7 +111,8 @@ int RunVoxdump(const cli::Args& args) {
     std::remove(encoded.c_str());
     if (r != 0) {
       std::fflush(stdout);
-      cli::Fail("decoding file " + std::to_string(k) + " to " + wave + " failed (code " + std::to_string(r) + ")");
+      cli::Fail("decoding file " + std::to_string(k) + " to " + wave + " failed (code " + std::to_string(r) +
+                ")");
       status = 1;
       continue;
     }

@@ -71,7 +71,8 @@ int RunVoxgen(const cli::Args& args) {
   bool nand = false, uart = false;
   if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
     return args.UsageError("--flash takes serial or nand");
-  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart)) return args.UsageError("--port takes usb or uart");
+  if (!cli::ParsePortName(args.Value("--port", "usb"), &uart))
+    return args.UsageError("--port takes usb or uart");
   run.flashType = nand ? 1 : 0;
   run.portType = uart ? 1 : 0;
   run.outputName = args.Value("-o", "VOXA_DATA.HDR");
@@ -85,8 +86,7 @@ int RunVoxgen(const cli::Args& args) {
   CWaveInfo info("");
   for (std::string wave : args.Positionals()) {
     std::string bits = "4";
-    if (wave.size() > 2 && wave[wave.size() - 2] == ':' &&
-        (wave.back() == '3' || wave.back() == '4')) {
+    if (wave.size() > 2 && wave[wave.size() - 2] == ':' && (wave.back() == '3' || wave.back() == '4')) {
       bits = wave.substr(wave.size() - 1);
       wave.resize(wave.size() - 2);
     }

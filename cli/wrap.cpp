@@ -59,8 +59,8 @@ int RunWrap(const cli::Args& args) {
   std::fclose(source);
   if (written != 0) {
     target.Abort();
-    return cli::Fail(readError ? "cannot read " + in : in + " changed while it was read, or " +
-                                                           out + " cannot be written");
+    return cli::Fail(readError ? "cannot read " + in
+                               : in + " changed while it was read, or " + out + " cannot be written");
   }
   if (!target.Commit(&error)) return cli::Fail(error);
 

@@ -30,7 +30,8 @@ std::string Repaired(std::string_view line) {
   if (bytes - 5 > 255) return s;
   s.replace(1, 2, Hex2(static_cast<unsigned>(bytes - 5)));
   unsigned sum = 0;
-  for (std::size_t i = 0; i + 1 < bytes; ++i) sum += static_cast<unsigned>(tools::HexPairToByte(s[1 + 2 * i], s[2 + 2 * i]));
+  for (std::size_t i = 0; i + 1 < bytes; ++i)
+    sum += static_cast<unsigned>(tools::HexPairToByte(s[1 + 2 * i], s[2 + 2 * i]));
   s.replace(s.size() - 2, 2, Hex2((0x100 - (sum & 0xFF)) & 0xFF));
   return s;
 }
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.Length() > tools::kHexImageSize || reader.Length() % tools::kHexLengthUnit != 0) std::abort();
   if (reader.Length() < reader.HighWater()) std::abort();
   static const std::uint8_t kZeros[tools::kHexImageSize] = {};
-  if (std::memcmp(reader.image().data() + reader.HighWater(), kZeros, tools::kHexImageSize - reader.HighWater()) != 0)
+  if (std::memcmp(reader.image().data() + reader.HighWater(), kZeros,
+                  tools::kHexImageSize - reader.HighWater()) != 0)
     std::abort();
   return 0;
 }

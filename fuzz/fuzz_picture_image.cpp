@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   update::DownloadHeader h;
   h.port = update::PORT_USB;
   h.flashMemory = (data[0] & 1) ? update::FLASH_NAND : update::FLASH_SERIAL;
-  h.startAddress = static_cast<std::int32_t>(data[1] | data[2] << 8 | data[3] << 16 | static_cast<std::uint32_t>(data[4]) << 24);
+  h.startAddress = static_cast<std::int32_t>(data[1] | data[2] << 8 | data[3] << 16 |
+                                             static_cast<std::uint32_t>(data[4]) << 24);
   const update::HeaderBlock block = update::EncodeHeaderBlock(h);
   std::vector<std::uint8_t> file(block.begin(), block.end());
   file.insert(file.end(), data + 5, data + size);
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (image.pictures.empty()) std::abort();
   for (std::size_t k = 0; k < std::min<std::size_t>(image.pictures.size(), 8); ++k) {
     const imgtool::PictureEntry& e = image.pictures[k];
-    if (e.offset < 0 || e.offset + 4 + 3 * static_cast<std::int64_t>(e.runs) > image.payloadLength) std::abort();
+    if (e.offset < 0 || e.offset + 4 + 3 * static_cast<std::int64_t>(e.runs) > image.payloadLength)
+      std::abort();
     imgtool::Picture picture;
     if (imgtool::ReadPicture(read, e, &picture, &why) &&
         picture.pixels.size() != static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height))

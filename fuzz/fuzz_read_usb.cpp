@@ -20,7 +20,7 @@
 
 namespace {
 
-int g_pipe01 = -1;  // what the next open_file("PIPE01") hands out
+int g_pipe01 = -1;                        // what the next open_file("PIPE01") hands out
 constexpr std::size_t kMaxPackets = 128;  // well within the socket's buffer
 
 }  // namespace
@@ -62,15 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t delivered = 0;
   std::size_t looks = 0;
   const std::size_t maxLooks = packets.size() * 4 + 16;
-  zlink::UsbReadLoop(
-      [&] { return delivered < packets.size() && ++looks <= maxLooks; },
-      [&](char* text) {
-        if (delivered >= packets.size()) std::abort();
-        const auto& p = packets[delivered++];
-        if (std::memcmp(text, p.data(), p.size()) != 0 || text[p.size()] != '\0') std::abort();
-        std::free(text);
-      });
-  if (g_pipe01 >= 0) std::abort();  // the reader never opened its pipe
+  zlink::UsbReadLoop([&] { return delivered < packets.size() && ++looks <= maxLooks; },
+                     [&](char* text) {
+                       if (delivered >= packets.size()) std::abort();
+                       const auto& p = packets[delivered++];
+                       if (std::memcmp(text, p.data(), p.size()) != 0 || text[p.size()] != '\0') std::abort();
+                       std::free(text);
+                     });
+  if (g_pipe01 >= 0) std::abort();                // the reader never opened its pipe
   if (delivered != packets.size()) std::abort();  // a packet was lost
   return 0;
 }

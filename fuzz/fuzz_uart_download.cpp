@@ -58,7 +58,8 @@ const Image& ImageNo(int n) {
         image.bytes[i] = static_cast<std::uint8_t>(i * 31 + 7 + i / 1024);
       std::FILE* f = std::fopen(image.path.c_str(), "wb");
       if (!f) std::abort();
-      if (!image.bytes.empty() && std::fwrite(image.bytes.data(), 1, image.bytes.size(), f) != image.bytes.size())
+      if (!image.bytes.empty() &&
+          std::fwrite(image.bytes.data(), 1, image.bytes.size(), f) != image.bytes.size())
         std::abort();
       std::fclose(f);
     }
@@ -74,7 +75,8 @@ std::uint16_t Crc16(const std::uint8_t* p, std::size_t n) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < n; ++i) {
     crc ^= static_cast<std::uint16_t>(p[i] << 8);
-    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+    for (int b = 0; b < 8; ++b)
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
   }
   return crc;
 }
@@ -142,7 +144,8 @@ class FuzzHost : public zlink::UartDownloadHost {
 // Checks what went out on the line against the image and the result.
 void CheckLine(const Bytes& out, const Bytes& image, zlink::UartResult result) {
   static const std::string kUpgrade = "upgrade\r";
-  if (out.size() < kUpgrade.size() || !std::equal(kUpgrade.begin(), kUpgrade.end(), out.begin())) std::abort();
+  if (out.size() < kUpgrade.size() || !std::equal(kUpgrade.begin(), kUpgrade.end(), out.begin()))
+    std::abort();
   std::size_t at = kUpgrade.size();
   const std::size_t pieces = (image.size() + zlink::kUartDataSize - 1) / zlink::kUartDataSize;
   std::size_t piece = 0;  // pieces sent so far
@@ -155,7 +158,8 @@ void CheckLine(const Bytes& out, const Bytes& image, zlink::UartResult result) {
     } else {
       again = 0;
       if (piece >= pieces) std::abort();  // more pieces than the image has
-      if (p[1] != static_cast<std::uint8_t>(piece) || p[2] != static_cast<std::uint8_t>(255 - p[1])) std::abort();
+      if (p[1] != static_cast<std::uint8_t>(piece) || p[2] != static_cast<std::uint8_t>(255 - p[1]))
+        std::abort();
       Bytes data(zlink::kUartDataSize, 0);
       const std::size_t from = piece * zlink::kUartDataSize;
       std::copy(image.begin() + from, image.begin() + std::min(image.size(), from + zlink::kUartDataSize),
@@ -164,7 +168,8 @@ void CheckLine(const Bytes& out, const Bytes& image, zlink::UartResult result) {
       ++piece;
     }
     const std::uint16_t crc = Crc16(p + 3, zlink::kUartDataSize);
-    if (p[zlink::kUartPacketSize - 2] != (crc >> 8) || p[zlink::kUartPacketSize - 1] != (crc & 0xFF)) std::abort();
+    if (p[zlink::kUartPacketSize - 2] != (crc >> 8) || p[zlink::kUartPacketSize - 1] != (crc & 0xFF))
+      std::abort();
     previous = p;
     at += zlink::kUartPacketSize;
   }
@@ -192,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (host.resumed != 1 || host.enabled != 1) std::abort();
   CheckLine(line.written, image.bytes, result);
   if (result == zlink::UartResult::kCompleted) {
-    if (host.boxes.empty() || host.boxes.back() != zlink::kTextCompleted || host.progress != 100) std::abort();
+    if (host.boxes.empty() || host.boxes.back() != zlink::kTextCompleted || host.progress != 100)
+      std::abort();
   }
   if (*zlink::UartResultText(result) == '\0') std::abort();
   return 0;

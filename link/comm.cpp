@@ -12,8 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <string>
 #include <exception>
+#include <string>
 
 #include "platform/serial_ports.h"
 
@@ -63,11 +63,10 @@ bool SpeedFor(DWORD baud, speed_t* speed) {
     DWORD baud;
     speed_t speed;
   } kSpeeds[] = {
-      {50, B50},         {75, B75},           {110, B110},         {134, B134},
-      {150, B150},       {200, B200},         {300, B300},         {600, B600},
-      {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
-      {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-      {115200, B115200}, {230400, B230400},
+      {50, B50},           {75, B75},         {110, B110},       {134, B134},     {150, B150},
+      {200, B200},         {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
+      {2400, B2400},       {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+      {57600, B57600},     {115200, B115200}, {230400, B230400},
 #ifdef B460800
       {460800, B460800},
 #endif
@@ -425,8 +424,9 @@ int CComm::Configure(std::string* why) {
     return 0;
   }
   if (!zlink::FillLineSettings(&t, m_dwBaudRate, m_bByteSize, m_bStopBits, m_bParity)) {
-    SetWhy(why, "cannot be set to " + std::to_string(m_dwBaudRate) + " bit/s, " + std::to_string(m_bByteSize) +
-                    " data bits, " + ParityName(m_bParity) + ", " + StopBitsName(m_bStopBits));
+    SetWhy(why, "cannot be set to " + std::to_string(m_dwBaudRate) + " bit/s, " +
+                    std::to_string(m_bByteSize) + " data bits, " + ParityName(m_bParity) + ", " +
+                    StopBitsName(m_bStopBits));
     return 0;
   }
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {

@@ -165,10 +165,10 @@ class CComm {
   bool IsDelivering() const;
 
   // For the window (read in the WM_COMM_TEXT handler).
-  int m_bRunning = 0;               // 1 while open and the receive loop is to run
+  int m_bRunning = 0;                 // 1 while open and the receive loop is to run
   char m_szText[kCommTextSize] = {};  // last chunk as text, zero-terminated
-  int m_nTextLength = 0;            // bytes in m_szText, terminator included
-  int m_nLastRead = 0;              // count of the most recent read that found data
+  int m_nTextLength = 0;              // bytes in m_szText, terminator included
+  int m_nLastRead = 0;                // count of the most recent read that found data
 
   struct Core;  // shared with the receive threads
   struct Run;   // one Open ... Close
@@ -201,10 +201,10 @@ class CComm {
   };
   std::vector<Leftover> m_leftovers;  // threads Close could not join
 
-  mutable std::shared_mutex m_ioMu;  // Read/Write (shared) against Close (exclusive)
-  std::mutex m_writeMu;              // the write queue and the writer
+  mutable std::shared_mutex m_ioMu;   // Read/Write (shared) against Close (exclusive)
+  std::mutex m_writeMu;               // the write queue and the writer
   std::condition_variable m_writeCv;  // the writer waits here for queued bytes
-  std::shared_ptr<Run> m_writeRun;   // the run the writer serves
+  std::shared_ptr<Run> m_writeRun;    // the run the writer serves
   std::vector<BYTE> m_writeQueue;
   size_t m_writeHead = 0;
   std::thread m_writer;

@@ -71,8 +71,8 @@ class HeadlessHost : public UartDownloadHost {
 
 }  // namespace
 
-bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress,
-                           std::string* error, const UartDownloadOptions& options) {
+bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress, std::string* error,
+                           const UartDownloadOptions& options) {
   if (!comm.m_bRunning) {
     if (error) *error = "the serial port is not open";
     return false;

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -167,7 +167,8 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
       // The answer to the previous packet, bounded in time.
       const DWORD transmitMs = line.TransmitTimeMs(kUartPacketSize);
       const Clock::time_point waitStart = Clock::now();
-      const Clock::time_point deadline = waitStart + std::chrono::milliseconds(opt.answerTimeoutMs + transmitMs);
+      const Clock::time_point deadline =
+          waitStart + std::chrono::milliseconds(opt.answerTimeoutMs + transmitMs);
       // No answer can come before the packet is through: polls 1 ms apart
       // until shortly before that, then the line's finer look.
       const Clock::time_point closeLookFrom =

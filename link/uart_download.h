@@ -153,8 +153,7 @@ int UartProgressPercent(std::uint64_t sentCounter, std::uint64_t fileLength);
 // that was not connected, by resuming the serial receive thread and enabling
 // Update; the not-connected path enables Update and resumes the receive
 // thread as well (resuming a thread that was not suspended is harmless).
-UartResult UartDownload(UartLine& line, UartDownloadHost& host,
-                        const UartDownloadOptions& options = {});
+UartResult UartDownload(UartLine& line, UartDownloadHost& host, const UartDownloadOptions& options = {});
 
 // ---------------------------------------------------------------- headless
 
@@ -184,13 +183,12 @@ class UartProgress {
 // resumes the receive thread and closes the port. True only when the
 // transfer completed; otherwise *error says why (e.g. "cannot open COM7",
 // "Error: no answer from the device"). progress may be null.
-bool SendImageOverUart(int comPort, DWORD baud, const std::string& path,
-                       UartProgress* progress, std::string* error,
-                       const UartDownloadOptions& options = {});
+bool SendImageOverUart(int comPort, DWORD baud, const std::string& path, UartProgress* progress,
+                       std::string* error, const UartDownloadOptions& options = {});
 
 // The same on a port the caller opened already (its running flag set):
 // suspends the receive thread, sends, resumes. The port stays open.
-bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress,
-                           std::string* error, const UartDownloadOptions& options = {});
+bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress, std::string* error,
+                           const UartDownloadOptions& options = {});
 
 }  // namespace zlink

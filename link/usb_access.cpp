@@ -115,8 +115,7 @@ bool UsbStartReadStream() {
   return true;
 }
 
-void UsbReadLoop(const std::function<bool()>& keepReading,
-                 const std::function<void(char* text)>& deliver) {
+void UsbReadLoop(const std::function<bool()>& keepReading, const std::function<void(char* text)>& deliver) {
   // A load of our own, so that the main window's Exit releasing its load
   // never pulls the procedures away from under this thread.
   UsbLibrary lib;
@@ -152,12 +151,12 @@ bool UsbReader::Start(std::function<bool()> keepReading, std::function<void(char
   if (thread_.joinable()) thread_.join();
   stop_.store(false);
   running_.store(true);
-  thread_ = std::thread([this, keepReading = std::move(keepReading), deliver = std::move(deliver),
-                         onEnd = std::move(onEnd)] {
-    UsbReadLoop([&] { return !stop_.load() && keepReading(); }, deliver);
-    if (onEnd) onEnd();
-    running_.store(false);
-  });
+  thread_ = std::thread(
+      [this, keepReading = std::move(keepReading), deliver = std::move(deliver), onEnd = std::move(onEnd)] {
+        UsbReadLoop([&] { return !stop_.load() && keepReading(); }, deliver);
+        if (onEnd) onEnd();
+        running_.store(false);
+      });
   return true;
 }
 
@@ -188,18 +187,16 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box) {
   const std::uint8_t s = request[kSeedOffset];
 
   bool passed = false;
-  if (pipe01 != INVALID_HANDLE_VALUE &&
-      platform::WriteAll(pipe00, request, kHandshakeSize)) {
+  if (pipe01 != INVALID_HANDLE_VALUE && platform::WriteAll(pipe00, request, kHandshakeSize)) {
     std::memset(reply, 0, kHandshakeSize);
     DWORD n = 0;
     // The reply must come within a bound, and it must at least hold the 16
     // bytes that are compared (bytes 16 to 63 are not examined).
-    if (WaitReadable(pipe01, kHandshakeReplyTimeoutMs) &&
-        ReadFile(pipe01, reply, kHandshakeSize, &n) && n >= static_cast<DWORD>(kIdentitySize)) {
+    if (WaitReadable(pipe01, kHandshakeReplyTimeoutMs) && ReadFile(pipe01, reply, kHandshakeSize, &n) &&
+        n >= static_cast<DWORD>(kIdentitySize)) {
       const Table& table = InstalledVariantKeys().table;
       DecodeReply(reply, table, s);
-      passed = std::memcmp(reply, g_abRefIdentity, kIdentitySize - 1) == 0 &&
-               reply[kIdentitySize - 1] == 0;
+      passed = std::memcmp(reply, g_abRefIdentity, kIdentitySize - 1) == 0 && reply[kIdentitySize - 1] == 0;
       if (passed) {
         // The answer: the answer identity in bytes 0 to 15, the request's
         // own bytes 16 to 63 (so byte 19 is still s).

@@ -111,8 +111,7 @@ bool UsbStartReadStream();
 // as a malloc'ed zero-terminated text to deliver (which takes ownership). A
 // failed or empty read is retried after a short pause. Waits are bounded
 // (keepReading is checked at least every 100 ms). Closes the pipe at the end.
-void UsbReadLoop(const std::function<bool()>& keepReading,
-                 const std::function<void(char* text)>& deliver);
+void UsbReadLoop(const std::function<bool()>& keepReading, const std::function<void(char* text)>& deliver);
 
 // Runs UsbReadLoop on a thread of its own. Stop() ends the loop and joins;
 // the destructor stops too. deliver and onEnd run on the reader thread; onEnd

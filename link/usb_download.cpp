@@ -60,7 +60,8 @@ class ProgressWatch {
   bool Expired() const { return Clock::now() - last_ >= limit_; }
   // Milliseconds left, at most cap (at least 1).
   int Remaining(int cap) const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit_ - (Clock::now() - last_)).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limit_ - (Clock::now() - last_)).count();
     return static_cast<int>(std::clamp<long long>(left, 1, cap));
   }
 
@@ -102,8 +103,8 @@ FullWait PrepareHandle(HANDLE pipe) {
 // write or a poll), so that a cancel is seen; a failed write is tried again
 // after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
 // end of the progress bound ends the piece early, whichever comes first.
-UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size,
-                   DWORD retryPauseMs, ProgressWatch* watch) {
+UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
+                   ProgressWatch* watch) {
   const int fd = static_cast<int>(pipe);
   DWORD done = 0;
   int failures = 0;
@@ -191,9 +192,8 @@ std::string UsbTransferFailureText(const UsbTransferResult& r) {
            (why.empty() ? std::string(".") : " (" + why + ").");
   }
   if (r.sent == r.payloadSize) {
-    return "Download failed: all " + std::to_string(r.payloadSize) +
-           " bytes sent, but " + (why.empty() ? std::string("not taken") : why) +
-           " before it had taken them.";
+    return "Download failed: all " + std::to_string(r.payloadSize) + " bytes sent, but " +
+           (why.empty() ? std::string("not taken") : why) + " before it had taken them.";
   }
   return "Download failed: " + of + ", " + (why.empty() ? std::string("the transfer stopped") : why) + ".";
 }
@@ -210,8 +210,7 @@ std::string MemoryFailText(std::uint64_t size) {
   return buf;
 }
 
-ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
-                       std::string* error) {
+ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* error) {
   auto fail = [&](ImageLoad what, const std::string& text) {
     if (error) *error = text;
     image->clear();
@@ -222,7 +221,8 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
   bool notRegular = false;
   const int fd = platform::OpenRegularFile(path, &st, &notRegular);
   if (fd < 0)
-    return fail(ImageLoad::kCantOpen, "cannot open the image " + path + (notRegular ? " (not a regular file)" : ""));
+    return fail(ImageLoad::kCantOpen,
+                "cannot open the image " + path + (notRegular ? " (not a regular file)" : ""));
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // The transfer counts in 32-bit units like the device does.
   if (size > std::numeric_limits<std::uint32_t>::max()) {
@@ -256,8 +256,7 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (got != image->size())
-    return fail(ImageLoad::kShortRead, "could not read the whole image " + path);
+  if (got != image->size()) return fail(ImageLoad::kShortRead, "could not read the whole image " + path);
   return ImageLoad::kOk;
 }
 
@@ -270,15 +269,14 @@ std::string FlashLine(const std::uint8_t* header) {
     return buf;
   }
   if (header[2] == 3) {
-    std::snprintf(buf, sizeof buf, "NAND Flash, Packet num: %d, Tx size: %d",
-                  static_cast<int>(packets), static_cast<int>(kUsbChunkSize));
+    std::snprintf(buf, sizeof buf, "NAND Flash, Packet num: %d, Tx size: %d", static_cast<int>(packets),
+                  static_cast<int>(kUsbChunkSize));
     return buf;
   }
   return "";
 }
 
-UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
-                              UsbDownloadReporter* reporter) {
+UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter) {
   UsbTransferResult result;
   if (image.size() < kHeaderBlockSize) {
     // Refused before it gets here (LoadUsbImage); never underflow.
@@ -365,8 +363,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
   result.elapsedMs = elapsed;
   // A transfer measured at 0 ms is counted as 1 ms for its rate.
   std::uint64_t rate = (payloadSize / (elapsed ? elapsed : 1)) * 1000 >> 10;
-  Report(reporter, kDwnInfo,
-         Format("%ldms, %ldKB/s", static_cast<long>(elapsed), static_cast<long>(rate)));
+  Report(reporter, kDwnInfo, Format("%ldms, %ldKB/s", static_cast<long>(elapsed), static_cast<long>(rate)));
 
   image.clear();
   image.shrink_to_fit();

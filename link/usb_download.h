@@ -108,8 +108,7 @@ enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooSho
 // Loads the whole file. An image shorter than the 1024-byte header block is
 // refused (kTooShort): it has no payload to send. *error gets a one-line
 // message for every failure.
-ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image,
-                       std::string* error);
+ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* error);
 // The text of a refused image (kTooShort), for a message box.
 std::string ImageTooShortText(const std::string& path, std::uint64_t size);
 // "[ERROR:Memory Allocation Fail:(%d)]\n" with the image size.
@@ -135,8 +134,8 @@ struct UsbTransferResult {
   std::uint64_t sent = 0;         // payload bytes written to the pipe
   unsigned long lastPercent = 0;  // last progress value reported
   DWORD elapsedMs = 0;
-  bool cancelled = false;         // stopped by g_bDownloadCancel
-  bool delivered = false;         // the device took everything written, and is still there
+  bool cancelled = false;  // stopped by g_bDownloadCancel
+  bool delivered = false;  // the device took everything written, and is still there
   UsbStop stop = UsbStop::kNone;
   // Every byte reached the device.
   bool Complete() const { return headerWritten && sent == payloadSize && delivered; }
@@ -164,8 +163,7 @@ std::string UsbTransferFailureText(const UsbTransferResult& result);
 // write being retried is given up. The starter clears the flag before the
 // transfer begins (not the transfer itself), so a cancel that comes before
 // the thread has run is not lost.
-UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image,
-                              UsbDownloadReporter* reporter);
+UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter);
 
 // The whole USB download without a window, for the command line and the
 // update run of zentro-tool: loads the image (before touching the device),

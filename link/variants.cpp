@@ -62,7 +62,8 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
   if (fd < 0) return fail(0, "cannot open the variant key file");
   if (st.st_size > kMaxVariantKeysFileSize) {
     ::close(fd);
-    return fail(0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+    return fail(0,
+                "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
   }
   std::string content;
   char chunk[4096];
@@ -77,7 +78,8 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     content.append(chunk, static_cast<size_t>(n));
     if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) {
       ::close(fd);
-      return fail(0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+      return fail(
+          0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
     }
   }
   ::close(fd);
@@ -107,8 +109,7 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     if (section == kIdentities) {
       // The value is taken as written: everything after '=' on the raw line.
       std::string value = raw.substr(raw.find('=') + 1);
-      if (key.size() != 1 || key[0] < '1' || key[0] > '8')
-        return fail(lineNo, "identity keys are 1 to 8");
+      if (key.size() != 1 || key[0] < '1' || key[0] > '8') return fail(lineNo, "identity keys are 1 to 8");
       int k = key[0] - '1';
       if (haveId[k]) return fail(lineNo, "identity given twice");
       if (value.size() != 15) return fail(lineNo, "an identity must be exactly 15 characters");
@@ -122,8 +123,7 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     } else if (section == kHandshake) {
       if (key != "table") return fail(lineNo, "the handshake section holds table= only");
       std::string value = Trim(line.substr(eq + 1));
-      if (value.size() != 2 * kTableSize)
-        return fail(lineNo, "the table must be 512 hexadecimal digits");
+      if (value.size() != 2 * kTableSize) return fail(lineNo, "the table must be 512 hexadecimal digits");
       for (int i = 0; i < kTableSize; ++i) {
         int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
         if (hi < 0 || lo < 0) return fail(lineNo, "the table must be 512 hexadecimal digits");

@@ -196,8 +196,7 @@ bool MessageWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
   return PostTo(state_, msg, wParam, lParam);
 }
 
-LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam,
-                              LPARAM lParam) {
+LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam, LPARAM lParam) {
   MessageLoop* loop = state->loop;
   if (!loop || loop->OnLoopThread()) {
     MessageWindow* wnd = nullptr;
@@ -238,8 +237,7 @@ LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPA
   return call->result;
 }
 
-bool MessageWindow::PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam,
-                           LPARAM lParam) {
+bool MessageWindow::PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM wParam, LPARAM lParam) {
   MessageLoop* loop = state->loop;
   std::unique_lock<std::mutex> lock(state->mu);
   if (!state->attached || !loop) {

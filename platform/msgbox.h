@@ -25,8 +25,8 @@ constexpr int IDNO = 7;
 namespace platform {
 
 struct MessageBoxRequest {
-  HWND owner = nullptr;     // may be null
-  std::string text;         // UTF-8, exactly as the program passes it
+  HWND owner = nullptr;  // may be null
+  std::string text;      // UTF-8, exactly as the program passes it
   std::string caption;
   UINT type = MB_OK;
 };
@@ -38,13 +38,13 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 struct FileDialogRequest {
   HWND owner = nullptr;
-  bool open = true;          // open (true) or save
-  std::string filter;        // MFC-style filter text, e.g. "All File(*.*) |*.*||"
+  bool open = true;    // open (true) or save
+  std::string filter;  // MFC-style filter text, e.g. "All File(*.*) |*.*||"
   std::string defaultName;
   std::string defaultExt;
   bool mustExist = true;
   bool multiSelect = false;
-  std::string title;         // "" for the platform's own ("Open", "Save As")
+  std::string title;  // "" for the platform's own ("Open", "Save As")
 };
 // Returns true and fills paths when the user confirmed.
 using FileDialogHandler = std::function<bool(const FileDialogRequest&, std::vector<std::string>* paths)>;

@@ -1,8 +1,8 @@
 #include "platform/program_folder.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace platform {
 namespace {

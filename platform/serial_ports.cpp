@@ -38,8 +38,7 @@ std::string RealPath(const std::string& path) {
 }
 
 // Names in dir of the form <prefix><n>, n decimal, as (n, name) ascending.
-std::vector<std::pair<long, std::string>> NumberedEntries(const std::string& dir,
-                                                          const std::string& prefix) {
+std::vector<std::pair<long, std::string>> NumberedEntries(const std::string& dir, const std::string& prefix) {
   std::vector<std::pair<long, std::string>> out;
   DIR* d = opendir(dir.c_str());
   if (!d) return out;
@@ -47,8 +46,8 @@ std::vector<std::pair<long, std::string>> NumberedEntries(const std::string& dir
     std::string name = e->d_name;
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     out.emplace_back(std::strtol(digits.c_str(), nullptr, 10), name);
   }
@@ -174,7 +173,9 @@ SerialPortSources DefaultSerialPortSources() {
   return g_defaultSources;
 }
 
-std::vector<SerialPortInfo> EnumerateSerialPorts() { return EnumerateSerialPorts(DefaultSerialPortSources()); }
+std::vector<SerialPortInfo> EnumerateSerialPorts() {
+  return EnumerateSerialPorts(DefaultSerialPortSources());
+}
 
 bool ResolveComPort(const std::string& name, std::string* device, const SerialPortSources& sources) {
   int n = ComPortNumber(name);

@@ -80,7 +80,8 @@ void DrawSatellite(QPainter& p, QPointF c) {
     p.setBrush(QColor(0x2C, 0x6C, 0xB8));
     p.drawRect(panel);
     p.setPen(QPen(QColor(0x9C, 0xC4, 0xEC, 160), 0.8));
-    for (int k = 1; k < 4; ++k) p.drawLine(QPointF(panel.left() + k * 7, panel.top()), QPointF(panel.left() + k * 7, panel.bottom()));
+    for (int k = 1; k < 4; ++k)
+      p.drawLine(QPointF(panel.left() + k * 7, panel.top()), QPointF(panel.left() + k * 7, panel.bottom()));
     p.drawLine(QPointF(panel.left(), 0), QPointF(panel.right(), 0));
     p.setPen(QPen(QColor(0xC8, 0xD2, 0xDC), 2));
     p.drawLine(QPointF(side * 5, 0), QPointF(side * 9, 0));
@@ -248,7 +249,8 @@ QImage Background() {
     const qreal y0 = horizon + (footY - horizon) * t0, y1 = horizon + (footY - horizon) * t1;
     const qreal w0 = 0.5 + 3.5 * t0, w1 = 0.5 + 3.5 * t1;
     QPolygonF dash;
-    dash << QPointF(250 - w0 / 2, y0) << QPointF(250 + w0 / 2, y0) << QPointF(250 + w1 / 2, y1) << QPointF(250 - w1 / 2, y1);
+    dash << QPointF(250 - w0 / 2, y0) << QPointF(250 + w0 / 2, y0) << QPointF(250 + w1 / 2, y1)
+         << QPointF(250 - w1 / 2, y1);
     p.drawPolygon(dash);
     t0 = t1 + len * 0.9;
   }
@@ -356,7 +358,8 @@ QImage Icon(int size) {
   const qreal tipY = head.y() + r * 2.3;
   QPainterPath pin;
   pin.moveTo(head.x(), tipY);
-  pin.cubicTo(head.x() - r * 0.45, head.y() + r * 1.35, head.x() - r, head.y() + r * 0.75, head.x() - r, head.y());
+  pin.cubicTo(head.x() - r * 0.45, head.y() + r * 1.35, head.x() - r, head.y() + r * 0.75, head.x() - r,
+              head.y());
   pin.arcTo(QRectF(head.x() - r, head.y() - r, 2 * r, 2 * r), 180, -180);
   pin.cubicTo(head.x() + r, head.y() + r * 0.75, head.x() + r * 0.45, head.y() + r * 1.35, head.x(), tipY);
   pin.closeSubpath();

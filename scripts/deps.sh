@@ -4,7 +4,7 @@
 set -e
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
-clang libclang-rt-14-dev lrzsz xvfb xauth python3
+clang clang-format libclang-rt-14-dev lrzsz xvfb xauth python3
 dpkg-dev file help2man lintian desktop-file-utils appstream
 binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox

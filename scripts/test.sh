@@ -1,14 +1,18 @@
 #!/bin/sh
-# Builds zentro and runs every test: the normal build (engines, GUI offscreen,
-# simulator), then the engine tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded engine tests under
-# ThreadSanitizer, then a short fuzzing run. Every build treats compiler
+# Checks the sources' style (.clang-format), builds zentro and runs every
+# test: the normal build (engines, GUI offscreen, simulator), then the engine
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# engine tests under ThreadSanitizer, then a short fuzzing run. Every build treats compiler
 # warnings as errors (gcc for the first two, clang for the others).
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+# Every C and C++ source keeps the style of .clang-format.
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror ||
+  { echo "sources differ from .clang-format: run clang-format -i on the files above"; exit 1; }
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j "$JOBS"

@@ -22,8 +22,7 @@ int GetOsClass(const OsVersion& v) {
       if (v.major == 5 && v.minor == 1) return 7;
       if (v.major == 6 && v.minor == 0) return v.wow64 ? 9 : 8;
       return 1;
-    case OsFamily::kLinux:
-      return kClassLinux;
+    case OsFamily::kLinux: return kClassLinux;
   }
   return 1;
 }
@@ -53,19 +52,13 @@ OsVersion CurrentOsVersion() {
 const char* SetupProgramFor(int osClass) {
   switch (osClass) {
     case 3:
-    case 4:
-      return "win98_me\\zvusb-win98_me-setup.exe";
+    case 4: return "win98_me\\zvusb-win98_me-setup.exe";
     case 6:
-    case 7:
-      return "win2k_xp\\zvusb-win2k_xp-setup.exe";
-    case 8:
-      return "vista_x86\\zvusb-vista_x86-setup.exe";
-    case 9:
-      return "vista_x64\\zvusb-vista_x64-setup.exe";
-    case kClassLinux:
-      return "linux/zvusb-linux-setup";
-    default:
-      return nullptr;
+    case 7: return "win2k_xp\\zvusb-win2k_xp-setup.exe";
+    case 8: return "vista_x86\\zvusb-vista_x86-setup.exe";
+    case 9: return "vista_x64\\zvusb-vista_x64-setup.exe";
+    case kClassLinux: return "linux/zvusb-linux-setup";
+    default: return nullptr;
   }
 }
 
@@ -79,17 +72,17 @@ std::string LocalPath(const char* tablePath) {
 
 const char* ClassMeaning(int osClass) {
   static const char* const kMeaning[] = {
-      "older than Windows 95",       // 0
-      "not supported",               // 1
-      "Windows 95 or another 9x",    // 2
-      "Windows 98",                  // 3
-      "Windows Me",                  // 4
-      "Windows NT 4",                // 5
-      "Windows 2000",                // 6
-      "Windows XP",                  // 7
-      "Windows Vista class, 32-bit", // 8
-      "Windows Vista class, 64-bit", // 9
-      "Linux",                       // 10
+      "older than Windows 95",        // 0
+      "not supported",                // 1
+      "Windows 95 or another 9x",     // 2
+      "Windows 98",                   // 3
+      "Windows Me",                   // 4
+      "Windows NT 4",                 // 5
+      "Windows 2000",                 // 6
+      "Windows XP",                   // 7
+      "Windows Vista class, 32-bit",  // 8
+      "Windows Vista class, 64-bit",  // 9
+      "Linux",                        // 10
   };
   if (osClass < 0 || osClass > kClassLinux) return "unknown";
   return kMeaning[osClass];

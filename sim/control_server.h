@@ -6,9 +6,9 @@
 #include <poll.h>
 
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {

@@ -39,9 +39,7 @@ Device::Device(const DeviceOptions& options) : opt_(options) {}
 
 Device::~Device() { Cleanup(); }
 
-std::string Device::Letter(int variant) const {
-  return std::string(1, static_cast<char>('A' + variant));
-}
+std::string Device::Letter(int variant) const { return std::string(1, static_cast<char>('A' + variant)); }
 
 bool Device::Setup(std::string* error) {
   ::signal(SIGPIPE, SIG_IGN);
@@ -97,7 +95,8 @@ bool Device::Setup(std::string* error) {
     line_ = std::make_unique<PacedLine>(opt_.baud);
     if (!line_->Open(opt_.serialLink, error)) return false;
     serial_ = std::make_unique<SerialDevice>(opt_.serial, this);
-    line_->SetReceiver([this](const std::uint8_t* data, std::size_t size, Time now) { serial_->Feed(data, size, now); });
+    line_->SetReceiver(
+        [this](const std::uint8_t* data, std::size_t size, Time now) { serial_->Feed(data, size, now); });
   }
 
   Json j;
@@ -147,7 +146,9 @@ void Device::SerialWrite(const std::uint8_t* data, std::size_t size, Kind kind) 
   if (line_) line_->Write(data, size, kind);
 }
 
-std::string Device::StoreUartImage(const std::vector<std::uint8_t>& data) { return store_.StoreUartImage(data); }
+std::string Device::StoreUartImage(const std::vector<std::uint8_t>& data) {
+  return store_.StoreUartImage(data);
+}
 
 // ---------------------------------------------------------------- the loop
 
@@ -205,7 +206,8 @@ int Device::Run() {
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo si;
       if (::read(signalFd_, &si, sizeof si) == sizeof si) {
-        Emit("stop", Json().Str("reason", std::string("signal ") + strsignal(static_cast<int>(si.ssi_signo))));
+        Emit("stop",
+             Json().Str("reason", std::string("signal ") + strsignal(static_cast<int>(si.ssi_signo))));
         quit_ = true;
       }
     }

@@ -23,21 +23,21 @@
 namespace sim {
 
 struct DeviceOptions {
-  std::string keysPath;          // "" = the program folder's variants.ini
-  int variant = 3;               // the device's own variant (D)
-  int answerVariant = -1;        // --wrong-variant: identities of another variant
-  bool badReply = false;         // --bad-reply
-  std::string usbSocket;         // "" = the library's default path
-  std::string controlPath;       // "" = next to the USB socket
-  std::string serialLink;        // "" = no link (the pty is still made)
+  std::string keysPath;     // "" = the program folder's variants.ini
+  int variant = 3;          // the device's own variant (D)
+  int answerVariant = -1;   // --wrong-variant: identities of another variant
+  bool badReply = false;    // --bad-reply
+  std::string usbSocket;    // "" = the library's default path
+  std::string controlPath;  // "" = next to the USB socket
+  std::string serialLink;   // "" = no link (the pty is still made)
   bool noSerial = false;
-  std::string storeDir;          // "" = a new folder under /tmp
+  std::string storeDir;  // "" = a new folder under /tmp
   bool startUnplugged = false;
-  long baud = 0;                 // 0 = unpaced
+  long baud = 0;  // 0 = unpaced
   bool rawSink = false;
   long long unplugAfterBytes = -1;
   long long stallAfterBytes = -1;  // --stall-after-bytes: stop reading that image's pipe
-  pid_t parentPid = 0;           // end when this process is no longer the parent
+  pid_t parentPid = 0;             // end when this process is no longer the parent
   bool verbose = false;
   SerialOptions serial;
 };

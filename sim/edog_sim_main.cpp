@@ -1,8 +1,8 @@
 // edog-sim: a stand-in for the e-dog device on USB (through libZorvexUSB.so)
 // and on a serial line (a pseudo-terminal), for development, tests and demos.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,7 +126,9 @@ int RunControl(std::vector<std::string> args) {
   std::string reply;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (reply.find('\n') == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -232,7 +234,8 @@ int main(int argc, char** argv) {
       if (!takeNumber(1, &n) || n > 1000000) return UsageError("--nak-every needs a number from 1");
       opt.serial.nakEvery = static_cast<int>(n);
     } else if (name == "--corrupt-packet") {
-      if (!takeNumber(1, &n) || n > 1000000000) return UsageError("--corrupt-packet needs a packet number from 1");
+      if (!takeNumber(1, &n) || n > 1000000000)
+        return UsageError("--corrupt-packet needs a packet number from 1");
       opt.serial.corruptPacket = static_cast<int>(n);
     } else if (name == "--silent-after") {
       if (!takeNumber(0, &n) || n > 1000000000) return UsageError("--silent-after needs a number");

@@ -19,7 +19,8 @@ namespace {
 constexpr const char kUpgrade[] = "upgrade";
 constexpr const char kUpgradeCr[] = "upgrade\r";
 // Line noise: no 'C', ACK or NAK among it.
-constexpr std::uint8_t kNoise[] = {0xFF, 0x00, 0x7E, 0x13, 'x', 'y', 'z', 0x80, 0xAA, 0x55, '#', '!', 0x11, 0xFE};
+constexpr std::uint8_t kNoise[] = {0xFF, 0x00, 0x7E, 0x13, 'x', 'y',  'z',
+                                   0x80, 0xAA, 0x55, '#',  '!', 0x11, 0xFE};
 }  // namespace
 
 SerialDevice::SerialDevice(const SerialOptions& options, SerialHost* host) : opt_(options), host_(host) {
@@ -86,8 +87,8 @@ void SerialDevice::EnterUpdate(Clock::time_point now, bool fromCommand) {
   ResetImage();
   recent_.clear();
   host_->Emit("uart_mode", Json().Str("mode", "enter").Bool("restart", !fromCommand));
-  if (opt_.echo) host_->SerialWrite(reinterpret_cast<const std::uint8_t*>(kUpgradeCr), 8,
-                                    SerialHost::Kind::kProtocol);
+  if (opt_.echo)
+    host_->SerialWrite(reinterpret_cast<const std::uint8_t*>(kUpgradeCr), 8, SerialHost::Kind::kProtocol);
   if (opt_.noiseBeforeC) host_->SerialWrite(kNoise, sizeof kNoise, SerialHost::Kind::kProtocol);
   beaconing_ = !opt_.noC;
   if (beaconing_) {
@@ -147,8 +148,7 @@ void SerialDevice::RxByte(std::uint8_t b, Clock::time_point now) {
       }
       return;
 
-    case Rx::kWaitStart:
-      break;
+    case Rx::kWaitStart: break;
   }
 
   if (b == kStx || (opt_.standard && b == kSoh)) {
@@ -309,8 +309,10 @@ void SerialDevice::Tick(Clock::time_point now) {
 Clock::time_point SerialDevice::NextDeadline() const {
   Clock::time_point next = Clock::time_point::max();
   if (beaconing_) next = std::min(next, nextBeacon_);
-  if (rx_ == Rx::kInPacket) next = std::min(next, lastByte_ + kCharTimeout);
-  else if (mode_ == Mode::kUpdate && (!opt_.standard || started_)) next = std::min(next, modeDeadline_);
+  if (rx_ == Rx::kInPacket)
+    next = std::min(next, lastByte_ + kCharTimeout);
+  else if (mode_ == Mode::kUpdate && (!opt_.standard || started_))
+    next = std::min(next, modeDeadline_);
   return next;
 }
 

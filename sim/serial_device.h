@@ -29,14 +29,14 @@ namespace sim {
 using Clock = std::chrono::steady_clock;
 
 struct SerialOptions {
-  bool standard = false;    // --standard-xmodem
-  int nakFirst = 0;         // --nak-first K: NAK the first K packets that arrive
-  int nakEvery = 0;         // --nak-every N: NAK every N-th packet that arrives
-  int corruptPacket = 0;    // --corrupt-packet N: damage packet N (1-based) as received
-  int silentAfter = -1;     // --silent-after N: no answers after N packets
+  bool standard = false;  // --standard-xmodem
+  int nakFirst = 0;       // --nak-first K: NAK the first K packets that arrive
+  int nakEvery = 0;       // --nak-every N: NAK every N-th packet that arrives
+  int corruptPacket = 0;  // --corrupt-packet N: damage packet N (1-based) as received
+  int silentAfter = -1;   // --silent-after N: no answers after N packets
   bool noiseBeforeC = false;
-  bool echo = false;        // echo "upgrade\r" before the first 'C'
-  bool noC = false;         // never send 'C'
+  bool echo = false;  // echo "upgrade\r" before the first 'C'
+  bool noC = false;   // never send 'C'
 };
 
 // What the serial side needs from the simulator.
@@ -56,8 +56,7 @@ class SerialHost {
 
 class SerialDevice {
  public:
-  static constexpr std::uint8_t kSoh = 0x01, kStx = 0x02, kEot = 0x04, kAck = 0x06, kNak = 0x15,
-                                kCan = 0x18;
+  static constexpr std::uint8_t kSoh = 0x01, kStx = 0x02, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18;
   static constexpr const char* kBanner = "\r\nE-DOG V2.1 ready\r\n";
 
   SerialDevice(const SerialOptions& options, SerialHost* host);
@@ -72,10 +71,10 @@ class SerialDevice {
 
   // Timing of the device.
   static constexpr std::chrono::milliseconds kBeaconInterval{1000};
-  static constexpr std::chrono::milliseconds kCharTimeout{3000};     // inside a packet
-  static constexpr std::chrono::milliseconds kIdleTimeout{10000};    // between packets
-  static constexpr std::chrono::milliseconds kStartTimeout{60000};   // waiting for packet 1
-  static constexpr std::chrono::milliseconds kQuitTimeout{5000};     // after EOT, waiting for 'q'
+  static constexpr std::chrono::milliseconds kCharTimeout{3000};    // inside a packet
+  static constexpr std::chrono::milliseconds kIdleTimeout{10000};   // between packets
+  static constexpr std::chrono::milliseconds kStartTimeout{60000};  // waiting for packet 1
+  static constexpr std::chrono::milliseconds kQuitTimeout{5000};    // after EOT, waiting for 'q'
 
  private:
   enum class Mode { kConsole, kUpdate };
@@ -98,7 +97,7 @@ class SerialDevice {
   Mode mode_ = Mode::kConsole;
   Rx rx_ = Rx::kWaitStart;
 
-  std::string line_;  // console input
+  std::string line_;    // console input
   std::string recent_;  // last bytes seen between packets (to spot a new "upgrade\r")
 
   // Current packet.
@@ -106,9 +105,9 @@ class SerialDevice {
   std::size_t packetData_ = 0;        // 128 or 1024
   // Current image.
   std::vector<std::uint8_t> image_;
-  int expected_ = 0;       // next block number (mod 256)
-  bool anyPacket_ = false; // a packet of this image was stored
-  bool started_ = false;   // the first packet started (beacons stop)
+  int expected_ = 0;        // next block number (mod 256)
+  bool anyPacket_ = false;  // a packet of this image was stored
+  bool started_ = false;    // the first packet started (beacons stop)
   int stored_ = 0, naks_ = 0, crcErrors_ = 0, duplicates_ = 0;
   int cans_ = 0;
   bool silentLogged_ = false;
@@ -116,8 +115,8 @@ class SerialDevice {
   long long arrivals_ = 0;  // packets that arrived since start (fault counters)
   bool beaconing_ = false;
   Clock::time_point nextBeacon_{};
-  Clock::time_point lastByte_{};     // last byte of the current packet / state
-  Clock::time_point modeDeadline_{}; // idle / start / quit bound in update mode
+  Clock::time_point lastByte_{};      // last byte of the current packet / state
+  Clock::time_point modeDeadline_{};  // idle / start / quit bound in update mode
 };
 
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection).

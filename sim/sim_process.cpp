@@ -57,7 +57,8 @@ class FlatJson {
         if (!String(&value)) return false;
       } else {
         std::size_t start = i_;
-        while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && !std::isspace(static_cast<unsigned char>(s_[i_])))
+        while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' &&
+               !std::isspace(static_cast<unsigned char>(s_[i_])))
           ++i_;
         value = s_.substr(start, i_ - start);
         if (value.empty() || value[0] == '{' || value[0] == '[') return false;
@@ -134,8 +135,10 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 
 void PutEnv(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
 }
 
 }  // namespace
@@ -198,11 +201,16 @@ bool SimProcess::Start(const std::vector<std::string>& extraArgs, std::string* e
 
   const std::string exe = programFolder_ + "edog-sim";
   std::vector<std::string> args = {exe,
-                                   "--usb-socket", usbSocket_,
-                                   "--control", control_,
-                                   "--store", store_,
-                                   "--serial-link", serialLink_,
-                                   "--parent-pid", std::to_string(::getpid())};
+                                   "--usb-socket",
+                                   usbSocket_,
+                                   "--control",
+                                   control_,
+                                   "--store",
+                                   store_,
+                                   "--serial-link",
+                                   serialLink_,
+                                   "--parent-pid",
+                                   std::to_string(::getpid())};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -386,7 +394,8 @@ std::vector<SimEvent> SimProcess::ReadEvents() const {
   return events;
 }
 
-std::optional<SimEvent> SimProcess::WaitForEvent(const std::string& name, int timeoutMs, std::size_t fromIndex,
+std::optional<SimEvent> SimProcess::WaitForEvent(const std::string& name, int timeoutMs,
+                                                 std::size_t fromIndex,
                                                  const std::function<bool(const SimEvent&)>& match) const {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

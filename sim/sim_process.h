@@ -120,8 +120,7 @@ class SimProcess {
   std::vector<SimEvent> ReadEvents() const;
   // Waits (polling, at most timeoutMs) for an event named `name` at index
   // >= fromIndex in ReadEvents() order that also satisfies `match` (if given).
-  std::optional<SimEvent> WaitForEvent(const std::string& name, int timeoutMs,
-                                       std::size_t fromIndex = 0,
+  std::optional<SimEvent> WaitForEvent(const std::string& name, int timeoutMs, std::size_t fromIndex = 0,
                                        const std::function<bool(const SimEvent&)>& match = {}) const;
   // Events named `name` (all of them, in order).
   std::vector<SimEvent> EventsNamed(const std::string& name) const;

@@ -28,8 +28,8 @@ constexpr std::size_t kRequestSize = 64;
 constexpr std::size_t kSeedOffset = 19;
 
 constexpr std::size_t kMaxMessage = 4u << 20;  // larger than any host write can be (the
-                                                // library's send buffer is smaller)
-constexpr int kMessagesPerWake = 64;            // fairness between connections
+                                               // library's send buffer is smaller)
+constexpr int kMessagesPerWake = 64;           // fairness between connections
 constexpr auto kOpenTimeout = std::chrono::seconds(2);
 constexpr auto kReplyWait = std::chrono::seconds(1);
 constexpr auto kStreamInterval = std::chrono::milliseconds(400);
@@ -53,8 +53,7 @@ std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n) {
 // The device's side of the handshake, its own code (the host's is in
 // link/). The reply proving identity r for seed s, table positions modulo
 // 256: out[i] = r[i] ^ T[s+i], then out[8+i] = r[8+i] ^ T[s+8+i] ^ out[i].
-void EncodeHandshakeReply(const std::uint8_t* r, const Table& t, std::uint8_t s,
-                          std::uint8_t* out) {
+void EncodeHandshakeReply(const std::uint8_t* r, const Table& t, std::uint8_t s, std::uint8_t* out) {
   for (int i = 0; i < 8; ++i) out[i] = r[i] ^ t[(s + i) & 0xFF];
   for (int i = 0; i < 8; ++i) out[8 + i] = r[8 + i] ^ t[(s + 8 + i) & 0xFF] ^ out[i];
 }
@@ -142,7 +141,8 @@ void UsbSide::Tick(Time now) {
   if (streaming_ && now >= nextStream_) StreamTick(now);
   for (auto& c : conns_)
     if (c->kind == Conn::Kind::kOpening && now - c->opened >= kOpenTimeout) CloseConn(c.get(), "");
-  conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto& c) { return c->closed; }), conns_.end());
+  conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto& c) { return c->closed; }),
+               conns_.end());
 }
 
 UsbSide::Time UsbSide::NextDeadline() const {
@@ -303,10 +303,14 @@ void UsbSide::OnOpenMessage(Conn* c, const std::uint8_t* data, std::size_t size)
   const std::string prefix = ZORVEX_OPEN_PREFIX;
   std::string what = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : std::string();
   bool ok = plugged_;
-  if (what == ZORVEX_OPEN_DEV) c->kind = Conn::Kind::kDev;
-  else if (what == "PIPE00") c->kind = Conn::Kind::kPipe00;
-  else if (what == "PIPE01") c->kind = Conn::Kind::kPipe01;
-  else ok = false;
+  if (what == ZORVEX_OPEN_DEV)
+    c->kind = Conn::Kind::kDev;
+  else if (what == "PIPE00")
+    c->kind = Conn::Kind::kPipe00;
+  else if (what == "PIPE01")
+    c->kind = Conn::Kind::kPipe01;
+  else
+    ok = false;
   if (what != ZORVEX_OPEN_DEV) {
     std::string shown;
     for (char ch : what.substr(0, ZORVEX_MAX_PIPE_NAME)) shown += (ch >= 0x20 && ch < 0x7f) ? ch : '?';
@@ -328,7 +332,8 @@ void UsbSide::OnOpenMessage(Conn* c, const std::uint8_t* data, std::size_t size)
 
 void UsbSide::OnPipe00Message(Conn* c, const std::uint8_t* data, std::size_t size) {
   using S = Conn::State;
-  const bool isRequest = size == kRequestSize && data[0] == 'A' && data[1] == 'C' && data[2] == 'Q' && data[3] == 0;
+  const bool isRequest =
+      size == kRequestSize && data[0] == 'A' && data[1] == 'C' && data[2] == 'Q' && data[3] == 0;
   switch (c->state) {
     case S::kRaw:
       c->rawBytes += static_cast<long long>(size);
@@ -353,7 +358,9 @@ void UsbSide::OnPipe00Message(Conn* c, const std::uint8_t* data, std::size_t siz
         return;
       }
       if (size > 0) {
-        if (c->ignoredBytes == 0) Emit("usb_ignored", Json().Int("bytes", static_cast<long long>(size)).Str("reason", "no handshake"));
+        if (c->ignoredBytes == 0)
+          Emit("usb_ignored",
+               Json().Int("bytes", static_cast<long long>(size)).Str("reason", "no handshake"));
         c->ignoredBytes += static_cast<long long>(size);
       }
       return;

@@ -37,9 +37,9 @@ namespace sim {
 
 struct UsbOptions {
   std::string socketPath;
-  int variant = 3;                 // the device's own variant (D)
-  int answerVariant = -1;          // --wrong-variant: identities of another variant
-  bool badReply = false;           // --bad-reply
+  int variant = 3;         // the device's own variant (D)
+  int answerVariant = -1;  // --wrong-variant: identities of another variant
+  bool badReply = false;   // --bad-reply
   bool startUnplugged = false;
   bool rawSink = false;
   long long unplugAfterBytes = -1;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #define ZORVEX_SOCKET_ENV "ZORVEX_USB_SOCKET"
-#define ZORVEX_SOCKET_NAME "zorvex-usb.sock"          /* in $XDG_RUNTIME_DIR */
+#define ZORVEX_SOCKET_NAME "zorvex-usb.sock"             /* in $XDG_RUNTIME_DIR */
 #define ZORVEX_SOCKET_FALLBACK "/tmp/zorvex-usb-%u.sock" /* %u = uid */
 
 #define ZORVEX_OPEN_PREFIX "OPEN "
@@ -28,10 +28,10 @@
 #define ZORVEX_REPLY_NO "NO"
 #define ZORVEX_MAX_PIPE_NAME 64
 
-#define ZORVEX_PACKET_SIZE 64          /* device-to-host packet limit */
-#define ZORVEX_WRITE_SIZE 2048         /* one host write; the handle's send buffer */
-#define ZORVEX_OPEN_TIMEOUT_MS 1000    /* wait for the device's answer */
-#define ZORVEX_IO_TIMEOUT_MS 3000      /* SO_RCVTIMEO / SO_SNDTIMEO of a handle */
+#define ZORVEX_PACKET_SIZE 64       /* device-to-host packet limit */
+#define ZORVEX_WRITE_SIZE 2048      /* one host write; the handle's send buffer */
+#define ZORVEX_OPEN_TIMEOUT_MS 1000 /* wait for the device's answer */
+#define ZORVEX_IO_TIMEOUT_MS 3000   /* SO_RCVTIMEO / SO_SNDTIMEO of a handle */
 
 /* The device socket path: $ZORVEX_USB_SOCKET, else
  * $XDG_RUNTIME_DIR/zorvex-usb.sock, else /tmp/zorvex-usb-<uid>.sock. Written

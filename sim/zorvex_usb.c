@@ -96,8 +96,7 @@ static intptr_t OpenChannel(const char* what) {
   do {
     n = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
-  if (n != (ssize_t)strlen(ZORVEX_REPLY_OK) || memcmp(reply, ZORVEX_REPLY_OK, (size_t)n) != 0)
-    goto fail;
+  if (n != (ssize_t)strlen(ZORVEX_REPLY_OK) || memcmp(reply, ZORVEX_REPLY_OK, (size_t)n) != 0) goto fail;
   return fd;
 
 fail:

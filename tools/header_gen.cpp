@@ -31,8 +31,7 @@ const char* const kTextInputSizeError = " >> Input file size check error ..Exit.
 const char* const kTextMaxAddressError = "Max_Address_Chips Error ..Exit.\n";
 const char* const kTextNameOverwrites =
     " >> Input file name check error: the input would be overwritten ..Exit.\r\n";
-const char* const kTextNameTooShort =
-    " >> Input file name check error: the name is too short ..Exit.\r\n";
+const char* const kTextNameTooShort = " >> Input file name check error: the name is too short ..Exit.\r\n";
 const char* const kTextUnknownOption = " >> Convert flag check error ..Exit.\r\n";
 const char* const kTextAllDone = " >> All Process is Done !!!!\r\n";
 
@@ -214,8 +213,8 @@ bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
     if (update::RoundUpToPacket(length, r.port) > std::numeric_limits<std::int32_t>::max())
       return stop(kTextInputSizeError);
   }
-  if (update::WriteDownloadImage(source, image.stream(), length - offset, static_cast<std::int32_t>(v),
-                                 flash, r.port) != 0)
+  if (update::WriteDownloadImage(source, image.stream(), length - offset, static_cast<std::int32_t>(v), flash,
+                                 r.port) != 0)
     return stop(std::ferror(source) || std::feof(source) ? kTextErrorReadingInput : kTextErrorWritingOutput);
   std::fclose(source);
   if (!image.Commit(&error)) {

@@ -71,14 +71,14 @@ std::string TempBinName(const std::string& input);
 std::string OutputName(const std::string& input);
 
 // The fixed report texts.
-extern const char* const kTextCannotOpenFile;      // no file chosen
+extern const char* const kTextCannotOpenFile;  // no file chosen
 extern const char* const kTextCheckingParameters;
-extern const char* const kTextNotHexString;        // offset text without "0x"
-extern const char* const kTextCannotOpenInput1;    // Intel HEX input
+extern const char* const kTextNotHexString;      // offset text without "0x"
+extern const char* const kTextCannotOpenInput1;  // Intel HEX input
 extern const char* const kTextCannotReadInput1;
-extern const char* const kTextCannotOpenTemp;      // converted binary
+extern const char* const kTextCannotOpenTemp;  // converted binary
 extern const char* const kTextCannotWriteTemp;
-extern const char* const kTextErrorOpeningInput;   // binary input / converted binary
+extern const char* const kTextErrorOpeningInput;  // binary input / converted binary
 extern const char* const kTextErrorReadingInput;
 extern const char* const kTextErrorOpeningOutput;  // download image
 extern const char* const kTextErrorWritingOutput;
@@ -88,7 +88,7 @@ extern const char* const kTextMaxAddressError;     // V + payload above 0x10000
 extern const char* const kTextNameOverwrites;      // the input would be overwritten
 extern const char* const kTextNameTooShort;        // fewer than 3 characters to replace
 extern const char* const kTextUnknownOption;
-extern const char* const kTextAllDone;             // " >> All Process is Done !!!!\r\n"
+extern const char* const kTextAllDone;  // " >> All Process is Done !!!!\r\n"
 
 // Converts the Intel HEX file `input` into the flat binary `temp`: the image
 // from address 0 up to the last data byte, rounded up to 1024 bytes, gaps

@@ -48,16 +48,16 @@ const DialogTemplate& CHeaderGenDlg::TemplateOf() {
            ON_CTL(&D::OnFileOpen)},
           {IDC_PATH, CtlKind::Label, "..", 72, 17, 264, 9, true, 0, nullptr},
           {IDC_STATIC, CtlKind::GroupBox, "Step 2. Option", 7, 38, 236, 74, true, 0, nullptr},
-          {IDC_OPTION_C, CtlKind::RadioButton, "-C Convert to Binary data With Offset. [Code Area]", 15, 50, 224,
-           10, true, kCtlGroup, ON_CTL(&D::OnOptionC)},
+          {IDC_OPTION_C, CtlKind::RadioButton, "-C Convert to Binary data With Offset. [Code Area]", 15, 50,
+           224, 10, true, kCtlGroup, ON_CTL(&D::OnOptionC)},
           {IDC_OPTION_I, CtlKind::RadioButton, "-I Convert to Binary data Without Offset.[Code Area]", 15, 62,
            224, 10, true, 0, ON_CTL(&D::OnOptionI)},
           {IDC_OPTION_N, CtlKind::RadioButton, "-N Don't Convert to Binary data.[Code Area]", 15, 74, 224, 10,
            true, 0, ON_CTL(&D::OnOptionN)},
-          {IDC_OPTION_S, CtlKind::RadioButton, "-S Don't Convert to Binary data.[External Flash Area]", 15, 86,
-           224, 10, true, 0, ON_CTL(&D::OnOptionS)},
-          {IDC_OPTION_M, CtlKind::RadioButton, "-M Don't Convert to Binary data With Offset.[Code Area]", 15, 98,
-           224, 10, true, 0, ON_CTL(&D::OnOptionM)},
+          {IDC_OPTION_S, CtlKind::RadioButton, "-S Don't Convert to Binary data.[External Flash Area]", 15,
+           86, 224, 10, true, 0, ON_CTL(&D::OnOptionS)},
+          {IDC_OPTION_M, CtlKind::RadioButton, "-M Don't Convert to Binary data With Offset.[Code Area]", 15,
+           98, 224, 10, true, 0, ON_CTL(&D::OnOptionM)},
           {IDC_STEP3, CtlKind::GroupBox, "Step 3. Offset", 7, 116, 130, 30, true, 0, nullptr},
           {IDC_OFFSET, CtlKind::Edit, "", 15, 128, 114, 12, true, kCtlGroup, nullptr},
           {IDC_STATIC, CtlKind::GroupBox, "Step 4. Start convert", 143, 116, 100, 30, true, 0, nullptr},
@@ -71,7 +71,8 @@ const DialogTemplate& CHeaderGenDlg::TemplateOf() {
            ON_CTL(&D::OnFlashSerial)},
           {IDC_FLASH_NAND, CtlKind::RadioButton, "NAND", 299, 52, 40, 10, true, 0, ON_CTL(&D::OnFlashNand)},
           {IDC_STATIC, CtlKind::GroupBox, "Port Select", 249, 78, 94, 34, true, 0, nullptr},
-          {IDC_PORT_USB, CtlKind::RadioButton, "USB", 257, 92, 40, 10, true, kCtlGroup, ON_CTL(&D::OnPortUsb)},
+          {IDC_PORT_USB, CtlKind::RadioButton, "USB", 257, 92, 40, 10, true, kCtlGroup,
+           ON_CTL(&D::OnPortUsb)},
           {IDC_PORT_UART, CtlKind::RadioButton, "UART", 299, 92, 40, 10, true, 0, ON_CTL(&D::OnPortUart)},
           {IDOK, CtlKind::PushButton, "End", 293, 229, 50, 14, true, kCtlGroup, nullptr},
       }};
@@ -148,7 +149,8 @@ void CHeaderGenDlg::OnOption(int index) {
   UpdateData(TRUE);
   m_strOption = option.name;
   m_bHexInput = option.hexInput;
-  m_nOffset = static_cast<int>(tools::AnnouncedOffset(option, m_strOffset, static_cast<std::uint32_t>(m_nOffset)));
+  m_nOffset =
+      static_cast<int>(tools::AnnouncedOffset(option, m_strOffset, static_cast<std::uint32_t>(m_nOffset)));
   AppendReport(tools::OptionReportLine(option, static_cast<std::uint32_t>(m_nOffset)));
   m_strStep3 = option.step3;
   m_edtOffset.EnableWindow(option.offsetEnabled ? TRUE : FALSE);

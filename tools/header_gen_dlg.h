@@ -70,20 +70,20 @@ class CHeaderGenDlg : public CDialog, public tools::HeaderGenReport {
   void OnPortUart();
 
   // ---- members -----------------------------------------------------------
-  std::string m_strPath;      // static 1029
-  int m_bHexInput = 1;        // 1: Intel HEX input (-C, -I)
-  int m_nOffset = 0x1000;     // offset the current option announced
-  std::string m_strReport;    // edit 1026
-  CEdit m_edtReport;          // 1026
-  std::string m_strOption;    // "-C", "-I", "-N", "-S" or "-M"
-  std::string m_strOffset;    // edit 1035
-  CEdit m_edtOffset;          // 1035
-  CButton m_btnFlashSerial;   // 1053
-  CButton m_btnFlashNand;     // 1038
-  CButton m_btnPortUsb;       // 1056
-  CButton m_btnPortUart;      // 1055
+  std::string m_strPath;                           // static 1029
+  int m_bHexInput = 1;                             // 1: Intel HEX input (-C, -I)
+  int m_nOffset = 0x1000;                          // offset the current option announced
+  std::string m_strReport;                         // edit 1026
+  CEdit m_edtReport;                               // 1026
+  std::string m_strOption;                         // "-C", "-I", "-N", "-S" or "-M"
+  std::string m_strOffset;                         // edit 1035
+  CEdit m_edtOffset;                               // 1035
+  CButton m_btnFlashSerial;                        // 1053
+  CButton m_btnFlashNand;                          // 1038
+  CButton m_btnPortUsb;                            // 1056
+  CButton m_btnPortUart;                           // 1055
   CButton m_btnOption[tools::kHeaderOptionCount];  // 1031, 1032, 1033, 1034, 1036
-  std::string m_strStep3;     // group box 1061
+  std::string m_strStep3;                          // group box 1061
 
  private:
   void OnOption(int index);

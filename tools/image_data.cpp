@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <chrono>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,7 +55,9 @@ void Wait(int ms, const ConvertReporter& reporter) {
   }
 }
 
-bool PutBytes(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+bool PutBytes(std::FILE* f, const void* data, std::size_t n) {
+  return n == 0 || std::fwrite(data, 1, n, f) == n;
+}
 
 bool WriteZeros(std::FILE* f, std::int64_t n) {
   static const std::uint8_t kZeros[1024] = {};
@@ -87,7 +89,8 @@ std::string EnumLines(const std::string& path, std::int64_t runFileLength, bool 
   const std::string name = EnumName(path);
   std::string out;
   int extra = 0;
-  for (std::int64_t l = runFileLength; l > 65535; l -= 65535) out += "\t" + name + "_" + std::to_string(extra++) + ",\n";
+  for (std::int64_t l = runFileLength; l > 65535; l -= 65535)
+    out += "\t" + name + "_" + std::to_string(extra++) + ",\n";
   out += "\t" + name + (last ? "\n" : ",\n");
   return out;
 }
@@ -115,11 +118,15 @@ std::string FinishText(int count, const std::string& output) {
 
 std::string RunFileName(const std::string& picturePath) {
   std::size_t end = picturePath.size();
-  while (end > 0 && (picturePath[end - 1] == 'b' || picturePath[end - 1] == 'm' || picturePath[end - 1] == 'p')) --end;
+  while (end > 0 &&
+         (picturePath[end - 1] == 'b' || picturePath[end - 1] == 'm' || picturePath[end - 1] == 'p'))
+    --end;
   return picturePath.substr(0, end) + "bin";
 }
 
-std::string EnumName(const std::string& picturePath) { return GetPathFileTitle(RunFileName(picturePath), true); }
+std::string EnumName(const std::string& picturePath) {
+  return GetPathFileTitle(RunFileName(picturePath), true);
+}
 
 std::string HeaderFileName(const std::string& output) {
   const std::size_t slash = output.find_last_of('/');
@@ -130,8 +137,8 @@ std::string HeaderFileName(const std::string& output) {
 
 std::string CheckPictureSize(const std::string& path, int width, int height) {
   if (width <= 0 || height <= 0)
-    return Format("The picture %s is %d x %d pixels: an empty picture cannot be converted.", Quoted(path).c_str(),
-                  width, height);
+    return Format("The picture %s is %d x %d pixels: an empty picture cannot be converted.",
+                  Quoted(path).c_str(), width, height);
   if (width > kMaxSide || height > kMaxSide)
     return Format("The picture %s is %d x %d pixels: a picture may be at most %d x %d pixels.",
                   Quoted(path).c_str(), width, height, kMaxSide, kMaxSide);
@@ -139,7 +146,8 @@ std::string CheckPictureSize(const std::string& path, int width, int height) {
 }
 
 std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triples) {
-  const std::size_t total = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  const std::size_t total =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   if (total == 0 || picture.pixels.size() < total) return 0;
   // At most one run per pixel, coded into a buffer kept for the thread's
   // next pictures.
@@ -184,7 +192,8 @@ std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triple
 std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& picture, std::string* refusal) {
   *refusal = CheckPictureSize(path, picture.width, picture.height);
   if (!refusal->empty()) return {};
-  if (picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+  if (picture.pixels.size() <
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
     *refusal = "The picture " + Quoted(path) + " could not be read: its pixels are missing.";
     return {};
   }
@@ -205,7 +214,8 @@ std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& pi
 bool DecodeRuns(const std::uint8_t* triples, std::size_t runs, int width, int height, Picture* picture) {
   picture->width = width;
   picture->height = height;
-  const std::size_t total = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+  const std::size_t total =
+      width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
   picture->pixels.assign(total, 0);
   std::size_t at = 0;
   for (std::size_t i = 0; i < runs; ++i, triples += 3) {
@@ -289,8 +299,9 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     return fail(Format("%zu pictures are too many: one image holds at most %zu.", n, kMaxPictures));
   result.headerPath = HeaderFileName(options.output);
   if (SameFile(result.headerPath, options.output))
-    return fail("The C header " + Quoted(result.headerPath) +
-                " would take the name of the download image: choose an output name that does not end in \".h\".");
+    return fail(
+        "The C header " + Quoted(result.headerPath) +
+        " would take the name of the download image: choose an output name that does not end in \".h\".");
   for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
   // A run file is written next to its picture and truncates an old file:
   // never over a picture of the list.
@@ -330,11 +341,14 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     if (preview) reporter.ShowPicture(picture);
     lengths[k] = static_cast<std::int64_t>(runFiles[k].size());
     std::FILE* f = std::fopen(result.runFiles[k].c_str(), "wb");
-    if (!f) return fail("The run file " + Quoted(result.runFiles[k]) + " could not be created: " + std::strerror(errno));
+    if (!f)
+      return fail("The run file " + Quoted(result.runFiles[k]) +
+                  " could not be created: " + std::strerror(errno));
     const bool written = PutBytes(f, runFiles[k].data(), runFiles[k].size());
     const int e = errno;
     if (std::fclose(f) != 0 || !written)
-      return fail("The run file " + Quoted(result.runFiles[k]) + " could not be written: " + std::strerror(written ? errno : e));
+      return fail("The run file " + Quoted(result.runFiles[k]) +
+                  " could not be written: " + std::strerror(written ? errno : e));
     if (options.previewWaits) Wait(10, reporter);
     reporter.Progress(static_cast<int>(45 * k / n));
   }
@@ -346,7 +360,8 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   const update::ToolHeader tool = update::MakeToolHeader(port, flash, start, layout.payloadLength);
   if (layout.payloadLength + tool.padding > std::numeric_limits<std::int32_t>::max())
     return fail(Format("The pictures take %lld bytes: a download image holds at most %d.",
-                       static_cast<long long>(layout.payloadLength), std::numeric_limits<std::int32_t>::max()));
+                       static_cast<long long>(layout.payloadLength),
+                       std::numeric_limits<std::int32_t>::max()));
 
   update::AtomicFile image, header;
   std::string error;
@@ -403,9 +418,12 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   if (ok) ok = WriteZeros(out, tool.padding);
   text += kTail;
   const std::string crlf = WithCrLf(text);
-  if (!ok) return fail("The download image " + Quoted(options.output) + " could not be written: " + std::strerror(errno));
+  if (!ok)
+    return fail("The download image " + Quoted(options.output) +
+                " could not be written: " + std::strerror(errno));
   if (!PutBytes(header.stream(), crlf.data(), crlf.size()))
-    return fail("The C header " + Quoted(result.headerPath) + " could not be written: " + std::strerror(errno));
+    return fail("The C header " + Quoted(result.headerPath) +
+                " could not be written: " + std::strerror(errno));
   if (!image.Commit(&error)) return fail(error);
   if (!header.Commit(&error)) return fail(error);
 

@@ -37,9 +37,9 @@ extern const char* const kTextNoImageFiles;  // "No Image Files"
 // "Finish up converting!!\n\n<n> file(s) has been converted to \"<output>\""
 std::string FinishText(int count, const std::string& output);
 
-constexpr int kMaxSide = 255;          // width and height are one byte each
-constexpr int kMaxRunLength = 251;     // pixels of one run triple
-constexpr std::size_t kMaxRuns = 65535;  // the run count is two bytes
+constexpr int kMaxSide = 255;                // width and height are one byte each
+constexpr int kMaxRunLength = 251;           // pixels of one run triple
+constexpr std::size_t kMaxRuns = 65535;      // the run count is two bytes
 constexpr std::size_t kMaxPictures = 65535;  // the picture count is two bytes
 constexpr int kRunFileHead = 4;
 
@@ -136,8 +136,7 @@ std::string CheckPictureSize(const std::string& path, int width, int height);
 std::size_t EncodeRuns(const Picture& picture, std::vector<std::uint8_t>* triples);
 // The whole run file of a picture; "" in *refusal when it fits, else the
 // refusal text (and the bytes are not usable).
-std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& picture,
-                                      std::string* refusal);
+std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& picture, std::string* refusal);
 
 // The pixels of run triples drawn back row by row from the top left, each
 // run in its colour (Rgb888). False when a count is 0 or the runs do not

@@ -58,8 +58,9 @@ bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage
     PictureEntry e;
     e.address = static_cast<std::uint32_t>(table[3 * k] << 16 | table[3 * k + 1] << 8 | table[3 * k + 2]);
     e.offset = offset;
-    const std::uint64_t expected = nand ? start + static_cast<std::uint64_t>(offset / update::NAND_PAGE_SIZE)
-                                        : static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(offset);
+    const std::uint64_t expected =
+        nand ? start + static_cast<std::uint64_t>(offset / update::NAND_PAGE_SIZE)
+             : static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(offset);
     std::uint8_t rh[kRunFileHead];
     if ((expected & 0xFFFFFF) != e.address || !at(offset, sizeof rh, rh)) {
       *why = "picture " + std::to_string(k) + ": its address does not mark its run file";
@@ -107,7 +108,8 @@ bool ImageFile::Open(const std::string& path, std::string* error) {
   bool notRegular = false;
   fd_ = platform::OpenRegularFile(path, &st, &notRegular);
   if (fd_ < 0) {
-    *error = notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
+    *error =
+        notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   length_ = st.st_size;
@@ -119,7 +121,8 @@ ReadAt ImageFile::Reader() const {
   return [fd](std::int64_t offset, std::size_t n, std::uint8_t* out) {
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+      const ssize_t got =
+          ::pread(fd, out + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
       done += static_cast<std::size_t>(got);
@@ -136,12 +139,14 @@ std::vector<std::string> HeaderPicturePaths(const std::string& headerText) {
   while (pos != std::string::npos) {
     const std::size_t lineStart = pos + 1;
     pos = headerText.find('\n', lineStart);
-    std::string line = headerText.substr(lineStart, pos == std::string::npos ? std::string::npos : pos - lineStart);
+    std::string line =
+        headerText.substr(lineStart, pos == std::string::npos ? std::string::npos : pos - lineStart);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("};", 0) == 0) break;
     const std::size_t open = line.find("*/ { \"");
     const std::size_t close = line.rfind("\" }");
-    if (line.rfind("\t/*", 0) != 0 || open == std::string::npos || close == std::string::npos || close < open + 6)
+    if (line.rfind("\t/*", 0) != 0 || open == std::string::npos || close == std::string::npos ||
+        close < open + 6)
       continue;
     paths.push_back(line.substr(open + 6, close - open - 6));
   }

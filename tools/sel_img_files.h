@@ -71,18 +71,18 @@ class CSelImgFiles : public CDialog {
   static const DialogTemplate& TemplateOf();
 
   // ---- members, bound to the controls --------------------------------------
-  CListCtrl m_listFiles;                 // 1036
-  CProgressCtrl m_progress;              // 1037
-  std::string m_strAddress = "0";        // 1026, hexadecimal
-  CButton m_btnOK;                       // 1
-  CImagePreview m_preview;               // 1043
-  int m_bTempClean = 1;                  // 1039
-  std::string m_strSpeed = "100";        // 1028, milliseconds
-  CButton m_radioSerial;                 // 1053
-  CButton m_radioNand;                   // 1038
-  CButton m_radioUsb;                    // 1056
-  CButton m_radioUart;                   // 1055
-  std::string m_strOutput = "Image.hdr"; // 1035
+  CListCtrl m_listFiles;                  // 1036
+  CProgressCtrl m_progress;               // 1037
+  std::string m_strAddress = "0";         // 1026, hexadecimal
+  CButton m_btnOK;                        // 1
+  CImagePreview m_preview;                // 1043
+  int m_bTempClean = 1;                   // 1039
+  std::string m_strSpeed = "100";         // 1028, milliseconds
+  CButton m_radioSerial;                  // 1053
+  CButton m_radioNand;                    // 1038
+  CButton m_radioUsb;                     // 1056
+  CButton m_radioUart;                    // 1055
+  std::string m_strOutput = "Image.hdr";  // 1035
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;

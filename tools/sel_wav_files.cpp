@@ -19,10 +19,13 @@ const DialogTemplate& CSelWavFiles::TemplateOf() {
       {
           {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 120, 8, true, 0, nullptr},
           {IDC_WAV_LIST, CtlKind::ListView, "", 7, 18, 450, 190, true, kCtlGroup, ON_CTL(&D::OnDblclkList)},
-          {IDC_WAV_ADD, CtlKind::PushButton, "AddFiles", 466, 18, 73, 14, true, kCtlGroup, ON_CTL(&D::OnAddFiles)},
-          {IDC_WAV_DELETE, CtlKind::PushButton, "Delete", 466, 36, 73, 14, true, 0, ON_CTL(&D::OnDeleteFiles)},
+          {IDC_WAV_ADD, CtlKind::PushButton, "AddFiles", 466, 18, 73, 14, true, kCtlGroup,
+           ON_CTL(&D::OnAddFiles)},
+          {IDC_WAV_DELETE, CtlKind::PushButton, "Delete", 466, 36, 73, 14, true, 0,
+           ON_CTL(&D::OnDeleteFiles)},
           {IDC_WAV_MOVE_UP, CtlKind::PushButton, "MoveUp", 466, 54, 73, 14, true, 0, ON_CTL(&D::OnMoveUp)},
-          {IDC_WAV_MOVE_DOWN, CtlKind::PushButton, "MoveDown", 466, 72, 73, 14, true, 0, ON_CTL(&D::OnMoveDown)},
+          {IDC_WAV_MOVE_DOWN, CtlKind::PushButton, "MoveDown", 466, 72, 73, 14, true, 0,
+           ON_CTL(&D::OnMoveDown)},
           {IDC_WAV_NBIT_CHANGE, CtlKind::PushButton, "N bit Comp change", 466, 100, 73, 14, true, 0,
            ON_CTL(&D::OnNbitChange)},
           {IDC_WAV_PROGRESS, CtlKind::Progress, "", 7, 214, 450, 12, true, 0, nullptr},
@@ -31,15 +34,17 @@ const DialogTemplate& CSelWavFiles::TemplateOf() {
           {IDC_WAV_ADDRESS, CtlKind::Edit, "", 18, 246, 60, 12, true, kCtlGroup | kCtlUpperCase, nullptr},
           {IDC_STATIC, CtlKind::Label, "Output file name:", 90, 234, 100, 8, true, 0, nullptr},
           {IDC_WAV_OUTPUT, CtlKind::Edit, "", 90, 246, 100, 12, true, kCtlGroup, nullptr},
-          {IDC_WAV_TEMP_CLEAN, CtlKind::CheckBox, "Temp file clean", 200, 236, 108, 10, true, kCtlGroup, nullptr},
-          {IDC_WAV_SAVE_OPTION, CtlKind::CheckBox, "Freq, N bit Comp save", 200, 250, 108, 10, true, kCtlGroup,
-           ON_CTL(&D::OnSaveOption)},
+          {IDC_WAV_TEMP_CLEAN, CtlKind::CheckBox, "Temp file clean", 200, 236, 108, 10, true, kCtlGroup,
+           nullptr},
+          {IDC_WAV_SAVE_OPTION, CtlKind::CheckBox, "Freq, N bit Comp save", 200, 250, 108, 10, true,
+           kCtlGroup, ON_CTL(&D::OnSaveOption)},
           {IDC_STATIC, CtlKind::GroupBox, "Flash Select", 316, 228, 68, 44, true, 0, nullptr},
           {IDC_WAV_SERIAL, CtlKind::RadioButton, "Serial", 324, 240, 54, 10, true, kCtlGroup,
            ON_CTL(&D::OnFlashSerial)},
           {IDC_WAV_NAND, CtlKind::RadioButton, "NAND", 324, 254, 54, 10, true, 0, ON_CTL(&D::OnFlashNand)},
           {IDC_STATIC, CtlKind::GroupBox, "Port Select", 390, 228, 67, 44, true, 0, nullptr},
-          {IDC_WAV_USB, CtlKind::RadioButton, "USB", 398, 240, 52, 10, true, kCtlGroup, ON_CTL(&D::OnPortUsb)},
+          {IDC_WAV_USB, CtlKind::RadioButton, "USB", 398, 240, 52, 10, true, kCtlGroup,
+           ON_CTL(&D::OnPortUsb)},
           {IDC_WAV_UART, CtlKind::RadioButton, "UART", 398, 254, 52, 10, true, 0, ON_CTL(&D::OnPortUart)},
           {IDOK, CtlKind::DefPushButton, "OK", 466, 240, 73, 14, true, kCtlGroup, ON_CTL(&D::OnConvert)},
           {IDCANCEL, CtlKind::PushButton, "Cancel", 466, 260, 73, 14, true, 0, nullptr},
@@ -74,8 +79,8 @@ BOOL CSelWavFiles::OnInitDialog() {
   CDialog::OnInitDialog();  // binds the controls
 
   // 1. Styles and columns.
-  m_listFiles.SetExtendedStyle(m_listFiles.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
-                               LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+  m_listFiles.SetExtendedStyle(m_listFiles.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
+                               LVS_EX_LABELTIP);
   m_listFiles.InsertColumn(kWavColName, "Name", LVCFMT_LEFT, 200);
   m_listFiles.InsertColumn(kWavColFreq, "Freq", LVCFMT_RIGHT, 50);
   m_listFiles.InsertColumn(kWavColNbit, "N bit Comp", LVCFMT_RIGHT, 70);
@@ -243,14 +248,9 @@ LRESULT CSelWavFiles::OnVoiceStatus(WPARAM wParam, LPARAM lParam) {
       AfxMessageBox(voice::FinishText(static_cast<int>(lParam), g_strOutputName).c_str(), MB_OK);
       CDialog::OnOK();
       break;
-    case kVoiceProgress:
-      m_progress.SetPos(static_cast<int>(lParam));
-      break;
-    case kVoiceEnableOk:
-      m_btnOk.EnableWindow(lParam != 0 ? TRUE : FALSE);
-      break;
-    default:
-      break;
+    case kVoiceProgress: m_progress.SetPos(static_cast<int>(lParam)); break;
+    case kVoiceEnableOk: m_btnOk.EnableWindow(lParam != 0 ? TRUE : FALSE); break;
+    default: break;
   }
   return 0;
 }

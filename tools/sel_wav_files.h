@@ -53,14 +53,14 @@ class CSelWavFiles : public CDialog {
   static const DialogTemplate& TemplateOf();
 
   // ---- members --------------------------------------------------------
-  CListCtrl m_listFiles;                 // 1020
-  ui::CGradientProgressCtrl m_progress;  // 1014
-  std::string m_strAddress = "0";        // 1026
-  int m_bTempFileClean = 1;              // 1039
-  int m_bSaveFreqNbit = 0;               // 1040
+  CListCtrl m_listFiles;                          // 1020
+  ui::CGradientProgressCtrl m_progress;           // 1014
+  std::string m_strAddress = "0";                 // 1026
+  int m_bTempFileClean = 1;                       // 1039
+  int m_bSaveFreqNbit = 0;                        // 1040
   std::string m_strOutputName = "VOXA_DATA.HDR";  // 1035
-  CButton m_btnOk;                       // 1
-  CButton m_btnNbitChange;               // 1052
+  CButton m_btnOk;                                // 1
+  CButton m_btnNbitChange;                        // 1052
   CButton m_rdoSerial, m_rdoNand, m_rdoUsb, m_rdoUart;
 
   BOOL OnInitDialog() override;

@@ -312,8 +312,10 @@ bool Run::Encode() {
 
 // Lengths and the 24-bit fields, before anything is written.
 bool Run::Place() {
-  if (nand_) table_ = (2 + static_cast<std::int64_t>(entrySize_) * n_ + kNandPage - 1) / kNandPage * kNandPage;
-  else table_ = 2 + static_cast<std::int64_t>(entrySize_) * n_;
+  if (nand_)
+    table_ = (2 + static_cast<std::int64_t>(entrySize_) * n_ + kNandPage - 1) / kNandPage * kNandPage;
+  else
+    table_ = 2 + static_cast<std::int64_t>(entrySize_) * n_;
   std::int64_t a = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
   for (int k = 0; k < n_; ++k) {
     const std::int64_t length = FileLength(encoded_[k]);
@@ -354,9 +356,12 @@ bool Run::Write() {
   Sink out(data.stream(), dataPath_);
   Sink h(header.stream(), headerPath_);
   auto failed = [&]() {
-    if (out.failed()) Message(out.ErrorText());
-    else if (h.failed()) Message(h.ErrorText());
-    else return false;
+    if (out.failed())
+      Message(out.ErrorText());
+    else if (h.failed())
+      Message(h.ErrorText());
+    else
+      return false;
     return true;
   };
 

@@ -55,17 +55,17 @@ void PostVoiceStatus(WPARAM wParam, LPARAM lParam);
 namespace voice {
 
 // Texts of the run.
-extern const char* const kTextNoWavFiles;        // "No Wav Files"
-extern const char* const kTextNoEncoder;         // "VOXA Encoder does not exist!"
-extern const char* const kTextInternalError;     // "Internal Error; " + code
+extern const char* const kTextNoWavFiles;     // "No Wav Files"
+extern const char* const kTextNoEncoder;      // "VOXA Encoder does not exist!"
+extern const char* const kTextInternalError;  // "Internal Error; " + code
 // An "Address" text that is not a hexadecimal number.
 extern const char* const kTextBadAddress;
 // The finish text of the dialog and the command line.
 std::string FinishText(int files, const std::string& outputName);
 
-constexpr int kMaxFiles = 255;               // the table's count is one byte
+constexpr int kMaxFiles = 255;                 // the table's count is one byte
 constexpr std::uint32_t kMaxField = 0xFFFFFF;  // addresses and sizes are 3 bytes
-constexpr int kMaxTableRate = 65535;         // the table's rate is 2 bytes
+constexpr int kMaxTableRate = 65535;           // the table's rate is 2 bytes
 
 struct VoiceRunInput {
   std::uint32_t startAddress = 0;
@@ -94,14 +94,13 @@ class VoiceRunReporter {
 struct VoiceRunResult {
   bool complete = false;
   int files = 0;
-  std::string dataPath;    // where the data file went (complete runs)
-  std::string headerPath;  // where the C header went
+  std::string dataPath;                   // where the data file went (complete runs)
+  std::string headerPath;                 // where the C header went
   std::vector<std::string> encodedPaths;  // one per file, list order
 };
 
 // The run, on the calling thread. True after a complete run.
-bool RunVoiceData(const VoiceRunInput& input, VoiceRunReporter* reporter,
-                  VoiceRunResult* result = nullptr);
+bool RunVoiceData(const VoiceRunInput& input, VoiceRunReporter* reporter, VoiceRunResult* result = nullptr);
 
 // Names the run derives.
 // Encoded file of a wave file: its extension replaced by "enc".

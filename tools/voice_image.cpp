@@ -29,8 +29,8 @@ bool TryLayout(const std::uint8_t* data, std::size_t size, std::int64_t imageLen
     if (table[i] != 0) return false;  // the rest of the table is zero
 
   const auto start = static_cast<std::uint32_t>(info->header.startAddress);
-  const std::int64_t first = info->nand ? static_cast<std::int64_t>(start) + t / 512
-                                        : static_cast<std::int64_t>(start) + t;
+  const std::int64_t first =
+      info->nand ? static_cast<std::int64_t>(start) + t / 512 : static_cast<std::int64_t>(start) + t;
   std::int64_t a = first;
   std::vector<VoiceImageEntry> entries;
   for (int k = 0; k < n; ++k) {
@@ -83,7 +83,8 @@ bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* 
   bool notRegular = false;
   std::FILE* f = platform::OpenRegularStream(path, &st, &notRegular);
   if (!f) {
-    *error = notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
+    *error =
+        notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   std::vector<std::uint8_t> bytes(kVoiceImageProbeSize);

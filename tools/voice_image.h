@@ -18,11 +18,11 @@
 namespace voice {
 
 struct VoiceImageEntry {
-  std::int64_t offset = 0;  // of the file's first byte in the image
-  std::int64_t length = 0;  // bytes (NAND: whole pages, padding included)
+  std::int64_t offset = 0;              // of the file's first byte in the image
+  std::int64_t length = 0;              // bytes (NAND: whole pages, padding included)
   std::uint32_t address = 0, size = 0;  // the table's fields as stored
-  int rate = -1;  // Hz, when the table carries it
-  int bits = -1;  // 3 or 4, when the table carries it
+  int rate = -1;                        // Hz, when the table carries it
+  int bits = -1;                        // 3 or 4, when the table carries it
 };
 
 struct VoiceImageInfo {

@@ -28,8 +28,7 @@ WaveError WaveSampleRateOf(const std::uint8_t* data, std::size_t size, std::int3
 
 // The same for a file, mapped read-only. Returns the rate, -1 for an empty
 // file, and -1 with *error set (and errno in *sysError) on failure.
-std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error = nullptr,
-                               int* sysError = nullptr);
+std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error = nullptr, int* sysError = nullptr);
 
 // The channel count at offset 22, read as the canonical layout is read: the
 // first 44 bytes in reads of 12, 24 and 8 bytes. Bytes a short file does not
@@ -67,17 +66,17 @@ class CWaveInfo {
 
 // One row of the voice tool's list, as adding a file makes it.
 struct WaveRow {
-  std::string name;       // column 0
-  std::int32_t rate = 0;  // column 1
-  int nbit = 4;           // column 2
-  std::uint64_t size = 0; // column 3, the file's length in bytes
-  std::string path;       // column 4
+  std::string name;        // column 0
+  std::int32_t rate = 0;   // column 1
+  int nbit = 4;            // column 2
+  std::uint64_t size = 0;  // column 3, the file's length in bytes
+  std::string path;        // column 4
 };
 
 enum class WaveAdd {
-  kAdded,    // *row is filled
-  kStereo,   // refused: *message is the stereo text; the next file may follow
-  kError,    // file or format error: *message names the file; adding stops here
+  kAdded,   // *row is filled
+  kStereo,  // refused: *message is the stereo text; the next file may follow
+  kError,   // file or format error: *message names the file; adding stops here
 };
 
 // What adding a file to the list does: Load (path), the channel test, the

@@ -51,9 +51,7 @@ QRect ClipBox(QPainter* dc) {
 
 }  // namespace
 
-QColor ToQColor(COLORREF clr) {
-  return QColor(GetRValue(clr), GetGValue(clr), GetBValue(clr));
-}
+QColor ToQColor(COLORREF clr) { return QColor(GetRValue(clr), GetGValue(clr), GetBValue(clr)); }
 
 COLORREF ToColorRef(const QColor& color) {
   const QColor rgb = color.toRgb();
@@ -64,17 +62,15 @@ COLORREF ToColorRef(const QColor& color) {
 // CMemDC
 
 CMemDC::CMemDC(QPainter* pDC)
-    : m_pDC(pDC),
-      m_bMemDC(pDC->device()->devType() != QInternal::Printer),
-      m_pPainter(pDC) {
+    : m_pDC(pDC), m_bMemDC(pDC->device()->devType() != QInternal::Printer), m_pPainter(pDC) {
   if (!m_bMemDC) return;  // a printer is drawn on directly
 
   m_rect = ClipBox(pDC);
   const qreal dpr = pDC->device()->devicePixelRatioF();
   const int cx = std::max(1, m_rect.width());
   const int cy = std::max(1, m_rect.height());
-  m_bitmap = QImage(static_cast<int>(std::ceil(cx * dpr)),
-                    static_cast<int>(std::ceil(cy * dpr)), QImage::Format_RGB32);
+  m_bitmap = QImage(static_cast<int>(std::ceil(cx * dpr)), static_cast<int>(std::ceil(cy * dpr)),
+                    QImage::Format_RGB32);
   m_bitmap.setDevicePixelRatio(dpr);
   m_bitmap.fill(Qt::black);  // a fresh bitmap starts black, never undefined
   m_memPainter.begin(&m_bitmap);
@@ -135,13 +131,12 @@ void CGradientProgressCtrl::RequestRepaint() {
   if (QThread::currentThread() == thread()) {
     update();
   } else {
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
   }
 }
 
-QSize CGradientProgressCtrl::sizeHint() const {
-  return QSize(200, std::max(16, fontMetrics().height() + 4));
-}
+QSize CGradientProgressCtrl::sizeHint() const { return QSize(200, std::max(16, fontMetrics().height() + 4)); }
 
 QImage CGradientProgressCtrl::RenderToImage() const {
   QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
@@ -155,8 +150,7 @@ void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
   // drawImage.
   const qreal dpr = devicePixelRatioF();
   QImage frame(static_cast<int>(std::ceil(std::max(1, width()) * dpr)),
-               static_cast<int>(std::ceil(std::max(1, height()) * dpr)),
-               QImage::Format_RGB32);
+               static_cast<int>(std::ceil(std::max(1, height()) * dpr)), QImage::Format_RGB32);
   frame.setDevicePixelRatio(dpr);
   {
     QPainter dc(&frame);
@@ -212,8 +206,8 @@ void CGradientProgressCtrl::DrawGradient(QPainter* pDC, const QRect& rectClient,
   // background colour first, so equal start and end colours (no band at all)
   // show a plain background.
   const QRect area = memDC.DrawingArea();
-  FillRect(memDC.Painter(), area.left(), area.top(), area.left() + area.width(),
-           area.top() + area.height(), m_clrBkgnd);
+  FillRect(memDC.Painter(), area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
+           m_clrBkgnd);
 
   const int nStartR = GetRValue(m_clrStart);
   const int nStartG = GetGValue(m_clrStart);
@@ -233,9 +227,10 @@ void CGradientProgressCtrl::DrawGradient(QPainter* pDC, const QRect& rectClient,
     const int nLeft = static_cast<int>(static_cast<float>(i) * fStep);
     const int nRight = static_cast<int>(static_cast<float>(i + 1) * fStep);
     // Each channel truncated toward zero, then taken modulo 256 by RGB().
-    const COLORREF clrBand = RGB(static_cast<int>(static_cast<float>(nStartR) + static_cast<float>(i) * fStepR),
-                                 static_cast<int>(static_cast<float>(nStartG) + static_cast<float>(i) * fStepG),
-                                 static_cast<int>(static_cast<float>(nStartB) + static_cast<float>(i) * fStepB));
+    const COLORREF clrBand =
+        RGB(static_cast<int>(static_cast<float>(nStartR) + static_cast<float>(i) * fStepR),
+            static_cast<int>(static_cast<float>(nStartG) + static_cast<float>(i) * fStepG),
+            static_cast<int>(static_cast<float>(nStartB) + static_cast<float>(i) * fStepB));
     FillRect(memDC.Painter(), nLeft, 0, nRight, bottom + 1, clrBand);
 
     if (nMaxWidth == 0) {

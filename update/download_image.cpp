@@ -83,12 +83,9 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
 
 const char* HeaderRejectionText(HeaderStatus status) {
   switch (status) {
-    case HeaderStatus::kShort:
-      return "short (fewer than 15 bytes)";
-    case HeaderStatus::kNoMarker:
-      return "no '$' marker";
-    case HeaderStatus::kOk:
-      break;
+    case HeaderStatus::kShort: return "short (fewer than 15 bytes)";
+    case HeaderStatus::kNoMarker: return "no '$' marker";
+    case HeaderStatus::kOk: break;
   }
   return "";
 }
@@ -100,8 +97,8 @@ std::int64_t RoundUpToPacket(std::int64_t length, int port) {
   return (length + p - 1) / p * p;
 }
 
-int WriteDownloadImage(std::FILE* in, std::FILE* out, std::int64_t length,
-                       std::int32_t startAddress, int flashMemory, int port) {
+int WriteDownloadImage(std::FILE* in, std::FILE* out, std::int64_t length, std::int32_t startAddress,
+                       int flashMemory, int port) {
   const std::int64_t packet = PacketSize(port);
   const std::int64_t rounded = RoundUpToPacket(length, port);
   DownloadHeader header;
@@ -136,17 +133,15 @@ int WriteDownloadImage(std::FILE* in, std::FILE* out, std::int64_t length,
   return 0;
 }
 
-ToolHeader MakeToolHeader(int port, int flashMemory, std::uint32_t startAddress,
-                          std::int64_t payloadLength) {
+ToolHeader MakeToolHeader(int port, int flashMemory, std::uint32_t startAddress, std::int64_t payloadLength) {
   const std::int64_t packet = PacketSize(port);
   const bool nand = flashMemory == FLASH_NAND;
   ToolHeader t;
   t.header.marker = HEADER_MARKER;
   t.header.port = static_cast<std::uint8_t>(port);
   t.header.flashMemory = static_cast<std::uint8_t>(flashMemory);
-  t.header.startAddress =
-      static_cast<std::int32_t>(nand ? startAddress / static_cast<std::uint32_t>(NAND_PAGE_SIZE)
-                                     : startAddress);
+  t.header.startAddress = static_cast<std::int32_t>(
+      nand ? startAddress / static_cast<std::uint32_t>(NAND_PAGE_SIZE) : startAddress);
   const bool rounded = !(port != PORT_UART && nand);
   const std::int64_t fileSize = rounded ? RoundUpToPacket(payloadLength, port) : payloadLength;
   t.header.fileSize = To32(fileSize);
@@ -159,18 +154,10 @@ std::vector<std::string> ListDownloadHeader(const DownloadHeader& header) {
   std::vector<std::string> lines;
   lines.push_back(header.port != 0 ? "-> port: USB" : "-> port: UART");
   switch (header.flashMemory) {
-    case FLASH_EFLASH:
-      lines.push_back("-> flash memory: e-flash");
-      break;
-    case FLASH_SERIAL:
-      lines.push_back("-> flash memory: Serial");
-      break;
-    case FLASH_NAND:
-      lines.push_back("-> flash memory: NAND");
-      break;
-    default:
-      lines.push_back("-> flash memory: unknown (" + std::to_string(header.flashMemory) + ")");
-      break;
+    case FLASH_EFLASH: lines.push_back("-> flash memory: e-flash"); break;
+    case FLASH_SERIAL: lines.push_back("-> flash memory: Serial"); break;
+    case FLASH_NAND: lines.push_back("-> flash memory: NAND"); break;
+    default: lines.push_back("-> flash memory: unknown (" + std::to_string(header.flashMemory) + ")"); break;
   }
   auto address = static_cast<std::uint32_t>(header.startAddress);
   if (header.flashMemory == FLASH_NAND) address <<= 9;

@@ -87,8 +87,8 @@ std::int64_t RoundUpToPacket(std::int64_t length, int port);
 // `in`, then zeros up to the rounded length. Returns 0. When the input ends
 // before `length` bytes or a write fails, it returns -1 (the output is then
 // incomplete and must not be used).
-int WriteDownloadImage(std::FILE* in, std::FILE* out, std::int64_t length,
-                       std::int32_t startAddress, int flashMemory, int port);
+int WriteDownloadImage(std::FILE* in, std::FILE* out, std::int64_t length, std::int32_t startAddress,
+                       int flashMemory, int port);
 
 // Header fields as the image and voice tools compute them from the port and
 // flash selection, the start address S the user gives and the payload
@@ -102,8 +102,7 @@ struct ToolHeader {
   DownloadHeader header;
   std::int64_t padding = 0;
 };
-ToolHeader MakeToolHeader(int port, int flashMemory, std::uint32_t startAddress,
-                          std::int64_t payloadLength);
+ToolHeader MakeToolHeader(int port, int flashMemory, std::uint32_t startAddress, std::int64_t payloadLength);
 
 // The lines the update run lists for a header, in order:
 //   "-> port: USB" | "-> port: UART"

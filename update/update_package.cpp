@@ -221,16 +221,16 @@ bool IsPlainMemberName(std::string_view name) {
   return true;
 }
 
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
-                        const std::string& folder, std::string* why) {
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        std::string* why) {
   UnpackDetail detail;
   const int result = UnpackUpdatePackage(packagePath, key, folder, &detail);
   if (why && result == 0) *why = detail.why;
   return result;
 }
 
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
-                        const std::string& folder, UnpackDetail* detail) {
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        UnpackDetail* detail) {
   UnpackDetail ignored;
   if (!detail) detail = &ignored;
   detail->why.clear();
@@ -302,7 +302,8 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     std::uint64_t written = 0;
     bool atEnd = false;
     while (written < wanted && !atEnd) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
+      const std::size_t chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
       n = ReadAt(package.get(), buffer.get(), chunk, dataOffset + written);
       if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
@@ -385,8 +386,7 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     PutLe32(slot + kSlotNameSize, sizes[i]);
   }
   auto writeError = [&]() { return fail("cannot write " + outPath + ": " + ErrnoText()); };
-  if (std::fwrite(directory, 1, sizeof directory, out.stream()) != sizeof directory)
-    return writeError();
+  if (std::fwrite(directory, 1, sizeof directory, out.stream()) != sizeof directory) return writeError();
 
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kIoBuffer]);
   for (int i = 0; i < kPackageMembers; ++i) {

@@ -82,7 +82,7 @@ enum class ExistingMember { kReplace, kRefuse };
 
 struct UnpackDetail {
   ExistingMember existing = ExistingMember::kReplace;  // in
-  std::string why;           // out: a one-line reason on failure
+  std::string why;                                     // out: a one-line reason on failure
   bool folderFault = false;  // out: the folder could not be written (not the package's fault)
   // out: the full path of every member file created, in writing order
   // (those created before a failure too).
@@ -101,10 +101,10 @@ struct UnpackDetail {
 // failed read or write, an empty folder path. Files written before a
 // failure stay (and are in detail->files). When why is given, it gets a
 // one-line reason on failure.
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
-                        const std::string& folder, std::string* why = nullptr);
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
-                        const std::string& folder, UnpackDetail* detail);
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        std::string* why = nullptr);
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        UnpackDetail* detail);
 
 // A member name as error texts show it: bytes below 0x20, 0x7F and bytes
 // from 0x80 up as \xNN.

@@ -197,28 +197,17 @@ LRESULT CUsbDwn::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg != WM_DWN_STATUS) return 0;
   switch (wParam) {
-    case zlink::kDwnTextA:
-      m_strTextA = *reinterpret_cast<const std::string*>(lParam);
-      break;
-    case zlink::kDwnBytes:
-      m_strBytes = reinterpret_cast<const char*>(lParam);
-      break;
-    case zlink::kDwnSpeed:
-      m_strSpeed = reinterpret_cast<const char*>(lParam);
-      break;
+    case zlink::kDwnTextA: m_strTextA = *reinterpret_cast<const std::string*>(lParam); break;
+    case zlink::kDwnBytes: m_strBytes = reinterpret_cast<const char*>(lParam); break;
+    case zlink::kDwnSpeed: m_strSpeed = reinterpret_cast<const char*>(lParam); break;
     case zlink::kDwnProgress:
       // The position at once, the repaint when due.
       m_progress.m_nPos = static_cast<int>(lParam);
       RepaintBar();
       return 0;
-    case zlink::kDwnInfo:
-      m_strInfo = reinterpret_cast<const char*>(lParam);
-      break;
-    case zlink::kDwnFileName:
-      m_strFileName = *reinterpret_cast<const std::string*>(lParam);
-      break;
-    default:
-      return 0;
+    case zlink::kDwnInfo: m_strInfo = reinterpret_cast<const char*>(lParam); break;
+    case zlink::kDwnFileName: m_strFileName = *reinterpret_cast<const std::string*>(lParam); break;
+    default: return 0;
   }
   UpdateData(0);
   return 0;

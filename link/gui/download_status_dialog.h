@@ -53,13 +53,13 @@ constexpr UINT WM_DWN_STATUS = zlink::WM_DWN_STATUS;
 constexpr UINT WM_DWN_FAILED = WM_USER + 2;
 
 // Controls of dialog 150.
-constexpr int IDC_DWN_TEXT_A = 1049;     // hidden
-constexpr int IDC_DWN_BYTES = 1046;      // hidden
+constexpr int IDC_DWN_TEXT_A = 1049;  // hidden
+constexpr int IDC_DWN_BYTES = 1046;   // hidden
 constexpr int IDC_DWN_SPEED = 1048;
-constexpr int IDC_DWN_SECONDS = 1047;    // hidden
+constexpr int IDC_DWN_SECONDS = 1047;  // hidden
 constexpr int IDC_DWN_PROGRESS = 1014;
-constexpr int IDC_DWN_INFO = 1050;       // hidden
-constexpr int IDC_DWN_EDIT = 1026;       // hidden
+constexpr int IDC_DWN_INFO = 1050;  // hidden
+constexpr int IDC_DWN_EDIT = 1026;  // hidden
 constexpr int IDC_DWN_FILE_NAME = 1051;
 
 class CUsbDwn : public CDialog {
@@ -79,16 +79,16 @@ class CUsbDwn : public CDialog {
   int DoModal();
 
   // ---- members, in order --------------------------------------------------
-  std::string m_strTextA;       // 1049, kind 0
-  std::string m_strBytes;       // 1046, kind 1
-  std::string m_strSpeed;       // 1048, kind 2
-  std::string m_strSeconds;     // 1047, written by nothing
-  std::string m_strImagePath;   // the image given to the constructor
-  std::string m_strDisplayName; // the display name given to the constructor
+  std::string m_strTextA;                // 1049, kind 0
+  std::string m_strBytes;                // 1046, kind 1
+  std::string m_strSpeed;                // 1048, kind 2
+  std::string m_strSeconds;              // 1047, written by nothing
+  std::string m_strImagePath;            // the image given to the constructor
+  std::string m_strDisplayName;          // the display name given to the constructor
   ui::CGradientProgressCtrl m_progress;  // 1014, kind 3
-  std::string m_strInfo;        // 1050, kind 4
-  std::string m_strEdit;        // 1026, written by nothing
-  std::string m_strFileName;    // 1051, kind 5
+  std::string m_strInfo;                 // 1050, kind 4
+  std::string m_strEdit;                 // 1026, written by nothing
+  std::string m_strFileName;             // 1051, kind 5
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;

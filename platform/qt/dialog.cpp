@@ -42,8 +42,8 @@ std::string FromQ(const QString& s) {
 QString MapFontFace(const std::string& face) {
   if (face == "宋体" || face == "SimSun" || face == "新宋体" || face == "NSimSun")
     return QStringLiteral("AR PL UMing CN");
-  if (face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
-      face == "Tahoma" || face == "Microsoft Sans Serif")
+  if (face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" || face == "Tahoma" ||
+      face == "Microsoft Sans Serif")
     return ToQ(kSansCjkFace);
   if (face == "System") return QStringLiteral("DejaVu Sans");
   return ToQ(face);
@@ -578,7 +578,8 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
         auto* e = new platform::qt::ExactTextEdit(this);
         // A multi-line edit with a scroll bar always shows it; one without
         // has none (the text scrolls with the caret).
-        e->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        e->setVerticalScrollBarPolicy((c.style & kCtlVScroll) ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAlwaysOff);
         e->setReadOnly(c.style & kCtlReadOnly);
         e->SetText(c.text ? c.text : "");
         w = e;
@@ -608,9 +609,8 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
     case CtlKind::DropList: {
       auto* b = new QComboBox(this);
       b->setProperty("zentroSorted", (c.style & kCtlSorted) != 0);
-      connect(b, &QComboBox::currentIndexChanged, b, [b](int i) {
-        b->setToolTip(i >= 0 ? b->itemData(i, Qt::ToolTipRole).toString() : QString());
-      });
+      connect(b, &QComboBox::currentIndexChanged, b,
+              [b](int i) { b->setToolTip(i >= 0 ? b->itemData(i, Qt::ToolTipRole).toString() : QString()); });
       w = b;
       break;
     }
@@ -790,17 +790,10 @@ void CDialog::RunOnUi(const std::function<void()>& fn) {
 
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case platform::qt::kWmRunOnUi:
-      (*reinterpret_cast<const std::function<void()>*>(lParam))();
-      return 1;
-    case WM_TIMER:
-      OnTimer(static_cast<UINT>(wParam));
-      return 0;
-    case WM_CLOSE:
-      OnCancel();
-      return 0;
-    default:
-      return OnMessage(msg, wParam, lParam);
+    case platform::qt::kWmRunOnUi: (*reinterpret_cast<const std::function<void()>*>(lParam))(); return 1;
+    case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
+    case WM_CLOSE: OnCancel(); return 0;
+    default: return OnMessage(msg, wParam, lParam);
   }
 }
 
@@ -823,8 +816,7 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
       OnCancel();
       event->accept();
       return;
-    default:
-      QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
   }
 }
 

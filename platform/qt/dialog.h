@@ -74,15 +74,15 @@ enum class CtlKind {
   Label,
   Edit,
   ListBox,
-  DropList,     // drop-down list combo box
-  Progress,     // placeholder until a progress widget is bound with DDX_Control
-  Picture,      // text = Qt resource path of the bitmap
-  ListView,     // report view with several selectable rows (CListCtrl)
+  DropList,  // drop-down list combo box
+  Progress,  // placeholder until a progress widget is bound with DDX_Control
+  Picture,   // text = Qt resource path of the bitmap
+  ListView,  // report view with several selectable rows (CListCtrl)
 };
 
 enum CtlStyle : unsigned {
-  kCtlGroup = 0x01,      // first control of a group
-  kCtlSorted = 0x02,     // list box / combo box keep their strings sorted
+  kCtlGroup = 0x01,   // first control of a group
+  kCtlSorted = 0x02,  // list box / combo box keep their strings sorted
   kCtlReadOnly = 0x04,
   kCtlMultiLine = 0x08,
   kCtlVScroll = 0x10,
@@ -96,13 +96,14 @@ using CtlHandler = void (CDialog::*)();
 #define ON_CTL(fn) static_cast<CtlHandler>(fn)
 
 struct ControlTemplate {
-  int id;              // IDC_STATIC for none
+  int id;  // IDC_STATIC for none
   CtlKind kind;
-  const char* text;    // UTF-8
-  int x, y, cx, cy;    // dialog units
+  const char* text;  // UTF-8
+  int x, y, cx, cy;  // dialog units
   bool visible;
-  unsigned style;      // CtlStyle bits
-  CtlHandler handler;  // click (buttons), selection change (combo boxes) or double click (list views); may be null
+  unsigned style;  // CtlStyle bits
+  CtlHandler
+      handler;  // click (buttons), selection change (combo boxes) or double click (list views); may be null
 };
 
 enum DlgStyle : unsigned {
@@ -117,7 +118,7 @@ struct DialogTemplate {
   int cx, cy;            // dialog units
   const char* fontFace;  // e.g. "宋体"
   int fontPoints;
-  unsigned style;        // DlgStyle bits
+  unsigned style;  // DlgStyle bits
   std::vector<ControlTemplate> controls;
 };
 
@@ -191,9 +192,9 @@ class CEdit : public CWnd {
 
 class CListBox : public CWnd {
  public:
-  int AddString(const std::string& text);  // sorted lists insert in order
+  int AddString(const std::string& text);                // sorted lists insert in order
   int InsertString(int index, const std::string& text);  // -1: at the end
-  int DeleteString(int index);  // remaining count, or -1
+  int DeleteString(int index);                           // remaining count, or -1
   int GetCount() const;
   void ResetContent();
   std::string GetText(int index) const;
@@ -230,10 +231,8 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 // control the first time it is bound.
 void DDX_ControlWidget(CDataExchange* pDX, int id, QWidget& widget);
 template <class W>
-  requires std::is_base_of_v<QWidget, W>
-void DDX_Control(CDataExchange* pDX, int id, W& widget) {
-  DDX_ControlWidget(pDX, id, widget);
-}
+requires std::is_base_of_v<QWidget, W>
+void DDX_Control(CDataExchange* pDX, int id, W& widget) { DDX_ControlWidget(pDX, id, widget); }
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 void DDX_Check(CDataExchange* pDX, int id, int& value);

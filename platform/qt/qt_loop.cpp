@@ -24,7 +24,8 @@ QtMessageLoop::~QtMessageLoop() {
 }
 
 void QtMessageLoop::Schedule(std::function<void()> task) {
-  QMetaObject::invokeMethod(context_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 bool QtMessageLoop::OnLoopThread() const { return QThread::currentThread() == context_->thread(); }
@@ -73,7 +74,8 @@ void RunOnGuiThread(const std::function<void()>& fn) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 int ShowQtMessageBox(const MessageBoxRequest& request) {
@@ -108,9 +110,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
         add("&Yes", QMessageBox::YesRole, IDYES);
         add("&No", QMessageBox::NoRole, IDNO);
         break;
-      default:
-        add("OK", QMessageBox::AcceptRole, IDOK);
-        break;
+      default: add("OK", QMessageBox::AcceptRole, IDOK); break;
     }
     box.setDefaultButton(buttons.front().first);
     box.exec();
@@ -166,9 +166,9 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     QFileDialog dialog(owner);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
-      dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
-                                             : (request.mustExist ? QFileDialog::ExistingFile
-                                                                  : QFileDialog::AnyFile));
+      dialog.setFileMode(request.multiSelect
+                             ? QFileDialog::ExistingFiles
+                             : (request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     std::string filter = ConvertFileFilter(request.filter);
     if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
     if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
@@ -176,8 +176,10 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     // A default extension ("vxa", "*.vxa" or ".vxa") completes a typed new
     // name; picking existing files it would turn "lamp" into another file.
     std::string ext = request.defaultExt;
-    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
-    else if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+    if (ext.rfind("*.", 0) == 0)
+      ext.erase(0, 2);
+    else if (ext.rfind('.', 0) == 0)
+      ext.erase(0, 1);
     if (!ext.empty() && !(request.open && (request.mustExist || request.multiSelect)))
       dialog.setDefaultSuffix(ToQ(ext));
     if (dialog.exec() == QDialog::Accepted) {

@@ -30,7 +30,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+// g726.h needs the declarations of telephony.h before it.
 #include <spandsp/telephony.h>
+
 #include <spandsp/g726.h>
 
 #define VOXA_EXPORT __attribute__((visibility("default")))
@@ -73,8 +75,8 @@ static int SameFile(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* reserved1,
-                        void* reserved2, void* reserved3) {
+VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* reserved1, void* reserved2,
+                        void* reserved3) {
   (void)reserved1;
   (void)reserved2;
   (void)reserved3;
@@ -167,8 +169,8 @@ VOXA_EXPORT int Encoder(int argc, const char* const* argv, int* status, void* re
   return Finish(status, result, count, sysError);
 }
 
-VOXA_EXPORT int Decoder(int argc, const char* const* argv, int* status, void* reserved1,
-                        void* reserved2, void* reserved3) {
+VOXA_EXPORT int Decoder(int argc, const char* const* argv, int* status, void* reserved1, void* reserved2,
+                        void* reserved3) {
   (void)reserved1;
   (void)reserved2;
   (void)reserved3;

@@ -53,7 +53,9 @@ class UartWindowTest : public ::testing::Test {
     dlg_->m_setCom.m_nSpeed = 115200;
   }
 
-  std::string WriteImage(const Bytes& data) { return testsupport::WriteFileIn(dir_.path(), "image.bin", data); }
+  std::string WriteImage(const Bytes& data) {
+    return testsupport::WriteFileIn(dir_.path(), "image.bin", data);
+  }
 
   std::vector<std::string> StatusList() {
     std::vector<std::string> lines;
@@ -96,8 +98,8 @@ TEST_F(UartWindowTest, ConnectDownloadAndDisconnect) {
 
   // The receive thread runs again: the device's banner after 'q' reaches
   // the receive log.
-  EXPECT_TRUE(qttest::PumpUntil([&] { return dlg_->m_edtReceive.GetWindowText().find("E-DOG") != std::string::npos; },
-                        10000))
+  EXPECT_TRUE(qttest::PumpUntil(
+      [&] { return dlg_->m_edtReceive.GetWindowText().find("E-DOG") != std::string::npos; }, 10000))
       << dlg_->m_edtReceive.GetWindowText();
 
   dlg_->OnConnect();

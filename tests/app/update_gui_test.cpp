@@ -23,9 +23,9 @@
 #include "platform/qt/qt_loop.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
-#include "support/run_fixture.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
+#include "support/run_fixture.h"
 #include "support/simulator.h"
 
 namespace {
@@ -67,9 +67,8 @@ class UpdateGuiTest : public ::testing::Test {
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(16384, 23)),
     };
     auto key = runtest::PackageKey(3);
-    std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
-                                            {"edogmap.hdr", images_[1]},
-                                            {"edogsoftware.hdr", images_[2]}};
+    std::vector<runtest::Member> members = {
+        {"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}};
     ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::MakePackage(members, key.data())));
   }
 
@@ -77,8 +76,7 @@ class UpdateGuiTest : public ::testing::Test {
   // package, after the presence poll has run once.
   void OpenWindow(CZentroDlg& dlg) {
     dlg.EnsureInitialised();
-    std::snprintf(dlg.m_szProgramFolder, sizeof dlg.m_szProgramFolder, "%s/",
-                  work_.path().c_str());
+    std::snprintf(dlg.m_szProgramFolder, sizeof dlg.m_szProgramFolder, "%s/", work_.path().c_str());
     ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.m_strUsbStatus != "USB: x"; }, 10000));
   }
 
@@ -145,8 +143,8 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_EQ(nestedReturned, 1);
   EXPECT_GT(samples, 20);
   EXPECT_EQ(enabledSamples, 0);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{
-                         "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
   EXPECT_EQ(dlg.m_strNotes,
             "V1.0\r\n正在解压升级程序...\r\n升级程序解压完成！\r\n"
             "语音文件更新开始！\r\n语音文件更新完成！\r\n"
@@ -155,7 +153,8 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "usb-%04d", i + 1);
-    EXPECT_EQ(testsupport::StoredImage(sim_, std::string(name) + ".payload"), Slice(images_[i], 1024)) << name;
+    EXPECT_EQ(testsupport::StoredImage(sim_, std::string(name) + ".payload"), Slice(images_[i], 1024))
+        << name;
     EXPECT_EQ(sim_.StoredFile(std::string(name) + ".header"),
               Bytes(images_[i].begin(), images_[i].begin() + 20));
   }
@@ -261,7 +260,8 @@ TEST_F(UpdateGuiTest, WithoutKeysTheWindowOpensAndTheUpdateSaysSo) {
     boxes_.Clear();
     testsupport::TempDir folder{"zentro-keys"};
     if (!c.content.empty()) {
-      ASSERT_TRUE(testsupport::WriteBytes(folder / "variants.ini", Bytes(c.content.begin(), c.content.end())));
+      ASSERT_TRUE(
+          testsupport::WriteBytes(folder / "variants.ini", Bytes(c.content.begin(), c.content.end())));
     }
     platform::SetProgramFolder(folder.path() + "/");
     zlink::UninstallVariantKeys();
@@ -304,9 +304,7 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.plugged ? sim_.Plug() : sim_.Unplug();
-    {
-      boxes_.Clear();
-    }
+    { boxes_.Clear(); }
     CZentroDlg dlg;
     OpenWindow(dlg);
     ASSERT_EQ(dlg.m_bUsbPresent.load(), c.plugged ? 1 : 0);
@@ -376,7 +374,8 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
   ClickUpdate(dlg);
   platform::MessageLoop::Current()->PumpFor(300);
   presser.stop();
-  EXPECT_EQ(seen, (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
 }
 

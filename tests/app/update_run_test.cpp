@@ -143,8 +143,7 @@ class UpdateRunTest : public ::testing::Test {
   void TearDown() override { unsetenv("TMP"); }
 
   void WritePackage(int keyVariant = 3,
-                    std::vector<std::string> names = {"edogvoice.hdr", "edogmap.hdr",
-                                                      "edogsoftware.hdr"}) {
+                    std::vector<std::string> names = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"}) {
     auto key = runtest::PackageKey(keyVariant);
     std::vector<runtest::Member> members;
     for (int i = 0; i < 3; ++i) members.push_back({names[i], images_[i]});
@@ -207,8 +206,7 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   const std::string dir = report.tempFolder;
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.rfind(tmp_.path() + "/", 0), 0u) << dir;
-  const std::string v = dir + "/edogvoice.hdr", m = dir + "/edogmap.hdr",
-                    s = dir + "/edogsoftware.hdr";
+  const std::string v = dir + "/edogvoice.hdr", m = dir + "/edogmap.hdr", s = dir + "/edogsoftware.hdr";
   std::vector<std::string> expected = {
       "note:正在解压升级程序...\r\n",
       "wait:200",
@@ -429,7 +427,10 @@ TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
     host.voice = host.data = host.software = 1;
     host.com = c.com;
     // The wait after the voice step is the third wait.
-    if (c.unplugAfterVoice) host.onWait = [&host](int i) { if (i == 2) host.usb = false; };
+    if (c.unplugAfterVoice)
+      host.onWait = [&host](int i) {
+        if (i == 2) host.usb = false;
+      };
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.steps[0], StepResult::kPassed);
@@ -460,9 +461,10 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
       {"no package", {}},
       // The second member runs past the end of the package: the first one
       // was written already.
-      {"cut package", runtest::MakePackage({{"edogvoice.hdr", Bytes(64)}, {"edogmap.hdr", Bytes(64)},
-                                            {"edogsoftware.hdr", Bytes(64)}},
-                                           runtest::PackageKey(3).data())},
+      {"cut package",
+       runtest::MakePackage(
+           {{"edogvoice.hdr", Bytes(64)}, {"edogmap.hdr", Bytes(64)}, {"edogsoftware.hdr", Bytes(64)}},
+           runtest::PackageKey(3).data())},
   };
   cases[1].package.resize(96 + 64 + 10);
   for (const Case& c : cases) {
@@ -662,7 +664,7 @@ TEST_F(UpdateRunTest, StationUnpacksOnceAndTakesDeviceAfterDevice) {
                                       "waiting:3", "arrived:3", "done:3:passed"}));
   EXPECT_EQ(host_.Count("note:升级程序解压完成！\r\n"), 1);
   EXPECT_EQ(host_.Count("wait:2000"), 6);  // each device's run keeps its waits
-  EXPECT_EQ(host_.boxes.size(), 3u);      // and its summary
+  EXPECT_EQ(host_.boxes.size(), 3u);       // and its summary
   // The same three unpacked images for every device: the third got them
   // byte for byte.
   ASSERT_EQ(host_.sent.size(), 3u);
@@ -692,7 +694,10 @@ TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
       {"waiting for the first device", "waiting:1", 0, 0, {"waiting:1"}},
       {"during the voice image", "usb:语音文件", 0, 1, {"waiting:1", "arrived:1", "done:1:failed"}},
       {"during the last image", "usb:软件文件", 1, 0, {"waiting:1", "arrived:1", "done:1:passed"}},
-      {"waiting for the unplugging", "unplug:1", 1, 0,
+      {"waiting for the unplugging",
+       "unplug:1",
+       1,
+       0,
        {"waiting:1", "arrived:1", "done:1:passed", "unplug:1"}},
   };
   for (const Case& c : cases) {

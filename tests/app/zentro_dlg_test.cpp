@@ -2,8 +2,8 @@
 // small handlers and the two notices. Serial ports come from a private links
 // folder pointing at real pseudo-terminals; message boxes and file dialogs
 // are answered by the test.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,14 +27,14 @@
 #include "link/gui/download_status_dialog.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
-#include "tools/header_gen_dlg.h"
-#include "tools/sel_img_files.h"
-#include "tools/sel_wav_files.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/pty.h"
 #include "support/qt_app.h"
 #include "support/run_program.h"
+#include "tools/header_gen_dlg.h"
+#include "tools/sel_img_files.h"
+#include "tools/sel_wav_files.h"
 
 namespace fs = std::filesystem;
 
@@ -162,16 +162,20 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
   // A few by hand, with the font's base units.
   EXPECT_EQ(W(dlg, IDC_UPDATE)->geometry(), dlg.MapDialogRect(267, 169, 56, 34));
   EXPECT_EQ(W(dlg, IDC_USB_STATUS)->geometry(), dlg.MapDialogRect(8, 194, 221, 16));
-  for (int id : {IDC_UPDATE, IDC_CHECK_VOICE, IDC_CHECK_DATA, IDC_CHECK_SOFTWARE, IDC_USB_STATUS, IDC_CONSOLE})
+  for (int id :
+       {IDC_UPDATE, IDC_CHECK_VOICE, IDC_CHECK_DATA, IDC_CHECK_SOFTWARE, IDC_USB_STATUS, IDC_CONSOLE})
     EXPECT_TRUE(W(dlg, id)->isVisible()) << id;
   for (int id : {IDC_LIST_STATUS, IDC_RESET, IDC_BROWSE, IDC_COM_PORT, IDC_SPEED, IDC_CONNECT, IDC_READ_USB,
                  IDC_RECEIVE_LOG, IDC_NOTES, IDC_EXIT, IDC_PROGRESS, IDC_VARIANT_A, IDC_VARIANT_A + 7})
     EXPECT_FALSE(W(dlg, id)->isVisible()) << id;
   EXPECT_EQ(dlg.RadioGroup(IDC_VARIANT_A).size(), 8u);
   // Scroll bars: the status list and the receive log have one, the notes none.
-  EXPECT_EQ(qobject_cast<QListWidget*>(W(dlg, IDC_LIST_STATUS))->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_RECEIVE_LOG))->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_NOTES))->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(qobject_cast<QListWidget*>(W(dlg, IDC_LIST_STATUS))->verticalScrollBarPolicy(),
+            Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_RECEIVE_LOG))->verticalScrollBarPolicy(),
+            Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_NOTES))->verticalScrollBarPolicy(),
+            Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(ZentroDlgTest, PortsListInPlainTextOrderAndChoiceSetsNumber) {
@@ -363,7 +367,8 @@ TEST_F(ZentroDlgTest, BrowseSelectsAFileAndEnablesUpdate) {
   // Cancelled: nothing changes except the copy of the variables.
   dlg.m_btnUpdate.EnableWindow(FALSE);
   dlg.m_strDownloadPath = "/elsewhere";
-  platform::SetFileDialogHandler([](const platform::FileDialogRequest&, std::vector<std::string>*) { return false; });
+  platform::SetFileDialogHandler(
+      [](const platform::FileDialogRequest&, std::vector<std::string>*) { return false; });
   dlg.OnBrowse();
   EXPECT_EQ(dlg.m_lbStatus.GetCount(), 1);
   EXPECT_FALSE(W(dlg, IDC_UPDATE)->isEnabled());
@@ -389,7 +394,8 @@ TEST_F(ZentroDlgTest, ResetEmptiesListsPathsLogAndProgressButKeepsNotes) {
   EXPECT_EQ(dlg.m_progress.GetPos(), 0);
   EXPECT_EQ(dlg.m_edtReceive.GetWindowText(), "");
   EXPECT_EQ(dlg.m_strNotes, "电子狗语音更新完成！\r\n");
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_NOTES))->toPlainText(), QStringLiteral("电子狗语音更新完成！\n"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(W(dlg, IDC_NOTES))->toPlainText(),
+            QStringLiteral("电子狗语音更新完成！\n"));
   EXPECT_EQ(qobject_cast<QLineEdit*>(W(dlg, IDC_EDIT_PATH))->text(), QString());
 }
 

@@ -30,14 +30,21 @@ TEST_F(HdrgenTest, DefaultsToOptionCAtOffset0x1000OverUsb) {
   const auto run = RunZentroTool({"hdrgen", hex_});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string expected = " >> IHX 2 BIN Conversion\t[Enable] With Offset 0x1000\n"
-                               " >> Checking Parameters :\n"
-                               " >> Convert flag\t\t\t[-C]\n"
-                               " >> Input Intel Hex/Bin File\t\t[" + hex_ + "]\n"
-                               " >> Output Bin File with Header\t[" + (dir_ / "app.hdr") + "]\n"
-                               " >> Target/Offset Address\t\t[0x1000]\n"
-                               " >> Temp Bin Hex File\t\t[" + (dir_ / "app.bin") + "][0x2400]\n"
-                               " >> All Process is Done !!!!\n";
+  const std::string expected =
+      " >> IHX 2 BIN Conversion\t[Enable] With Offset 0x1000\n"
+      " >> Checking Parameters :\n"
+      " >> Convert flag\t\t\t[-C]\n"
+      " >> Input Intel Hex/Bin File\t\t[" +
+      hex_ +
+      "]\n"
+      " >> Output Bin File with Header\t[" +
+      (dir_ / "app.hdr") +
+      "]\n"
+      " >> Target/Offset Address\t\t[0x1000]\n"
+      " >> Temp Bin Hex File\t\t[" +
+      (dir_ / "app.bin") +
+      "][0x2400]\n"
+      " >> All Process is Done !!!!\n";
   EXPECT_EQ(run.out, expected);
   const hextest::Image image = hextest::ReadImage(dir_ / "app.hdr");
   EXPECT_EQ(image.port, 1);
@@ -58,12 +65,14 @@ TEST_F(HdrgenTest, OptionsPortAndFlash) {
 
   run = RunZentroTool({"hdrgen", "-I", hex_});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(" >> IHX 2 BIN Conversion\t[Enable] Without Offset\n >> Checking", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind(" >> IHX 2 BIN Conversion\t[Enable] Without Offset\n >> Checking", 0), 0u)
+      << run.out;
   image = hextest::ReadImage(dir_ / "app.hdr");
   EXPECT_EQ(image.start, 0u);
   EXPECT_EQ(image.payload, hextest::Padded(code_, 1024));
 
-  const std::string bin = testsupport::WriteFileIn(dir_.path(), "data.bin", testsupport::RandomBytes(0x1234, 3));
+  const std::string bin =
+      testsupport::WriteFileIn(dir_.path(), "data.bin", testsupport::RandomBytes(0x1234, 3));
   run = RunZentroTool({"hdrgen", "-M", bin});
   ASSERT_EQ(run.status, 0) << run.err;
   image = hextest::ReadImage(dir_ / "data.hdr");
@@ -84,8 +93,10 @@ TEST_F(HdrgenTest, AStoppedConversionFailsWithItsReason) {
   for (const auto& c : cases) {
     std::vector<std::string> args = {"hdrgen"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    if (c.args.back() != "missing.dat") args.push_back(hex_);
-    else args.back() = dir_ / "missing.dat";
+    if (c.args.back() != "missing.dat")
+      args.push_back(hex_);
+    else
+      args.back() = dir_ / "missing.dat";
     const auto run = RunZentroTool(args);
     EXPECT_EQ(run.status, 1) << c.reason;
     EXPECT_EQ(run.err, "zentro-tool hdrgen: " + c.reason + "\n");
@@ -96,9 +107,12 @@ TEST_F(HdrgenTest, AStoppedConversionFailsWithItsReason) {
 
 TEST_F(HdrgenTest, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"hdrgen", "-C", "-N", "x.hex"},        {"hdrgen", "-I", "--offset", "0x1000", "x.hex"},
-      {"hdrgen", "--port", "com1", "x.hex"},  {"hdrgen", "--flash", "eflash", "x.hex"},
-      {"hdrgen"},                             {"hdrgen", "-X", "x.hex"},
+      {"hdrgen", "-C", "-N", "x.hex"},
+      {"hdrgen", "-I", "--offset", "0x1000", "x.hex"},
+      {"hdrgen", "--port", "com1", "x.hex"},
+      {"hdrgen", "--flash", "eflash", "x.hex"},
+      {"hdrgen"},
+      {"hdrgen", "-X", "x.hex"},
       {"hdrgen", "a.hex", "b.hex"},
   };
   for (const auto& args : cases) {

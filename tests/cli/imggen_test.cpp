@@ -19,7 +19,8 @@ QImage MixedImage(int w, int h, std::uint32_t seed) {
   const std::vector<std::uint32_t> pixels = testsupport::MixedPixels(w, h, seed);
   QImage image(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | pixels[static_cast<std::size_t>(y * w + x)]);
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, 0xFF000000u | pixels[static_cast<std::size_t>(y * w + x)]);
   return image;
 }
 
@@ -55,7 +56,8 @@ std::vector<Original> WritePictures(const TempDir& dir) {
   std::uint32_t seed = 3;
   for (const Kind& k : kinds) {
     QImage image = MixedImage(k.w, k.h, seed++);
-    testsupport::WriteFileIn(dir.path(), k.name, testsupport::MakeBitmap(k.w, k.h, PixelsOf(image), k.options));
+    testsupport::WriteFileIn(dir.path(), k.name,
+                             testsupport::MakeBitmap(k.w, k.h, PixelsOf(image), k.options));
     out.push_back({dir / k.name, image});
   }
   return out;
@@ -132,8 +134,10 @@ TEST_F(ImggenTest, FailuresExitNonZeroNameTheCauseAndLeaveNoImage) {
     int status;
     std::string err;
   } cases[] = {
-      {{"imggen", "-o", image, good, big}, 2,
-       "zentro-tool: The picture \"" + big + "\" is 256 x 2 pixels: a picture may be at most 255 x 255 pixels.\n"},
+      {{"imggen", "-o", image, good, big},
+       2,
+       "zentro-tool: The picture \"" + big +
+           "\" is 256 x 2 pixels: a picture may be at most 255 x 255 pixels.\n"},
       {{"imggen", "-o", image, good, dir_ / "none.bmp"}, 2, "could not be read"},
       {{"imggen", "--flash", "eflash", good}, 2, "--flash takes serial or nand"},
       {{"imggen", "--address", "G00", good}, 2, "--address takes a hexadecimal number"},

@@ -29,14 +29,24 @@ inline const Schema& UpdateSchema() {
       {"box", {{"text", 's'}, {"caption", 's'}}},
       {"image_start", {{"image", 's'}, {"link", 's'}}},
       {"progress",
-       {{"image", 's'}, {"sent", 'u'}, {"total", 'u'}, {"percent", 'u'}, {"rate", 'u'}, {"seconds_left", '?'}}},
+       {{"image", 's'},
+        {"sent", 'u'},
+        {"total", 'u'},
+        {"percent", 'u'},
+        {"rate", 'u'},
+        {"seconds_left", '?'}}},
       {"image_result", {{"image", 's'}, {"result", 's'}, {"reason", 's'}}},
       {"result", {{"result", 's'}, {"outcome", 's'}}},
       // station mode
       {"waiting", {{"device", 'u'}}},
       {"device_arrived", {{"device", 'u'}}},
       {"device_result",
-       {{"device", 'u'}, {"result", 's'}, {"outcome", 's'}, {"time", 's'}, {"seconds", 'n'}, {"images", 'a'}}},
+       {{"device", 'u'},
+        {"result", 's'},
+        {"outcome", 's'},
+        {"time", 's'},
+        {"seconds", 'n'},
+        {"images", 'a'}}},
       {"waiting_for_unplug", {{"device", 'u'}}},
       {"device_left", {{"device", 'u'}}},
       {"stop_requested", {{"signal", 's'}}},
@@ -51,7 +61,12 @@ inline const Schema& SendSchema() {
       {"status", {{"text", 's'}}},
       {"box", {{"text", 's'}, {"caption", 's'}}},
       {"progress",
-       {{"image", 's'}, {"sent", 'u'}, {"total", 'u'}, {"percent", 'u'}, {"rate", 'u'}, {"seconds_left", '?'}}},
+       {{"image", 's'},
+        {"sent", 'u'},
+        {"total", 'u'},
+        {"percent", 'u'},
+        {"rate", 'u'},
+        {"seconds_left", '?'}}},
       {"image_result", {{"image", 's'}, {"result", 's'}, {"reason", 's'}}},
       {"result", {{"result", 's'}, {"passed", 'u'}, {"failed", 'u'}}},
   };
@@ -61,8 +76,13 @@ inline const Schema& SendSchema() {
 inline const Schema& InfoSchema() {
   static const Schema schema = {
       {"header",
-       {{"image", 's'}, {"port", 's'}, {"flash_memory", 'u'}, {"start_address", 'u'}, {"file_size", 'u'},
-        {"packet_count", 'u'}, {"lines", 'a'}}},
+       {{"image", 's'},
+        {"port", 's'},
+        {"flash_memory", 'u'},
+        {"start_address", 'u'},
+        {"file_size", 'u'},
+        {"packet_count", 'u'},
+        {"lines", 'a'}}},
       {"rejected", {{"image", 's'}, {"reason", 's'}}},
       {"unreadable", {{"image", 's'}, {"reason", 's'}}},
       {"result", {{"result", 's'}, {"listed", 'u'}, {"rejected", 'u'}, {"unreadable", 'u'}}},
@@ -77,7 +97,8 @@ inline bool HasType(const Json& v, char type) {
     case 'n': return v.is_number();
     case 'b': return v.is_boolean();
     case 'a': return v.is_array();
-    case '?': return v.is_null() || v.is_number_unsigned() || (v.is_number_integer() && v.get<long long>() >= 0);
+    case '?':
+      return v.is_null() || v.is_number_unsigned() || (v.is_number_integer() && v.get<long long>() >= 0);
   }
   return false;
 }

@@ -44,11 +44,10 @@ class JsonOutputTest : public ::testing::Test {
                runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(3000, 3))};
     auto key = runtest::PackageKey(3);
     const std::string path = work_ / "qdpk.dll";
-    EXPECT_TRUE(testsupport::WriteBytes(
-        path, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
-                                    {"edogmap.hdr", images_[1]},
-                                    {"edogsoftware.hdr", images_[2]}},
-                                   key.data())));
+    EXPECT_TRUE(testsupport::WriteBytes(path, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
+                                                                    {"edogmap.hdr", images_[1]},
+                                                                    {"edogsoftware.hdr", images_[2]}},
+                                                                   key.data())));
     return path;
   }
 
@@ -98,14 +97,37 @@ TEST_F(JsonOutputTest, UpdateEventsInPassedAndFailedRuns) {
     std::vector<std::string> imageResults;  // of result.images, in order
     const char* box;                        // a box that must be among the events
   } cases[] = {
-      {"all pass, voice over the serial line", {"--variant", "D"}, 0,
-       {"--voice", "--map", "--software", "--port", "COM"}, 0, "completed",
-       {"passed", "passed", "passed"}, "数据库文件更新成功!\r\n软件更新成功!\r\n"},
-      {"device of another variant", {"--variant", "B"}, 1, {"--map", "--software"}, 1, "completed",
-       {"failed", "failed"}, "电子狗设备错误！\n"},
-      {"unplugged during the voice image", {"--unplug-after-bytes", "4096"}, 1, {"--voice", "--map"}, 1,
-       "usb_disconnected", {"failed", "failed"}, "USB disconnect!\n\nCheck USB!"},
-      {"no device", {"--unplugged"}, 1, {"--voice"}, 1, "usb_absent", {},
+      {"all pass, voice over the serial line",
+       {"--variant", "D"},
+       0,
+       {"--voice", "--map", "--software", "--port", "COM"},
+       0,
+       "completed",
+       {"passed", "passed", "passed"},
+       "数据库文件更新成功!\r\n软件更新成功!\r\n"},
+      {"device of another variant",
+       {"--variant", "B"},
+       1,
+       {"--map", "--software"},
+       1,
+       "completed",
+       {"failed", "failed"},
+       "电子狗设备错误！\n"},
+      {"unplugged during the voice image",
+       {"--unplug-after-bytes", "4096"},
+       1,
+       {"--voice", "--map"},
+       1,
+       "usb_disconnected",
+       {"failed", "failed"},
+       "USB disconnect!\n\nCheck USB!"},
+      {"no device",
+       {"--unplugged"},
+       1,
+       {"--voice"},
+       1,
+       "usb_absent",
+       {},
        "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!"},
   };
   for (const Case& c : cases) {
@@ -139,8 +161,8 @@ TEST_F(JsonOutputTest, UpdateEventsInPassedAndFailedRuns) {
 // reasons.
 TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   StartSim({"--variant", "D"});
-  ProgramRun run = testsupport::RunZentroTool(
-      {"update", "--json", "--software", "--package", Package(1, 1, 1)}, Env());
+  ProgramRun run =
+      testsupport::RunZentroTool({"update", "--json", "--software", "--package", Package(1, 1, 1)}, Env());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   std::vector<Json> events;
   ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events));
@@ -199,7 +221,8 @@ TEST_F(JsonOutputTest, SendEvents) {
   EXPECT_EQ(starts[1]["port"], Com());
   EXPECT_EQ(starts[1]["baud"], 115200);
   bool completed = false;
-  for (const Json& b : jsoncheck::Named(events, "box")) completed |= b["text"] == "File Transfer is completed!";
+  for (const Json& b : jsoncheck::Named(events, "box"))
+    completed |= b["text"] == "File Transfer is completed!";
   EXPECT_TRUE(completed) << run.out;
   EXPECT_NE(run.err.find("zentro-tool: " + junk + ": not a download image"), std::string::npos) << run.err;
 }
@@ -243,10 +266,12 @@ TEST_F(JsonOutputTest, InfoEvents) {
 TEST(JsonEventsDoc, NamesEveryEventAndField) {
   const std::string doc = testsupport::ReadText(std::string(ZENTRO_SOURCE_DIR) + "/docs/json-events.md");
   ASSERT_FALSE(doc.empty());
-  for (const auto* schema : {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema()}) {
+  for (const auto* schema :
+       {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema()}) {
     for (const auto& [event, fields] : *schema) {
       EXPECT_NE(doc.find("| `" + event + "` |"), std::string::npos) << event;
-      for (const auto& field : fields) EXPECT_NE(doc.find("`" + field.first + "`"), std::string::npos) << field.first;
+      for (const auto& field : fields)
+        EXPECT_NE(doc.find("`" + field.first + "`"), std::string::npos) << field.first;
     }
   }
 }

@@ -55,8 +55,8 @@ TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
   Bytes usb = MakeImage(1, 3, 2048 * 5 + 77, 1);
   Bytes uart = MakeImage(0, 1, 1500, 2);
   std::string usbPath = Write("usb.hdr", usb), uartPath = Write("uart.hdr", uart);
-  ProgramRun run =
-      RunZentroTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath}, SimEnv());
+  ProgramRun run = RunZentroTool(
+      {"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), usbPath, uartPath}, SimEnv());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   auto stored = sim_.WaitForEvent("image_stored", 10000, 0,
@@ -138,8 +138,9 @@ TEST_F(SendTest, SlowLineSpeedIsWaitedFor) {
   StartSim({"--variant", "D", "--baud", "1800"});
   Bytes uart = MakeImage(0, 1, 0, 7);  // the header block alone: one packet
   std::string path = Write("uart.hdr", uart);
-  ProgramRun run = RunZentroTool(
-      {"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), "--baud", "1800", path}, SimEnv(), 60000);
+  ProgramRun run =
+      RunZentroTool({"send", "--port", "COM" + std::to_string(sim_.ComPortNumber()), "--baud", "1800", path},
+                    SimEnv(), 60000);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("at 1800 bit/s"), std::string::npos) << run.out;
   ASSERT_TRUE(sim_.WaitForEvent("image_stored", 10000));

@@ -76,10 +76,10 @@ class StationTest : public ::testing::Test {
                runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(3008, 23))};
     auto key = runtest::PackageKey(3);
     ASSERT_TRUE(testsupport::WriteBytes(
-        work_ / "qdpk.dll", runtest::MakePackage({{"edogvoice.hdr", images_[0]},
-                                                  {"edogmap.hdr", images_[1]},
-                                                  {"edogsoftware.hdr", images_[2]}},
-                                                 key.data())));
+        work_ / "qdpk.dll",
+        runtest::MakePackage(
+            {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
+            key.data())));
   }
 
   // Starts zentro-tool update with args plus the package; its USB socket is
@@ -112,7 +112,7 @@ class StationTest : public ::testing::Test {
   // With --json: waits until an event of that name for that device came.
   ::testing::AssertionResult WaitForEvent(const std::string& name, int device) {
     return WaitForOutput("{\"event\":\"" + name + "\",") ? WaitForJsonLine(name, device)
-                                                           : ::testing::AssertionFailure() << name;
+                                                         : ::testing::AssertionFailure() << name;
   }
   ::testing::AssertionResult WaitForJsonLine(const std::string& name, int device) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -256,7 +256,8 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   for (const char* text :
        {"device 1: passed (", "s): voice passed, map passed, software passed\n", "device 2: failed (",
         " of 9216 bytes sent, the device went away.), "
-        "map failed (link lost before the image was sent), software failed (link lost before the image was sent)\n",
+        "map failed (link lost before the image was sent), software failed (link lost before the image was "
+        "sent)\n",
         "device 3: passed (", "station: 3 devices, 2 passed, 1 failed (stopped)\n", "update failed\n"}) {
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
   }
@@ -326,7 +327,8 @@ TEST_F(StationTest, EndsWithoutADeviceFailAndCountNeedsWatch) {
   int status = Finish();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(Out().find("station: 0 devices, 0 passed, 0 failed (stopped)\nupdate failed\n"), std::string::npos)
+  EXPECT_NE(Out().find("station: 0 devices, 0 passed, 0 failed (stopped)\nupdate failed\n"),
+            std::string::npos)
       << Out();
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 
@@ -355,11 +357,10 @@ TEST_F(StationTest, EndsWithoutADeviceFailAndCountNeedsWatch) {
   EXPECT_NE(noLibrary.err.find("cannot load the USB library"), std::string::npos) << noLibrary.err;
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--software", "--count", "2"},
-           {"--software", "--watch", "--count", "0"},
-           {"--software", "--watch", "--count", "two"},
-           {"--software", "--watch", "--count", "-1"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--software", "--count", "2"},
+                                                                {"--software", "--watch", "--count", "0"},
+                                                                {"--software", "--watch", "--count", "two"},
+                                                                {"--software", "--watch", "--count", "-1"}}) {
     std::vector<std::string> full = {"update"};
     full.insert(full.end(), args.begin(), args.end());
     const testsupport::ProgramRun run = testsupport::RunZentroTool(full, {"TMP=" + tmp_.path()}, 10000);

@@ -47,9 +47,8 @@ class UpdateCliTest : public ::testing::Test {
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(4096, 13)),
     };
     auto key = runtest::PackageKey(keyVariant);
-    std::vector<runtest::Member> members = {{"edogvoice.hdr", images_[0]},
-                                            {"edogmap.hdr", images_[1]},
-                                            {"edogsoftware.hdr", images_[2]}};
+    std::vector<runtest::Member> members = {
+        {"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}};
     ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage(members, key.data())));
   }
 
@@ -86,10 +85,9 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   ProgramRun run = Update({"--voice", "--map", "--software"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
-                           "-> start address: 0x00010000\n", "语音文件更新完成！\n",
-                           "数据库文件更新完成！\n", "电子狗软件更新完成！\n", "voice: passed\n",
-                           "map: passed\n", "software: passed\n", "update passed\n",
-                           "  0:00 left\n"}) {
+                           "-> start address: 0x00010000\n", "语音文件更新完成！\n", "数据库文件更新完成！\n",
+                           "电子狗软件更新完成！\n", "voice: passed\n", "map: passed\n", "software: passed\n",
+                           "update passed\n", "  0:00 left\n"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
   }
   EXPECT_NE(run.err.find("zentro: 语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"),
@@ -151,15 +149,30 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
       {"nothing selected", {"--variant", "D"}, 1, {}, 1, "zentro: 请选择要升级的文件！\n", 0},
       {"no device", {}, 1, {"--voice"}, 1, "USB没连接", 0},
       {"device unplugged", {"--unplugged"}, 1, {"--map"}, 1, "USB没连接", 0},
-      {"COM port not connected", {"--variant", "D"}, 0, {"--voice"}, 1,
-       "zentro: COMx disconnect!\n\nCheck COMx port!\n", 0},
+      {"COM port not connected",
+       {"--variant", "D"},
+       0,
+       {"--voice"},
+       1,
+       "zentro: COMx disconnect!\n\nCheck COMx port!\n",
+       0},
       // Unplugged during the voice transfer: the voice step fails, and the
       // map step finds no device; the summary says what was not updated.
-      {"unplugged during a transfer", {"--unplug-after-bytes", "2048"}, 1, {"--voice", "--map"}, 1,
-       "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n", 0},
+      {"unplugged during a transfer",
+       {"--unplug-after-bytes", "2048"},
+       1,
+       {"--voice", "--map"},
+       1,
+       "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n",
+       0},
       {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
-      {"port that does not open", {"--variant", "D"}, 1, {"--voice", "--port", "COM250"}, 2,
-       "zentro-tool: no serial port is named COM250\n", 0},
+      {"port that does not open",
+       {"--variant", "D"},
+       1,
+       {"--voice", "--port", "COM250"},
+       2,
+       "zentro-tool: no serial port is named COM250\n",
+       0},
   };
   int leftBefore = 0;
   for (const Case& c : cases) {
@@ -227,15 +240,15 @@ TEST_F(UpdateCliTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   };
   std::vector<std::string> tmpEnv = env;
   tmpEnv.push_back("TMP=/sys");
-  expectTempFolderBox(
-      testsupport::RunZentroTool({"update", "--voice", "--package", package_}, tmpEnv, 60000), "/sys");
+  expectTempFolderBox(testsupport::RunZentroTool({"update", "--voice", "--package", package_}, tmpEnv, 60000),
+                      "/sys");
 
   tmpEnv = env;
   tmpEnv.push_back("TMP=" + tmp_.path());
   const ProgramRun limited = testsupport::RunProgram(
       "/bin/sh",
-      {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool",
-       "update", "--voice", "--package", package_},
+      {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"",
+       std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", "update", "--voice", "--package", package_},
       tmpEnv, 60000);
   expectTempFolderBox(limited, "File too large");
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);

@@ -78,8 +78,8 @@ TEST_F(ToolTest, EveryCommandHasHelp) {
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "zentro-tool: no command given (see 'zentro-tool --help')\n");
-  for (std::string command : {"pack", "unpack", "info", "wrap", "update", "send", "hdrgen", "imggen", "imgdump",
-                              "voxgen", "voxdump"}) {
+  for (std::string command : {"pack", "unpack", "info", "wrap", "update", "send", "hdrgen", "imggen",
+                              "imgdump", "voxgen", "voxdump"}) {
     const ToolRun r = RunTool({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind("usage: zentro-tool " + command, 0), 0u) << r.out;
@@ -107,7 +107,8 @@ TEST_F(ToolTest, EveryCommandParsesItsOptionsTheSameWay) {
     std::vector<std::string> args;
     std::string error;
   } const cases[] = {
-      {{"info", "--json=yes", a}, "zentro-tool info: --json takes no value (see 'zentro-tool info --help')\n"},
+      {{"info", "--json=yes", a},
+       "zentro-tool info: --json takes no value (see 'zentro-tool info --help')\n"},
       {{"unpack", package, dir_.path(), "--keys"}, "zentro-tool unpack: --keys needs a value"},
       {{"wrap", "--port", "usb", "--port=uart", "--flash", "2", "--start", "0", "-o", dir_ / "w", a},
        "zentro-tool wrap: --port given twice"},
@@ -180,10 +181,13 @@ TEST_F(ToolTest, InfoListsOrRejects) {
     std::string out;
   };
   const Case cases[] = {
-      {{nand}, 0,
-       nand + ":\n" + Lines({"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
-                             "-> file size: 100", "-> packet count: 2"})},
-      {{uart, odd}, 0,
+      {{nand},
+       0,
+       nand + ":\n" +
+           Lines({"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
+                  "-> file size: 100", "-> packet count: 2"})},
+      {{uart, odd},
+       0,
        uart + ":\n" +
            Lines({"-> port: UART", "-> flash memory: Serial", "-> start address: 0x00001234",
                   "-> file size: 1024", "-> packet count: 1"}) +
@@ -191,7 +195,8 @@ TEST_F(ToolTest, InfoListsOrRejects) {
            Lines({"-> port: USB", "-> flash memory: unknown (9)", "-> start address: 0x00000010",
                   "-> file size: 64", "-> packet count: 1"})},
       {{shortFile}, 1, shortFile + ": rejected: short (fewer than 15 bytes)\n"},
-      {{noMarker, nand}, 1,
+      {{noMarker, nand},
+       1,
        noMarker + ": rejected: no '$' marker\n" + nand + ":\n" +
            Lines({"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
                   "-> file size: 100", "-> packet count: 2"})},
@@ -228,7 +233,8 @@ TEST_F(ToolTest, WrapWritesADownloadImage) {
     const Bytes payload = testsupport::RandomBytes(c.length, 11);
     const std::string in = Make("payload.bin", payload);
     const std::string out = dir_ / "image.hdr";
-    const ToolRun r = RunTool({"wrap", "--port", c.port, "--flash", c.flash, "--start", c.start, "-o", out, in});
+    const ToolRun r =
+        RunTool({"wrap", "--port", c.port, "--flash", c.flash, "--start", c.start, "-o", out, in});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes image = ReadBytes(out);
     ASSERT_EQ(image.size(), 1024u + static_cast<std::size_t>(c.expected.fileSize));
@@ -281,7 +287,8 @@ TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", a}, "-o OUT is required"},
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", a, b}, "one input"},
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", missing}, missing},
-      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", out}, "not a regular file"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", out},
+       "not a regular file"},
       {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "no-such/w", a}, "no-such"},
   };
   const auto before = testsupport::ListTree(dir_.path());
@@ -324,9 +331,9 @@ TEST_F(ToolTest, OutputsReplaceOnlyRegularFiles) {
   const auto before = testsupport::ListTree(dir_.path());
   for (const std::string& name : names) {
     const std::string out = dir_ / name;
-    for (const auto& args : {std::vector<std::string>{"pack", "--keys", keys_, "-o", out, a, b, c},
-                             std::vector<std::string>{"wrap", "--port", "usb", "--flash", "2", "--start", "0",
-                                                      "-o", out, in}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"pack", "--keys", keys_, "-o", out, a, b, c},
+          std::vector<std::string>{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", out, in}}) {
       SCOPED_TRACE(args[0] + " -o " + name);
       const ToolRun r = RunTool(args);
       EXPECT_EQ(r.status, 2) << r.out << r.err;
@@ -341,7 +348,8 @@ TEST_F(ToolTest, OutputsReplaceOnlyRegularFiles) {
   // Through a link to a regular file: the file gets the image, the link stays.
   const std::string target = Make("target.hdr", Bytes{'o', 'l', 'd'});
   ASSERT_EQ(::symlink(target.c_str(), (dir_ / "link.hdr").c_str()), 0);
-  const ToolRun r = RunTool({"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "link.hdr", in});
+  const ToolRun r =
+      RunTool({"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "link.hdr", in});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(::lstat((dir_ / "link.hdr").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -362,7 +370,8 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   } const cases[] = {
       {{"info", fifo}, "not a regular file"},
       {{"send", fifo}, "not a regular file"},
-      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", fifo}, "not a regular file"},
+      {{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w", fifo},
+       "not a regular file"},
       {{"pack", "--keys", fifo, "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
       {{"pack", "--keys", "/dev/zero", "-o", dir_ / "p.dll", a, a, a}, "not a regular file"},
       {{"unpack", "--keys", bigKeys, a, dir_.path()}, "larger than 65536 bytes"},

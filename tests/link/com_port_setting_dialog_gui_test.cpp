@@ -21,8 +21,7 @@ class SetComFormTest : public ::testing::Test {
 
 // Runs DoModal, typing port and speed into the edits and pressing OK (or
 // Cancel); returns what DoModal answered.
-int RunWith(CSetComDlg& settings, const char* port, const char* speed, bool ok,
-            bool* stayedOpen = nullptr) {
+int RunWith(CSetComDlg& settings, const char* port, const char* speed, bool ok, bool* stayedOpen = nullptr) {
   qttest::OnNextModal([=](QWidget* w) {
     auto* form = qobject_cast<CSetComForm*>(w);
     if (!form) {  // never leave a stray modal window waiting

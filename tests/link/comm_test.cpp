@@ -38,13 +38,14 @@ constexpr BYTE kPort = 201;  // far above any port the machine's rule can name
 // Ends the process with a message if a step that must not block does.
 class Watchdog {
  public:
-  Watchdog(int seconds, const char* what) : thread_([this, seconds, what] {
-      std::unique_lock<std::mutex> lock(mu_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-        std::fprintf(stderr, "watchdog: %s did not finish within %d s\n", what, seconds);
-        std::abort();
-      }
-    }) {}
+  Watchdog(int seconds, const char* what)
+      : thread_([this, seconds, what] {
+          std::unique_lock<std::mutex> lock(mu_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            std::fprintf(stderr, "watchdog: %s did not finish within %d s\n", what, seconds);
+            std::abort();
+          }
+        }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -85,8 +86,10 @@ class Pty : public testsupport::PseudoTerminal {
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[4096];
       ssize_t n = read(master(), buf, std::min(sizeof buf, count - got.size()));
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-      else if (n < 0 && errno != EAGAIN && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (n > 0)
+        got.append(buf, static_cast<size_t>(n));
+      else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return got;
   }
@@ -138,8 +141,7 @@ class CommTest : public ::testing::Test {
   }
 
   bool WaitText(const std::string& wanted, DWORD ms = 10000) {
-    return loop_.RunUntil([&] { return window_.text.size() >= wanted.size(); }, ms) &&
-           window_.text == wanted;
+    return loop_.RunUntil([&] { return window_.text.size() >= wanted.size(); }, ms) && window_.text == wanted;
   }
 
   // Reads through comm.Read until count bytes came (bounded).
@@ -149,8 +151,10 @@ class CommTest : public ::testing::Test {
     BYTE buf[256];
     while (got.size() < count && Clock::now() < deadline) {
       int n = comm.Read(buf, static_cast<int>(std::min(sizeof buf, count - got.size())));
-      if (n > 0) got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (n > 0)
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return got;
   }
@@ -265,13 +269,15 @@ TEST_F(CommTest, OpenSaysWhichCauseFailed) {
     bool heldElsewhere, openAlready;
     std::string why;
   } const cases[] = {
-      {"no such port", kPort + 1, 115200, false, false, "no serial port is named COM" + std::to_string(kPort + 1)},
+      {"no such port", kPort + 1, 115200, false, false,
+       "no serial port is named COM" + std::to_string(kPort + 1)},
       {"already open", kPort, 115200, false, true, pty + " is already open"},
       {"in use", kPort, 115200, true, false, pty + " is in use by another program"},
       {"not a line", 210, 115200, false, false,
        "COM210 (" + file + ") is not a serial line: Inappropriate ioctl for device"},
       {"a folder", 211, 115200, false, false, "cannot open COM211 (" + folder + "): Is a directory"},
-      {"speed", kPort, 12345, false, false, pty + " cannot be set to 12345 bit/s, 8 data bits, no parity, 1 stop bit"},
+      {"speed", kPort, 12345, false, false,
+       pty + " cannot be set to 12345 bit/s, 8 data bits, no parity, 1 stop bit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,7 +382,13 @@ TEST_F(CommTest, AppendReceivedExpandsLineFeedsAndCountsTheTerminator) {
       {"\r", "\r", {2}},
       {"\r\n", "\r\r\n", {4}},
       {"", "", {1}},
-      {std::string(80, '\n'), [] { std::string s; for (int i = 0; i < 80; ++i) s += "\r\n"; return s; }(), {161}},
+      {std::string(80, '\n'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += "\r\n";
+         return s;
+       }(),
+       {161}},
       {std::string(200, 'x'), std::string(200, 'x'), {81, 81, 41}},  // longer than a chunk: in pieces
   };
   for (const auto& c : cases) {

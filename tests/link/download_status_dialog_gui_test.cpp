@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "link/usb_access.h"
 #include "link/gui/download_status_dialog.h"
+#include "link/usb_access.h"
 #include "link/variants.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
@@ -313,7 +313,8 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
     };
     auto t0 = Clock::now();
     int result = RunModal(dlg, [&](RecordingDwn& d) {
-      if (!userCloses || d.progress.size() < 2 || Clock::now() - t0 < std::chrono::milliseconds(300)) return false;
+      if (!userCloses || d.progress.size() < 2 || Clock::now() - t0 < std::chrono::milliseconds(300))
+        return false;
       d.close();  // the title bar's close box
       return true;
     });

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -33,7 +33,8 @@ std::uint16_t BitwiseCrc(const std::uint8_t* p, size_t n, std::uint16_t crc = 0)
   for (size_t i = 0; i < n; ++i) {
     crc ^= static_cast<std::uint16_t>(p[i] << 8);
     for (int k = 0; k < 8; ++k)
-      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                           : static_cast<std::uint16_t>(crc << 1);
   }
   return crc;
 }
@@ -260,7 +261,8 @@ TEST_P(UartLineFaults, ImageArrivesIntact) {
   EXPECT_EQ(StoredImage(), Padded(image));
   // Every packet on the line counts in the status line, resends included.
   ASSERT_GE(host.list.size(), 2u);
-  EXPECT_EQ(host.list[host.list.size() - 2], Fmt("Download Size... %" PRIu64 " bytes", 1024ull * (5 + c.resends)));
+  EXPECT_EQ(host.list[host.list.size() - 2],
+            Fmt("Download Size... %" PRIu64 " bytes", 1024ull * (5 + c.resends)));
   EXPECT_EQ(host.list.back(), "Code Download End...");
   EXPECT_EQ(host.boxes, std::vector<std::string>{"File Transfer is completed!"});
   ExpectProgressMonotonicTo100(host);
@@ -271,14 +273,13 @@ TEST_P(UartLineFaults, ImageArrivesIntact) {
   EXPECT_EQ(stored->Int("naks"), c.resends);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, UartLineFaults,
-    ::testing::Values(FaultCase{"EchoOfUpgrade", {"--echo"}, 0},
-                      FaultCase{"NoiseBeforeC", {"--noise-before-c"}, 0},
-                      FaultCase{"NakFirstTwo", {"--nak-first", "2"}, 2},
-                      FaultCase{"NakEveryThird", {"--nak-every", "3"}, 2},
-                      FaultCase{"CorruptedPacket", {"--corrupt-packet", "2"}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, UartLineFaults,
+                         ::testing::Values(FaultCase{"EchoOfUpgrade", {"--echo"}, 0},
+                                           FaultCase{"NoiseBeforeC", {"--noise-before-c"}, 0},
+                                           FaultCase{"NakFirstTwo", {"--nak-first", "2"}, 2},
+                                           FaultCase{"NakEveryThird", {"--nak-every", "3"}, 2},
+                                           FaultCase{"CorruptedPacket", {"--corrupt-packet", "2"}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UartDownloadTest, NoStartByteEndsWithErrorLineWithinTheFirstSecondOrTwo) {
   StartDevice({"--no-c"});
@@ -407,8 +408,9 @@ TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
   std::string error;
   ASSERT_TRUE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, &progress, &error)) << error;
   EXPECT_EQ(StoredImage(), Padded(image));
-  EXPECT_EQ(progress.lines, (std::vector<std::string>{"File Size: 3000 bytes", "Code Download Start...",
-                                                      "Download Size... 3072 bytes", "Code Download End..."}));
+  EXPECT_EQ(progress.lines,
+            (std::vector<std::string>{"File Size: 3000 bytes", "Code Download Start...",
+                                      "Download Size... 3072 bytes", "Code Download End..."}));
   EXPECT_EQ(progress.messages, std::vector<std::string>{"File Transfer is completed!"});
   ASSERT_FALSE(progress.infos.empty());
   for (size_t i = 1; i < progress.infos.size(); ++i) {

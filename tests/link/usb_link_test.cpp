@@ -51,8 +51,7 @@ class UsbLinkTest : public ::testing::Test {
     platform::IgnoreSigpipe();
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
-    ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
-                                                 &error))
+    ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &error))
         << error;
     ASSERT_FALSE(dir_.path().empty());
     g_bDeviceOk.store(1);
@@ -157,8 +156,9 @@ TEST_F(UsbLinkTest, ImagesArriveByteForByteAndEachHandshakeIsFresh) {
     ASSERT_TRUE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result)) << error;
     EXPECT_EQ(result.sent, payloads[i]);
     EXPECT_EQ(result.lastPercent, i == 0 ? 150ul : 100ul);
-    auto stored = sim_.WaitForEvent("image_stored", 10000, 0,
-                                    [&](const sim::SimEvent& e) { return e.Int("bytes") == long(payloads[i]); });
+    auto stored = sim_.WaitForEvent("image_stored", 10000, 0, [&](const sim::SimEvent& e) {
+      return e.Int("bytes") == long(payloads[i]);
+    });
     ASSERT_TRUE(stored) << "image " << i;
     EXPECT_EQ(sim_.StoredFile(stored->Str("header")), Bytes(image.begin(), image.begin() + 20));
     EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
@@ -203,7 +203,7 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
     long long unplugAfter;
     size_t imageSize;
   } const cases[] = {
-      {0, 2048}, {1, 2048}, {1000, 2048}, {1000, 32832}, {100000, 1u << 20},
+      {0, 2048},     {1, 2048},     {1000, 2048},     {1000, 32832},      {100000, 1u << 20},
       {0, 2u << 20}, {1, 2u << 20}, {1000, 2u << 20}, {100000, 2u << 20},
   };
   for (const Case& c : cases) {
@@ -356,17 +356,18 @@ TEST_F(UsbLinkTest, ReadUsbStreamsDeviceTextUntilTheDeviceIsGone) {
   int texts = 0;
   zlink::UsbReader reader;
   std::atomic<bool> ended{false};
-  ASSERT_TRUE(reader.Start([&] {
-                             ++looks;
-                             return present.load();
-                           },
-                           [&](char* text) {
-                             std::lock_guard<std::mutex> lock(mu);
-                             received += text;
-                             ++texts;
-                             std::free(text);
-                           },
-                           [&] { ended = true; }));
+  ASSERT_TRUE(reader.Start(
+      [&] {
+        ++looks;
+        return present.load();
+      },
+      [&](char* text) {
+        std::lock_guard<std::mutex> lock(mu);
+        received += text;
+        ++texts;
+        std::free(text);
+      },
+      [&] { ended = true; }));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     {

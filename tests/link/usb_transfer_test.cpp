@@ -210,7 +210,8 @@ TEST_F(UsbTransferTest, ReportsOnlyWhatChangesTheDisplay) {
   Recorder rec;
   const auto t0 = std::chrono::steady_clock::now();
   auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   rx.Join();
   ASSERT_TRUE(result.Complete());
   ASSERT_FALSE(rec.progress.empty());
@@ -399,7 +400,8 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
     EXPECT_FALSE(result.Complete());
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_NE(zlink::UsbTransferFailureText(result).find("the device took no data for 0.3 s"), std::string::npos)
+    EXPECT_NE(zlink::UsbTransferFailureText(result).find("the device took no data for 0.3 s"),
+              std::string::npos)
         << zlink::UsbTransferFailureText(result);
     EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   }
@@ -423,10 +425,8 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
     zlink::ImageLoad expect;
   };
   const Case cases[] = {
-      {"empty", 0, zlink::ImageLoad::kTooShort},
-      {"short", 1023, zlink::ImageLoad::kTooShort},
-      {"header-only", 1024, zlink::ImageLoad::kOk},
-      {"normal", 1024 + 5000, zlink::ImageLoad::kOk},
+      {"empty", 0, zlink::ImageLoad::kTooShort},    {"short", 1023, zlink::ImageLoad::kTooShort},
+      {"header-only", 1024, zlink::ImageLoad::kOk}, {"normal", 1024 + 5000, zlink::ImageLoad::kOk},
       {"missing", -1, zlink::ImageLoad::kCantOpen},
   };
   for (const auto& c : cases) {

@@ -57,10 +57,8 @@ TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
     std::string error;
     ASSERT_TRUE(LoadAndInstallVariantKeys(dir / "variants.ini", &error)) << error;
   }
-  EXPECT_EQ(InstalledVariantKeys().table[0],
-            std::stoi(keys.tableHex.substr(0, 2), nullptr, 16));
-  EXPECT_EQ(InstalledVariantKeys().table[255],
-            std::stoi(keys.tableHex.substr(510, 2), nullptr, 16));
+  EXPECT_EQ(InstalledVariantKeys().table[0], std::stoi(keys.tableHex.substr(0, 2), nullptr, 16));
+  EXPECT_EQ(InstalledVariantKeys().table[255], std::stoi(keys.tableHex.substr(510, 2), nullptr, 16));
   // Variant: reference string, answer string (1-based).
   const int table[8][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 2}, {1, 2}, {1, 2}, {1, 2}};
   for (unsigned v = 0; v < 8; ++v) {

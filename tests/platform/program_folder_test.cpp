@@ -25,12 +25,14 @@ using testsupport::ProgramRun;
 using testsupport::TempDir;
 
 TEST(ProgramFolder, IsTheExecutablesFolderUnlessSet) {
-  EXPECT_EQ(fs::canonical(platform::ProgramFolder()), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
+  EXPECT_EQ(fs::canonical(platform::ProgramFolder()),
+            fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
   EXPECT_EQ(platform::ProgramFolder().back(), '/');
   platform::SetProgramFolder("/somewhere/else");
   EXPECT_EQ(platform::ProgramFolder(), "/somewhere/else/");
   platform::SetProgramFolder("");
-  EXPECT_EQ(fs::canonical(platform::ProgramFolder()), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
+  EXPECT_EQ(fs::canonical(platform::ProgramFolder()),
+            fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
 }
 
 // Variant keys unlike the build's development keys.
@@ -93,7 +95,8 @@ TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
     SCOPED_TRACE(link);
     const std::string out = root / ("out-" + fs::path(link).parent_path().filename().string());
     fs::create_directories(out);
-    ProgramRun run = testsupport::RunProgram(link, {"unpack", folder + "/qdpk.dll", out}, {}, 30000, elsewhere);
+    ProgramRun run =
+        testsupport::RunProgram(link, {"unpack", folder + "/qdpk.dll", out}, {}, 30000, elsewhere);
     ASSERT_EQ(run.status, 0) << run.err;
     for (int i = 0; i < 3; ++i) {
       const testsupport::Bytes got = testsupport::ReadBytes(out + "/" + names[i]);
@@ -109,10 +112,10 @@ TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
   std::string error;
   ASSERT_TRUE(device.Start({"--variant", "D"}, &error)) << error;
   TempDir tmp("zentro-installed-tmp");
-  ProgramRun update = testsupport::RunProgram(
-      root / "usr/bin/zentro-tool", {"update", "--software"},
-      {"ZORVEX_USB_SOCKET=" + device.UsbSocketPath(), "XDG_CONFIG_HOME=" + device.ConfigHome(), "TMP=" + tmp.path()},
-      90000, elsewhere);
+  ProgramRun update = testsupport::RunProgram(root / "usr/bin/zentro-tool", {"update", "--software"},
+                                              {"ZORVEX_USB_SOCKET=" + device.UsbSocketPath(),
+                                               "XDG_CONFIG_HOME=" + device.ConfigHome(), "TMP=" + tmp.path()},
+                                              90000, elsewhere);
   ASSERT_EQ(update.status, 0) << update.out << update.err;
   EXPECT_EQ(device.StoredFile("usb-0001.payload"),
             testsupport::Bytes(images[2].begin() + 1024, images[2].end()));

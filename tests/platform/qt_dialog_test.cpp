@@ -34,7 +34,13 @@ class TestDlg : public CDialog {
  public:
   static const DialogTemplate& Tmpl() {
     static const DialogTemplate t{
-        7, "测试", 200, 120, "宋体", 9, kDlgSysMenu,
+        7,
+        "测试",
+        200,
+        120,
+        "宋体",
+        9,
+        kDlgSysMenu,
         {
             {kEdit, CtlKind::Edit, "", 10, 10, 80, 12, true, 0, nullptr},
             {kNotes, CtlKind::Edit, "", 10, 30, 80, 40, true, kCtlMultiLine | kCtlVScroll, nullptr},
@@ -98,8 +104,8 @@ TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
   ASSERT_EQ(dlg.BaseUnits(), QSize(avg, fm.height()));
   // x * avg / 4 and y * height / 8, rounded.
   auto round = [](int v, int m, int d) { return (v * m + d / 2) / d; };
-  EXPECT_EQ(dlg.MapDialogRect(150, 100, 40, 14),
-            QRect(round(150, avg, 4), round(100, fm.height(), 8), round(40, avg, 4), round(14, fm.height(), 8)));
+  EXPECT_EQ(dlg.MapDialogRect(150, 100, 40, 14), QRect(round(150, avg, 4), round(100, fm.height(), 8),
+                                                       round(40, avg, 4), round(14, fm.height(), 8)));
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
@@ -144,8 +150,10 @@ TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
 TEST_F(QtDialogTest, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int a, b, c, want;
-  } cases[] = {{7, 6, 4, 11}, {5, 6, 4, 8}, {1, 1, 2, 1}, {-1, 1, 2, -1}, {3, 1, 4, 1}, {1, 1, 4, 0}, {5, 5, 0, -1}};
-  for (const Case& c : cases) EXPECT_EQ(platform::qt::MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+  } cases[] = {{7, 6, 4, 11}, {5, 6, 4, 8}, {1, 1, 2, 1}, {-1, 1, 2, -1},
+               {3, 1, 4, 1},  {1, 1, 4, 0}, {5, 5, 0, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::qt::MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST_F(QtDialogTest, InitCopiesVariablesToControlsOnceAndHiddenControlsStayHidden) {
@@ -195,7 +203,8 @@ TEST_F(QtDialogTest, EditSelectionAndReplaceCountBytesOfTheExactText) {
   notes.SetSel(2, 4);
   notes.ReplaceSel("-");
   EXPECT_EQ(notes.GetWindowText(), "ab-cd\r\nef");
-  EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.GetDlgWidget(kNotes))->toPlainText(), QStringLiteral("ab-cd\nef"));
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.GetDlgWidget(kNotes))->toPlainText(),
+            QStringLiteral("ab-cd\nef"));
 }
 
 TEST_F(QtDialogTest, SortedComboKeepsPlainTextOrderAndFollowsTips) {
@@ -220,8 +229,15 @@ TEST_F(QtDialogTest, SortedComboKeepsPlainTextOrderAndFollowsTips) {
 class ListDlg : public CDialog {
  public:
   static const DialogTemplate& Tmpl() {
-    static const DialogTemplate t{8, "list", 200, 100, "MS Shell Dlg", 8, kDlgSysMenu,
-                                  {{kEdit, CtlKind::ListView, "", 5, 5, 190, 90, true, 0, ON_CTL(&ListDlg::OnDblclk)}}};
+    static const DialogTemplate t{
+        8,
+        "list",
+        200,
+        100,
+        "MS Shell Dlg",
+        8,
+        kDlgSysMenu,
+        {{kEdit, CtlKind::ListView, "", 5, 5, 190, 90, true, 0, ON_CTL(&ListDlg::OnDblclk)}}};
     return t;
   }
   ListDlg() : CDialog(Tmpl()) {}
@@ -309,7 +325,9 @@ class WatchedLoop : public platform::MessageLoop {
   bool OnLoopThread() const override { return inner_->OnLoopThread(); }
   void PumpFor(DWORD ms) override { inner_->PumpFor(ms); }
   void ProcessPending() override { inner_->ProcessPending(); }
-  int StartTimer(DWORD ms, std::function<void()> fn) override { return inner_->StartTimer(ms, std::move(fn)); }
+  int StartTimer(DWORD ms, std::function<void()> fn) override {
+    return inner_->StartTimer(ms, std::move(fn));
+  }
   void StopTimer(int id) override { inner_->StopTimer(id); }
   // Waits (without running the loop) until count tasks were scheduled.
   bool WaitScheduled(int count, int timeoutMs) {
@@ -452,7 +470,8 @@ TEST_F(QtDialogTest, FileFilterConversion) {
     const char* qt;
   } cases[] = {
       {"All File(*.*) |*.*||", "All File(*.*) (*)"},
-      {"Hex (*.hex)|*.hex|Binary (*.bin;*.img)|*.bin;*.img||", "Hex (*.hex) (*.hex);;Binary (*.bin;*.img) (*.bin *.img)"},
+      {"Hex (*.hex)|*.hex|Binary (*.bin;*.img)|*.bin;*.img||",
+       "Hex (*.hex) (*.hex);;Binary (*.bin;*.img) (*.bin *.img)"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::qt::ConvertFileFilter(c.mfc), c.qt) << c.mfc;
@@ -480,7 +499,9 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
         if (box->buttonRole(b) == c.click) b->click();
     });
     std::atomic<int> answer{-1};
-    std::thread worker([&] { answer = platform::qt::ShowQtMessageBox({nullptr, "电子狗\n", "zentro", c.type}); });
+    std::thread worker([&] {
+      answer = platform::qt::ShowQtMessageBox({nullptr, "电子狗\n", "zentro", c.type});
+    });
     bool answered = qttest::PumpUntil([&] { return answer.load() != -1; }, 10000);
     if (!answered)
       if (QWidget* w = QApplication::activeModalWidget()) w->close();

@@ -65,8 +65,7 @@ class FakeMachine : public ::testing::Test {
     Tty("ttySAC0", devices + "/platform/sac", "4");
   }
 
-  void Tty(const std::string& name, const std::string& deviceDir, const std::string& type,
-           bool node = true) {
+  void Tty(const std::string& name, const std::string& deviceDir, const std::string& type, bool node = true) {
     fs::create_directories(deviceDir);
     std::string sys = src_.sysClassTty + "/" + name;
     fs::create_directories(sys);
@@ -103,9 +102,9 @@ TEST_F(FakeMachine, DefaultSourcesCanBeReplaced) {
 
 TEST_F(FakeMachine, RuleNamesHardwarePortsThenUsbThenAcmInNumericOrder) {
   const std::string d = src_.devDir + "/";
-  EXPECT_EQ(Names(), (std::vector<std::string>{
-                         "COM1=" + d + "ttyS0", "COM2=" + d + "ttyS3", "COM3=" + d + "ttyS10",
-                         "COM4=" + d + "ttyUSB0", "COM5=" + d + "ttyUSB1", "COM6=" + d + "ttyACM0"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COM1=" + d + "ttyS0", "COM2=" + d + "ttyS3",
+                                               "COM3=" + d + "ttyS10", "COM4=" + d + "ttyUSB0",
+                                               "COM5=" + d + "ttyUSB1", "COM6=" + d + "ttyACM0"}));
   auto ports = platform::EnumerateSerialPorts(src_);
   ASSERT_EQ(ports.size(), 6u);
   EXPECT_EQ(ports[0].description, "");
@@ -128,18 +127,18 @@ TEST_F(FakeMachine, LinksAddAndOverrideEntriesAndDanglingLinksAreIgnored) {
   Link("com256", a);
   Link("comX", a);
   Link("lpt1", a);
-  EXPECT_EQ(Names(), (std::vector<std::string>{
-                         "COM1=" + d + "ttyS0", "COM2=" + a, "COM3=" + d + "ttyS10",
-                         "COM4=" + d + "ttyUSB0", "COM5=" + d + "ttyUSB1", "COM6=" + d + "ttyACM0",
-                         "COM10=" + b}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COM1=" + d + "ttyS0", "COM2=" + a, "COM3=" + d + "ttyS10",
+                                               "COM4=" + d + "ttyUSB0", "COM5=" + d + "ttyUSB1",
+                                               "COM6=" + d + "ttyACM0", "COM10=" + b}));
 
   struct Case {
     const char* name;
     bool found;
     std::string device;
   } cases[] = {
-      {"COM2", true, a},  {"com10", true, b}, {"Com1", true, d + "ttyS0"},
-      {"COM7", false, ""}, {"COM11", false, ""}, {"CO", false, ""}, {"", false, ""},
+      {"COM2", true, a},   {"com10", true, b},   {"Com1", true, d + "ttyS0"},
+      {"COM7", false, ""}, {"COM11", false, ""}, {"CO", false, ""},
+      {"", false, ""},
   };
   for (const auto& c : cases) {
     std::string device = "untouched";

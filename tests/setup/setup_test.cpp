@@ -78,8 +78,10 @@ const ClassCase kClasses[] = {
 
 std::string Describe(const ClassCase& c) {
   std::ostringstream s;
-  s << (c.family == OsFamily::kWin9x ? "9x " : c.family == OsFamily::kNt ? "nt " : "linux ") << c.major
-    << "." << c.minor << (c.wow64 ? " wow64" : "") << (c.record ? "" : " no record");
+  s << (c.family == OsFamily::kWin9x ? "9x "
+        : c.family == OsFamily::kNt  ? "nt "
+                                     : "linux ")
+    << c.major << "." << c.minor << (c.wow64 ? " wow64" : "") << (c.record ? "" : " no record");
   return s.str();
 }
 
@@ -223,7 +225,7 @@ class SetupLaunch : public ::testing::Test {
   }
 
   ProgramRun RunSetup(const std::string& cwd, std::vector<std::string> args = {},
-                   std::vector<std::string> env = {}) {
+                      std::vector<std::string> env = {}) {
     env.push_back("ZVUSB_SETUP_RECORD=" + record_);
     return testsupport::RunProgram(program_ + "/setup", args, env, 10000, cwd);
   }
@@ -288,8 +290,7 @@ TEST_F(SetupLaunch, NothingToStartEndsQuietly) {
   {
     SCOPED_TRACE("not executable");
     const std::string noExec = root_ / "noexec";
-    Install(kStandIn, noExec + "/linux/zvusb-linux-setup",
-            fs::perms::owner_read | fs::perms::owner_write);
+    Install(kStandIn, noExec + "/linux/zvusb-linux-setup", fs::perms::owner_read | fs::perms::owner_write);
     ProgramRun run = RunSetup(noExec);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "");

@@ -30,7 +30,9 @@ bool Exists(const std::string& path) {
 using RunResult = testsupport::ProgramRun;
 
 // Runs edog-sim with args to its end (bounded: SIGKILL after 10 s).
-RunResult RunSim(const std::vector<std::string>& args) { return testsupport::RunProgram(kSim, args, {}, 10000); }
+RunResult RunSim(const std::vector<std::string>& args) {
+  return testsupport::RunProgram(kSim, args, {}, 10000);
+}
 
 TEST(SimProcessTest, StartsWithPrivatePathsAndAStartupLine) {
   sim::SimProcess sim(ZENTRO_PROGRAM_DIR);
@@ -107,7 +109,8 @@ TEST(SimProcessTest, SimulatorEndsWithTheProcessThatStartedIt) {
   std::string dir;
   char buf[256];
   ssize_t n;
-  while ((n = simtest::ReadWithin(fds[0], buf, sizeof buf, 15000)) > 0) dir.append(buf, static_cast<std::size_t>(n));
+  while ((n = simtest::ReadWithin(fds[0], buf, sizeof buf, 15000)) > 0)
+    dir.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   testsupport::WaitForChild(child, 15000, &status);
@@ -211,7 +214,8 @@ TEST(SimControlTest, ASecondSimulatorOnTheSameSocketIsRefused) {
   sim::SimProcess first(ZENTRO_PROGRAM_DIR);
   std::string error;
   ASSERT_TRUE(first.Start({}, &error)) << error;
-  RunResult r = RunSim({"--usb-socket", first.UsbSocketPath(), "--no-serial", "--store", first.TempDir() + "/other"});
+  RunResult r =
+      RunSim({"--usb-socket", first.UsbSocketPath(), "--no-serial", "--store", first.TempDir() + "/other"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("already listening"), std::string::npos) << r.err;
   // The first one is unharmed.
@@ -221,13 +225,19 @@ TEST(SimControlTest, ASecondSimulatorOnTheSameSocketIsRefused) {
 TEST(SimControlTest, HelpAndBadOptions) {
   RunResult r = RunSim({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* opt : {"--keys", "--variant", "--usb-socket", "--unplugged", "--serial-link", "--baud", "--store",
-                          "--control", "--standard-xmodem", "--wrong-variant", "--bad-reply", "--nak-first",
-                          "--nak-every", "--corrupt-packet", "--noise-before-c", "--echo", "--no-c",
-                          "--silent-after", "--unplug-after-bytes", "--slow-line", "--raw-sink", "ctl"})
+  for (const char* opt :
+       {"--keys",      "--variant",   "--usb-socket",   "--unplugged",          "--serial-link",
+        "--baud",      "--store",     "--control",      "--standard-xmodem",    "--wrong-variant",
+        "--bad-reply", "--nak-first", "--nak-every",    "--corrupt-packet",     "--noise-before-c",
+        "--echo",      "--no-c",      "--silent-after", "--unplug-after-bytes", "--slow-line",
+        "--raw-sink",  "ctl"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--frobnicate"}, {"--baud", "fast"}, {"--nak-every", "0"}, {"--variant"}, {"--wrong-variant", "Z"}}) {
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--frobnicate"},
+                                             {"--baud", "fast"},
+                                             {"--nak-every", "0"},
+                                             {"--variant"},
+                                             {"--wrong-variant", "Z"}}) {
     r = RunSim(bad);
     EXPECT_EQ(r.status, 2) << bad[0];
     EXPECT_FALSE(r.err.empty());

@@ -57,7 +57,9 @@ class SerialSimTest : public ::testing::Test {
     p.resize((image.size() + to - 1) / to * to, 0);
     return p;
   }
-  std::optional<sim::SimEvent> Stored(int timeoutMs = 10000) { return sim_.WaitForEvent("image_stored", timeoutMs); }
+  std::optional<sim::SimEvent> Stored(int timeoutMs = 10000) {
+    return sim_.WaitForEvent("image_stored", timeoutMs);
+  }
 
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::unique_ptr<SerialPort> port_;
@@ -66,7 +68,8 @@ class SerialSimTest : public ::testing::Test {
 TEST_F(SerialSimTest, ConsoleAnswersAndUpgradeEntersUpdateMode) {
   StartSim({});
   ASSERT_TRUE(port_->Write(std::string("ver\r")));
-  Bytes got = port_->ReadUntil([](const Bytes& g) { return std::string(g.begin(), g.end()).find("\r\n") != std::string::npos; }, 5000);
+  Bytes got = port_->ReadUntil(
+      [](const Bytes& g) { return std::string(g.begin(), g.end()).find("\r\n") != std::string::npos; }, 5000);
   EXPECT_NE(std::string(got.begin(), got.end()).find("E-DOG V2.1"), std::string::npos);
   Bytes before;
   EnterUpdate(&before);
@@ -78,9 +81,11 @@ TEST_F(SerialSimTest, ConsoleAnswersAndUpgradeEntersUpdateMode) {
   EXPECT_EQ(ev->Str("mode"), "enter");
   // 'q' leaves update mode; the console is back.
   ASSERT_TRUE(port_->Write(std::string("q")));
-  ASSERT_TRUE(sim_.WaitForEvent("uart_mode", 5000, 0, [](const sim::SimEvent& e) { return e.Str("mode") == "leave"; }));
+  ASSERT_TRUE(sim_.WaitForEvent("uart_mode", 5000, 0,
+                                [](const sim::SimEvent& e) { return e.Str("mode") == "leave"; }));
   ASSERT_TRUE(port_->Write(std::string("status\r")));
-  got = port_->ReadUntil([](const Bytes& g) { return std::string(g.begin(), g.end()).find("GPS") != std::string::npos; }, 5000);
+  got = port_->ReadUntil(
+      [](const Bytes& g) { return std::string(g.begin(), g.end()).find("GPS") != std::string::npos; }, 5000);
   EXPECT_NE(std::string(got.begin(), got.end()).find("GPS"), std::string::npos);
 }
 
@@ -99,7 +104,8 @@ TEST_F(SerialSimTest, ReceivesAnImageAndStoresItPadded) {
   EXPECT_EQ(ev->Int("naks"), 0);
   EXPECT_EQ(sim_.StoredFile(ev->Str("file")), Padded(image));
   EXPECT_EQ(ev->Str("file"), "uart-0001.bin");
-  ASSERT_TRUE(sim_.WaitForEvent("uart_mode", 5000, 0, [](const sim::SimEvent& e) { return e.Str("reason") == "q"; }));
+  ASSERT_TRUE(
+      sim_.WaitForEvent("uart_mode", 5000, 0, [](const sim::SimEvent& e) { return e.Str("reason") == "q"; }));
 }
 
 TEST_F(SerialSimTest, EmptyImageAndBlockNumbersThatWrap) {
@@ -113,12 +119,14 @@ TEST_F(SerialSimTest, EmptyImageAndBlockNumbersThatWrap) {
 
   // 257 packets: the 257th is block 0 again.
   const Bytes image = simtest::Pattern(257 * 1024, 11);
-  ASSERT_TRUE(sim_.WaitForEvent("uart_mode", 5000, 0, [](const sim::SimEvent& e) { return e.Str("mode") == "leave"; }));
+  ASSERT_TRUE(sim_.WaitForEvent("uart_mode", 5000, 0,
+                                [](const sim::SimEvent& e) { return e.Str("mode") == "leave"; }));
   EnterUpdate();
   for (std::size_t i = 0; i < 257; ++i)
     ASSERT_EQ(SendBlock(static_cast<std::uint8_t>(i), image, i), kAck) << "packet " << i;
   End();
-  auto ev = sim_.WaitForEvent("image_stored", 10000, 0, [](const sim::SimEvent& e) { return e.Int("packets") == 257; });
+  auto ev = sim_.WaitForEvent("image_stored", 10000, 0,
+                              [](const sim::SimEvent& e) { return e.Int("packets") == 257; });
   ASSERT_TRUE(ev);
   EXPECT_EQ(sim_.StoredFile(ev->Str("file")), image);
 }
@@ -250,7 +258,8 @@ TEST_F(SerialSimTest, SilentAfterOnePacketLeavesTheEotUnanswered) {
   const Bytes image = simtest::Pattern(1024, 18);
   EXPECT_EQ(SendBlock(1, image, 0), kAck);
   ASSERT_TRUE(port_->Write(Bytes{kEot}));
-  const Bytes got = port_->ReadUntil([](const Bytes& g) { return std::count(g.begin(), g.end(), kAck) > 0; }, 2000);
+  const Bytes got =
+      port_->ReadUntil([](const Bytes& g) { return std::count(g.begin(), g.end(), kAck) > 0; }, 2000);
   EXPECT_EQ(std::count(got.begin(), got.end(), kAck), 0) << "an EOT after the silence gets no ACK";
 }
 
@@ -264,7 +273,8 @@ TEST_F(SerialSimTest, PacedLineTakesItsTime) {
   // only: a slow machine makes it later, never earlier.)
   const auto start = simtest::Clock::now();
   EXPECT_EQ(SendBlock(0, image, 0, 1024), kAck);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(simtest::Clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(simtest::Clock::now() - start).count();
   EXPECT_GE(ms, 1000);
 }
 

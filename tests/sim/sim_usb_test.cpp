@@ -211,17 +211,16 @@ TEST_P(UsbHandshakeTest, ReplyDecodesOnlyForTheRightVariant) {
       EXPECT_EQ(e.line.find(reinterpret_cast<const char*>(id.data())), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, UsbHandshakeTest,
-    ::testing::Values(HandshakeCase{"DeviceDHostD", {}, 3, true},
-                      HandshakeCase{"DeviceBHostB", {"--variant", "B"}, 1, true},
-                      // F uses the identity strings of A.
-                      HandshakeCase{"DeviceAHostF", {"--variant", "A"}, 5, true},
-                      HandshakeCase{"DeviceBHostD", {"--variant", "B"}, 3, false},
-                      HandshakeCase{"WrongVariantC", {"--wrong-variant", "C"}, 3, false},
-                      // 15 characters right, terminator wrong: must fail.
-                      HandshakeCase{"BadReply", {"--bad-reply"}, 3, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, UsbHandshakeTest,
+                         ::testing::Values(HandshakeCase{"DeviceDHostD", {}, 3, true},
+                                           HandshakeCase{"DeviceBHostB", {"--variant", "B"}, 1, true},
+                                           // F uses the identity strings of A.
+                                           HandshakeCase{"DeviceAHostF", {"--variant", "A"}, 5, true},
+                                           HandshakeCase{"DeviceBHostD", {"--variant", "B"}, 3, false},
+                                           HandshakeCase{"WrongVariantC", {"--wrong-variant", "C"}, 3, false},
+                                           // 15 characters right, terminator wrong: must fail.
+                                           HandshakeCase{"BadReply", {"--bad-reply"}, 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The device's side against the known answers: with the vectors' keys the
 // simulator (variant D) replies with the worked-out bytes 0 to 15 and takes
@@ -283,7 +282,8 @@ TEST_F(UsbSimTest, RepliesDifferInTheFreeBytesAndRequestsAreLogged) {
     Close(pipe00);
     Close(pipe01);
   }
-  ASSERT_TRUE(sim_.WaitForEvent("handshake", 5000, 0, [](const sim::SimEvent& e) { return e.Str("result") == "passed"; }));
+  ASSERT_TRUE(sim_.WaitForEvent("handshake", 5000, 0,
+                                [](const sim::SimEvent& e) { return e.Str("result") == "passed"; }));
   EXPECT_NE(Bytes(first.begin() + 16, first.end()), Bytes(second.begin() + 16, second.end()));
   auto requests = sim_.EventsNamed("handshake_request");
   ASSERT_EQ(requests.size(), 2u);

@@ -77,8 +77,7 @@ inline Bytes MakePackage(const std::vector<Member>& members, const std::uint8_t*
 inline std::vector<std::uint8_t> PackageKey(int variant) {
   std::string error;
   if (!zlink::HaveVariantKeys()) {
-    EXPECT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini",
-                                                 &error))
+    EXPECT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &error))
         << error;
   }
   SelectVariantIdentity(static_cast<unsigned>(variant));

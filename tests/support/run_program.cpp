@@ -76,8 +76,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, int timeoutMs,
-                      const std::string& workingFolder) {
+                      const std::vector<std::string>& env, int timeoutMs, const std::string& workingFolder) {
   ProgramRun run;
   TempDir scratch("zentro-run-program");
   if (scratch.path().empty()) {

@@ -28,7 +28,8 @@ inline ::testing::AssertionResult StartSimulator(sim::SimProcess& sim, const std
 // event came within timeoutMs.
 inline std::vector<std::uint8_t> StoredImage(const sim::SimProcess& sim, const std::string& file,
                                              int timeoutMs = 10000) {
-  if (!sim.WaitForEvent("image_stored", timeoutMs, 0, [&](const sim::SimEvent& e) { return e.Str("file") == file; }))
+  if (!sim.WaitForEvent("image_stored", timeoutMs, 0,
+                        [&](const sim::SimEvent& e) { return e.Str("file") == file; }))
     return {};
   return sim.StoredFile(file);
 }

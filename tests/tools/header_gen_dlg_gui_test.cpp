@@ -41,17 +41,22 @@ class HeaderGenDlgTest : public ::testing::Test {
   }
   bool Checked(int id) { return Button(id)->isChecked(); }
   bool Enabled(int id) { return dlg_.GetDlgWidget(id)->isEnabled(); }
-  std::string OffsetText() { return qobject_cast<QLineEdit*>(dlg_.GetDlgWidget(D::IDC_OFFSET))->text().toStdString(); }
-  std::string Step3() { return qobject_cast<QGroupBox*>(dlg_.GetDlgWidget(D::IDC_STEP3))->title().toStdString(); }
+  std::string OffsetText() {
+    return qobject_cast<QLineEdit*>(dlg_.GetDlgWidget(D::IDC_OFFSET))->text().toStdString();
+  }
+  std::string Step3() {
+    return qobject_cast<QGroupBox*>(dlg_.GetDlgWidget(D::IDC_STEP3))->title().toStdString();
+  }
   QPlainTextEdit* Report() { return qobject_cast<QPlainTextEdit*>(dlg_.GetDlgWidget(D::IDC_REPORT)); }
   // The file dialog answers with path (or is cancelled when path is empty).
   void AnswerFileDialog(const std::string& path) {
-    platform::SetFileDialogHandler([this, path](const platform::FileDialogRequest& r, std::vector<std::string>* paths) {
-      request_ = r;
-      if (path.empty()) return false;
-      paths->push_back(path);
-      return true;
-    });
+    platform::SetFileDialogHandler(
+        [this, path](const platform::FileDialogRequest& r, std::vector<std::string>* paths) {
+          request_ = r;
+          if (path.empty()) return false;
+          paths->push_back(path);
+          return true;
+        });
   }
 
   testsupport::TempDir dir_{"zentro-hdrgen-dlg"};
@@ -153,8 +158,8 @@ TEST_F(HeaderGenDlgTest, EachOptionSetsItsRadiosOffsetAndReportLine) {
   } cases[] = {
       {D::IDC_OPTION_S, "-S", true, "0x0", true, 0, 0, " >> IHX 2 BIN Conversion\t[Disable]\r\n",
        "Step 3. Download Address"},
-      {D::IDC_OPTION_I, "-I", false, "0x0", false, 1, 0, " >> IHX 2 BIN Conversion\t[Enable] Without Offset\r\n",
-       "Step 3. Download Address"},
+      {D::IDC_OPTION_I, "-I", false, "0x0", false, 1, 0,
+       " >> IHX 2 BIN Conversion\t[Enable] Without Offset\r\n", "Step 3. Download Address"},
       {D::IDC_OPTION_M, "-M", false, "0x1000", true, 0, 0x1000,
        " >> IHX 2 BIN Conversion\t[Disable] With Offset 0x1000\r\n", "Step 3. Offset"},
       {D::IDC_OPTION_N, "-N", false, "0x0", true, 0, 0, " >> IHX 2 BIN Conversion\t[Disable]\r\n",
@@ -210,7 +215,8 @@ TEST_F(HeaderGenDlgTest, ReportScrollsToItsLastLine) {
 
 TEST_F(HeaderGenDlgTest, FileOpenThenConvertMakesTheImage) {
   const testsupport::Bytes code = testsupport::RandomBytes(0x1800, 5);
-  const std::string hex = hextest::WriteText(dir_ / "app.hex", hextest::Text(hextest::DataRecords(0, code), "\r\n"));
+  const std::string hex =
+      hextest::WriteText(dir_ / "app.hex", hextest::Text(hextest::DataRecords(0, code), "\r\n"));
 
   AnswerFileDialog("");  // cancelled: nothing changes
   const std::string before = dlg_.m_strReport;
@@ -259,7 +265,8 @@ TEST_F(HeaderGenDlgTest, FileOpenThenConvertMakesTheImage) {
 
 TEST_F(HeaderGenDlgTest, PathStaticKeepsTheFileName) {
   QFontMetrics fm(dlg_.font());
-  const QString path = QStringLiteral("/home/dev/projects/a-rather-long-folder/firmware/build/app-release.hex");
+  const QString path =
+      QStringLiteral("/home/dev/projects/a-rather-long-folder/firmware/build/app-release.hex");
   EXPECT_EQ(CPathEllipsisStatic::Elided(path, fm, 10000), path);
   const int width = fm.horizontalAdvance(path) / 2;
   const QString shown = CPathEllipsisStatic::Elided(path, fm, width);

@@ -34,8 +34,14 @@ TEST(HexHelpers, HexStringToIntTakesLeadingDigitsAndWraps) {
   const struct {
     const char* text;
     std::uint32_t value;
-  } cases[] = {{"", 0},          {"zz", 0},         {"1000", 0x1000},          {"1000zz", 0x1000},
-               {"aBcDeF", 0xABCDEF}, {"ffffffff", 0xFFFFFFFFu}, {"123456789", 0x23456789}, {"0x10", 0}};
+  } cases[] = {{"", 0},
+               {"zz", 0},
+               {"1000", 0x1000},
+               {"1000zz", 0x1000},
+               {"aBcDeF", 0xABCDEF},
+               {"ffffffff", 0xFFFFFFFFu},
+               {"123456789", 0x23456789},
+               {"0x10", 0}};
   for (const auto& c : cases) EXPECT_EQ(tools::HexStringToInt(c.text), c.value) << c.text;
   EXPECT_EQ(tools::SignificantHexDigits("00000000ffffffffzz"), 8u);
   EXPECT_EQ(tools::SignificantHexDigits("100000000"), 9u);
@@ -62,31 +68,51 @@ struct ReadCase {
 
 TEST(IntelHexReader, LaysRecordsOutAsTheToolDoes) {
   const Bytes a = Seq(16, 1), b = Seq(5, 2), c = Seq(255, 3);
-  std::vector<std::string> banked = {Data(0x0000, a),        Data(0x8000, b),        hextest::Linear(1),
-                                     Data(0x8000, a),        hextest::Linear(2),     Data(0x8000, b),
-                                     Data(0xFFF0, a),        hextest::EndOfFile()};
+  std::vector<std::string> banked = {Data(0x0000, a), Data(0x8000, b),     hextest::Linear(1),
+                                     Data(0x8000, a), hextest::Linear(2),  Data(0x8000, b),
+                                     Data(0xFFF0, a), hextest::EndOfFile()};
   const ReadCase cases[] = {
-      {"data ending at 0x2345", hextest::Text({Data(0x2340, b), hextest::EndOfFile()}), 0x2400, {{0x2340, b}}},
+      {"data ending at 0x2345",
+       hextest::Text({Data(0x2340, b), hextest::EndOfFile()}),
+       0x2400,
+       {{0x2340, b}}},
       {"data ending at 0x2400", hextest::Text({Data(0x23F0, a)}), 0x2400, {{0x23F0, a}}},
       {"no data records", hextest::Text({hextest::Linear(1), hextest::EndOfFile()}), 0, {}},
-      {"a gap stays 0x00", hextest::Text({Data(0x0100, a), Data(0x0200, b)}), 0x400, {{0x100, a}, {0x200, b}}},
-      {"linear 1 and 0x8000 give 0x10000", hextest::Text({hextest::Linear(1), Data(0x8000, b)}), 0x10400,
+      {"a gap stays 0x00",
+       hextest::Text({Data(0x0100, a), Data(0x0200, b)}),
+       0x400,
+       {{0x100, a}, {0x200, b}}},
+      {"linear 1 and 0x8000 give 0x10000",
+       hextest::Text({hextest::Linear(1), Data(0x8000, b)}),
+       0x10400,
        {{0x10000, b}}},
-      {"segment 0x1000 and 0x0010 give 0x10010", hextest::Text({hextest::Segment(0x1000), Data(0x0010, b)}),
-       0x10400, {{0x10010, b}}},
+      {"segment 0x1000 and 0x0010 give 0x10010",
+       hextest::Text({hextest::Segment(0x1000), Data(0x0010, b)}),
+       0x10400,
+       {{0x10010, b}}},
       // Banked code: common area and bank 0 below 0x10000, bank 1's window
       // at 0x10000, bank 2's at 0x18000, up to the image's last byte.
-      {"banked code laid out flat", hextest::Text(banked), 0x20000,
+      {"banked code laid out flat",
+       hextest::Text(banked),
+       0x20000,
        {{0x0000, a}, {0x8000, b}, {0x10000, a}, {0x18000, b}, {0x1FFF0, a}}},
-      {"a blank before ':' is skipped", " " + Data(0x0000, a) + "\n" + Data(0x0400, b) + "\n", 0x800,
+      {"a blank before ':' is skipped",
+       " " + Data(0x0000, a) + "\n" + Data(0x0400, b) + "\n",
+       0x800,
        {{0x400, b}}},
-      {"comments, blank lines and '\\r\\n' ends", "; made by hand\r\n\r\n" + Data(0x10, b) + "\r\n", 0x400,
+      {"comments, blank lines and '\\r\\n' ends",
+       "; made by hand\r\n\r\n" + Data(0x10, b) + "\r\n",
+       0x400,
        {{0x10, b}}},
       {"lower-case digits, no final line end", ":0300300002337a1e", 0x400, {{0x30, {0x02, 0x33, 0x7A}}}},
-      {"end of file does not end reading", hextest::Text({hextest::EndOfFile(), Data(0x800, b)}), 0xC00,
+      {"end of file does not end reading",
+       hextest::Text({hextest::EndOfFile(), Data(0x800, b)}),
+       0xC00,
        {{0x800, b}}},
       {"a record of 255 bytes", hextest::Text({Data(0x1000, c)}), 0x1400, {{0x1000, c}}},
-      {"a record up to the image's end", hextest::Text({hextest::Linear(3), Data(0x7FF0, a)}), 0x20000,
+      {"a record up to the image's end",
+       hextest::Text({hextest::Linear(3), Data(0x7FF0, a)}),
+       0x20000,
        {{0x1FFF0, a}}},
   };
   for (const ReadCase& rc : cases) {
@@ -124,7 +150,8 @@ TEST(IntelHexReader, RefusesDamagedRecordsNamingTheLine) {
       {"count longer than the line", hextest::Text({shortLine}), tools::RecordLengthErrorText(1)},
       {"count shorter than the line", hextest::Text({longCount}), tools::RecordLengthErrorText(1)},
       {"odd number of digits", ":0000000", tools::RecordLengthErrorText(1)},
-      {"linear address without its value", hextest::Text({Record(4, 0, {})}), tools::RecordLengthErrorText(1)},
+      {"linear address without its value", hextest::Text({Record(4, 0, {})}),
+       tools::RecordLengthErrorText(1)},
       {"a byte written twice", hextest::Text({good, Data(0x000F, {1, 2})}), tools::OverlapErrorText(2)},
       {"an ordinary file beyond 64 KiB", folded, tools::OverlapErrorText(4)},
       {"a record running past 0x1FFFF", hextest::Text({hextest::Linear(3), Data(0x7FF0, Seq(17, 5))}),
@@ -145,7 +172,8 @@ TEST(IntelHexReader, RefusesDamagedRecordsNamingTheLine) {
   }
   // A long blank tail is no record length error, a long comment no record.
   tools::IntelHexReader reader;
-  EXPECT_TRUE(tools::ReadIntelHexText(good + std::string(10000, ' ') + "\n;" + std::string(10000, 'x'), &reader));
+  EXPECT_TRUE(
+      tools::ReadIntelHexText(good + std::string(10000, ' ') + "\n;" + std::string(10000, 'x'), &reader));
   EXPECT_EQ(reader.Length(), 1024u);
 }
 
@@ -162,8 +190,8 @@ class HeaderGenTest : public ::testing::Test {
     return dir_ / name;
   }
   // Runs the conversion; the report lines land in report_.
-  bool Convert(const std::string& path, const std::string& option, const std::string& offset,
-               int port = 1, int flash = 2) {
+  bool Convert(const std::string& path, const std::string& option, const std::string& offset, int port = 1,
+               int flash = 2) {
     report_.lines.clear();
     tools::HeaderGenRequest r;
     r.path = path;
@@ -240,8 +268,9 @@ TEST_F(HeaderGenTest, OptionsChecksAndOffsets) {
     TempDir dir("zentro-hdrgen-case");
     const Bytes content = Seq(c.inputSize, static_cast<std::uint32_t>(c.inputSize));
     const bool hex = c.option == "-C" || c.option == "-I";
-    const std::string in = hex ? hextest::WriteText(dir / "code.hex", hextest::Text(hextest::DataRecords(0, content)))
-                               : testsupport::WriteFileIn(dir.path(), "code.dat", content);
+    const std::string in =
+        hex ? hextest::WriteText(dir / "code.hex", hextest::Text(hextest::DataRecords(0, content)))
+            : testsupport::WriteFileIn(dir.path(), "code.dat", content);
     const bool done = Convert(in, c.option, c.offset, c.port, c.flash);
     if (!c.stop.empty()) {
       EXPECT_FALSE(done);
@@ -311,9 +340,9 @@ TEST_F(HeaderGenTest, TheInputIsNeverItsOwnBinaryOrImage) {
   const struct {
     std::string path, option, line;
   } cases[] = {
-      {bin, "-C", tools::kTextNameOverwrites},   {bin, "-I", tools::kTextNameOverwrites},
-      {hdr, "-N", tools::kTextNameOverwrites},   {hdr, "-S", tools::kTextNameOverwrites},
-      {hdr, "-M", tools::kTextNameOverwrites},   {hdr, "-C", tools::kTextNameOverwrites},
+      {bin, "-C", tools::kTextNameOverwrites},    {bin, "-I", tools::kTextNameOverwrites},
+      {hdr, "-N", tools::kTextNameOverwrites},    {hdr, "-S", tools::kTextNameOverwrites},
+      {hdr, "-M", tools::kTextNameOverwrites},    {hdr, "-C", tools::kTextNameOverwrites},
       {linked, "-C", tools::kTextNameOverwrites}, {shortName, "-N", tools::kTextNameTooShort},
   };
   const auto before = Entries();
@@ -322,7 +351,8 @@ TEST_F(HeaderGenTest, TheInputIsNeverItsOwnBinaryOrImage) {
     EXPECT_EQ(report_.Last(), c.line) << c.path << " " << c.option;
   }
   EXPECT_EQ(Entries(), before);
-  for (const std::string& p : {bin, hdr, shortName, linked}) EXPECT_EQ(testsupport::ReadBytes(p), hexText) << p;
+  for (const std::string& p : {bin, hdr, shortName, linked})
+    EXPECT_EQ(testsupport::ReadBytes(p), hexText) << p;
   // A binary named *.bin is the usual input of -N.
   EXPECT_TRUE(Convert(bin, "-N", "0x0")) << report_.Last();
   EXPECT_EQ(testsupport::ReadBytes(bin), hexText);
@@ -353,7 +383,8 @@ TEST_F(HeaderGenTest, LongPathsWork) {
     folder += "/" + std::string(60, static_cast<char>('a' + i));
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   }
-  const std::string in = hextest::WriteText(folder + "/firmware.hex", hextest::Text({Data(0x1000, Seq(16, 9))}));
+  const std::string in =
+      hextest::WriteText(folder + "/firmware.hex", hextest::Text({Data(0x1000, Seq(16, 9))}));
   ASSERT_GT(in.size(), 300u);
   ASSERT_TRUE(Convert(in, "-C", "0x1000")) << report_.Last();
   EXPECT_EQ(report_.lines[5], " >> Temp Bin Hex File\t\t[" + folder + "/firmware.bin][0x1400]\r\n");
@@ -413,7 +444,8 @@ TEST_F(HeaderGenTest, AgreesWithObjcopyAndSrecCat) {
       EXPECT_EQ(report_.Last(), tools::kTextMaxAddressError);
     } else {
       ASSERT_TRUE(done) << report_.Last();
-      EXPECT_EQ(hextest::ReadImage(dir / "code.hdr").payload, Bytes(expected.begin() + 0x1000, expected.end()));
+      EXPECT_EQ(hextest::ReadImage(dir / "code.hdr").payload,
+                Bytes(expected.begin() + 0x1000, expected.end()));
     }
   }
 }

@@ -53,8 +53,8 @@ inline std::vector<std::string> DataRecords(std::uint32_t address, const Bytes& 
       segment = at & ~0xFFFFu;
       lines.push_back(Segment(static_cast<std::uint16_t>(segment >> 4)));
     }
-    lines.push_back(Data(at - segment,
-                         Bytes(bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(i + n))));
+    lines.push_back(Data(
+        at - segment, Bytes(bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(i + n))));
   }
   return lines;
 }

@@ -21,7 +21,8 @@ using testsupport::ReadText;
 using testsupport::TempDir;
 
 Picture Solid(int w, int h, std::uint32_t rgb) {
-  return Picture{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), rgb)};
+  return Picture{w, h,
+                 std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), rgb)};
 }
 
 Picture FromRows(int w, const std::vector<std::uint32_t>& pixels) {
@@ -60,15 +61,19 @@ class Recorder : public imgtool::ConvertReporter {
     previewCalls.push_back("draw " + Size(p));
     drawn.push_back(p);
   }
-  void EraseRuns(int w, int h) override { previewCalls.push_back("erase " + std::to_string(w) + "x" + std::to_string(h)); }
+  void EraseRuns(int w, int h) override {
+    previewCalls.push_back("erase " + std::to_string(w) + "x" + std::to_string(h));
+  }
   void Finished() override { previewCalls.push_back("finished"); }
   bool Cancelled() const override {
     return cancelAfterShown >= 0 &&
-           static_cast<int>(std::count_if(previewCalls.begin(), previewCalls.end(),
-                                          [](const std::string& s) { return s.rfind("show", 0) == 0; })) >
-               cancelAfterShown;
+           static_cast<int>(std::count_if(previewCalls.begin(), previewCalls.end(), [](const std::string& s) {
+             return s.rfind("show", 0) == 0;
+           })) > cancelAfterShown;
   }
-  static std::string Size(const Picture& p) { return std::to_string(p.width) + "x" + std::to_string(p.height); }
+  static std::string Size(const Picture& p) {
+    return std::to_string(p.width) + "x" + std::to_string(p.height);
+  }
 };
 
 Bytes RunFileOf(const Picture& p) {
@@ -94,9 +99,11 @@ TEST(RunCoding, EdgeCasesOfTheRunFile) {
       {"pure red", Solid(1, 1, 0xFF0000), {1, 1, 0, 1, 1, 0xF8, 0x00}},
       {"pure green", Solid(1, 1, 0x00FF00), {1, 1, 0, 1, 1, 0x07, 0xE0}},
       {"pure blue", Solid(1, 1, 0x0000FF), {1, 1, 0, 1, 1, 0x00, 0x1F}},
-      {"a run joins two rows", FromRows(2, {A, B, B, A}),
+      {"a run joins two rows",
+       FromRows(2, {A, B, B, A}),
        {2, 2, 0, 3, 1, 0x11, 0x06, 2, 0xFF, 0xFF, 1, 0x11, 0x06}},
-      {"colours equal in RGB565 join", FromRows(3, {0xFF0000, 0xF80307, 0x00FF00}),
+      {"colours equal in RGB565 join",
+       FromRows(3, {0xFF0000, 0xF80307, 0x00FF00}),
        {3, 1, 0, 2, 2, 0xF8, 0x00, 1, 0x07, 0xE0}},
       {"251 then 1 of the same colour", Solid(252, 1, 0), {252, 1, 0, 2, 251, 0, 0, 1, 0, 0}},
       {"255 x 255 of one colour", Solid(255, 255, 0x0000FF),
@@ -158,12 +165,9 @@ TEST(Names, RunFileEnumAndHeaderNames) {
     const char* runFile;
     const char* enumName;
   } cases[] = {
-      {"/img/logo.bmp", "/img/logo.bin", "LOGO"},
-      {"/img/LOGO.BMP", "/img/LOGO.BMPbin", "LOGO"},
-      {"/img/lamp", "/img/labin", "LABIN"},
-      {"/img/arrow.bmp", "/img/arrow.bin", "ARROW"},
-      {"/img/map.b.bmp", "/img/map.b.bin", "MAP.B"},
-      {"/img/限速.bmp", "/img/限速.bin", "限速"},
+      {"/img/logo.bmp", "/img/logo.bin", "LOGO"},    {"/img/LOGO.BMP", "/img/LOGO.BMPbin", "LOGO"},
+      {"/img/lamp", "/img/labin", "LABIN"},          {"/img/arrow.bmp", "/img/arrow.bin", "ARROW"},
+      {"/img/map.b.bmp", "/img/map.b.bin", "MAP.B"}, {"/img/限速.bmp", "/img/限速.bin", "限速"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(imgtool::RunFileName(c.picture), c.runFile);
@@ -172,8 +176,8 @@ TEST(Names, RunFileEnumAndHeaderNames) {
   struct Header {
     const char* output;
     const char* header;
-  } headers[] = {{"Image.hdr", "Image.h"},       {"a.b.hdr", "a.b.h"},       {"/x/Image.hdr", "/x/Image.h"},
-                 {"/x.d/Image", "/x.d/Image.h"}, {"Image", "Image.h"},       {"./out/IMG.HDR", "./out/IMG.h"}};
+  } headers[] = {{"Image.hdr", "Image.h"},       {"a.b.hdr", "a.b.h"}, {"/x/Image.hdr", "/x/Image.h"},
+                 {"/x.d/Image", "/x.d/Image.h"}, {"Image", "Image.h"}, {"./out/IMG.HDR", "./out/IMG.h"}};
   for (const Header& h : headers) EXPECT_EQ(imgtool::HeaderFileName(h.output), h.header) << h.output;
 }
 
@@ -183,8 +187,8 @@ TEST(Names, DisplayTimeTexts) {
     const char* text;
     bool ok;
     int value;
-  } dec[] = {{"100", true, 100}, {"0", true, 0}, {" 25ms", true, 25}, {"", false, 0}, {"abc", false, 0},
-             {"99999999999", false, 0}};
+  } dec[] = {{"100", true, 100}, {"0", true, 0},    {" 25ms", true, 25},
+             {"", false, 0},     {"abc", false, 0}, {"99999999999", false, 0}};
   for (const Dec& d : dec) {
     int v = -1;
     EXPECT_EQ(imgtool::ParseDisplayTime(d.text, &v), d.ok) << d.text;
@@ -272,7 +276,9 @@ TEST_F(ImageRunTest, SerialUsbImageAndCHeaderAsTheDeviceExpectsThem) {
   const std::string text =
       "enum {\r\n\tLOGO,\r\n\tARROW\r\n};\r\n\r\n"
       "const struct _FileInfo {\r\n\tchar *FileName;\r\n} FileInfo[] = {\r\n"
-      "\t/*  0*/ { \"" + a + "\" },\r\n\t/*  1*/ { \"" + b + "\" }\r\n};\r\n\r\n"
+      "\t/*  0*/ { \"" +
+      a + "\" },\r\n\t/*  1*/ { \"" + b +
+      "\" }\r\n};\r\n\r\n"
       "const unsigned char FilePos[] = {\r\n\t      //addrh addrm addrl\r\n"
       "\t/*  0*/ 0x00, 0x10, 0x09,\r\n\t/*  1*/ 0x00, 0x10, 0x10\r\n};\r\n";
   EXPECT_EQ(ReadText(dir_ / "Image.h"), text);
@@ -282,7 +288,8 @@ TEST_F(ImageRunTest, SerialUsbImageAndCHeaderAsTheDeviceExpectsThem) {
   // Progress of each pass, then 100 and the finish text; temp files cleaned.
   EXPECT_EQ(rec_.progress, (std::vector<int>{0, 22, 45, 47, 50, 52, 55, 57, 60, 77, 100}));
   EXPECT_EQ(rec_.messages,
-            std::vector<std::string>{"Finish up converting!!\n\n2 file(s) has been converted to \"" + o.output + "\""});
+            std::vector<std::string>{"Finish up converting!!\n\n2 file(s) has been converted to \"" +
+                                     o.output + "\""});
   ExpectFolderHolds({"Image.h", "Image.hdr"});
 }
 
@@ -316,7 +323,8 @@ TEST_F(ImageRunTest, HeaderFieldsAndPaddingForEachPortAndFlash) {
     if (c.nand) {
       // The table on page 0x80, the run file at the start of page 0x81.
       EXPECT_EQ(Bytes(image.begin() + 1024, image.begin() + 1030), (Bytes{0, 1, 0, 0, 0x81, 0}));
-      EXPECT_EQ(Bytes(image.begin() + 1024 + 512, image.begin() + 1024 + 519), RunFileOf(Solid(10, 10, 0x808080)));
+      EXPECT_EQ(Bytes(image.begin() + 1024 + 512, image.begin() + 1024 + 519),
+                RunFileOf(Solid(10, 10, 0x808080)));
       EXPECT_NE(ReadText(dir_ / "Image.h").find("\t/*  0*/ 0x00, 0x00, 0x81\r\n"), std::string::npos);
     }
   }
@@ -367,8 +375,8 @@ TEST_F(ImageRunTest, PreviewShowsEachPictureThenDrawsItsRunsBack) {
   rec_.preview = true;
   ASSERT_TRUE(Run({a, b}, Options()).ok);
   EXPECT_EQ(rec_.previewCalls,
-            (std::vector<std::string>{"show 2x2", "show 3x1", "clear", "clear", "draw 2x2", "erase 2x2", "clear",
-                                      "draw 3x1", "erase 3x1", "finished"}));
+            (std::vector<std::string>{"show 2x2", "show 3x1", "clear", "clear", "draw 2x2", "erase 2x2",
+                                      "clear", "draw 3x1", "erase 3x1", "finished"}));
   ASSERT_EQ(rec_.drawn.size(), 2u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rec_.drawn[0].pixels[i], Reduced(p1.pixels[i]));
 }
@@ -390,21 +398,40 @@ TEST_F(ImageRunTest, RefusalsWriteNothingAndNameWhatIsWrong) {
     std::vector<std::string> left;  // run files left behind
   } cases[] = {
       {{}, "0", "100", "", "No Image Files", {}},
-      {{good, big}, "0", "100", "",
-       "The picture \"" + big + "\" is 300 x 20 pixels: a picture may be at most 255 x 255 pixels.", {"good.bin"}},
-      {{good, missing}, "0", "100", "",
-       "The picture \"" + missing + "\" could not be read: No such file or directory", {"good.bin"}},
+      {{good, big},
+       "0",
+       "100",
+       "",
+       "The picture \"" + big + "\" is 300 x 20 pixels: a picture may be at most 255 x 255 pixels.",
+       {"good.bin"}},
+      {{good, missing},
+       "0",
+       "100",
+       "",
+       "The picture \"" + missing + "\" could not be read: No such file or directory",
+       {"good.bin"}},
       {{good}, "ZZ", "100", "", "The address \"ZZ\" is not a hexadecimal number.", {}},
       {{good}, "0", "fast", "", "The display speed \"fast\" is not a number of milliseconds.", {}},
-      {{good}, "0", "100", dir_ / "pictures.h",
+      {{good},
+       "0",
+       "100",
+       dir_ / "pictures.h",
        "The C header \"" + (dir_ / "pictures.h") +
            "\" would take the name of the download image: choose an output name that does not end in \".h\".",
        {}},
-      {{dir_ / "a.bmp", dir_ / "a.bin"}, "0", "100", "",
+      {{dir_ / "a.bmp", dir_ / "a.bin"},
+       "0",
+       "100",
+       "",
        "The run file \"" + (dir_ / "a.bin") + "\" of the picture \"" + (dir_ / "a.bmp") +
            "\" would overwrite the picture \"" + (dir_ / "a.bin") + "\".",
        {}},
-      {{good}, "0", "100", dir_ / "no/such/folder/Image.hdr", "Tmp File could not be opened !\n", {"good.bin"}},
+      {{good},
+       "0",
+       "100",
+       dir_ / "no/such/folder/Image.hdr",
+       "Tmp File could not be opened !\n",
+       {"good.bin"}},
   };
   for (const Case& c : cases) {
     rec_ = Recorder{};
@@ -447,19 +474,22 @@ TEST_F(ImageRunTest, TheImageReadsBackAsTheDeviceFindsItAndBrokenImagesAreNotPic
     ASSERT_TRUE(Run({a, b}, o).ok);
     Bytes bytes = ReadBytes(o.output);
     auto reader = [&bytes](std::int64_t off, std::size_t n, std::uint8_t* out) {
-      if (off < 0 || off + static_cast<std::int64_t>(n) > static_cast<std::int64_t>(bytes.size())) return false;
+      if (off < 0 || off + static_cast<std::int64_t>(n) > static_cast<std::int64_t>(bytes.size()))
+        return false;
       std::copy_n(bytes.begin() + off, n, out);
       return true;
     };
     imgtool::PictureImage image;
     std::string why;
-    ASSERT_TRUE(imgtool::ParsePictureImage(reader, static_cast<std::int64_t>(bytes.size()), &image, &why)) << why;
+    ASSERT_TRUE(imgtool::ParsePictureImage(reader, static_cast<std::int64_t>(bytes.size()), &image, &why))
+        << why;
     ASSERT_EQ(image.pictures.size(), 2u);
     EXPECT_EQ(image.pictures[1].width, 40);
     EXPECT_EQ(image.pictures[1].height, 30);
     Picture back;
     ASSERT_TRUE(imgtool::ReadPicture(reader, image.pictures[0], &back, &why)) << why;
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(back.pixels[static_cast<std::size_t>(i)], Reduced(p1.pixels[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(back.pixels[static_cast<std::size_t>(i)], Reduced(p1.pixels[static_cast<std::size_t>(i)]));
     // The paths of the C header give the names back.
     EXPECT_EQ(imgtool::HeaderPicturePaths(ReadText(dir_ / "Image.h")), (std::vector<std::string>{a, b}));
 
@@ -474,8 +504,8 @@ TEST_F(ImageRunTest, TheImageReadsBackAsTheDeviceFindsItAndBrokenImagesAreNotPic
     bytes[1024 + static_cast<std::size_t>(image.pictures[0].offset) + 4] = 2;  // first run: 2 pixels, not 1
     EXPECT_FALSE(imgtool::ReadPicture(reader, image.pictures[0], &back, &why));
     bytes = saved;
-    EXPECT_FALSE(imgtool::ParsePictureImage(reader, static_cast<std::int64_t>(1024 + image.pictures[1].offset + 5),
-                                            &image, &why));
+    EXPECT_FALSE(imgtool::ParsePictureImage(
+        reader, static_cast<std::int64_t>(1024 + image.pictures[1].offset + 5), &image, &why));
   }
 }
 

@@ -85,8 +85,8 @@ TEST(QImageReader, RefusesWhatItCannotReadAndSizesBigPicturesWithoutDecoding) {
   EXPECT_FALSE(reader.Read(testsupport::WriteFileIn(dir.path(), "cut.bmp", noPixels), &picture, &error));
   EXPECT_FALSE(error.empty());
 
-  const std::string big = testsupport::WriteFileIn(dir.path(), "big.bmp",
-                                                   testsupport::MakeBitmap(300, 2, FewColours(300, 2, 4)));
+  const std::string big =
+      testsupport::WriteFileIn(dir.path(), "big.bmp", testsupport::MakeBitmap(300, 2, FewColours(300, 2, 4)));
   ASSERT_TRUE(reader.Read(big, &picture, &error)) << error;
   EXPECT_EQ(picture.width, 300);
   EXPECT_EQ(picture.height, 2);

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -53,11 +53,13 @@ class SelImgFilesTest : public ::testing::Test {
   }
   static std::vector<std::string> Column(CSelImgFiles& dlg, int col) {
     std::vector<std::string> out;
-    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i) out.push_back(dlg.m_listFiles.GetItemText(i, col));
+    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i)
+      out.push_back(dlg.m_listFiles.GetItemText(i, col));
     return out;
   }
   static void Select(CSelImgFiles& dlg, std::vector<int> rows) {
-    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i) dlg.m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
+    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i)
+      dlg.m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
     for (int r : rows) dlg.m_listFiles.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
   }
   static QWidget* W(CSelImgFiles& dlg, int id) { return dlg.GetDlgWidget(id); }
@@ -83,7 +85,8 @@ TEST_F(SelImgFilesTest, TemplateAndStartState) {
     EXPECT_EQ(list->columnWidth(c), widths[c]);
   }
   EXPECT_TRUE(list->headerItem()->textAlignment(1) & Qt::AlignRight);
-  EXPECT_EQ(dlg.m_listFiles.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_HEADERDRAGDROP);
+  EXPECT_EQ(dlg.m_listFiles.GetExtendedStyle(),
+            LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_HEADERDRAGDROP);
   EXPECT_TRUE(list->header()->sectionsMovable());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
 
@@ -151,7 +154,7 @@ TEST_F(SelImgFilesTest, AddDeleteAndMoveSelectedBlocks) {
       {{}, &CSelImgFiles::OnMoveUp, {"b.bmp", "c.bmp", "a.bmp", "d"}, {0, 1}},  // touches the top
       {{}, &CSelImgFiles::OnMoveDown, {"a.bmp", "b.bmp", "c.bmp", "d"}, {1, 2}},
       {{}, &CSelImgFiles::OnMoveDown, {"a.bmp", "d", "b.bmp", "c.bmp"}, {2, 3}},
-      {{}, &CSelImgFiles::OnMoveDown, {"a.bmp", "d", "b.bmp", "c.bmp"}, {2, 3}},  // touches the end
+      {{}, &CSelImgFiles::OnMoveDown, {"a.bmp", "d", "b.bmp", "c.bmp"}, {2, 3}},    // touches the end
       {{0, 2}, &CSelImgFiles::OnMoveUp, {"a.bmp", "d", "b.bmp", "c.bmp"}, {0, 2}},  // stops at row 0
       {{1, 3}, &CSelImgFiles::OnMoveUp, {"d", "a.bmp", "c.bmp", "b.bmp"}, {0, 2}},
   };
@@ -213,13 +216,15 @@ TEST_F(SelImgFilesTest, ARunThroughTheDialog) {
   EXPECT_TRUE(sawPicture);
   EXPECT_TRUE(okStayedDisabled);
   EXPECT_EQ(boxes.Boxes(),
-            std::vector<std::string>{"Finish up converting!!\n\n3 file(s) has been converted to \"" + output + "\""});
+            std::vector<std::string>{"Finish up converting!!\n\n3 file(s) has been converted to \"" + output +
+                                     "\""});
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_EQ(dlg.m_progress.GetPos(), 100);
   EXPECT_EQ(dlg.m_preview.PixelColor(1, 1), background);  // the last picture's runs erased
   EXPECT_TRUE(dlg.LastResult().ok);
   EXPECT_TRUE(std::filesystem::exists(output));
-  EXPECT_NE(testsupport::ReadText(dir_ / "Image.h").find("\tLOGO,\r\n\tARROW,\r\n\tLABIN\r\n"), std::string::npos);
+  EXPECT_NE(testsupport::ReadText(dir_ / "Image.h").find("\tLOGO,\r\n\tARROW,\r\n\tLABIN\r\n"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "logo.bin"));
   // The list was read in its order, and the dialog closes now.
   dlg.OnCancel();
@@ -247,7 +252,8 @@ TEST_F(SelImgFilesTest, FailuresShowTheirTextAndEnableOkAgain) {
   QTest::keyClick(ok, Qt::Key_Return);  // Enter: OK's action
   ASSERT_TRUE(qttest::PumpUntil([&] { return !boxes.Boxes().empty() && !dlg.Converting(); }, 10000));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].rfind("The picture \"" + text + "\" could not be read: ", 0), 0u) << boxes.Boxes()[0];
+  EXPECT_EQ(boxes.Boxes()[0].rfind("The picture \"" + text + "\" could not be read: ", 0), 0u)
+      << boxes.Boxes()[0];
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(output));
 }

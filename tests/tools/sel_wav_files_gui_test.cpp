@@ -43,26 +43,32 @@ class SelWavFilesTest : public ::testing::Test {
   // A mono wave file whose LIST chunk steers the test encoder.
   std::string Wave(const std::string& name, std::uint32_t rate = 8000, const std::string& steer = "LEN 100",
                    int channels = 1) {
-    return testsupport::WriteFileIn(dir_.path(), name,
-                                    voicetest::WaveBytes({.rate = rate, .channels = channels, .frames = 8, .note = steer}));
+    return testsupport::WriteFileIn(
+        dir_.path(), name,
+        voicetest::WaveBytes({.rate = rate, .channels = channels, .frames = 8, .note = steer}));
   }
   void ChooseFiles(std::vector<std::string> files) {
-    platform::SetFileDialogHandler([this, files](const platform::FileDialogRequest& r, std::vector<std::string>* paths) {
-      seen_ = r;
-      *paths = files;
-      return true;
-    });
+    platform::SetFileDialogHandler(
+        [this, files](const platform::FileDialogRequest& r, std::vector<std::string>* paths) {
+          seen_ = r;
+          *paths = files;
+          return true;
+        });
   }
   static std::vector<std::string> Column(CSelWavFiles& dlg, int column) {
     std::vector<std::string> v;
-    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r) v.push_back(dlg.m_listFiles.GetItemText(r, column));
+    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r)
+      v.push_back(dlg.m_listFiles.GetItemText(r, column));
     return v;
   }
   static void Select(CSelWavFiles& dlg, std::vector<int> rows) {
-    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r) dlg.m_listFiles.SetItemState(r, 0, LVIS_SELECTED);
+    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r)
+      dlg.m_listFiles.SetItemState(r, 0, LVIS_SELECTED);
     for (int r : rows) dlg.m_listFiles.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
   }
-  static QTreeWidget* View(CSelWavFiles& dlg) { return qobject_cast<QTreeWidget*>(dlg.GetDlgWidget(IDC_WAV_LIST)); }
+  static QTreeWidget* View(CSelWavFiles& dlg) {
+    return qobject_cast<QTreeWidget*>(dlg.GetDlgWidget(IDC_WAV_LIST));
+  }
   static QAbstractButton* Button(CSelWavFiles& dlg, int id) {
     return qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(id));
   }
@@ -88,12 +94,14 @@ TEST_F(SelWavFilesTest, OpensEmptyWithItsSettings) {
     const bool right = c >= 1 && c <= 3;
     EXPECT_EQ(list->headerItem()->textAlignment(c) & Qt::AlignRight, right ? Qt::AlignRight : 0);
   }
-  EXPECT_EQ(dlg.m_listFiles.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+  EXPECT_EQ(dlg.m_listFiles.GetExtendedStyle(),
+            LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
   EXPECT_TRUE(list->header()->sectionsMovable());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_ADDRESS))->text(), QStringLiteral("0"));
-  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_OUTPUT))->text(), QStringLiteral("VOXA_DATA.HDR"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_OUTPUT))->text(),
+            QStringLiteral("VOXA_DATA.HDR"));
   EXPECT_TRUE(Button(dlg, IDC_WAV_TEMP_CLEAN)->isChecked());
   EXPECT_FALSE(Button(dlg, IDC_WAV_SAVE_OPTION)->isChecked());
   EXPECT_FALSE(Button(dlg, IDC_WAV_NBIT_CHANGE)->isEnabled());
@@ -136,20 +144,24 @@ TEST_F(SelWavFilesTest, AddFilesStopsAtAnErrorAndSkipsStereo) {
   EXPECT_EQ(seen_.defaultName, "*.vxa");
   EXPECT_TRUE(seen_.multiSelect);
   EXPECT_TRUE(seen_.open);
-  EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"st.wav : Stereo File is not supported.\nUse mono wave file.",
-                                                     text + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk."}));
+  EXPECT_EQ(boxes.Boxes(),
+            (std::vector<std::string>{
+                "st.wav : Stereo File is not supported.\nUse mono wave file.",
+                text + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk."}));
   EXPECT_EQ(Column(dlg, kWavColName), (std::vector<std::string>{"a.wav", "b.wav"}));
   EXPECT_EQ(Column(dlg, kWavColFreq), (std::vector<std::string>{"8000", "16000"}));
   EXPECT_EQ(Column(dlg, kWavColNbit), (std::vector<std::string>{"4", "4"}));
-  EXPECT_EQ(Column(dlg, kWavColSize), (std::vector<std::string>{std::to_string(std::filesystem::file_size(a)),
-                                                               std::to_string(std::filesystem::file_size(b))}));
+  EXPECT_EQ(Column(dlg, kWavColSize),
+            (std::vector<std::string>{std::to_string(std::filesystem::file_size(a)),
+                                      std::to_string(std::filesystem::file_size(b))}));
   EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b}));
 
   // The same file may be added again; a cancelled box adds nothing.
   ChooseFiles({a});
   dlg.OnAddFiles();
   EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b, a}));
-  platform::SetFileDialogHandler([](const platform::FileDialogRequest&, std::vector<std::string>*) { return false; });
+  platform::SetFileDialogHandler(
+      [](const platform::FileDialogRequest&, std::vector<std::string>*) { return false; });
   dlg.OnAddFiles();
   EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 3);
 }
@@ -229,7 +241,7 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
   EXPECT_EQ(bits(), (V{"4", "3", "4"}));
   doubleClick(1, kWavColNbit);
   EXPECT_EQ(bits(), (V{"4", "4", "4"}));
-  doubleClick(1, kWavColFreq);  // another column: nothing
+  doubleClick(1, kWavColFreq);   // another column: nothing
   doubleClick(-1, kWavColNbit);  // not on a row: nothing
   int item = 0, subItem = 0;
   dlg.m_listFiles.GetActivatedCell(&item, &subItem);
@@ -270,7 +282,8 @@ TEST_F(SelWavFilesTest, RadioButtonsSetFlashAndPort) {
 
 TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
   testsupport::MessageBoxRecorder boxes;
-  const std::string a = Wave("hello.wav", 8000, "LEN 1000 SEED 1"), b = Wave("bye.wav", 16000, "LEN 600 SEED 2");
+  const std::string a = Wave("hello.wav", 8000, "LEN 1000 SEED 1"),
+                    b = Wave("bye.wav", 16000, "LEN 600 SEED 2");
   {
     CSelWavFiles dlg;
     dlg.EnsureInitialised();
@@ -291,14 +304,15 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(dlg.m_progress.GetPos(), 100);
     EXPECT_EQ(boxes.Boxes(),
-              std::vector<std::string>{"Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\""});
+              std::vector<std::string>{
+                  "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\""});
   }
   // The data file of the run, with the rates and bits of the list.
   const testsupport::Bytes data = testsupport::ReadBytes(dir_ / "VOXA_DATA.HDR");
   ASSERT_EQ(data.size(), 2688u);  // 1024 + 20 + 1000 + 600, rounded up to 64
   EXPECT_EQ(testsupport::Bytes(data.begin() + 1024, data.begin() + 1044),
-            (testsupport::Bytes{0x02, 0x01, 0x00, 0x14, 0x00, 0x03, 0xE7, 0x40, 0x1F, 0x04, 0x01, 0x03, 0xFC, 0x00,
-                                0x02, 0x57, 0x80, 0x3E, 0x03, 0x00}));
+            (testsupport::Bytes{0x02, 0x01, 0x00, 0x14, 0x00, 0x03, 0xE7, 0x40, 0x1F, 0x04,
+                                0x01, 0x03, 0xFC, 0x00, 0x02, 0x57, 0x80, 0x3E, 0x03, 0x00}));
   EXPECT_EQ(GetVoiceDialog(), nullptr);
 
   CSelWavFiles again;
@@ -360,7 +374,8 @@ TEST_F(SelWavFilesTest, AFileGoneSinceTheLastOkIsReportedAndSkipped) {
   CSelWavFiles dlg;
   dlg.EnsureInitialised();
   EXPECT_EQ(boxes.Boxes(),
-            std::vector<std::string>{dir_ / "gone.wav" + "\nThe file could not be opened or read (No such file or directory)."});
+            std::vector<std::string>{dir_ / "gone.wav" +
+                                     "\nThe file could not be opened or read (No such file or directory)."});
   EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b}));
   EXPECT_EQ(Column(dlg, kWavColFreq), (std::vector<std::string>{"8000", "11025"}));
   EXPECT_EQ(GetVoiceDialog(), static_cast<HWND>(&dlg));

@@ -19,11 +19,14 @@ namespace {
 
 std::vector<std::int16_t> Tone(int rate, int frames, double hz) {
   std::vector<std::int16_t> s(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) s[static_cast<size_t>(i)] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * i / rate));
+  for (int i = 0; i < frames; ++i)
+    s[static_cast<size_t>(i)] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * i / rate));
   return s;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class VoiceCli : public ::testing::Test {
  protected:
@@ -39,7 +42,8 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   auto r = RunZentroTool({"voxgen", "--address", "20000", "--save-rate-bits", a, b + ":3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "progress: 100%\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "data file: " + dir_ / "VOXA_DATA.HDR")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Ahead.enc"));  // cleaned
@@ -57,7 +61,8 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   r = RunZentroTool({"info", dir_ / "VOXA_DATA.HDR"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "-> flash memory: Serial\n-> start address: 0x00020000\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "-> voice files: 2\n-> voice file 0: 8000 Hz, 4 bits\n-> voice file 1: 16000 Hz, 3 bits\n"))
+  EXPECT_TRUE(Contains(
+      r.out, "-> voice files: 2\n-> voice file 0: 8000 Hz, 4 bits\n-> voice file 1: 16000 Hz, 3 bits\n"))
       << r.out;
 
   // Beside a picture image: each is described by its own tool's reader only.
@@ -108,20 +113,30 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "zentro-tool voxgen: st.wav : Stereo File is not supported. Use mono wave file.\n"
-            "zentro-tool voxgen: " + text + ": Unexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk.\n"
-            "zentro-tool voxgen: " + dir_ / "gone.wav" + ": The file could not be opened or read (No such file or directory).\n");
+            "zentro-tool voxgen: " +
+                text +
+                ": Unexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk.\n"
+                "zentro-tool voxgen: " +
+                dir_ / "gone.wav" + ": The file could not be opened or read (No such file or directory).\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "good.enc"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
 
   r = RunZentroTool({"voxgen", good, empty});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, empty + ": The encoded file is empty: the wave file has no samples.\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, empty + ": The encoded file is empty: the wave file has no samples.\n"))
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
 
   const std::vector<std::vector<std::string>> usage = {
-      {"voxgen"}, {"voxgen", "--flash", "eflash", good}, {"voxgen", "--port", "spi", good},
-      {"voxgen", "--address", "xyz", good}, {"voxgen", "-o", "sub/X.HDR", good}, {"voxgen", "--bogus", good},
-      {"voxdump", dir_ / "x.HDR"}, {"voxdump", "--bits", "5", "a", "b"}, {"voxdump", "--rate", "0", "a", "b"},
+      {"voxgen"},
+      {"voxgen", "--flash", "eflash", good},
+      {"voxgen", "--port", "spi", good},
+      {"voxgen", "--address", "xyz", good},
+      {"voxgen", "-o", "sub/X.HDR", good},
+      {"voxgen", "--bogus", good},
+      {"voxdump", dir_ / "x.HDR"},
+      {"voxdump", "--bits", "5", "a", "b"},
+      {"voxdump", "--rate", "0", "a", "b"},
   };
   for (const auto& args : usage) {
     SCOPED_TRACE(args.back());
@@ -131,8 +146,12 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   }
 
   // An image that is not a voice image: info lists only its header; voxdump refuses it.
-  const std::string payload = testsupport::WriteFileIn(dir_.path(), "p.bin", testsupport::RandomBytes(3000, 5));
-  ASSERT_EQ(RunZentroTool({"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w.hdr", payload}).status, 0);
+  const std::string payload =
+      testsupport::WriteFileIn(dir_.path(), "p.bin", testsupport::RandomBytes(3000, 5));
+  ASSERT_EQ(
+      RunZentroTool({"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", dir_ / "w.hdr", payload})
+          .status,
+      0);
   r = RunZentroTool({"info", dir_ / "w.hdr"});
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(Contains(r.out, "voice")) << r.out;

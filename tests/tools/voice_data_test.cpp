@@ -33,7 +33,8 @@ class Recorder : public voice::VoiceRunReporter {
 // The posts of a complete run of n files (progress after each step).
 Statuses CompleteRun(int n) {
   Statuses s{{kVoiceEnableOk, 0}};
-  for (int k = 0; k < n; ++k) s.emplace_back(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n * 80));
+  for (int k = 0; k < n; ++k)
+    s.emplace_back(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n * 80));
   for (int v : {80, 85, 90, 100})
     for (int k = 0; k < n; ++k) s.emplace_back(kVoiceProgress, v);
   s.emplace_back(kVoiceFinished, n);
@@ -141,9 +142,9 @@ TEST_F(VoiceRunTest, WorkedExampleNandUsbWithRatesAndBits) {
   file0.resize(1024, 0);
   Bytes file1 = voicetest::FakeEncoded(600, 2);
   file1.resize(1024, 0);
-  const Bytes expected = Concat({
-      HeaderBlock({0x24, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00}),
-      table, file0, file1});
+  const Bytes expected = Concat({HeaderBlock({0x24, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00,
+                                              0x00, 0x28, 0x00, 0x00, 0x00}),
+                                 table, file0, file1});
   const Bytes data = testsupport::ReadBytes(dir_ / "VOXA_DATA.HDR");
   ASSERT_EQ(data.size(), 3584u);
   EXPECT_EQ(data, expected);
@@ -240,8 +241,8 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
   const std::string missingLib = dir_ / "no-library";
   std::filesystem::create_directories(missingLib);
   const Statuses refusedBeforeOk{};
-  const Statuses encodedThenRefused = {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40},
-                                       {kVoiceEnableOk, 1}};
+  const Statuses encodedThenRefused = {
+      {kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}, {kVoiceEnableOk, 1}};
   const std::vector<Refusal> cases = {
       {"256 files",
        [](voice::VoiceRunInput& in, VoiceRunTest&) {
@@ -255,7 +256,8 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
          in.saveFreqNbit = true;
          in.freqs[1] = "70000";
        },
-       "/bye.wav\nThe sample rate 70000 does not fit the file table (0 to 65535 Hz).", refusedBeforeOk, false},
+       "/bye.wav\nThe sample rate 70000 does not fit the file table (0 to 65535 Hz).", refusedBeforeOk,
+       false},
       {"negative rate with the save option",
        [](voice::VoiceRunInput& in, VoiceRunTest&) {
          in.saveFreqNbit = true;
@@ -272,19 +274,29 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
        "/hello.wav\nThe device address or size of this file does not fit the file table's 24 bits.",
        encodedThenRefused, true},
       {"size beyond 24 bits",
-       [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("long.wav", "LEN 16777217"); },
+       [](voice::VoiceRunInput& in, VoiceRunTest& t) {
+         in.wavePaths[1] = t.Wave("long.wav", "LEN 16777217");
+       },
        "/long.wav\nThe device address or size", encodedThenRefused, true},
       {"no library",
        [missingLib](voice::VoiceRunInput&, VoiceRunTest&) { platform::SetProgramFolder(missingLib); },
-       "VOXA Encoder does not exist!", {{kVoiceEnableOk, 0}}, false},
+       "VOXA Encoder does not exist!",
+       {{kVoiceEnableOk, 0}},
+       false},
       {"no entry point",
        [](voice::VoiceRunInput&, VoiceRunTest&) { platform::SetProgramFolder(FAKE_VOXA_NOENTRY_DIR); },
-       "VOXA Encoder does not exist!", {{kVoiceEnableOk, 0}}, false},
+       "VOXA Encoder does not exist!",
+       {{kVoiceEnableOk, 0}},
+       false},
       {"encoder error",
        [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("bad.wav", "FAIL 7"); },
-       "Internal Error; 7", {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}}, true},
-      {"data file cannot be created", [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "no/X.HDR"; },
-       "Tmp File could not be opened !\n", {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}},
+       "Internal Error; 7",
+       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}},
+       true},
+      {"data file cannot be created",
+       [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "no/X.HDR"; },
+       "Tmp File could not be opened !\n",
+       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}},
        true},
   };
   for (const Refusal& c : cases) {
@@ -303,7 +315,8 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
     EXPECT_EQ(testsupport::ReadText(dir_ / "VOXA_DATA.HDR"), "old");
     EXPECT_EQ(testsupport::ReadText(dir_ / "VOXA_DATA.h"), "old");
     EXPECT_EQ(std::filesystem::exists(dir_ / "hello.enc"), c.encodedStay);
-    for (const auto& f : testsupport::ListTree(dir_.path())) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    for (const auto& f : testsupport::ListTree(dir_.path()))
+      EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
     std::filesystem::remove(dir_ / "hello.enc");
     std::filesystem::remove(dir_ / "bye.enc");
   }
@@ -312,7 +325,8 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
   in.freqs[0] = "96000";
   rec_ = Recorder{};
   ASSERT_TRUE(Run(in));
-  EXPECT_NE(testsupport::ReadText(dir_ / "VOXA_DATA.h").find("{ \"HELLO.wav\", 96000, 4 }"), std::string::npos);
+  EXPECT_NE(testsupport::ReadText(dir_ / "VOXA_DATA.h").find("{ \"HELLO.wav\", 96000, 4 }"),
+            std::string::npos);
 }
 
 // A write that fails half-way (the file size limit of the process) ends the

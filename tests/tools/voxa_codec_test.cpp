@@ -39,7 +39,8 @@ class VoxaCodec : public ::testing::Test {
     for (const auto& a : args) argv.push_back(a.c_str());
     return fn(static_cast<int>(argv.size()), argv.data(), status, nullptr, nullptr, nullptr);
   }
-  static int Encode(const std::string& bits, const std::string& in, const std::string& out, int* status = nullptr) {
+  static int Encode(const std::string& bits, const std::string& in, const std::string& out,
+                    int* status = nullptr) {
     return Call(encoder_, {"Encode", bits, in, out}, status);
   }
   static int Decode(const std::string& bits, const std::string& in, const std::string& out, int rate,
@@ -172,7 +173,8 @@ TEST_F(VoxaCodec, TheLastByteIsCompleted) {
     const char* bits;
     std::uintmax_t bytes;
     size_t decoded;
-  } cases[] = {{0, "-4", 0, 0}, {3, "-4", 2, 4}, {4, "-4", 2, 4}, {8, "-3", 3, 8}, {9, "-3", 4, 10}, {10, "-3", 4, 10}};
+  } cases[] = {{0, "-4", 0, 0}, {3, "-4", 2, 4},  {4, "-4", 2, 4},
+               {8, "-3", 3, 8}, {9, "-3", 4, 10}, {10, "-3", 4, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.samples) + c.bits);
     std::vector<double> x(static_cast<size_t>(c.samples), 0.25);
@@ -216,7 +218,10 @@ TEST_F(VoxaCodec, FailuresHaveTheirCodesAndLeaveNoOutput) {
       {"decoder: rate text", &decoder_, {"Decode", "-4", dir_ / "mono.enc", out, "8k"}, 1},
       {"decoder: six arguments", &decoder_, {"Decode", "-4", dir_ / "mono.enc", out, "8000", "x"}, 1},
       {"decoder: missing input", &decoder_, {"Decode", "-4", dir_ / "missing.enc", out}, 2},
-      {"decoder: output folder missing", &decoder_, {"Decode", "-4", dir_ / "mono.enc", dir_ / "no/x.wav"}, 4},
+      {"decoder: output folder missing",
+       &decoder_,
+       {"Decode", "-4", dir_ / "mono.enc", dir_ / "no/x.wav"},
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,8 +27,8 @@ struct WaveParams {
   std::uint32_t rate = 8000;
   int channels = 1;
   int frames = 0;
-  std::string note;         // text of a LIST chunk ("" for none)
-  bool noteFirst = false;   // the LIST chunk before "fmt "
+  std::string note;                   // text of a LIST chunk ("" for none)
+  bool noteFirst = false;             // the LIST chunk before "fmt "
   std::vector<std::int16_t> samples;  // mono samples; zeros when empty
 };
 
@@ -54,7 +54,8 @@ inline testsupport::Bytes WaveBytes(const WaveParams& s) {
   Le16(b, 2 * static_cast<std::uint32_t>(s.channels));
   Le16(b, 16);
   Tag(b, "data");
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames) * 2 * static_cast<std::uint32_t>(s.channels);
+  const std::uint32_t dataBytes =
+      static_cast<std::uint32_t>(frames) * 2 * static_cast<std::uint32_t>(s.channels);
   Le32(b, dataBytes);
   for (int i = 0; i < frames * s.channels; ++i)
     Le16(b, s.samples.empty() ? 0 : static_cast<std::uint16_t>(s.samples[static_cast<size_t>(i)]));
@@ -70,7 +71,8 @@ inline testsupport::Bytes WaveBytes(const WaveParams& s) {
 // The bytes the test encoder writes for "LEN n SEED s".
 inline testsupport::Bytes FakeEncoded(long length, long seed) {
   testsupport::Bytes b(static_cast<size_t>(length));
-  for (long i = 0; i < length; ++i) b[static_cast<size_t>(i)] = static_cast<std::uint8_t>((i * 31 + seed * 17) & 0xFF);
+  for (long i = 0; i < length; ++i)
+    b[static_cast<size_t>(i)] = static_cast<std::uint8_t>((i * 31 + seed * 17) & 0xFF);
   return b;
 }
 

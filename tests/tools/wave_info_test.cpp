@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "support/files.h"
-#include "tools/wave_info.h"
 #include "tools/wave_files.h"
+#include "tools/wave_info.h"
 
 using testsupport::Bytes;
 using testsupport::TempDir;
@@ -83,7 +83,8 @@ TEST(WaveReader, FilesAndTheChannelTest) {
   WaveError e = WaveError::kNone;
   int channels = -1;
 
-  const std::string mono = testsupport::WriteFileIn(dir.path(), "mono.wav", WaveBytes({.rate = 8000, .frames = 4}));
+  const std::string mono =
+      testsupport::WriteFileIn(dir.path(), "mono.wav", WaveBytes({.rate = 8000, .frames = 4}));
   EXPECT_EQ(GetWaveSampleRate(mono, &e), 8000);
   EXPECT_EQ(e, WaveError::kNone);
   EXPECT_EQ(ReadWaveChannels(mono, &channels), WaveError::kNone);
@@ -162,16 +163,19 @@ TEST(WaveReader, AddingToTheList) {
   EXPECT_EQ(row.size, monoBytes.size());
   EXPECT_EQ(row.path, mono);
 
-  const std::string stereo = testsupport::WriteFileIn(dir.path(), "st.wav", WaveBytes({.channels = 2, .frames = 2}));
+  const std::string stereo =
+      testsupport::WriteFileIn(dir.path(), "st.wav", WaveBytes({.channels = 2, .frames = 2}));
   EXPECT_EQ(CheckWaveForList(info, stereo, &row, &message), WaveAdd::kStereo);
   EXPECT_EQ(message, "st.wav : Stereo File is not supported.\nUse mono wave file.");
 
-  const std::string text = testsupport::WriteFileIn(dir.path(), "text.wav", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+  const std::string text =
+      testsupport::WriteFileIn(dir.path(), "text.wav", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
   EXPECT_EQ(CheckWaveForList(info, text, &row, &message), WaveAdd::kError);
   EXPECT_EQ(message, text + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk.");
 
   EXPECT_EQ(CheckWaveForList(info, dir / "gone.wav", &row, &message), WaveAdd::kError);
-  EXPECT_EQ(message, dir / "gone.wav" + "\nThe file could not be opened or read (No such file or directory).");
+  EXPECT_EQ(message,
+            dir / "gone.wav" + "\nThe file could not be opened or read (No such file or directory).");
 
   // An empty file passes and is listed with rate -1 and size 0.
   const std::string empty = testsupport::WriteFileIn(dir.path(), "empty.wav", Bytes{});

@@ -62,8 +62,7 @@ class GradientProgressTest : public ::testing::Test {
   // Every pixel of the columns [x0, x1) in every row has colour c.
   static void ExpectColumns(const QImage& img, int x0, int x1, COLORREF c, const char* what) {
     for (int y = 0; y < img.height(); ++y)
-      for (int x = x0; x < x1; ++x)
-        ASSERT_EQ(Hex(At(img, x, y)), Hex(c)) << what << " at " << x << "," << y;
+      for (int x = x0; x < x1; ++x) ASSERT_EQ(Hex(At(img, x, y)), Hex(c)) << what << " at " << x << "," << y;
   }
 };
 
@@ -178,11 +177,11 @@ TEST_F(GradientProgressTest, FilledWidthIsRelativeToUpper) {
   struct Case {
     int lower, upper, pos, width, firstBackground;
   } cases[] = {
-      {0, 100, 100, 255, -1},  // everything drawn
-      {0, 100, 20, 255, 52},   // filled 51: band 51 ends at 52
-      {0, 100, 99, 255, 253},  // filled 252
+      {0, 100, 100, 255, -1},   // everything drawn
+      {0, 100, 20, 255, 52},    // filled 51: band 51 ends at 52
+      {0, 100, 99, 255, 253},   // filled 252
       {50, 100, 75, 255, 192},  // 0.75 * 255 = 191.25 -> 191: band 191 ends at 192 (not 128)
-      {0, 255, 1, 255, 2},     // filled 1: band 1 ends at 2
+      {0, 255, 1, 255, 2},      // filled 1: band 1 ends at 2
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper << " pos " << c.pos);

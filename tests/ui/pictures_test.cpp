@@ -114,7 +114,8 @@ TEST(Pictures, GeneratorDrawsTheCommittedPictures) {
   for (const Picture& pic : all) {
     SCOPED_TRACE(pic.file);
     const QString made = QDir(out.path()).filePath(QString::fromLatin1(pic.file));
-    const QString committed = QDir(QStringLiteral(PICTURES_SOURCE_DIR)).filePath(QString::fromLatin1(pic.file));
+    const QString committed =
+        QDir(QStringLiteral(PICTURES_SOURCE_DIR)).filePath(QString::fromLatin1(pic.file));
     if (pic.bmp24) {
       QFile f(made);
       ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -131,8 +132,8 @@ TEST(Pictures, GeneratorDrawsTheCommittedPictures) {
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) {
         const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        diff += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
-                std::abs(qAlpha(p) - qAlpha(q));
+        diff += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
       }
     EXPECT_LT(diff / (a.width() * a.height() * 4.0), 1.0);
   }

@@ -52,12 +52,9 @@ TEST(DownloadHeader, DecodeChecksOnlyLengthAndMarker) {
   Bytes noMarker = garbage;
   noMarker[0] = '#';
   const Case cases[] = {
-      {{}, HeaderStatus::kShort},
-      {Bytes(14, '$'), HeaderStatus::kShort},
-      {Bytes{'#'}, HeaderStatus::kShort},
-      {garbage, HeaderStatus::kOk},
-      {noMarker, HeaderStatus::kNoMarker},
-      {Bytes(15, 0), HeaderStatus::kNoMarker},
+      {{}, HeaderStatus::kShort},          {Bytes(14, '$'), HeaderStatus::kShort},
+      {Bytes{'#'}, HeaderStatus::kShort},  {garbage, HeaderStatus::kOk},
+      {noMarker, HeaderStatus::kNoMarker}, {Bytes(15, 0), HeaderStatus::kNoMarker},
   };
   for (const auto& c : cases) {
     DownloadHeader h;
@@ -81,9 +78,9 @@ TEST(DownloadHeader, PacketSizesAndRounding) {
     int port;
     std::int64_t rounded;
   };
-  const Case cases[] = {{0, PORT_UART, 0},       {1, PORT_UART, 1024},   {1024, PORT_UART, 1024},
-                        {1025, PORT_UART, 2048}, {0, PORT_USB, 0},       {1, PORT_USB, 64},
-                        {64, PORT_USB, 64},      {100, PORT_USB, 128},   {5000, PORT_USB, 5056}};
+  const Case cases[] = {{0, PORT_UART, 0},       {1, PORT_UART, 1024}, {1024, PORT_UART, 1024},
+                        {1025, PORT_UART, 2048}, {0, PORT_USB, 0},     {1, PORT_USB, 64},
+                        {64, PORT_USB, 64},      {100, PORT_USB, 128}, {5000, PORT_USB, 5056}};
   for (const auto& c : cases)
     EXPECT_EQ(RoundUpToPacket(c.length, c.port), c.rounded) << c.length << " port " << c.port;
 }
@@ -98,12 +95,12 @@ TEST(DownloadHeader, WriteDownloadImageWrapsAndPads) {
     std::int32_t packetCount;
   };
   const Case cases[] = {
-      {0, PORT_UART, FLASH_EFLASH, 0, 0, 0},           // header block alone
-      {1, PORT_UART, FLASH_EFLASH, 0x8000, 1024, 1},   // 1023 zeros after the byte
-      {100, PORT_USB, FLASH_SERIAL, 0x10000, 128, 2},  // 1152 bytes in all
-      {2048, PORT_UART, FLASH_SERIAL, 1, 2048, 2},     // exact multiple: no padding
-      {128, PORT_USB, FLASH_NAND, 0x10000, 128, 2},    // NAND address stored as given
-      {70001, PORT_USB, FLASH_EFLASH, 0, 70016, 1094}, // more than one copy chunk
+      {0, PORT_UART, FLASH_EFLASH, 0, 0, 0},            // header block alone
+      {1, PORT_UART, FLASH_EFLASH, 0x8000, 1024, 1},    // 1023 zeros after the byte
+      {100, PORT_USB, FLASH_SERIAL, 0x10000, 128, 2},   // 1152 bytes in all
+      {2048, PORT_UART, FLASH_SERIAL, 1, 2048, 2},      // exact multiple: no padding
+      {128, PORT_USB, FLASH_NAND, 0x10000, 128, 2},     // NAND address stored as given
+      {70001, PORT_USB, FLASH_EFLASH, 0, 70016, 1094},  // more than one copy chunk
   };
   testsupport::TempDir dir;
   const std::int64_t skip = 7;  // the payload starts where the input stands
@@ -123,12 +120,11 @@ TEST(DownloadHeader, WriteDownloadImageWrapsAndPads) {
     ASSERT_EQ(image.size(), static_cast<std::size_t>(HEADER_BLOCK_SIZE + c.fileSize));
     DownloadHeader h;
     ASSERT_EQ(DecodeDownloadHeader(image.data(), image.size(), &h), HeaderStatus::kOk);
-    EXPECT_EQ(h, (DownloadHeader{'$', static_cast<std::uint8_t>(c.port),
-                                 static_cast<std::uint8_t>(c.flash), c.start, c.fileSize,
-                                 c.packetCount}));
+    EXPECT_EQ(h, (DownloadHeader{'$', static_cast<std::uint8_t>(c.port), static_cast<std::uint8_t>(c.flash),
+                                 c.start, c.fileSize, c.packetCount}));
     for (int i = DOWNLOAD_HEADER_SIZE; i < HEADER_BLOCK_SIZE; ++i) ASSERT_EQ(image[i], 0);
-    EXPECT_TRUE(std::equal(input.begin() + skip, input.begin() + skip + c.length,
-                           image.begin() + HEADER_BLOCK_SIZE));
+    EXPECT_TRUE(
+        std::equal(input.begin() + skip, input.begin() + skip + c.length, image.begin() + HEADER_BLOCK_SIZE));
     for (std::size_t i = HEADER_BLOCK_SIZE + c.length; i < image.size(); ++i) ASSERT_EQ(image[i], 0);
   }
 }
@@ -157,8 +153,8 @@ TEST(DownloadHeader, ToolFieldRules) {
       {PORT_UART, FLASH_SERIAL, 0, 2048, {'$', 0, 2, 0, 2048, 2}, 0},
       {PORT_UART, FLASH_NAND, 0x10000, 1025, {'$', 0, 3, 0x80, 2048, 2}, 1023},
       {PORT_USB, FLASH_SERIAL, 0x20000, 100, {'$', 1, 2, 0x20000, 128, 2}, 28},
-      {PORT_USB, FLASH_NAND, 0x10000, 100, {'$', 1, 3, 0x80, 100, 2}, 0},   // not rounded
-      {PORT_USB, FLASH_NAND, 0x10100, 128, {'$', 1, 3, 0x80, 128, 2}, 0},   // remainder dropped
+      {PORT_USB, FLASH_NAND, 0x10000, 100, {'$', 1, 3, 0x80, 100, 2}, 0},  // not rounded
+      {PORT_USB, FLASH_NAND, 0x10100, 128, {'$', 1, 3, 0x80, 128, 2}, 0},  // remainder dropped
       {PORT_USB, FLASH_NAND, 0x10000, 0, {'$', 1, 3, 0x80, 0, 0}, 0},
       {PORT_UART, FLASH_NAND, 0xFFFFFFFFu, 0, {'$', 0, 3, 0x7FFFFF, 0, 0}, 0},  // unsigned
       {PORT_USB, FLASH_SERIAL, 0xFFFFFFFFu, 64, {'$', 1, 2, -1, 64, 1}, 0},
@@ -177,24 +173,24 @@ TEST(DownloadHeader, ListingLines) {
   };
   const Case cases[] = {
       {{'$', 1, 3, 0x80, 100, 2},
-       {"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000",
-        "-> file size: 100", "-> packet count: 2"}},
+       {"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00010000", "-> file size: 100",
+        "-> packet count: 2"}},
       {{'$', 0, 2, 0x1234, 1024, 1},
-       {"-> port: UART", "-> flash memory: Serial", "-> start address: 0x00001234",
-        "-> file size: 1024", "-> packet count: 1"}},
+       {"-> port: UART", "-> flash memory: Serial", "-> start address: 0x00001234", "-> file size: 1024",
+        "-> packet count: 1"}},
       {{'$', 2, 1, static_cast<std::int32_t>(0xDEADBEEF), -1, static_cast<std::int32_t>(0x80000000u)},
-       {"-> port: USB", "-> flash memory: e-flash", "-> start address: 0xdeadbeef",
-        "-> file size: -1", "-> packet count: -2147483648"}},
+       {"-> port: USB", "-> flash memory: e-flash", "-> start address: 0xdeadbeef", "-> file size: -1",
+        "-> packet count: -2147483648"}},
       // A NAND page number whose byte address does not fit 32 bits wraps.
       {{'$', 0, 3, 0x00800001, 0, 0},
-       {"-> port: UART", "-> flash memory: NAND", "-> start address: 0x00000200",
-        "-> file size: 0", "-> packet count: 0"}},
+       {"-> port: UART", "-> flash memory: NAND", "-> start address: 0x00000200", "-> file size: 0",
+        "-> packet count: 0"}},
       {{'$', 1, 7, 0x80, 64, 1},
-       {"-> port: USB", "-> flash memory: unknown (7)", "-> start address: 0x00000080",
-        "-> file size: 64", "-> packet count: 1"}},
+       {"-> port: USB", "-> flash memory: unknown (7)", "-> start address: 0x00000080", "-> file size: 64",
+        "-> packet count: 1"}},
       {{'$', 1, 0, 5, 64, 1},
-       {"-> port: USB", "-> flash memory: unknown (0)", "-> start address: 0x00000005",
-        "-> file size: 64", "-> packet count: 1"}},
+       {"-> port: USB", "-> flash memory: unknown (0)", "-> start address: 0x00000005", "-> file size: 64",
+        "-> packet count: 1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ListDownloadHeader(c.h), c.lines);
 }

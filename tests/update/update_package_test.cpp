@@ -17,9 +17,9 @@
 #include <map>
 #include <optional>
 
-#include "update/download_image.h"
 #include "support/files.h"
 #include "support/run_program.h"
+#include "update/download_image.h"
 
 namespace update {
 namespace {
@@ -29,7 +29,8 @@ using testsupport::ReadBytes;
 using testsupport::TempDir;
 
 const std::uint8_t kKey[16] = {'K', 'e', 'y', '-', 'f', 'o', 'r', '-', 't', 'e', 's', 't', 's', '!', '!', 0};
-const std::uint8_t kOtherKey[16] = {'o', 't', 'h', 'e', 'r', '-', 'k', 'e', 'y', '-', 'x', 'x', 'x', 'x', 'x', 0};
+const std::uint8_t kOtherKey[16] = {'o', 't', 'h', 'e', 'r', '-', 'k', 'e',
+                                    'y', '-', 'x', 'x', 'x', 'x', 'x', 0};
 
 // A slot as raw bytes: 28 name bytes (zero-filled) and a 32-bit size.
 struct Slot {
@@ -41,7 +42,8 @@ Bytes Directory(const std::vector<Slot>& slots) {
   Bytes d(slots.size() * kSlotSize, 0);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     std::memcpy(&d[i * kSlotSize], slots[i].name.data(), std::min<std::size_t>(28, slots[i].name.size()));
-    for (int b = 0; b < 4; ++b) d[i * kSlotSize + 28 + b] = static_cast<std::uint8_t>(slots[i].size >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      d[i * kSlotSize + 28 + b] = static_cast<std::uint8_t>(slots[i].size >> (8 * b));
   }
   return d;
 }
@@ -53,7 +55,8 @@ Bytes Scrambled(const Bytes& plain, const std::uint8_t* key) {
 }
 
 // A package: the directory, then each member's data scrambled on its own.
-Bytes Package(const std::vector<Slot>& slots, const std::vector<Bytes>& plain, const std::uint8_t* key = kKey) {
+Bytes Package(const std::vector<Slot>& slots, const std::vector<Bytes>& plain,
+              const std::uint8_t* key = kKey) {
   Bytes p = Directory(slots);
   for (const auto& m : plain) {
     Bytes s = Scrambled(m, key);
@@ -69,7 +72,8 @@ int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string,
   std::uint32_t previous = 0;
   for (int i = 0; i < 3; ++i) {
     if (pkg.size() < std::size_t(32 * i + 28)) return 0;
-    std::string name(reinterpret_cast<const char*>(&pkg[32 * i]), strnlen(reinterpret_cast<const char*>(&pkg[32 * i]), 28));
+    std::string name(reinterpret_cast<const char*>(&pkg[32 * i]),
+                     strnlen(reinterpret_cast<const char*>(&pkg[32 * i]), 28));
     if (!IsPlainMemberName(name)) return 0;
     Bytes& file = (*files)[name];
     file.clear();
@@ -138,22 +142,30 @@ TEST_F(UnpackTest, EdgeCasesOfTheBlockRule) {
     for (std::size_t k = 0; k < n; ++k) out.push_back(next[k] ^ kKey[k % 16] ^ kKey[(at + k) % 16]);
     return out;
   };
-  auto concat = [](Bytes x, const Bytes& y) { x.insert(x.end(), y.begin(), y.end()); return x; };
+  auto concat = [](Bytes x, const Bytes& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return x;
+  };
   const std::string name28(28, 'n');
   const Case cases[] = {
-      {"sizes 32, 64, 16", {{"edogvoice.hdr", 32}, {"edogmap.hdr", 64}, {"edogsoftware.hdr", 16}},
+      {"sizes 32, 64, 16",
+       {{"edogvoice.hdr", 32}, {"edogmap.hdr", 64}, {"edogsoftware.hdr", 16}},
        {first(a, 32), b, first(c, 16)},
        {{"edogvoice.hdr", first(a, 32)}, {"edogmap.hdr", b}, {"edogsoftware.hdr", first(c, 16)}}},
-      {"size 20 then more: 32 bytes", {{"v", 20}, {"m", 16}, {"s", 16}},
+      {"size 20 then more: 32 bytes",
+       {{"v", 20}, {"m", 16}, {"s", 16}},
        {first(a, 20), first(b, 16), first(c, 16)},
        {{"v", concat(first(a, 20), spill(b, 12, 20))}, {"m", first(b, 16)}, {"s", first(c, 16)}}},
-      {"size 0 not last: the next 16 bytes", {{"v", 0}, {"m", 16}, {"s", 16}},
+      {"size 0 not last: the next 16 bytes",
+       {{"v", 0}, {"m", 16}, {"s", 16}},
        {Bytes{}, first(b, 16), first(c, 16)},
        {{"v", first(b, 16)}, {"m", first(b, 16)}, {"s", first(c, 16)}}},
-      {"last of size 20 at the end: exactly 20", {{"v", 16}, {"m", 16}, {"s", 20}},
+      {"last of size 20 at the end: exactly 20",
+       {{"v", 16}, {"m", 16}, {"s", 20}},
        {first(a, 16), first(b, 16), first(c, 20)},
        {{"v", first(a, 16)}, {"m", first(b, 16)}, {"s", first(c, 20)}}},
-      {"last of size 0 at the end: empty", {{"v", 16}, {"m", 16}, {"s", 0}},
+      {"last of size 0 at the end: empty",
+       {{"v", 16}, {"m", 16}, {"s", 0}},
        {first(a, 16), first(b, 16), Bytes{}},
        {{"v", first(a, 16)}, {"m", first(b, 16)}, {"s", Bytes{}}}},
       {"software in slot 0, 28-byte name used whole",
@@ -227,8 +239,9 @@ TEST_F(UnpackTest, RoundTripsWithPack) {
       // Each member file holds its size rounded up to 16 (16 for 0), except
       // the last, which ends with the package.
       const std::size_t expectedSize =
-          i == 2 ? sizes[i] : std::min<std::size_t>(sizes[i] == 0 ? 16 : (sizes[i] + 15) / 16 * 16,
-                                                    pkg.size() - 96 - (i ? sizes[0] : 0) - (i > 1 ? sizes[1] : 0));
+          i == 2 ? sizes[i]
+                 : std::min<std::size_t>(sizes[i] == 0 ? 16 : (sizes[i] + 15) / 16 * 16,
+                                         pkg.size() - 96 - (i ? sizes[0] : 0) - (i > 1 ? sizes[1] : 0));
       ASSERT_EQ(got.size(), expectedSize) << names[i];
       ASSERT_TRUE(std::equal(members[i].data.begin(), members[i].data.end(), got.begin())) << names[i];
     }
@@ -262,7 +275,10 @@ TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
     for (int i = 0; i < 3; ++i) p.insert(p.end(), d16.begin(), d16.end());
     return p;
   };
-  auto cut = [](Bytes b, std::size_t n) { b.resize(n); return b; };
+  auto cut = [](Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
   const Bytes good = pkg({{"a", 16}, {"b", 16}, {"c", 16}});
   const Case cases[] = {
       {"traversal", pkg({{"../escaped", 16}, {"b", 16}, {"c", 16}}), {}},
@@ -321,8 +337,10 @@ TEST_F(UnpackTest, ExistingNamesAreReplacedOrRefusedNeverWrittenThrough) {
   };
   const Case cases[] = {
       {"file", [&](const std::string& path) { testsupport::WriteBytes(path, victim); }},
-      {"hard link", [&](const std::string& path) { ASSERT_EQ(::link((root_ / "victim").c_str(), path.c_str()), 0); }},
-      {"symbolic link", [&](const std::string& path) { ASSERT_EQ(::symlink((root_ / "victim").c_str(), path.c_str()), 0); }},
+      {"hard link",
+       [&](const std::string& path) { ASSERT_EQ(::link((root_ / "victim").c_str(), path.c_str()), 0); }},
+      {"symbolic link",
+       [&](const std::string& path) { ASSERT_EQ(::symlink((root_ / "victim").c_str(), path.c_str()), 0); }},
       {"FIFO", [&](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
@@ -360,7 +378,9 @@ TEST_F(UnpackTest, FifoPackageNeverHangs) {
 // Names from a package appear in error texts with every byte outside
 // printable ASCII escaped (a terminal never sees raw control or 8-bit bytes).
 TEST_F(UnpackTest, NamesInErrorTextsAreEscaped) {
-  const std::string hostile = "\x9b" "31m\xe4\xb8\xad/x";
+  const std::string hostile =
+      "\x9b"
+      "31m\xe4\xb8\xad/x";
   std::string why;
   EXPECT_EQ(Unpack(Directory({{hostile, 16}, {"b", 16}, {"c", 16}})), 0);
   EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_, &why), 0);
@@ -439,12 +459,9 @@ TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
   const std::string missing = a / "missing";
   const std::string slashed = a.path() + "/";
   const Case cases[] = {
-      {a.path().c_str(), b.path().c_str(), a.path()},
-      {slashed.c_str(), nullptr, a.path()},
-      {missing.c_str(), b.path().c_str(), b.path()},
-      {nullptr, b.path().c_str(), b.path()},
-      {missing.c_str(), missing.c_str(), "/tmp"},
-      {nullptr, nullptr, "/tmp"},
+      {a.path().c_str(), b.path().c_str(), a.path()}, {slashed.c_str(), nullptr, a.path()},
+      {missing.c_str(), b.path().c_str(), b.path()},  {nullptr, b.path().c_str(), b.path()},
+      {missing.c_str(), missing.c_str(), "/tmp"},     {nullptr, nullptr, "/tmp"},
   };
   for (const auto& c : cases) {
     c.tmp ? ::setenv("TMP", c.tmp, 1) : ::unsetenv("TMP");
@@ -509,7 +526,8 @@ TEST(TempFolder, EndingSignalsRemoveTheFolderFirst) {
       ::setenv("TMP", root.path().c_str(), 1);
       RemoveTempFolderOnSignals();
       const std::string folder = MakeTempFolder();
-      for (int i = 0; i < 40; ++i) testsupport::WriteBytes(folder + "/member" + std::to_string(i), Bytes(100));
+      for (int i = 0; i < 40; ++i)
+        testsupport::WriteBytes(folder + "/member" + std::to_string(i), Bytes(100));
       ::raise(sig);
       ::_exit(3);  // not reached
     }
@@ -578,17 +596,19 @@ TEST(Pack, RefusesBadMembersAndLeavesNothingBehind) {
   }
   // A package that cannot be written where asked.
   std::string error;
-  EXPECT_FALSE(PackUpdatePackage(root / "no-such/qdpk.dll", {member("a"), member("b"), member("c")},
-                                 kKey, &error));
+  EXPECT_FALSE(
+      PackUpdatePackage(root / "no-such/qdpk.dll", {member("a"), member("b"), member("c")}, kKey, &error));
   EXPECT_NE(error.find("no-such"), std::string::npos);
 }
 
 TEST(Pack, WritesTheDirectoryAndScramblesEachMemberFromByteZero) {
   TempDir root;
   const std::string name28(28, 'z');
-  const Bytes a = testsupport::RandomBytes(20, 1), b = testsupport::RandomBytes(3, 2), c = testsupport::RandomBytes(40, 3);
+  const Bytes a = testsupport::RandomBytes(20, 1), b = testsupport::RandomBytes(3, 2),
+              c = testsupport::RandomBytes(40, 3);
   std::string error;
-  ASSERT_TRUE(PackUpdatePackage(root / "p", {{"edogvoice.hdr", "", a}, {name28, "", b}, {"s", "", c}}, kKey, &error))
+  ASSERT_TRUE(
+      PackUpdatePackage(root / "p", {{"edogvoice.hdr", "", a}, {name28, "", b}, {"s", "", c}}, kKey, &error))
       << error;
   Bytes expected = Package({{"edogvoice.hdr", 20}, {name28, 3}, {"s", 40}}, {a, b, c});
   EXPECT_EQ(ReadBytes(root / "p"), expected);
