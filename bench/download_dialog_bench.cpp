@@ -48,31 +48,35 @@ struct Sample {
   double transferMs = 0;  // the transfer as the engine measured it
 };
 
-// One download through the engine alone.
-bool Headless(Env& env, Sample* out) {
+constexpr const char* kNotThrough = "a download did not go through";
+
+// One download through the engine alone; an error text, empty when it went
+// well.
+std::string Headless(Env& env, Sample* out) {
   const size_t from = env.sim.ReadEvents().size();
   std::string error;
   zlink::UsbTransferResult result;
   const auto t0 = Clock::now();
   const bool passed = zlink::RunUsbDownload(env.image, 3, nullptr, &error, &result);
   const auto t1 = Clock::now();
-  if (!passed || !env.Stored(from)) return false;
+  if (!passed || !env.Stored(from)) return kNotThrough;
   out->seconds = std::chrono::duration<double>(t1 - t0).count();
   out->transferMs = result.elapsedMs;
-  return true;
+  return "";
 }
 
-// One download through the dialog, which closes itself at 100 percent.
-bool ThroughDialog(Env& env, Sample* out) {
+// One download through the dialog, which closes itself at 100 percent; an
+// error text, empty when it went well.
+std::string ThroughDialog(Env& env, Sample* out) {
   const size_t from = env.sim.ReadEvents().size();
   const auto t0 = Clock::now();
   CUsbDwn dlg(env.image, "软件文件");
   dlg.DoModal();
   const auto t1 = Clock::now();
-  if (!dlg.Succeeded() || !env.Stored(from)) return false;
+  if (!dlg.Succeeded() || !env.Stored(from)) return kNotThrough;
   out->seconds = std::chrono::duration<double>(t1 - t0).count();
   out->transferMs = dlg.TransferResult().elapsedMs;
-  return true;
+  return "";
 }
 
 struct Summary {
@@ -92,13 +96,10 @@ void BM_DialogAgainstHeadless(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     Sample h, d;
-    bool ok;
-    if (round++ % 2 == 0)
-      ok = Headless(env, &h) && ThroughDialog(env, &d);
-    else
-      ok = ThroughDialog(env, &d) && Headless(env, &h);
-    if (!ok) {
-      state.SkipWithError("a download did not go through");
+    const std::string error = usbbench::InTurn(
+        round++, [&] { return Headless(env, &h); }, [&] { return ThroughDialog(env, &d); });
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       return;
     }
     state.SetIterationTime(d.seconds);

@@ -1,9 +1,10 @@
 // Raw throughput of the USB socket path: 64 MiB written to PIPE00 through
-// libZorvexUSB.so (loaded from the program folder) in 2048-byte writes, with
-// no protocol, to edog-sim counting them in its raw sink mode. The time runs
-// until the device has counted every byte (asked over the control socket),
-// so bytes still in the socket buffer do not flatter the figure. This is the
-// baseline the USB download is measured against.
+// libZorvexUSB.so (loaded from the program folder) in 2048-byte and in
+// 4096-byte writes, with no protocol, to edog-sim counting them in its raw
+// sink mode. The time runs until the device has counted every byte (asked
+// over the control socket), so bytes still in the socket buffer do not
+// flatter the figure. (usb_bench measures its own plain writes beside the
+// download, in the same run.)
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>

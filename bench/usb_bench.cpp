@@ -196,14 +196,8 @@ void BM_UsbDownloadAgainstPlainWrites(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     double d = 0, p = 0, l = 0, h = 0;
-    std::string e;
-    if (round++ % 2 == 0) {
-      e = PlainWrites(*env, &p);
-      if (e.empty()) e = Download(*env, &d, &l, &h);
-    } else {
-      e = Download(*env, &d, &l, &h);
-      if (e.empty()) e = PlainWrites(*env, &p);
-    }
+    const std::string e = usbbench::InTurn(
+        round++, [&] { return PlainWrites(*env, &p); }, [&] { return Download(*env, &d, &l, &h); });
     if (!e.empty()) {
       state.SkipWithError(e.c_str());
       return;
@@ -274,13 +268,9 @@ void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
     }
     const long long engineBytes = static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize;
     double e = 0, p = 0;
-    if (round++ % 2 == 0) {
-      error = IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p);
-      if (error.empty()) error = IntoRawSink(*env, engineBytes, engine, &e);
-    } else {
-      error = IntoRawSink(*env, engineBytes, engine, &e);
-      if (error.empty()) error = IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p);
-    }
+    error = usbbench::InTurn(
+        round++, [&] { return IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p); },
+        [&] { return IntoRawSink(*env, engineBytes, engine, &e); });
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       break;

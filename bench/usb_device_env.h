@@ -1,12 +1,14 @@
 // What the USB benchmarks share (header-only): edog-sim (variant D, no
 // serial line) with this process's USB library pointed at it, the program
 // folder's variant keys, a 64 MiB download image (USB, NAND) in a private
-// folder; and the medians they print.
+// folder; the order of a round's two measurements; and the medians they
+// print.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,19 @@ struct DeviceEnv {
     return stored->Int("bytes") == static_cast<long long>(kPayload);
   }
 };
+
+// One round's two measurements, each returning an error text (empty when it
+// went well). Which goes first takes turns from round to round, so that
+// neither always finds the device fresh; the second runs only when the first
+// went well. Returns the first error text, empty when both went well.
+inline std::string InTurn(int round, const std::function<std::string()>& a,
+                          const std::function<std::string()>& b) {
+  const auto& first = round % 2 == 0 ? a : b;
+  const auto& second = round % 2 == 0 ? b : a;
+  std::string error = first();
+  if (error.empty()) error = second();
+  return error;
+}
 
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
