@@ -310,56 +310,21 @@ class CliUpdateHost : public app::StationHost {
 
   bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
                       const std::string& displayName) override {
-    const int i = static_cast<int>(step);
-    detail_[i].clear();
-    std::unique_ptr<ProgressLine> line;
-    std::unique_ptr<cli::ProgressEvents> events;
-    if (json) {
-      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "usb"}});
-      events = std::make_unique<cli::ProgressEvents>(StepName(i));
-    } else {
-      line = std::make_unique<ProgressLine>(displayName);
-    }
-    UsbProgress progress(line.get(), events.get());
+    ImageOutput out = BeginImage(step, "usb", displayName);
+    UsbProgress progress(out.line.get(), out.events.get());
     std::string error;
     zlink::UsbTransferResult result;
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
-    if (!ok && error.empty()) error = "download did not go through";
-    if (!ok) detail_[i] = error;
-    if (json) {
-      cli::EmitImageResult(StepName(i), ok, error, &result);
-    } else {
-      line->Finish();
-      if (!progress.Info().empty()) std::printf("  %s\n", progress.Info().c_str());
-    }
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
+    return EndImage(step, &out, ok, error, &result, progress.Info());
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
-    const int i = static_cast<int>(step);
-    detail_[i].clear();
-    std::unique_ptr<ProgressLine> line;
-    std::unique_ptr<cli::ProgressEvents> events;
-    if (json) {
-      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "serial"}});
-      events = std::make_unique<cli::ProgressEvents>(StepName(i));
-    } else {
-      line = std::make_unique<ProgressLine>(app::StepTexts(step).displayName);
-    }
-    UartProgressPrinter progress(line.get(), events.get());
+    ImageOutput out = BeginImage(step, "serial", app::StepTexts(step).displayName);
+    UartProgressPrinter progress(out.line.get(), out.events.get());
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
-    if (!ok && error.empty()) error = "download did not go through";
-    if (!ok) detail_[i] = error;
-    if (json) {
-      cli::EmitImageResult(StepName(i), ok, error);
-    } else {
-      line->Finish();
-    }
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
+    return EndImage(step, &out, ok, error);
   }
 
   bool StopRequested() override {
@@ -452,6 +417,47 @@ class CliUpdateHost : public app::StationHost {
   }
 
  private:
+  // Where one image's download shows its progress: a live line, or with
+  // --json the progress events.
+  struct ImageOutput {
+    std::unique_ptr<ProgressLine> line;
+    std::unique_ptr<cli::ProgressEvents> events;
+  };
+
+  // The start of an image's download over link ("usb", "serial"): with
+  // --json its image_start event; label names it on the progress line.
+  ImageOutput BeginImage(app::ImageStep step, const char* link, const std::string& label) {
+    const int i = static_cast<int>(step);
+    detail_[i].clear();
+    ImageOutput out;
+    if (json) {
+      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", link}});
+      out.events = std::make_unique<cli::ProgressEvents>(StepName(i));
+    } else {
+      out.line = std::make_unique<ProgressLine>(label);
+    }
+    return out;
+  }
+
+  // The end of an image's download: its result (with --json the
+  // image_result event, with usb's byte counts when given; else the end of
+  // the progress line and info, when there is some), and why it failed on
+  // standard error. Returns ok.
+  bool EndImage(app::ImageStep step, ImageOutput* out, bool ok, std::string error,
+                const zlink::UsbTransferResult* usb = nullptr, const std::string& info = "") {
+    const int i = static_cast<int>(step);
+    if (!ok && error.empty()) error = "download did not go through";
+    if (!ok) detail_[i] = error;
+    if (json) {
+      cli::EmitImageResult(StepName(i), ok, error, usb);
+    } else {
+      out->line->Finish();
+      if (!info.empty()) std::printf("  %s\n", info.c_str());
+    }
+    if (!ok) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
+    return ok;
+  }
+
   // What the download of each step said when it failed.
   std::array<std::string, app::kImageStepCount> detail_;
   bool stopSeen_ = false;
