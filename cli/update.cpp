@@ -283,20 +283,11 @@ class CliUpdateHost : public app::StationHost {
   std::string PackagePath() override { return package; }
 
   void Note(const std::string& text) override {
-    if (json) {
-      cli::EmitEvent("note", cli::Json{{"text", cli::PlainLineEnds(text)}});
-      return;
-    }
-    std::printf("%s", cli::PlainLineEnds(text).c_str());
-    std::fflush(stdout);
+    const std::string plain = cli::PlainLineEnds(text);
+    Say("note", cli::Json{{"text", plain}}, plain);
   }
   void AppendStatusLine(const std::string& line) override {
-    if (json) {
-      cli::EmitEvent("status", cli::Json{{"text", line}});
-      return;
-    }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    Say("status", cli::Json{{"text", line}}, line + "\n");
   }
   void ShowMessageBox(const std::string& text) override {
     std::fflush(stdout);
@@ -355,21 +346,13 @@ class CliUpdateHost : public app::StationHost {
 
   // Station.
   void WaitingForDevice(int number) override {
-    if (json) {
-      cli::EmitEvent("waiting", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: waiting for device %d (plug it in; Ctrl-C ends the station)\n", number);
-    std::fflush(stdout);
+    Say("waiting", cli::Json{{"device", number}},
+        "station: waiting for device " + std::to_string(number) + " (plug it in; Ctrl-C ends the station)\n");
   }
   void DeviceArrived(int number) override {
     for (auto& d : detail_) d.clear();
-    if (json) {
-      cli::EmitEvent("device_arrived", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: device %d plugged in\n", number);
-    std::fflush(stdout);
+    Say("device_arrived", cli::Json{{"device", number}},
+        "station: device " + std::to_string(number) + " plugged in\n");
   }
   void DeviceDone(const app::DeviceReport& device) override {
     const double seconds = device.elapsedMs / 1000.0;
@@ -400,23 +383,26 @@ class CliUpdateHost : public app::StationHost {
     std::fflush(stdout);
   }
   void WaitingForUnplug(int number) override {
-    if (json) {
-      cli::EmitEvent("waiting_for_unplug", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: unplug device %d\n", number);
-    std::fflush(stdout);
+    Say("waiting_for_unplug", cli::Json{{"device", number}},
+        "station: unplug device " + std::to_string(number) + "\n");
   }
   void DeviceLeft(int number) override {
-    if (json) {
-      cli::EmitEvent("device_left", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: device %d unplugged\n", number);
-    std::fflush(stdout);
+    Say("device_left", cli::Json{{"device", number}},
+        "station: device " + std::to_string(number) + " unplugged\n");
   }
 
  private:
+  // One thing to tell: with --json the event with its fields, else text as
+  // it stands on standard output.
+  void Say(const char* event, const cli::Json& fields, const std::string& text) {
+    if (json) {
+      cli::EmitEvent(event, fields);
+      return;
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+
   // Where one image's download shows its progress: a live line, or with
   // --json the progress events.
   struct ImageOutput {
