@@ -71,15 +71,6 @@ bool ReportMissing(UpdateRunHost& host, const std::string& imagePath, ImageStep 
   return true;
 }
 
-int SelectedNow(UpdateRunHost& host, ImageStep step) {
-  switch (step) {
-    case ImageStep::kVoice: return host.VoiceSelected();
-    case ImageStep::kMap: return host.DataSelected();
-    case ImageStep::kSoftware: return host.SoftwareSelected();
-  }
-  return 0;
-}
-
 enum class StepEnd { kNext, kEndRun };
 
 // One image step. Appends to *summary; returns kEndRun for the early ends
@@ -182,11 +173,21 @@ const char* const kPackageName = "qdpk.dll";
 
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
 
-bool RunReport::AllPassed() const {
-  if (outcome != RunOutcome::kCompleted) return false;
+int SelectedNow(UpdateRunHost& host, ImageStep step) {
+  switch (step) {
+    case ImageStep::kVoice: return host.VoiceSelected();
+    case ImageStep::kMap: return host.DataSelected();
+    case ImageStep::kSoftware: return host.SoftwareSelected();
+  }
+  return 0;
+}
+
+bool RunReport::AllPassed() const { return outcome == RunOutcome::kCompleted && Passed(selected); }
+
+bool RunReport::Passed(const std::array<bool, kImageStepCount>& wanted) const {
   bool any = false;
   for (int i = 0; i < kImageStepCount; ++i) {
-    if (!selected[i]) continue;
+    if (!wanted[i]) continue;
     any = true;
     if (steps[i] != StepResult::kPassed) return false;
   }

@@ -102,6 +102,10 @@ class UpdateRunHost {
   virtual bool StopRequested() { return false; }
 };
 
+// The selection value of one step as the host gives it now (VoiceSelected,
+// DataSelected or SoftwareSelected).
+int SelectedNow(UpdateRunHost& host, ImageStep step);
+
 // How a run ended.
 enum class RunOutcome {
   kBusy,              // another run was active: nothing done
@@ -138,6 +142,9 @@ struct RunReport {
   // True only when the run completed and every image selected at its step
   // passed (and at least one was selected).
   bool AllPassed() const;
+  // True when every step of `wanted` passed and there was at least one,
+  // however the run ended.
+  bool Passed(const std::array<bool, kImageStepCount>& wanted) const;
 };
 
 // Runs the update with this host. A call while another run is active in the

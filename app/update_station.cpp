@@ -6,14 +6,6 @@ namespace app {
 
 namespace {
 
-int SelectedNow(UpdateRunHost& host, int step) {
-  switch (step) {
-    case 0: return host.VoiceSelected();
-    case 1: return host.DataSelected();
-    default: return host.SoftwareSelected();
-  }
-}
-
 // Waits until the presence poll finds the device present (or absent), looking
 // every period ms. False when the host asked to stop first.
 bool WaitForPresence(StationHost& host, bool present, DWORD period) {
@@ -49,18 +41,14 @@ StationReport RunStation(StationHost& host, int count) {
     device.number = number;
     device.started = std::time(nullptr);
     const DWORD start = host.Ticks();
-    for (int i = 0; i < kImageStepCount; ++i) device.wanted[i] = SelectedNow(host, i) != 0;
+    for (int i = 0; i < kImageStepCount; ++i)
+      device.wanted[i] = SelectedNow(host, static_cast<ImageStep>(i)) != 0;
     device.run = run.UpdateDevice(UpdateRun::Images::kKeep);
     device.elapsedMs = host.Ticks() - start;
     // A run the user stopped after its last image counts by what it sent.
-    bool passed = device.run.outcome == RunOutcome::kCompleted || device.run.outcome == RunOutcome::kStopped;
-    bool any = false;
-    for (int i = 0; i < kImageStepCount; ++i) {
-      if (!device.wanted[i]) continue;
-      any = true;
-      if (device.run.steps[i] != StepResult::kPassed) passed = false;
-    }
-    device.passed = passed && any;
+    device.passed =
+        (device.run.outcome == RunOutcome::kCompleted || device.run.outcome == RunOutcome::kStopped) &&
+        device.run.Passed(device.wanted);
     if (device.passed) {
       ++report.passed;
     } else {

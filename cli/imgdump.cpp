@@ -1,10 +1,6 @@
 // zentro-tool imgdump: a picture download image read back, every picture
 // written as a PNG file, so that one sees what the device will show.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>

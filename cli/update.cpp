@@ -283,20 +283,11 @@ class CliUpdateHost : public app::StationHost {
   std::string PackagePath() override { return package; }
 
   void Note(const std::string& text) override {
-    if (json) {
-      cli::EmitEvent("note", cli::Json{{"text", cli::PlainLineEnds(text)}});
-      return;
-    }
-    std::printf("%s", cli::PlainLineEnds(text).c_str());
-    std::fflush(stdout);
+    const std::string plain = cli::PlainLineEnds(text);
+    Say("note", cli::Json{{"text", plain}}, plain);
   }
   void AppendStatusLine(const std::string& line) override {
-    if (json) {
-      cli::EmitEvent("status", cli::Json{{"text", line}});
-      return;
-    }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    Say("status", cli::Json{{"text", line}}, line + "\n");
   }
   void ShowMessageBox(const std::string& text) override {
     std::fflush(stdout);
@@ -310,56 +301,21 @@ class CliUpdateHost : public app::StationHost {
 
   bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
                       const std::string& displayName) override {
-    const int i = static_cast<int>(step);
-    detail_[i].clear();
-    std::unique_ptr<ProgressLine> line;
-    std::unique_ptr<cli::ProgressEvents> events;
-    if (json) {
-      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "usb"}});
-      events = std::make_unique<cli::ProgressEvents>(StepName(i));
-    } else {
-      line = std::make_unique<ProgressLine>(displayName);
-    }
-    UsbProgress progress(line.get(), events.get());
+    ImageOutput out = BeginImage(step, "usb", displayName);
+    UsbProgress progress(out.line.get(), out.events.get());
     std::string error;
     zlink::UsbTransferResult result;
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
-    if (!ok && error.empty()) error = "download did not go through";
-    if (!ok) detail_[i] = error;
-    if (json) {
-      cli::EmitImageResult(StepName(i), ok, error, &result);
-    } else {
-      line->Finish();
-      if (!progress.Info().empty()) std::printf("  %s\n", progress.Info().c_str());
-    }
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
+    return EndImage(step, &out, ok, error, &result, progress.Info());
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
-    const int i = static_cast<int>(step);
-    detail_[i].clear();
-    std::unique_ptr<ProgressLine> line;
-    std::unique_ptr<cli::ProgressEvents> events;
-    if (json) {
-      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", "serial"}});
-      events = std::make_unique<cli::ProgressEvents>(StepName(i));
-    } else {
-      line = std::make_unique<ProgressLine>(app::StepTexts(step).displayName);
-    }
-    UartProgressPrinter progress(line.get(), events.get());
+    ImageOutput out = BeginImage(step, "serial", app::StepTexts(step).displayName);
+    UartProgressPrinter progress(out.line.get(), out.events.get());
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
-    if (!ok && error.empty()) error = "download did not go through";
-    if (!ok) detail_[i] = error;
-    if (json) {
-      cli::EmitImageResult(StepName(i), ok, error);
-    } else {
-      line->Finish();
-    }
-    if (!ok && !error.empty()) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
-    return ok;
+    return EndImage(step, &out, ok, error);
   }
 
   bool StopRequested() override {
@@ -390,21 +346,13 @@ class CliUpdateHost : public app::StationHost {
 
   // Station.
   void WaitingForDevice(int number) override {
-    if (json) {
-      cli::EmitEvent("waiting", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: waiting for device %d (plug it in; Ctrl-C ends the station)\n", number);
-    std::fflush(stdout);
+    Say("waiting", cli::Json{{"device", number}},
+        "station: waiting for device " + std::to_string(number) + " (plug it in; Ctrl-C ends the station)\n");
   }
   void DeviceArrived(int number) override {
     for (auto& d : detail_) d.clear();
-    if (json) {
-      cli::EmitEvent("device_arrived", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: device %d plugged in\n", number);
-    std::fflush(stdout);
+    Say("device_arrived", cli::Json{{"device", number}},
+        "station: device " + std::to_string(number) + " plugged in\n");
   }
   void DeviceDone(const app::DeviceReport& device) override {
     const double seconds = device.elapsedMs / 1000.0;
@@ -435,23 +383,67 @@ class CliUpdateHost : public app::StationHost {
     std::fflush(stdout);
   }
   void WaitingForUnplug(int number) override {
-    if (json) {
-      cli::EmitEvent("waiting_for_unplug", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: unplug device %d\n", number);
-    std::fflush(stdout);
+    Say("waiting_for_unplug", cli::Json{{"device", number}},
+        "station: unplug device " + std::to_string(number) + "\n");
   }
   void DeviceLeft(int number) override {
-    if (json) {
-      cli::EmitEvent("device_left", cli::Json{{"device", number}});
-      return;
-    }
-    std::printf("station: device %d unplugged\n", number);
-    std::fflush(stdout);
+    Say("device_left", cli::Json{{"device", number}},
+        "station: device " + std::to_string(number) + " unplugged\n");
   }
 
  private:
+  // One thing to tell: with --json the event with its fields, else text as
+  // it stands on standard output.
+  void Say(const char* event, const cli::Json& fields, const std::string& text) {
+    if (json) {
+      cli::EmitEvent(event, fields);
+      return;
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+  // Where one image's download shows its progress: a live line, or with
+  // --json the progress events.
+  struct ImageOutput {
+    std::unique_ptr<ProgressLine> line;
+    std::unique_ptr<cli::ProgressEvents> events;
+  };
+
+  // The start of an image's download over link ("usb", "serial"): with
+  // --json its image_start event; label names it on the progress line.
+  ImageOutput BeginImage(app::ImageStep step, const char* link, const std::string& label) {
+    const int i = static_cast<int>(step);
+    detail_[i].clear();
+    ImageOutput out;
+    if (json) {
+      cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", link}});
+      out.events = std::make_unique<cli::ProgressEvents>(StepName(i));
+    } else {
+      out.line = std::make_unique<ProgressLine>(label);
+    }
+    return out;
+  }
+
+  // The end of an image's download: its result (with --json the
+  // image_result event, with usb's byte counts when given; else the end of
+  // the progress line and info, when there is some), and why it failed on
+  // standard error. Returns ok.
+  bool EndImage(app::ImageStep step, ImageOutput* out, bool ok, std::string error,
+                const zlink::UsbTransferResult* usb = nullptr, const std::string& info = "") {
+    const int i = static_cast<int>(step);
+    if (!ok && error.empty()) error = "download did not go through";
+    if (!ok) detail_[i] = error;
+    if (json) {
+      cli::EmitImageResult(StepName(i), ok, error, usb);
+    } else {
+      out->line->Finish();
+      if (!info.empty()) std::printf("  %s\n", info.c_str());
+    }
+    if (!ok) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
+    return ok;
+  }
+
   // What the download of each step said when it failed.
   std::array<std::string, app::kImageStepCount> detail_;
   bool stopSeen_ = false;

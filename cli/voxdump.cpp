@@ -1,7 +1,6 @@
 // zentro-tool voxdump: a voice download image back to wave files, decoded
 // with the voice encoder library, to listen to before updating a device.
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -22,12 +22,12 @@ using Json = nlohmann::json;
 using Fields = std::map<std::string, char>;
 using Schema = std::map<std::string, Fields>;
 
-inline const Schema& UpdateSchema() {
-  static const Schema schema = {
-      {"note", {{"text", 's'}}},
+// The events update and send write alike: the status lines, the message
+// boxes, the progress and the result of each image.
+inline Schema WithTransferEvents(Schema own) {
+  own.insert({
       {"status", {{"text", 's'}}},
       {"box", {{"text", 's'}, {"caption", 's'}}},
-      {"image_start", {{"image", 's'}, {"link", 's'}}},
       {"progress",
        {{"image", 's'},
         {"sent", 'u'},
@@ -36,6 +36,14 @@ inline const Schema& UpdateSchema() {
         {"rate", 'u'},
         {"seconds_left", '?'}}},
       {"image_result", {{"image", 's'}, {"result", 's'}, {"reason", 's'}}},
+  });
+  return own;
+}
+
+inline const Schema& UpdateSchema() {
+  static const Schema schema = WithTransferEvents({
+      {"note", {{"text", 's'}}},
+      {"image_start", {{"image", 's'}, {"link", 's'}}},
       {"result", {{"result", 's'}, {"outcome", 's'}}},
       // station mode
       {"waiting", {{"device", 'u'}}},
@@ -51,25 +59,15 @@ inline const Schema& UpdateSchema() {
       {"device_left", {{"device", 'u'}}},
       {"stop_requested", {{"signal", 's'}}},
       {"tally", {{"devices", 'u'}, {"passed", 'u'}, {"failed", 'u'}, {"stopped", 'b'}}},
-  };
+  });
   return schema;
 }
 
 inline const Schema& SendSchema() {
-  static const Schema schema = {
+  static const Schema schema = WithTransferEvents({
       {"image_start", {{"image", 's'}, {"link", 's'}, {"flash", 's'}}},
-      {"status", {{"text", 's'}}},
-      {"box", {{"text", 's'}, {"caption", 's'}}},
-      {"progress",
-       {{"image", 's'},
-        {"sent", 'u'},
-        {"total", 'u'},
-        {"percent", 'u'},
-        {"rate", 'u'},
-        {"seconds_left", '?'}}},
-      {"image_result", {{"image", 's'}, {"result", 's'}, {"reason", 's'}}},
       {"result", {{"result", 's'}, {"passed", 'u'}, {"failed", 'u'}}},
-  };
+  });
   return schema;
 }
 
