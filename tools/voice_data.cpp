@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "tools/path_helpers.h"
@@ -159,12 +160,11 @@ class Sink {
 
 // Length of a regular file, or -1 when it cannot be opened.
 std::int64_t FileLength(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
   struct stat st;
-  const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  std::fclose(f);
-  return ok ? static_cast<std::int64_t>(st.st_size) : -1;
+  const int fd = platform::OpenRegularFile(path, &st);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 // A decimal number of the whole text (surrounding blanks allowed).
@@ -450,7 +450,7 @@ bool Run::Write() {
   const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
   a = a0;
   for (int k = 0; k < n_; ++k) {
-    std::FILE* f = std::fopen(encoded_[k].c_str(), "rb");
+    std::FILE* f = platform::OpenRegularStream(encoded_[k]);
     if (!f) {
       Message(kTextTmpFileOpen);
       return false;
