@@ -9,14 +9,13 @@
 // goal: BM_Imggen >= 2,000 pictures per second.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/bitmaps.h"
+#include "tests/support/files.h"
 #include "tools/image_data.h"
 #include "tools/qimage_reader.h"
 
@@ -27,27 +26,18 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 128;
 
 struct Fixture {
-  std::string dir;
+  testsupport::TempDir dir{"zentro-imggen"};
   std::vector<std::string> paths;
   Fixture() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/zentro-imggen.XXXXXX";
-    if (!::mkdtemp(templ.data())) return;
-    dir = templ;
+    if (dir.path().empty()) return;
     for (int k = 0; k < kPictures; ++k) {
-      const std::string path = dir + "/pic" + std::to_string(k) + ".bmp";
-      const auto bytes =
-          testsupport::MakeBitmap(kWidth, kHeight, testsupport::MixedPixels(kWidth, kHeight, k + 1));
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      if (!f) return;
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
+      const std::string path = dir / ("pic" + std::to_string(k) + ".bmp");
+      if (!testsupport::WriteBytes(
+              path,
+              testsupport::MakeBitmap(kWidth, kHeight, testsupport::MixedPixels(kWidth, kHeight, k + 1))))
+        return;
       paths.push_back(path);
     }
-  }
-  ~Fixture() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -72,7 +62,7 @@ void Run(benchmark::State& state, imgtool::PictureReader& reader) {
     return;
   }
   imgtool::ConvertOptions options;
-  options.output = f.dir + "/Image.hdr";
+  options.output = f.dir / "Image.hdr";
   imgtool::ConvertReporter quiet;
   for (auto _ : state) {
     const imgtool::ConvertResult r = imgtool::RunImageConversion(f.paths, options, reader, quiet);

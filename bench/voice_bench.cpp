@@ -14,20 +14,22 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/tools/sound_compare.h"
 
 extern char** environ;
 
 namespace {
+
+using voicetest::ReadWave;
+using voicetest::SnrDb;
 
 using EntryFn = int (*)(int, const char* const*, int*, void*, void*, void*);
 
@@ -59,26 +61,6 @@ bool Run(std::vector<std::string> args) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<double> ReadWave(const std::string& path, int* rate = nullptr) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<double> x(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  sf_readf_double(f, x.data(), info.frames);
-  sf_close(f);
-  if (rate) *rate = info.samplerate;
-  return x;
-}
-
-double SnrDb(const std::vector<double>& ref, const std::vector<double>& got) {
-  double s = 0, e = 0;
-  for (size_t i = 0; i < ref.size() && i < got.size(); ++i) {
-    s += ref[i] * ref[i];
-    e += (ref[i] - got[i]) * (ref[i] - got[i]);
-  }
-  return e > 0 ? 10 * std::log10(s / e) : 99;
 }
 
 // The speech files and the library, made once.

@@ -62,18 +62,24 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
   return true;
 }
 
-bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+QImage ToQImage(const Picture& picture) {
   QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  const std::size_t w = static_cast<std::size_t>(picture.width);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    const std::uint32_t* src = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+    for (std::size_t x = 0; x < w; ++x) line[x] = 0xFF000000u | src[x];
+  }
+  return image;
+}
+
+bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+  const QImage image = ToQImage(picture);
   if (image.isNull()) {
     *error =
         "cannot hold " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
     return false;
-  }
-  const std::size_t w = static_cast<std::size_t>(picture.width);
-  for (int y = 0; y < picture.height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (std::size_t x = 0; x < w; ++x)
-      line[x] = 0xFF000000u | picture.pixels[static_cast<std::size_t>(y) * w + x];
   }
   QImageWriter writer(ToQ(path), "png");
   if (!writer.write(image)) {

@@ -21,6 +21,10 @@ class QImagePictureReader : public PictureReader {
   QImage image_;  // kept: the next picture of the same size decodes into it
 };
 
+// The picture as an opaque RGB32 image; a null image when Qt cannot hold
+// its size.
+QImage ToQImage(const Picture& picture);
+
 // Writes a picture as a PNG file; false with *error.
 bool WritePng(const std::string& path, const Picture& picture, std::string* error);
 

@@ -10,22 +10,6 @@
 #include "tools/path_helpers.h"
 #include "tools/qimage_reader.h"
 
-namespace {
-
-QImage ToQImage(const imgtool::Picture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  const std::size_t w = static_cast<std::size_t>(picture.width);
-  for (int y = 0; y < picture.height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    const std::uint32_t* src = picture.pixels.data() + static_cast<std::size_t>(y) * w;
-    for (std::size_t x = 0; x < w; ++x) line[x] = 0xFF000000u | src[x];
-  }
-  return image;
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------ preview
 
 CImagePreview::CImagePreview(QWidget* parent) : QWidget(parent) {}
@@ -87,7 +71,7 @@ class CSelImgFiles::Reporter : public imgtool::ConvertReporter {
   }
   bool WantsPreview() const override { return true; }
   void ShowPicture(const imgtool::Picture& picture) override {
-    const QImage image = ToQImage(picture);
+    const QImage image = imgtool::ToQImage(picture);
     dlg_->RunOnUi([&] { dlg_->m_preview.ShowPicture(image); });
   }
   void ClearPreview() override {

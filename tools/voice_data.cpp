@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "tools/path_helpers.h"
@@ -159,12 +160,11 @@ class Sink {
 
 // Length of a regular file, or -1 when it cannot be opened.
 std::int64_t FileLength(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
   struct stat st;
-  const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  std::fclose(f);
-  return ok ? static_cast<std::int64_t>(st.st_size) : -1;
+  const int fd = platform::OpenRegularFile(path, &st);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 // A decimal number of the whole text (surrounding blanks allowed).
@@ -223,6 +223,8 @@ class Run {
     Status(kVoiceEnableOk, 1);
     return false;
   }
+  int Port() const { return in_.portType == 1 ? update::PORT_UART : update::PORT_USB; }
+  int Flash() const { return nand_ ? update::FLASH_NAND : update::FLASH_SERIAL; }
   bool CheckInputs();
   bool Encode();
   bool Place();
@@ -234,10 +236,12 @@ class Run {
   int n_ = 0;
   bool nand_ = false;
   int entrySize_ = 6;
-  std::int64_t table_ = 0;  // T
+  std::int64_t table_ = 0;    // T
+  std::int64_t payload_ = 0;  // D, from the start address to the end of the last file
   std::string dataPath_, headerPath_;
   std::vector<std::string> names_, encoded_;
   std::vector<std::int64_t> lengths_;
+  std::vector<std::int64_t> first_;  // where each file starts: byte address (Serial) or page (NAND)
   std::vector<long long> rates_, bits_;
   Library library_;
 };
@@ -310,7 +314,7 @@ bool Run::Encode() {
   return true;
 }
 
-// Lengths and the 24-bit fields, before anything is written.
+// Lengths, places and the 24-bit fields, before anything is written.
 bool Run::Place() {
   if (nand_)
     table_ = (2 + static_cast<std::int64_t>(entrySize_) * n_ + kNandPage - 1) / kNandPage * kNandPage;
@@ -332,12 +336,12 @@ bool Run::Place() {
     if (address > kMaxField || size > kMaxField)
       return Refuse(in_.wavePaths[k] +
                     "\nThe device address or size of this file does not fit the file table's 24 bits.");
+    first_.push_back(a);
     a += nand_ ? pages : length;
   }
-  const std::int64_t payload = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
-  const int port = in_.portType == 1 ? update::PORT_UART : update::PORT_USB;
-  const bool rounded = !(port == update::PORT_USB && nand_);
-  if ((rounded ? update::RoundUpToPacket(payload, port) : payload) > std::numeric_limits<std::int32_t>::max())
+  payload_ = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
+  const update::ToolHeader fields = update::MakeToolHeader(Port(), Flash(), in_.startAddress, payload_);
+  if (payload_ + fields.padding > std::numeric_limits<std::int32_t>::max())
     return Refuse("The voice data would be too large for a download image.");
   return true;
 }
@@ -400,8 +404,6 @@ bool Run::Write() {
 
   // The file table: each file's address and size, addresses in bytes
   // (Serial) or pages (NAND).
-  const std::int64_t a0 = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
-  std::int64_t a = a0;
   table[0] = static_cast<std::uint8_t>(n_);
   std::size_t at = 1;
   for (int k = 0; k < n_; ++k) {
@@ -416,13 +418,11 @@ bool Run::Write() {
     }
     if (nand_) {
       const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
-      PutField24(table, at, static_cast<std::uint32_t>(a + 1));  // first page + 1
+      PutField24(table, at, static_cast<std::uint32_t>(first_[k] + 1));  // first page + 1
       PutField24(table, at + 3, static_cast<std::uint32_t>(pages - 1));
-      a += pages;
     } else {
-      PutField24(table, at, static_cast<std::uint32_t>(a));
+      PutField24(table, at, static_cast<std::uint32_t>(first_[k]));
       PutField24(table, at + 3, static_cast<std::uint32_t>(length - 1));
-      a += length;
     }
     at += 6;
     if (in_.saveFreqNbit) {
@@ -435,10 +435,7 @@ bool Run::Write() {
   }
 
   // The data file: the header block and the file table.
-  const int port = in_.portType == 1 ? update::PORT_UART : update::PORT_USB;
-  const int flash = nand_ ? update::FLASH_NAND : update::FLASH_SERIAL;
-  const std::int64_t payload = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
-  const update::ToolHeader fields = update::MakeToolHeader(port, flash, in_.startAddress, payload);
+  const update::ToolHeader fields = update::MakeToolHeader(Port(), Flash(), in_.startAddress, payload_);
   const update::HeaderBlock block = update::EncodeHeaderBlock(fields.header);
   out.Put(block.data(), block.size());
   out.Put(table.data(), static_cast<std::size_t>(table_));
@@ -448,26 +445,16 @@ bool Run::Write() {
   // line in the C header.
   std::uint8_t buffer[1024];
   const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
-  a = a0;
   for (int k = 0; k < n_; ++k) {
-    std::FILE* f = std::fopen(encoded_[k].c_str(), "rb");
+    std::FILE* f = platform::OpenRegularStream(encoded_[k]);
     if (!f) {
       Message(kTextTmpFileOpen);
       return false;
     }
     const std::int64_t length = lengths_[k];
-    std::uint32_t address, size;
-    if (nand_) {
-      const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
-      address = static_cast<std::uint32_t>(a);
-      size = static_cast<std::uint32_t>(pages);
-      a += pages;
-    } else {
-      address = static_cast<std::uint32_t>(a);
-      size = static_cast<std::uint32_t>(length - 1);
-      a += length;
-    }
-    h.Text(FilePosLine(k, address, size, k == n_ - 1));
+    const std::int64_t size = nand_ ? (length + kNandPage - 1) / kNandPage : length - 1;
+    h.Text(
+        FilePosLine(k, static_cast<std::uint32_t>(first_[k]), static_cast<std::uint32_t>(size), k == n_ - 1));
     std::int64_t copied = 0;
     for (;;) {
       const std::size_t got = std::fread(buffer, 1, piece, f);
@@ -494,7 +481,7 @@ bool Run::Write() {
   }
 
   // The data file padded to the port's packet size (not for USB with NAND).
-  if (port == update::PORT_UART) {
+  if (Port() == update::PORT_UART) {
     if (out.written() % update::UART_PACKET_SIZE != 0)
       out.Zeros(update::UART_PACKET_SIZE - out.written() % update::UART_PACKET_SIZE);
   } else if (!nand_) {

@@ -22,10 +22,13 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
+#include "tools/list_rows.h"
 
 namespace {
 
 using testsupport::TempDir;
+using tooltest::Column;
+using tooltest::Select;
 
 class SelImgFilesTest : public ::testing::Test {
  protected:
@@ -50,17 +53,6 @@ class SelImgFilesTest : public ::testing::Test {
     answer_ = std::move(paths);
     dlg.OnAddFiles();
     answer_.clear();
-  }
-  static std::vector<std::string> Column(CSelImgFiles& dlg, int col) {
-    std::vector<std::string> out;
-    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i)
-      out.push_back(dlg.m_listFiles.GetItemText(i, col));
-    return out;
-  }
-  static void Select(CSelImgFiles& dlg, std::vector<int> rows) {
-    for (int i = 0; i < dlg.m_listFiles.GetItemCount(); ++i)
-      dlg.m_listFiles.SetItemState(i, 0, LVIS_SELECTED);
-    for (int r : rows) dlg.m_listFiles.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
   }
   static QWidget* W(CSelImgFiles& dlg, int id) { return dlg.GetDlgWidget(id); }
 
@@ -138,9 +130,9 @@ TEST_F(SelImgFilesTest, AddDeleteAndMoveSelectedBlocks) {
   EXPECT_TRUE(r.open);
   EXPECT_TRUE(r.multiSelect);
   EXPECT_EQ(r.owner, static_cast<HWND>(&dlg));
-  EXPECT_EQ(Column(dlg, 0), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d"}));
-  EXPECT_EQ(Column(dlg, 1)[3], std::to_string(std::filesystem::file_size(d)));
-  EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{a, b, c, d}));
+  EXPECT_EQ(Column(dlg.m_listFiles, 0), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, 1)[3], std::to_string(std::filesystem::file_size(d)));
+  EXPECT_EQ(Column(dlg.m_listFiles, 2), (std::vector<std::string>{a, b, c, d}));
   AddFiles(dlg, {});  // cancelled: nothing changes
   EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 4);
 
@@ -159,9 +151,9 @@ TEST_F(SelImgFilesTest, AddDeleteAndMoveSelectedBlocks) {
       {{1, 3}, &CSelImgFiles::OnMoveUp, {"d", "a.bmp", "c.bmp", "b.bmp"}, {0, 2}},
   };
   for (const Step& s : steps) {
-    if (!s.select.empty()) Select(dlg, s.select);
+    if (!s.select.empty()) Select(dlg.m_listFiles, s.select);
     (dlg.*s.move)();
-    EXPECT_EQ(Column(dlg, 0), s.order);
+    EXPECT_EQ(Column(dlg.m_listFiles, 0), s.order);
     EXPECT_EQ(dlg.m_listFiles.GetSelectedItems(), s.selected);
     // Every row keeps its own texts together.
     for (int i = 0; i < 4; ++i)
@@ -170,9 +162,9 @@ TEST_F(SelImgFilesTest, AddDeleteAndMoveSelectedBlocks) {
   }
   EXPECT_EQ(dlg.m_listFiles.GetItemState(2, LVIS_FOCUSED), LVIS_FOCUSED);
 
-  Select(dlg, {0, 2});
+  Select(dlg.m_listFiles, {0, 2});
   dlg.OnDeleteFiles();
-  EXPECT_EQ(Column(dlg, 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, 0), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 
   // Swapping rows moves whole texts, also paths longer than 255 characters.
   const std::string deep = dir_.path() + "/" + std::string(150, 'x') + "/" + std::string(150, 'y') + ".bmp";

@@ -16,10 +16,13 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
+#include "tools/list_rows.h"
 #include "tools/sel_wav_files.h"
 #include "tools/wave_files.h"
 
 using testsupport::TempDir;
+using tooltest::Column;
+using tooltest::Select;
 
 namespace {
 
@@ -54,17 +57,6 @@ class SelWavFilesTest : public ::testing::Test {
           *paths = files;
           return true;
         });
-  }
-  static std::vector<std::string> Column(CSelWavFiles& dlg, int column) {
-    std::vector<std::string> v;
-    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r)
-      v.push_back(dlg.m_listFiles.GetItemText(r, column));
-    return v;
-  }
-  static void Select(CSelWavFiles& dlg, std::vector<int> rows) {
-    for (int r = 0; r < dlg.m_listFiles.GetItemCount(); ++r)
-      dlg.m_listFiles.SetItemState(r, 0, LVIS_SELECTED);
-    for (int r : rows) dlg.m_listFiles.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
   }
   static QTreeWidget* View(CSelWavFiles& dlg) {
     return qobject_cast<QTreeWidget*>(dlg.GetDlgWidget(IDC_WAV_LIST));
@@ -148,18 +140,18 @@ TEST_F(SelWavFilesTest, AddFilesStopsAtAnErrorAndSkipsStereo) {
             (std::vector<std::string>{
                 "st.wav : Stereo File is not supported.\nUse mono wave file.",
                 text + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk."}));
-  EXPECT_EQ(Column(dlg, kWavColName), (std::vector<std::string>{"a.wav", "b.wav"}));
-  EXPECT_EQ(Column(dlg, kWavColFreq), (std::vector<std::string>{"8000", "16000"}));
-  EXPECT_EQ(Column(dlg, kWavColNbit), (std::vector<std::string>{"4", "4"}));
-  EXPECT_EQ(Column(dlg, kWavColSize),
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColName), (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColFreq), (std::vector<std::string>{"8000", "16000"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColNbit), (std::vector<std::string>{"4", "4"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColSize),
             (std::vector<std::string>{std::to_string(std::filesystem::file_size(a)),
                                       std::to_string(std::filesystem::file_size(b))}));
-  EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColDir), (std::vector<std::string>{a, b}));
 
   // The same file may be added again; a cancelled box adds nothing.
   ChooseFiles({a});
   dlg.OnAddFiles();
-  EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b, a}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColDir), (std::vector<std::string>{a, b, a}));
   platform::SetFileDialogHandler(
       [](const platform::FileDialogRequest&, std::vector<std::string>*) { return false; });
   dlg.OnAddFiles();
@@ -174,23 +166,23 @@ TEST_F(SelWavFilesTest, MoveAndDeleteSelectedRows) {
   dlg.EnsureInitialised();
   ChooseFiles(files);
   dlg.OnAddFiles();
-  auto names = [&] { return Column(dlg, kWavColName); };
+  auto names = [&] { return Column(dlg.m_listFiles, kWavColName); };
   using V = std::vector<std::string>;
 
-  Select(dlg, {0, 3});  // the block touches the top: nothing moves
+  Select(dlg.m_listFiles, {0, 3});  // the block touches the top: nothing moves
   dlg.OnMoveUp();
   EXPECT_EQ(names(), (V{"r0.wav", "r1.wav", "r2.wav", "r3.wav", "r4.wav"}));
   EXPECT_EQ(dlg.m_listFiles.GetSelectedItems(), (std::vector<int>{0, 3}));
 
-  Select(dlg, {2, 3});
+  Select(dlg.m_listFiles, {2, 3});
   dlg.OnMoveUp();
   EXPECT_EQ(names(), (V{"r0.wav", "r2.wav", "r3.wav", "r1.wav", "r4.wav"}));
   EXPECT_EQ(dlg.m_listFiles.GetSelectedItems(), (std::vector<int>{1, 2}));
   EXPECT_EQ(dlg.m_listFiles.GetItemState(2, LVIS_FOCUSED), LVIS_FOCUSED);
   // Every cell moves with its row.
-  EXPECT_EQ(Column(dlg, kWavColDir)[1], files[2]);
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColDir)[1], files[2]);
 
-  Select(dlg, {1, 3});
+  Select(dlg.m_listFiles, {1, 3});
   dlg.OnMoveDown();
   EXPECT_EQ(names(), (V{"r0.wav", "r3.wav", "r2.wav", "r4.wav", "r1.wav"}));
   EXPECT_EQ(dlg.m_listFiles.GetSelectedItems(), (std::vector<int>{2, 4}));
@@ -198,12 +190,12 @@ TEST_F(SelWavFilesTest, MoveAndDeleteSelectedRows) {
   dlg.OnMoveDown();  // the last row is selected: nothing moves
   EXPECT_EQ(names(), (V{"r0.wav", "r3.wav", "r2.wav", "r4.wav", "r1.wav"}));
 
-  Select(dlg, {});
+  Select(dlg.m_listFiles, {});
   dlg.OnMoveUp();
   dlg.OnDeleteFiles();
   EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 5);
 
-  Select(dlg, {0, 2, 4});
+  Select(dlg.m_listFiles, {0, 2, 4});
   dlg.OnDeleteFiles();
   EXPECT_EQ(names(), (V{"r3.wav", "r4.wav"}));
   EXPECT_TRUE(boxes.Boxes().empty());
@@ -215,7 +207,7 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
   dlg.show();
   ChooseFiles({Wave("a.wav"), Wave("b.wav"), Wave("c.wav")});
   dlg.OnAddFiles();
-  auto bits = [&] { return Column(dlg, kWavColNbit); };
+  auto bits = [&] { return Column(dlg.m_listFiles, kWavColNbit); };
   using V = std::vector<std::string>;
   EXPECT_EQ(CSelWavFiles::ToggleNbitText("4"), "3");
   EXPECT_EQ(CSelWavFiles::ToggleNbitText("3"), "4");
@@ -249,7 +241,7 @@ TEST_F(SelWavFilesTest, BitsToggleOnlyWithTheSaveOption) {
   EXPECT_EQ(subItem, kWavColNbit);
   EXPECT_EQ(bits(), (V{"4", "4", "4"}));
 
-  Select(dlg, {0, 2});
+  Select(dlg.m_listFiles, {0, 2});
   Button(dlg, IDC_WAV_NBIT_CHANGE)->click();
   EXPECT_EQ(bits(), (V{"3", "4", "3"}));
 
@@ -290,7 +282,7 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
     ChooseFiles({a, b});
     dlg.OnAddFiles();
     Button(dlg, IDC_WAV_SAVE_OPTION)->click();
-    Select(dlg, {1});
+    Select(dlg.m_listFiles, {1});
     Button(dlg, IDC_WAV_NBIT_CHANGE)->click();
     qobject_cast<QLineEdit*>(dlg.GetDlgWidget(IDC_WAV_ADDRESS))->setText("10000");
     Button(dlg, IDOK)->click();
@@ -317,8 +309,8 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
 
   CSelWavFiles again;
   again.EnsureInitialised();
-  EXPECT_EQ(Column(again, kWavColDir), (std::vector<std::string>{a, b}));
-  EXPECT_EQ(Column(again, kWavColNbit), (std::vector<std::string>{"4", "4"}));
+  EXPECT_EQ(Column(again.m_listFiles, kWavColDir), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Column(again.m_listFiles, kWavColNbit), (std::vector<std::string>{"4", "4"}));
 }
 
 TEST_F(SelWavFilesTest, EmptyListAndBadAddress) {
@@ -357,7 +349,7 @@ TEST_F(SelWavFilesTest, NoSecondRunAfterCancelAndReopening) {
   }
   CSelWavFiles dlg;
   dlg.EnsureInitialised();
-  EXPECT_EQ(Column(dlg, kWavColDir), std::vector<std::string>{slow});
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColDir), std::vector<std::string>{slow});
   EXPECT_FALSE(Button(dlg, IDOK)->isEnabled());
   dlg.OnOK();  // Enter on a disabled OK: nothing
   dlg.OnConvert();
@@ -376,8 +368,8 @@ TEST_F(SelWavFilesTest, AFileGoneSinceTheLastOkIsReportedAndSkipped) {
   EXPECT_EQ(boxes.Boxes(),
             std::vector<std::string>{dir_ / "gone.wav" +
                                      "\nThe file could not be opened or read (No such file or directory)."});
-  EXPECT_EQ(Column(dlg, kWavColDir), (std::vector<std::string>{a, b}));
-  EXPECT_EQ(Column(dlg, kWavColFreq), (std::vector<std::string>{"8000", "11025"}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColDir), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Column(dlg.m_listFiles, kWavColFreq), (std::vector<std::string>{"8000", "11025"}));
   EXPECT_EQ(GetVoiceDialog(), static_cast<HWND>(&dlg));
   EXPECT_TRUE(Button(dlg, IDC_WAV_SERIAL)->isChecked());
   EXPECT_EQ(dlg.m_progress.m_bShowPercent, 1);

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "support/files.h"
+#include "tools/sound_compare.h"
 
 using testsupport::TempDir;
+using voicetest::ReadWave;
+using voicetest::SnrDb;
 
 namespace {
 
@@ -83,26 +86,6 @@ class VoxaCodec : public ::testing::Test {
       for (int c = 0; c < channels; ++c) frames.push_back(v);
     sf_writef_double(f, frames.data(), static_cast<sf_count_t>(x.size()));
     sf_close(f);
-  }
-
-  static std::vector<double> ReadWave(const std::string& path, int* rate = nullptr) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return {};
-    std::vector<double> x(static_cast<size_t>(info.frames));
-    sf_readf_double(f, x.data(), info.frames);
-    sf_close(f);
-    if (rate) *rate = info.samplerate;
-    return x;
-  }
-
-  static double SnrDb(const std::vector<double>& ref, const std::vector<double>& got) {
-    double s = 0, e = 0;
-    for (size_t i = 0; i < ref.size() && i < got.size(); ++i) {
-      s += ref[i] * ref[i];
-      e += (ref[i] - got[i]) * (ref[i] - got[i]);
-    }
-    return 10 * std::log10(s / e);
   }
 
   TempDir dir_{"zentro-voxa"};
