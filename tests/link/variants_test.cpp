@@ -90,6 +90,8 @@ TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
   EXPECT_EQ(index, 5);
   EXPECT_FALSE(ParseVariant("I", &index));
   EXPECT_FALSE(ParseVariant("AB", &index));
+  for (int v = 0; v < 8; ++v) EXPECT_EQ(VariantIndexFromLetter(VariantLetter(v)[0]), v);
+  EXPECT_EQ(VariantLetter(3), "D");
   EXPECT_EQ(g_nDeviceVariant, 3);
 }
 
