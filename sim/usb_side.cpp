@@ -453,10 +453,7 @@ void UsbSide::OnHeader(Conn* c, const std::uint8_t* data, std::size_t size) {
   const std::string base = store_->NextUsbImage();
   c->headerFile = base + ".header";
   c->payloadFile = base + ".payload";
-  if (std::FILE* f = std::fopen(store_->PathOf(c->headerFile).c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  store_->Write(c->headerFile, data, size);
   c->payload = std::make_unique<AsyncWriter>();
   if (!c->payload->Open(store_->PathOf(c->payloadFile))) {
     Emit("store_error", Json().Str("file", c->payloadFile).Str("error", std::strerror(errno)));
