@@ -389,8 +389,7 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
     CloseHandle(pipe00);
     if (reporter) reporter->Message(box);
     if (!HaveVariantKeys()) return fail("no variant keys are installed");
-    return fail("the device did not pass the handshake of variant " +
-                std::string(1, static_cast<char>('A' + (variant & 7))));
+    return fail("the device did not pass the handshake of variant " + VariantLetter(variant));
   }
   g_bDownloadCancel.store(0);
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter);

@@ -190,6 +190,8 @@ int VariantIndexFromLetter(char letter) {
   return c >= 'A' && c <= 'H' ? c - 'A' : -1;
 }
 
+std::string VariantLetter(int index) { return std::string(1, static_cast<char>('A' + (index & 7))); }
+
 bool ParseVariant(const std::string& text, int* index) {
   if (text.size() != 1) return false;
   int v = VariantIndexFromLetter(text[0]);

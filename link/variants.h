@@ -46,6 +46,8 @@ std::string DefaultVariantKeysPath();
 
 // 'A'..'H' (either case) -> 0..7; -1 otherwise.
 int VariantIndexFromLetter(char letter);
+// 0..7 -> "A".."H" (the index is taken modulo 8).
+std::string VariantLetter(int index);
 // Parses "A".."H"; false otherwise.
 bool ParseVariant(const std::string& text, int* index);
 

@@ -39,8 +39,6 @@ Device::Device(const DeviceOptions& options) : opt_(options) {}
 
 Device::~Device() { Cleanup(); }
 
-std::string Device::Letter(int variant) const { return std::string(1, static_cast<char>('A' + variant)); }
-
 bool Device::Setup(std::string* error) {
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -100,7 +98,7 @@ bool Device::Setup(std::string* error) {
   }
 
   Json j;
-  j.Str("variant", Letter(opt_.variant))
+  j.Str("variant", zlink::VariantLetter(opt_.variant))
       .Str("usb_socket", opt_.usbSocket)
       .Str("control", opt_.controlPath)
       .Str("store", opt_.storeDir)
@@ -109,7 +107,7 @@ bool Device::Setup(std::string* error) {
       .Str("serial_mode", opt_.serial.standard ? "standard" : "device");
   if (line_) j.Str("serial", line_->SlavePath());
   if (line_ && line_->LinkMade()) j.Str("serial_link", opt_.serialLink);
-  if (opt_.answerVariant >= 0) j.Str("answers_as", Letter(opt_.answerVariant));
+  if (opt_.answerVariant >= 0) j.Str("answers_as", zlink::VariantLetter(opt_.answerVariant));
   Emit("start", j);
 
   const Time now = Clock::now();
@@ -119,8 +117,8 @@ bool Device::Setup(std::string* error) {
 }
 
 std::string Device::StartupLine() const {
-  std::string line = "edog-sim: variant " + Letter(opt_.variant);
-  if (opt_.answerVariant >= 0) line += " (answers as " + Letter(opt_.answerVariant) + ")";
+  std::string line = "edog-sim: variant " + zlink::VariantLetter(opt_.variant);
+  if (opt_.answerVariant >= 0) line += " (answers as " + zlink::VariantLetter(opt_.answerVariant) + ")";
   line += ", USB socket " + opt_.usbSocket + (usb_ && usb_->Plugged() ? " (plugged)" : " (unplugged)");
   if (line_) {
     line += ", serial ";
@@ -249,7 +247,7 @@ std::string Device::HandleCommand(const std::string& line) {
 std::string Device::StatusJson() const {
   Json j;
   j.Str("event", "status")
-      .Str("variant", Letter(opt_.variant))
+      .Str("variant", zlink::VariantLetter(opt_.variant))
       .Bool("plugged", usb_->Plugged())
       .Int("usb_images", store_.UsbImages())
       .Int("uart_images", store_.UartImages())

@@ -70,7 +70,6 @@ class Device : public SerialHost {
   std::string StoreUartImage(const std::vector<std::uint8_t>& data) override;
 
   void Cleanup();
-  std::string Letter(int variant) const;
   // The control server's commands.
   std::string HandleCommand(const std::string& line);
   std::string StatusJson() const;

@@ -44,14 +44,18 @@ std::string ImageStore::NextUsbImage() {
   return base;
 }
 
+bool ImageStore::Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(PathOf(name).c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
 std::string ImageStore::StoreUartImage(const std::vector<std::uint8_t>& data) {
   char name[32];
   std::snprintf(name, sizeof name, "uart-%04d.bin", ++uartImages_);
-  std::FILE* f = std::fopen(PathOf(name).c_str(), "wb");
-  if (!f) return "";
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? name : "";
+  return Write(name, data.data(), data.size()) ? name : "";
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 // serial download) and its event log, events.jsonl.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ class ImageStore {
   const std::string& Dir() const { return dir_; }
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
 
+  // Writes a file of the store (replacing one of that name); false when it
+  // could not be written whole.
+  bool Write(const std::string& name, const std::uint8_t* data, std::size_t size);
   // The base name of the next USB image ("usb-0001").
   std::string NextUsbImage();
   // Stores a serial download; its file name, or "" on failure.

@@ -12,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "link/variants.h"
 #include "sim/async_writer.h"
 #include "sim/unix_socket.h"
 #include "sim/usb_wire.h"
@@ -100,8 +101,6 @@ UsbSide::UsbSide(UsbOptions options, const UsbIdentity& identity, EventLog* log,
 }
 
 UsbSide::~UsbSide() { Close(); }
-
-std::string UsbSide::Letter(int variant) const { return std::string(1, static_cast<char>('A' + variant)); }
 
 bool UsbSide::Listen(std::string* error) {
   rxBuf_.resize(kMaxMessage);
@@ -192,7 +191,7 @@ void UsbSide::CloseConn(Conn* c, const std::string& why) {
       case Conn::State::kAwaitAnswer:
         Emit("handshake", Json()
                               .Str("result", "failed")
-                              .Str("variant", Letter(opt_.variant))
+                              .Str("variant", zlink::VariantLetter(opt_.variant))
                               .Str("reason", why.empty() ? "no answer (host closed PIPE00)" : why));
         break;
       case Conn::State::kRaw:
@@ -442,8 +441,8 @@ void UsbSide::OnAnswer(Conn* c, const std::uint8_t* data, std::size_t size) {
     if (!passed) reason = "wrong answer identity";
   }
   Json j;
-  j.Str("result", passed ? "passed" : "failed").Str("variant", Letter(opt_.variant));
-  if (opt_.answerVariant >= 0) j.Str("answered_as", Letter(opt_.answerVariant));
+  j.Str("result", passed ? "passed" : "failed").Str("variant", zlink::VariantLetter(opt_.variant));
+  if (opt_.answerVariant >= 0) j.Str("answered_as", zlink::VariantLetter(opt_.answerVariant));
   if (!passed) j.Str("reason", reason);
   Emit("handshake", j);
   c->state = passed ? Conn::State::kAuthed : Conn::State::kRejected;
@@ -454,10 +453,7 @@ void UsbSide::OnHeader(Conn* c, const std::uint8_t* data, std::size_t size) {
   const std::string base = store_->NextUsbImage();
   c->headerFile = base + ".header";
   c->payloadFile = base + ".payload";
-  if (std::FILE* f = std::fopen(store_->PathOf(c->headerFile).c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  store_->Write(c->headerFile, data, size);
   c->payload = std::make_unique<AsyncWriter>();
   if (!c->payload->Open(store_->PathOf(c->payloadFile))) {
     Emit("store_error", Json().Str("file", c->payloadFile).Str("error", std::strerror(errno)));

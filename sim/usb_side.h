@@ -93,7 +93,6 @@ class UsbSide {
   struct Conn;
 
   void Emit(const std::string& event, const Json& fields) { log_->Emit(event, fields); }
-  std::string Letter(int variant) const;
   void Accept();
   void Read(Conn* c);
   bool UnplugBeforeMessage(Conn* c);

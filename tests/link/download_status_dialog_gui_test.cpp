@@ -26,6 +26,7 @@
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/simulator.h"
+#include "support/usb_limits.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
   for (bool userCloses : {false, true}) {
     SCOPED_TRACE(userCloses ? "closed by the user" : "left alone");
     boxes_.Clear();
-    zlink::SetUsbNoProgressLimitMs(userCloses ? zlink::kUsbNoProgressMs : 500);
+    testsupport::NoProgressLimit limit(userCloses ? zlink::kUsbNoProgressMs : 500);
     StartSim({"--variant", "D"});
     const pid_t device = sim_.Pid();
     UseImage(MakeImage(4u << 20));
@@ -320,7 +321,6 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
     });
     auto took = Clock::now() - t0;
     ::kill(device, SIGCONT);
-    zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(timedOut_);
     EXPECT_LT(took, std::chrono::seconds(8));

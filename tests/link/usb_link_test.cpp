@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/simulator.h"
+#include "support/usb_limits.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
 // has taken nothing for the bound (10 s in the product, shortened here); a
 // stop shorter than the bound only delays the image.
 TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
-  zlink::SetUsbNoProgressLimitMs(1000);
+  testsupport::NoProgressLimit limit(1000);
   struct Case {
     const char* what;
     int resumeAfterMs;  // -1: not before the transfer has ended
@@ -287,7 +288,6 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
     }
     sim_.Stop();
   }
-  zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs);
 }
 
 // Without variant keys the handshake says that the keys are missing and

@@ -20,6 +20,7 @@
 
 #include "link/usb_download.h"
 #include "support/files.h"
+#include "support/usb_limits.h"
 
 namespace {
 
@@ -323,13 +324,6 @@ TEST_F(UsbTransferTest, CancelEndsTheRetriesOfADeviceThatStopsTakingData) {
   g_bDownloadCancel.store(0);
 }
 
-// The no-progress bound of a test, put back afterwards.
-class NoProgressLimit {
- public:
-  explicit NoProgressLimit(DWORD ms) { zlink::SetUsbNoProgressLimitMs(ms); }
-  ~NoProgressLimit() { zlink::SetUsbNoProgressLimitMs(zlink::kUsbNoProgressMs); }
-};
-
 // Written is not taken: a device that goes away with pieces still queued
 // for it (a large socket buffer took every write) has not received the
 // image, whatever the writes returned.
@@ -365,7 +359,7 @@ TEST_F(UsbTransferTest, AnImageCountsOnlyWhenTheDeviceTookEveryByte) {
 // once nothing was taken for the bound, in the payload or in the final wait
 // for the queue to drain; a pause shorter than the bound does not.
 TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
-  NoProgressLimit limit(300);
+  testsupport::NoProgressLimit limit(300);
   struct Case {
     const char* what;
     int sndbuf;     // 4096: about one piece in flight; 1 MiB: everything queued

@@ -4,50 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "link/handshake_codec.h"
 #include "support/files.h"
 #include "support/handshake_vectors.h"
+#include "support/variant_keys.h"
 
 namespace zlink {
 namespace {
 
-// A generated key set: identities made of printable characters, a random
-// table; the file text is built from them.
-struct KeyText {
-  std::vector<std::string> ids;
-  std::string tableHex;
-  std::vector<std::string> lines;
-
-  explicit KeyText(std::uint32_t seed) {
-    std::mt19937 gen(seed);
-    for (int k = 0; k < 8; ++k) {
-      std::string id;
-      for (int i = 0; i < 15; ++i) id += static_cast<char>(0x21 + gen() % 94);
-      ids.push_back(id);
-    }
-    static const char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < 512; ++i) tableHex += kHex[gen() % 16];
-    lines.push_back("; test keys");
-    lines.push_back("[identities]");
-    for (int k = 0; k < 8; ++k) lines.push_back(std::to_string(k + 1) + "=" + ids[k]);
-    lines.push_back("");
-    lines.push_back("[handshake]");
-    lines.push_back("table=" + tableHex);
-  }
-  std::string Text(const char* eol = "\n") const {
-    std::string t;
-    for (const auto& l : lines) t += l + eol;
-    return t;
-  }
-};
-
-bool WriteText(const std::string& path, const std::string& text) {
-  return testsupport::WriteBytes(path, testsupport::Bytes(text.begin(), text.end()));
-}
+using KeyText = testsupport::RandomVariantKeys;
+using testsupport::WriteText;
 
 TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
   testsupport::TempDir dir;
@@ -90,6 +59,8 @@ TEST(VariantKeys, LoadsAndSelectsByTheVariantTable) {
   EXPECT_EQ(index, 5);
   EXPECT_FALSE(ParseVariant("I", &index));
   EXPECT_FALSE(ParseVariant("AB", &index));
+  for (int v = 0; v < 8; ++v) EXPECT_EQ(VariantIndexFromLetter(VariantLetter(v)[0]), v);
+  EXPECT_EQ(VariantLetter(3), "D");
   EXPECT_EQ(g_nDeviceVariant, 3);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "support/files.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"
+#include "support/variant_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -35,26 +35,6 @@ TEST(ProgramFolder, IsTheExecutablesFolderUnlessSet) {
             fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
 }
 
-// Variant keys unlike the build's development keys.
-std::string RandomKeys(unsigned seed) {
-  std::mt19937 gen(seed);
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string ini = "[identities]\n";
-  for (int v = 1; v <= 8; ++v) {
-    ini += std::to_string(v) + "=";
-    for (int i = 0; i < 15; ++i) ini += alphabet[gen() % alphabet.size()];
-    ini += "\n";
-  }
-  ini += "\n[handshake]\ntable=";
-  const char* hex = "0123456789ABCDEF";
-  for (int i = 0; i < 256; ++i) {
-    const unsigned b = gen() & 0xFF;
-    ini += hex[b >> 4];
-    ini += hex[b & 15];
-  }
-  return ini + "\n";
-}
-
 TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
   TempDir root("zentro-installed");
   ASSERT_FALSE(root.path().empty());
@@ -63,10 +43,7 @@ TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
   for (const char* name : {"zentro-tool", "edog-sim", "libZorvexUSB.so"}) {
     fs::copy_file(std::string(ZENTRO_PROGRAM_DIR) + "/" + name, folder + "/" + name);
   }
-  testsupport::WriteBytes(folder + "/variants.ini", [] {
-    const std::string text = RandomKeys(12);
-    return testsupport::Bytes(text.begin(), text.end());
-  }());
+  testsupport::WriteText(folder + "/variants.ini", testsupport::RandomVariantKeys(12).Text());
 
   // /usr/bin/zentro-tool -> /opt/zentro/zentro-tool, and two more ways in.
   fs::create_directories(root / "usr/bin");

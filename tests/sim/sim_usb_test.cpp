@@ -228,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, UsbHandshakeTest,
 TEST_F(UsbSimTest, DeviceSideGivesAndTakesTheKnownAnswers) {
   testsupport::TempDir dir{"zentro-sim-vectors"};
   const std::string keys = dir / "variants.ini";
-  const std::string text = testsupport::HandshakeVectorKeysText();
-  ASSERT_TRUE(testsupport::WriteBytes(keys, Bytes(text.begin(), text.end())));
+  ASSERT_TRUE(testsupport::WriteText(keys, testsupport::HandshakeVectorKeysText()));
   StartSim({"--keys", keys, "--variant", "D"});
   std::size_t seen = 0;
   for (const auto& v : testsupport::HandshakeVectors()) {

@@ -58,6 +58,10 @@ inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(out);
 }
 
+inline bool WriteText(const std::string& path, const std::string& text) {
+  return WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
 // Writes bytes to dir/name and returns that path.
 inline std::string WriteFileIn(const std::string& dir, const std::string& name, const Bytes& bytes) {
   const std::string path = dir + "/" + name;
