@@ -21,12 +21,7 @@ namespace {
 void OpenDownloadStatus(CZentroDlg&) {
   CUsbDwn dwn;
   dwn.UpdateData(FALSE);
-  // The progress bar as the dialog's start-up sets it.
-  dwn.m_progress.SetRange(0, 100);
-  dwn.m_progress.m_clrStart = 0x808000;
-  dwn.m_progress.m_clrEnd = 0x800000;
-  dwn.m_progress.m_clrText = 0x008000;
-  dwn.m_progress.m_bShowPercent = 1;
+  dwn.SetUpProgressBar();
   const std::string name = StepTexts(ImageStep::kSoftware).displayName;
   SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnFileName, reinterpret_cast<LPARAM>(&name));
   SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnSpeed, reinterpret_cast<LPARAM>("1843KB"));

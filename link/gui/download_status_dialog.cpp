@@ -154,6 +154,11 @@ BOOL CUsbDwn::OnInitDialog() {
 
   SendMessage(this, WM_DWN_STATUS, zlink::kDwnFileName, reinterpret_cast<LPARAM>(&m_strDisplayName));
 
+  SetUpProgressBar();
+  return 1;
+}
+
+void CUsbDwn::SetUpProgressBar() {
   m_progress.SetRange(0, 100);
   m_progress.SetPos(0);
   m_progress.m_clrStart = 0x808000;
@@ -161,7 +166,6 @@ BOOL CUsbDwn::OnInitDialog() {
   m_progress.m_clrText = 0x008000;
   m_progress.m_bShowPercent = 1;
   m_progress.update();
-  return 1;
 }
 
 void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {

@@ -92,6 +92,9 @@ class CUsbDwn : public CDialog {
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  // The progress bar as the initialisation sets it: 0 to 100 at 0, its
+  // colours, the percentage shown.
+  void SetUpProgressBar();
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // True only when the handshake passed and the device took every byte.
