@@ -30,7 +30,7 @@ int RunPack(const cli::Args& args) {
   std::string error;
   if (!update::PackUpdatePackage(out, members, g_abRefIdentity, &error)) return cli::Fail(error);
 
-  std::printf("%s: 3 members, variant %c\n", out.c_str(), 'A' + args.Variant());
+  std::printf("%s: 3 members, variant %s\n", out.c_str(), zlink::VariantLetter(args.Variant()).c_str());
   for (std::size_t i = 0; i < members.size(); ++i) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(paths[i], ec);

@@ -14,6 +14,7 @@
 #include "cli/json_events.h"
 #include "link/uart_download.h"
 #include "link/usb_download.h"
+#include "link/variants.h"
 #include "platform/msgbox.h"
 #include "platform/serial_ports.h"
 #include "update/download_image.h"
@@ -204,14 +205,15 @@ int RunSend(const cli::Args& args) {
     }
     const bool usb = header.port != update::PORT_UART;
     if (usb) {
-      const char variant = static_cast<char>('A' + args.Variant());
+      const std::string variant = zlink::VariantLetter(args.Variant());
       if (json) {
         cli::EmitEvent("image_start", cli::Json{{"image", path},
                                                 {"link", "usb"},
                                                 {"flash", FlashName(header.flashMemory)},
-                                                {"variant", std::string(1, variant)}});
+                                                {"variant", variant}});
       } else {
-        std::printf("%s: USB, %s, variant %c\n", path.c_str(), FlashName(header.flashMemory), variant);
+        std::printf("%s: USB, %s, variant %s\n", path.c_str(), FlashName(header.flashMemory),
+                    variant.c_str());
         std::fflush(stdout);
       }
       if (!keysInstalled) {
