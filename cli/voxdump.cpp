@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,25 +19,20 @@ namespace {
 
 using DecoderFn = int (*)(int, const char* const*, int*, void*, void*, void*);
 
-// The enum names of the C header beside the image, or none.
+// The enum names of the C header beside the image, or none, as parts of
+// file names.
 std::vector<std::string> HeaderNames(const std::string& imagePath) {
-  std::vector<std::string> names;
   std::ifstream in(voice::HeaderFilePathOf(imagePath), std::ios::binary);
-  if (!in) return names;
-  std::string line;
-  if (!std::getline(in, line) || line.rfind("enum {", 0) != 0) return names;
-  while (std::getline(in, line)) {
-    if (line.rfind("};", 0) == 0) break;
-    std::string name;
-    for (char c : line) {
-      if (c == '\t' || c == '\r' || c == ',') continue;
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names = voice::HeaderEnumNames(text);
+  for (std::string& name : names)
+    for (char& c : name) {
       // Only what is safe in a file name.
       const bool safe =
           (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
-      name += safe ? c : '_';
+      if (!safe) c = '_';
     }
-    names.push_back(name);
-  }
   return names;
 }
 

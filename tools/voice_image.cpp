@@ -117,4 +117,23 @@ bool DescribeVoiceImage(const std::string& path, std::vector<std::string>* lines
   return true;
 }
 
+std::vector<std::string> HeaderEnumNames(const std::string& headerText) {
+  std::vector<std::string> names;
+  if (headerText.rfind("enum {", 0) != 0) return names;
+  std::size_t pos = headerText.find('\n');
+  while (pos != std::string::npos) {
+    const std::size_t lineStart = pos + 1;
+    if (lineStart == headerText.size()) break;
+    pos = headerText.find('\n', lineStart);
+    const std::string line =
+        headerText.substr(lineStart, pos == std::string::npos ? std::string::npos : pos - lineStart);
+    if (line.rfind("};", 0) == 0) break;
+    std::string name;
+    for (char c : line)
+      if (c != '\t' && c != '\r' && c != ',') name += c;
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace voice

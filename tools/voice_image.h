@@ -47,6 +47,11 @@ bool ParseVoiceImage(const std::uint8_t* data, std::size_t size, std::int64_t im
 // the file cannot be read or is not a voice image.
 bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* error);
 
+// The names of a voice C header's enum, in order, as the voice run writes
+// them (a tab before, a comma and CR LF after); none when the text does not
+// start with the enum.
+std::vector<std::string> HeaderEnumNames(const std::string& headerText);
+
 // For zentro-tool info: when the file is a voice image, the line
 // "-> voice files: n" and, when its table carries them, one line
 // "-> voice file k: R Hz, B bits" a file, and true.

@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "tools/voice_data.h"
+#include "tools/voice_image.h"
 #include "tools/wave_files.h"
 
 using testsupport::Bytes;
@@ -123,6 +124,9 @@ TEST_F(VoiceRunTest, WorkedExampleSerialUsb) {
             "\t/*  0*/ 0x01, 0x00, 0x0e, 0x00, 0x03, 0xe7,\r\n"
             "\t/*  1*/ 0x01, 0x03, 0xf6, 0x00, 0x02, 0x57\r\n"
             "};\r\n");
+  // What voxdump reads back from it.
+  EXPECT_EQ(voice::HeaderEnumNames(testsupport::ReadText(dir_ / "VOXA_DATA.h")),
+            (std::vector<std::string>{"HELLO", "BYE"}));
   // The encoded files were deleted once copied; no temporary file is left.
   EXPECT_EQ(testsupport::ListTree(dir_.path()),
             (std::vector<std::string>{"VOXA_DATA.HDR", "VOXA_DATA.h", "bye.wav", "hello.wav"}));
