@@ -4,5 +4,5 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 zentro_add_bench(voice_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/voice_bench.cpp
-  LIBS PkgConfig::BENCH_SNDFILE ${CMAKE_DL_LIBS})
+  LIBS PkgConfig::BENCH_SNDFILE zentro_test_support ${CMAKE_DL_LIBS})
 add_dependencies(voice_bench Voxa100)

@@ -13,18 +13,14 @@
 // espeak-ng and sox must be installed (scripts/deps.sh installs them).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 #include "tests/tools/sound_compare.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,21 +42,9 @@ const char* const kPrompts[] = {
     "GPS signal found. Drive safely.",
 };
 
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (e != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs a program found in PATH to its end (bounded); true when it exits 0.
+bool Run(const std::string& name, const std::vector<std::string>& args) {
+  return testsupport::RunProgram(testsupport::FindProgram(name), args).status == 0;
 }
 
 // The speech files and the library, made once.
@@ -83,17 +67,17 @@ struct Fixture {
     for (const char* text : kPrompts) {
       const bool mandarin = static_cast<unsigned char>(text[0]) >= 0x80;
       const std::string out = dir / ("p" + std::to_string(k++) + ".wav");
-      if (!Run({"espeak-ng", "-v", mandarin ? "cmn" : "en", "-w", out, text})) {
+      if (!Run("espeak-ng", {"-v", mandarin ? "cmn" : "en", "-w", out, text})) {
         error = "espeak-ng failed (is it installed?)";
         return;
       }
       parts.push_back(out);
     }
     for (int rate : {8000, 16000}) {
-      std::vector<std::string> args = {"sox", "-D"};  // no dither: the same speech each run
+      std::vector<std::string> args = {"-D"};  // no dither: the same speech each run
       args.insert(args.end(), parts.begin(), parts.end());
       args.insert(args.end(), {"-r", std::to_string(rate), "-b", "16", "-c", "1", Speech(rate)});
-      if (!Run(args)) {
+      if (!Run("sox", args)) {
         error = "sox failed (is it installed?)";
         return;
       }
@@ -159,8 +143,8 @@ void BM_Quality(benchmark::State& state) {
       (bits == 4 ? snr4 : snr3) = SnrDb(x, ReadWave(dec));
     }
     const std::string ima = f.dir / "ima.wav", imaDec = f.dir / "ima16.wav";
-    if (!Run({"sox", "-D", in, "-e", "ima-adpcm", ima}) ||
-        !Run({"sox", "-D", ima, "-e", "signed-integer", "-b", "16", imaDec})) {
+    if (!Run("sox", {"-D", in, "-e", "ima-adpcm", ima}) ||
+        !Run("sox", {"-D", ima, "-e", "signed-integer", "-b", "16", imaDec})) {
       state.SkipWithError("sox IMA ADPCM failed");
       return;
     }

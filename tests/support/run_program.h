@@ -36,6 +36,10 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 // and reaped, and the answer is false.
 bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 
+// The path of an executable `name` in one of PATH's folders, or "" when
+// there is none.
+std::string FindProgram(const std::string& name);
+
 #ifdef ZENTRO_PROGRAM_DIR
 // zentro-tool of the build's program folder.
 inline ProgramRun RunZentroTool(const std::vector<std::string>& args,

@@ -4,11 +4,9 @@
 #include "tools/header_gen.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -393,25 +391,13 @@ TEST_F(HeaderGenTest, LongPathsWork) {
 
 // ------------------------------------------------------------ cross-checks
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
 // Random binaries turned into Intel HEX by objcopy: -I gives back each one,
 // padded to 1024, as the payload; -C cuts what srec_cat puts at 0x1000 and
 // beyond. Above 64 KiB objcopy writes segment address records: the
 // converted binary still matches, and the 0x10000 check stops the image.
 TEST_F(HeaderGenTest, AgreesWithObjcopyAndSrecCat) {
-  const std::string objcopy = FindProgram("objcopy"), srecCat = FindProgram("srec_cat");
+  const std::string objcopy = testsupport::FindProgram("objcopy"),
+                    srecCat = testsupport::FindProgram("srec_cat");
   ASSERT_FALSE(objcopy.empty()) << "objcopy (binutils) is needed";
   ASSERT_FALSE(srecCat.empty()) << "srec_cat (srecord) is needed";
   std::vector<std::size_t> sizes = {1, 1023, 1024, 0xFFF, 0x1000, 0x1001, 0xFFFF, 0x10000, 100000};
