@@ -260,8 +260,7 @@ TEST_F(UpdateGuiTest, WithoutKeysTheWindowOpensAndTheUpdateSaysSo) {
     boxes_.Clear();
     testsupport::TempDir folder{"zentro-keys"};
     if (!c.content.empty()) {
-      ASSERT_TRUE(
-          testsupport::WriteBytes(folder / "variants.ini", Bytes(c.content.begin(), c.content.end())));
+      ASSERT_TRUE(testsupport::WriteText(folder / "variants.ini", c.content));
     }
     platform::SetProgramFolder(folder.path() + "/");
     zlink::UninstallVariantKeys();

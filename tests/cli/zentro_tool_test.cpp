@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <random>
 
 #include "support/files.h"
 #include "support/run_program.h"
+#include "support/variant_keys.h"
 #include "update/download_image.h"
 
 namespace {
@@ -34,17 +34,10 @@ class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    std::mt19937 gen(7);
-    std::string text = "[identities]\n";
-    for (int k = 0; k < 8; ++k) {
-      std::string id;
-      for (int i = 0; i < 15; ++i) id += static_cast<char>(0x21 + gen() % 94);
-      ids_.push_back(id);
-      text += std::to_string(k + 1) + "=" + id + "\n";
-    }
-    text += "[handshake]\ntable=" + std::string(512, 'a') + "\n";
+    const testsupport::RandomVariantKeys keys(7);
+    ids_ = keys.ids;
     keys_ = dir_ / "keys.ini";
-    ASSERT_TRUE(testsupport::WriteBytes(keys_, Bytes(text.begin(), text.end())));
+    ASSERT_TRUE(testsupport::WriteText(keys_, keys.Text()));
   }
   // A download image with the given header and payload.
   std::string Image(const std::string& name, const update::DownloadHeader& h, std::size_t payload) {

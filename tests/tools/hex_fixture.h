@@ -66,7 +66,7 @@ inline std::string Text(const std::vector<std::string>& lines, const char* end =
 }
 
 inline std::string WriteText(const std::string& path, const std::string& text) {
-  testsupport::WriteBytes(path, Bytes(text.begin(), text.end()));
+  testsupport::WriteText(path, text);
   return path;
 }
 
