@@ -49,8 +49,7 @@ struct QtSource {
 // The reason for a format Qt reads but we do not take, or for no format.
 std::string RefusedFormat(const QByteArray& format) {
   if (format.isEmpty()) return "it is not a picture (a BMP or PNG file)";
-  return "its format, " + format.toUpper().toStdString() +
-         ", is not taken (its reader does not refuse a file that is cut short): use a BMP or PNG picture";
+  return "its format, " + format.toUpper().toStdString() + ", is not taken: use a BMP or PNG picture";
 }
 
 // The picture's size from the first bytes of its file; false when it

@@ -2,8 +2,9 @@
 // (tools/bitmap_decoder.h); PNG and the portable any-map pictures (PBM, PGM,
 // PPM) go through Qt's image reader (QtGui only: no display is needed),
 // whose decoders refuse such files when they are cut short. Other formats
-// Qt may read (JPEG, GIF, XBM, ICO, ...) are refused: their readers fill in
-// what a cut file lacks. Width and height come from the decoded picture.
+// Qt may read are refused: the JPEG and XBM readers fill in what a cut file
+// lacks, and the others (GIF, XPM, ICO, ...) are not known to refuse it.
+// Width and height come from the decoded picture.
 //
 // The file is read once, whole, and decoded from those bytes, so a file that
 // changes meanwhile is decoded as it was read or refused.
