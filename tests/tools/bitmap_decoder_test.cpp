@@ -151,7 +151,7 @@ const Kind kKinds[] = {
     {"16 bits", {16, false, false, 40}},      {"16 bits V5", {16, false, false, 124}},
     {"24 bits", {24, false, false, 40}},      {"24 bits top-down", {24, false, true, 40}},
     {"24 bits core", {24, false, false, 12}}, {"32 bits", {32, false, false, 40}},
-    {"32 bits V4", {32, false, false, 108}},
+    {"32 bits V4", {32, false, false, 108}},  {"4 bits top-down", {4, false, true, 40}},
 };
 
 std::vector<std::uint32_t> KindPixels(const Kind& k) {
@@ -282,6 +282,32 @@ TEST(BitmapDecoder, HostileHeadersAndDataAreRefusedWithTheirReason) {
     p = Picture{};
     EXPECT_FALSE(DecodeBitmap(c.file.data(), c.file.size(), &p, &again));
     EXPECT_EQ(error, again);
+  }
+}
+
+TEST(BitmapDecoder, EveryInformationHeaderSizeIsTaken) {
+  // The 24-bit picture with its header grown to each size (BI_RGB), and the
+  // 16-bit one with its masks inside the 52- and 56-byte headers.
+  const std::vector<std::uint32_t> pixels = Stripes(5, 3);
+  const Bytes b24 = MakeBitmap(5, 3, pixels);
+  BitmapOptions o16;
+  o16.bitsPerPixel = 16;
+  const Bytes b16 = MakeBitmap(5, 3, pixels, o16);  // 40-byte header, then the masks
+  for (std::uint32_t size : {40u, 52u, 56u, 64u, 108u, 124u}) {
+    for (const Bytes* base : {&b24, &b16}) {
+      if (base == &b16 && size != 52 && size != 56) continue;
+      SCOPED_TRACE(std::to_string(size) + (base == &b16 ? " bytes, bit fields" : " bytes"));
+      const std::size_t after = base == &b16 ? 66 : 54;  // the masks end inside the grown header
+      Bytes f(base->begin(), base->begin() + static_cast<long>(after));
+      f.resize(kInfo + size, 0);
+      f.insert(f.end(), base->begin() + static_cast<long>(after), base->end());
+      Put32(f, kInfo, size);
+      Put32(f, kOffBits, static_cast<std::uint32_t>(kInfo + size));
+      Picture p;
+      std::string error;
+      ASSERT_TRUE(DecodeBitmap(f.data(), f.size(), &p, &error)) << error;
+      EXPECT_EQ(p.pixels, pixels);
+    }
   }
 }
 
