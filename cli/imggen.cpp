@@ -95,8 +95,8 @@ ZENTRO_COMMAND(cli::Command{
              "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
              "(default Image.hdr) with a position table and the run files, and the C header\n"
              "beside it (Image.h) with the picture names, paths and device addresses.\n"
-             "Pictures may be at most 255 x 255 pixels; any bitmap (and any other picture\n"
-             "Qt reads) is taken.\n",
+             "Pictures may be at most 255 x 255 pixels: bitmaps (BMP) of every kind, PNG\n"
+             "and PBM/PGM/PPM pictures. A file cut short or inconsistent is refused.\n",
     .options = {{"--address", "HEX", "start address in hexadecimal (default 0)"},
                 {"--flash", "serial|nand", "serial (byte addresses, default) or nand (512-byte pages)"},
                 {"--port", "usb|uart", "usb (default) or uart"},

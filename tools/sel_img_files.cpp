@@ -102,7 +102,7 @@ const DialogTemplate& CSelImgFiles::TemplateOf() {
       8,
       kDlgSysMenu,
       {
-          {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 80, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, "Source Image Files:", 7, 7, 120, 8, true, 0, nullptr},
           {IDC_IMG_LIST, CtlKind::ListView, "", 7, 18, 340, 180, true, kCtlGroup, nullptr},
           {IDC_IMG_ADD_FILES, CtlKind::PushButton, "AddFiles", 7, 203, 60, 14, true, kCtlGroup,
            ON_CTL(&D::OnAddFiles)},

@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
+#include "tools/wave_info.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
 
@@ -300,6 +301,16 @@ bool Run::Encode() {
     Message(kTextNoEncoder);
     return false;
   }
+  // Every wave file must hold all the samples its data chunk claims, before
+  // the first is encoded: the encoder would take a cut file's samples as all
+  // there are. Other faults of a file are the encoder's to judge.
+  std::vector<WaveData> waves(static_cast<std::size_t>(n_));
+  for (int k = 0; k < n_; ++k) {
+    int sys = 0;
+    const WaveError e = CheckWaveData(in_.wavePaths[k], &waves[k], &sys);
+    if (e == WaveError::kCutShort || e == WaveError::kChanged)
+      return Refuse(WaveErrorText(in_.wavePaths[k], e, sys, &waves[k]));
+  }
   for (int k = 0; k < n_; ++k) {
     const std::string bits = "-" + in_.nbits[k];
     const char* argv[4] = {"Encode", bits.c_str(), in_.wavePaths[k].c_str(), encoded_[k].c_str()};
@@ -309,6 +320,11 @@ bool Run::Encode() {
       Message(kTextInternalError + std::to_string(r));
       return false;
     }
+    // The file the encoder read is the one checked, unchanged.
+    WaveData after;
+    CheckWaveData(in_.wavePaths[k], &after);
+    if (!after.SameFileAs(waves[k]))
+      return Refuse(in_.wavePaths[k] + "\nThe wave file changed while it was encoded.");
     Status(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n_ * 80));
   }
   return true;

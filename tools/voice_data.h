@@ -5,6 +5,9 @@
 //
 // RunVoiceData is the engine: it reads only its inputs and reports through
 // a VoiceRunReporter (status codes of WM_VOICE_STATUS and message texts).
+// Before the first file is encoded, every wave file's data chunk must fit
+// in the file (the encoder would take a cut file's samples as all there
+// are); a wave file that changes while the encoder reads it stops the run.
 // VoiceDataThread is the thread procedure of the voice tool's OK button: it
 // runs the engine on the process-wide inputs that the dialog fills, posts
 // WM_VOICE_STATUS to g_hVoiceDlg and shows messages in message boxes.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,6 +68,13 @@ TEST_F(SelImgFilesTest, TemplateAndStartState) {
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Select Image Files");
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 546, 282).size());
+  // The list's label names pictures, and its text fits.
+  QLabel* label = nullptr;
+  for (QLabel* l : dlg.findChildren<QLabel*>())
+    if (l->text().contains("Files:")) label = l;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), "Source Image Files:");
+  EXPECT_LE(label->sizeHint().width(), label->width());
   auto* list = qobject_cast<QTreeWidget*>(W(dlg, IDC_IMG_LIST));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(dlg.m_listFiles.GetColumnCount(), 3);

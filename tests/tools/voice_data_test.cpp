@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/message_loop.h"
 #include "platform/program_folder.h"
@@ -271,6 +273,16 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
       {"header and data file of one name",
        [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "VOICE.h"; },
        "The output file name \"VOICE.h\" cannot be used", refusedBeforeOk, false},
+      {"wave file cut short",
+       [](voice::VoiceRunInput& in, VoiceRunTest& t) {
+         Bytes cut = voicetest::WaveBytes({.rate = 8000, .frames = 8000});
+         cut[40] = 0x00, cut[41] = 0xE8, cut[42] = 0x6E, cut[43] = 0x03;  // an hour: 57600000 bytes
+         in.wavePaths[1] = testsupport::WriteFileIn(t.dir_.path(), "cut.wav", cut);
+       },
+       "/cut.wav\nThe file is cut short: its data chunk claims 57600000 bytes of samples, but the file holds "
+       "only 16000.",
+       {{kVoiceEnableOk, 0}, {kVoiceEnableOk, 1}},
+       false},
       {"empty encoded file",
        [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("silent.wav", "LEN 0"); },
        "/silent.wav\nThe encoded file is empty: the wave file has no samples.", encodedThenRefused, true},
@@ -380,6 +392,23 @@ class StatusWindow : public platform::MessageWindow {
   }
   Statuses got;
 };
+
+// A wave file written to while the encoder reads it: the run stops at that
+// file, whatever the encoder made of it.
+TEST_F(VoiceRunTest, AWaveFileChangedDuringItsEncodingStopsTheRun) {
+  voice::VoiceRunInput in = TwoFiles(0);
+  in.wavePaths[0] = Wave("slow.wav", "SLEEP 400 LEN 100");
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testsupport::WriteText(in.wavePaths[0], "SLEEP 400 LEN 100 and more");
+  });
+  EXPECT_FALSE(Run(in));
+  writer.join();
+  EXPECT_EQ(rec_.messages,
+            std::vector<std::string>{in.wavePaths[0] + "\nThe wave file changed while it was encoded."});
+  EXPECT_EQ(rec_.statuses, (Statuses{{kVoiceEnableOk, 0}, {kVoiceEnableOk, 1}}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
+}
 
 TEST_F(VoiceRunTest, ThreadPostsToTheDialogAndRunsOneAtATime) {
   platform::PlainMessageLoop loop;
