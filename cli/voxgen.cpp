@@ -112,7 +112,7 @@ int RunVoxgen(const cli::Args& args) {
     if (ok && !::isatty(STDOUT_FILENO)) std::printf("progress: %d%%\n", reporter.progress());
   }
   if (!ok) return 1;
-  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName)).c_str());
+  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName, result.dataPath)).c_str());
   std::printf("data file: %s\nC header:  %s\n", result.dataPath.c_str(), result.headerPath.c_str());
   return 0;
 }
