@@ -143,6 +143,11 @@ std::vector<Derived> DerivedCases() {
          return std::vector<std::string>{"voxgen", "--keep-enc", Wave(d, "a.wav")};
        },
        "a.enc", 1, true},
+      {"voxgen's cleaned encoded file",
+       [](const TempDir& d) {
+         return std::vector<std::string>{"voxgen", Wave(d, "a.wav")};
+       },
+       "a.enc", 1, false},
       {"imgdump's picture",
        [=](const TempDir& d) {
          return std::vector<std::string>{"imgdump", pictureImage(d), d / "out"};
