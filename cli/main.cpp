@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "link/variants.h"
 #include "platform/win.h"
+#include "update/signal_cleanup.h"
 
 namespace cli {
 
@@ -212,6 +213,9 @@ static void PrintHelp() {
 
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
+  // Ctrl-C, SIGTERM and SIGHUP remove the partly written files of any
+  // command first.
+  update::RemoveOnEndingSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -50,8 +50,8 @@ ZENTRO_COMMAND(cli::Command{
              "DIR, decoded with the reference identity of the device variant (default D),\n"
              "exactly as the update run does, and lists the files written. Member files\n"
              "hold their size rounded up to 16 bytes, as the device tools expect.\n"
-             "Each member is created new: a name that already exists in DIR is refused,\n"
-             "or with --force removed first (never written through).\n",
+             "Each member appears only whole: a name that already exists in DIR is\n"
+             "refused, or with --force replaced (never written through).\n",
     .options = {{"--force", "", "remove a file of a member's name in DIR first"}},
     .positionals = {2, 2, "expected PACKAGE DIR"},
     .epilogue = "Exit status 0 when all three members were written.\n",

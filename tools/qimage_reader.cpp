@@ -13,12 +13,12 @@
 
 #include "platform/input_file.h"
 #include "tools/bitmap_decoder.h"
+#include "update/atomic_file.h"
 
 namespace imgtool {
 
 namespace {
 
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 // Enough of a file for the headers of every format taken.
@@ -182,12 +182,24 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
         "cannot hold " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
     return false;
   }
-  QImageWriter writer(ToQ(path), "png");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(image)) {
     *error = "cannot write " + path + ": " + FromQ(writer.errorString());
     return false;
   }
-  return true;
+  // As every output: only a regular file is replaced, and the file appears
+  // only whole.
+  update::AtomicFile file;
+  if (!file.Open(path, error)) return false;
+  const auto size = static_cast<std::size_t>(bytes.size());
+  if (std::fwrite(bytes.constData(), 1, size, file.stream()) != size) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return file.Commit(error, false);
 }
 
 }  // namespace imgtool

@@ -40,7 +40,8 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture,
 // its size.
 QImage ToQImage(const Picture& picture);
 
-// Writes a picture as a PNG file; false with *error.
+// Writes a picture as a PNG file, as every output is written (only a
+// regular file is replaced, see update/atomic_file.h); false with *error.
 bool WritePng(const std::string& path, const Picture& picture, std::string* error);
 
 }  // namespace imgtool

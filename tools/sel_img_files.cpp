@@ -82,6 +82,11 @@ class CSelImgFiles::Reporter : public imgtool::ConvertReporter {
     dlg_->RunOnUi([&] { dlg_->m_preview.FillRect(width, height, background_); });
   }
   void Finished() override { dlg_->m_btnOK.EnableWindow(TRUE); }
+  void Reset() override {
+    if (Cancelled()) return;
+    dlg_->m_progress.SetPos(0);
+    dlg_->RunOnUi([&] { dlg_->m_preview.Clear(); });
+  }
   bool Cancelled() const override { return dlg_->stopping_.load(); }
 
  private:

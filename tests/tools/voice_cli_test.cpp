@@ -48,7 +48,8 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   auto r = RunZentroTool({"voxgen", "--address", "20000", "--save-rate-bits", a, b + ":3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "progress: 100%\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n"))
+  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\" \"" +
+                                  dir_ / "VOXA_DATA.HDR" + "\"\n"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "data file: " + dir_ / "VOXA_DATA.HDR")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
