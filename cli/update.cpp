@@ -181,8 +181,9 @@ const char* StepName(int i) {
   return names[i];
 }
 
-const char* ResultText(app::StepResult r) {
+std::string ResultText(app::StepResult r, const std::string& refusal) {
   switch (r) {
+    case app::StepResult::kCutShort: return "failed (" + refusal + ")";
     case app::StepResult::kNotRun: return "not run";
     case app::StepResult::kPassed: return "passed";
     case app::StepResult::kMissing: return "failed (image missing)";
@@ -206,6 +207,7 @@ std::string StepReason(app::StepResult r, const std::string& detail, app::RunOut
     case app::StepResult::kMissing: return "image missing";
     case app::StepResult::kShort: return "image too short";
     case app::StepResult::kBadMarker: return "no '$' marker: package of another variant?";
+    case app::StepResult::kCutShort:
     case app::StepResult::kFailed:
       return detail.empty() ? std::string("download did not go through") : detail;
     case app::StepResult::kInterrupted: return "link lost before the image was sent";
@@ -339,7 +341,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", StepReason(r, detail_[i], report.outcome)}});
+                                 {"reason", StepReason(r, Detail(report, i), report.outcome)}});
     }
     return images;
   }
@@ -375,7 +377,7 @@ class CliUpdateHost : public app::StationHost {
       if (r == app::StepResult::kPassed) {
         images += " passed";
       } else {
-        images += " failed (" + StepReason(r, detail_[i], device.run.outcome) + ")";
+        images += " failed (" + StepReason(r, Detail(device.run, i), device.run.outcome) + ")";
       }
     }
     std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
@@ -442,6 +444,12 @@ class CliUpdateHost : public app::StationHost {
     }
     if (!ok) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
     return ok;
+  }
+
+  // What the download of step i said when it failed, or why the run refused
+  // its image.
+  std::string Detail(const app::RunReport& report, int i) const {
+    return detail_[i].empty() ? report.refusals[i] : detail_[i];
   }
 
   // What the download of each step said when it failed.
@@ -567,7 +575,8 @@ int RunUpdate(const cli::Args& args) {
   }
   if (listed) {
     for (int i = 0; i < app::kImageStepCount; ++i) {
-      if (report.selected[i]) std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i]));
+      if (report.selected[i])
+        std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i], report.refusals[i]).c_str());
     }
   }
   std::printf("update %s\n", passed ? "passed" : "failed");

@@ -317,6 +317,40 @@ TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   EXPECT_EQ(Out().find("device 1:"), std::string::npos) << Out();
 }
 
+// A package holding a cut map: on each device the map is refused with both
+// sizes and never sent; the device fails, the other images reach it.
+TEST_F(StationTest, CutMapFailsEachDeviceWithoutReachingIt) {
+  AddDevice({"--variant", "D"});
+  MakePackage();
+  images_[1].resize(1024 + 4048);
+  auto key = runtest::PackageKey(3);
+  ASSERT_TRUE(testsupport::WriteBytes(
+      work_ / "qdpk.dll",
+      runtest::MakePackage(
+          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
+          key.data())));
+  StartStation({"--voice", "--map", "--software", "--watch", "--count", "1", "--json"});
+  ASSERT_TRUE(WaitForEvent("waiting", 1));
+  Plug(0);
+  const int status = Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << Out() << Err();
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+  const auto results = jsoncheck::Named(events, "device_result");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["result"], "failed");
+  const Json& images = results[0]["images"];
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0]["result"], "passed");
+  EXPECT_EQ(images[1]["result"], "failed");
+  EXPECT_EQ(images[1]["reason"],
+            "image cut short: its header declares 5056 payload bytes, the file holds 4048");
+  EXPECT_EQ(images[2]["result"], "passed");
+  EXPECT_EQ(Device(0).EventsNamed("handshake").size(), 2u);
+  EXPECT_FALSE(Device(0).HasStoredFile("usb-0003.payload"));
+}
+
 // Stations that end before any device passed, and bad uses of --count.
 TEST_F(StationTest, EndsWithoutADeviceFailAndCountNeedsWatch) {
   AddDevice({"--variant", "D"});
