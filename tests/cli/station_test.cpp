@@ -268,9 +268,9 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
-// Ctrl-C or SIGTERM during an image: the image is sent to its end, then the
-// station stops before the next one, counts the device as failed and
-// removes its folder. A second one ends the program at once (the folder
+// Ctrl-C, SIGTERM or SIGHUP during an image: the image is sent to its end,
+// then the station stops before the next one, counts the device as failed
+// and removes its folder. A second one ends the program at once (the folder
 // still goes).
 TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   sim::SimProcess device(ZENTRO_PROGRAM_DIR);
@@ -282,7 +282,7 @@ TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   padded.resize((padded.size() + 1023) / 1024 * 1024, 0);
   const std::string port = "COM" + std::to_string(device.ComPortNumber());
 
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const size_t from = device.ReadEvents().size();
     StartStation({"--voice", "--software", "--watch", "--port", port}, &device);
@@ -349,6 +349,42 @@ TEST_F(StationTest, CutMapFailsEachDeviceWithoutReachingIt) {
   EXPECT_EQ(images[2]["result"], "passed");
   EXPECT_EQ(Device(0).EventsNamed("handshake").size(), 2u);
   EXPECT_FALSE(Device(0).HasStoredFile("usb-0003.payload"));
+}
+
+// The signals at the earliest moment the station catches them (its
+// handlers seen in /proc): each is a stop request all the same, and the
+// station ends with its tally and result line, leaving no folder.
+TEST_F(StationTest, StopAtTheStartStillEndsWithTallyAndResult) {
+  MakePackage();
+  const auto caught = [&](int sig) {
+    const std::string status = testsupport::ReadText("/proc/" + std::to_string(pid_) + "/status");
+    const size_t at = status.find("SigCgt:\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+    return (mask >> (sig - 1) & 1) != 0;
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    StartStation({"--software", "--watch", "--json"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!caught(sig) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(::kill(pid_, sig), 0);
+    const int status = Finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status << Out() << Err();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<Json> events;
+    ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+    const auto stops = jsoncheck::Named(events, "stop_requested");
+    ASSERT_EQ(stops.size(), 1u) << Out();
+    EXPECT_EQ(stops[0]["signal"], std::string("SIG") + sigabbrev_np(sig));
+    const auto tally = jsoncheck::Named(events, "tally");
+    ASSERT_EQ(tally.size(), 1u) << Out();
+    EXPECT_EQ(tally[0]["devices"], 0);
+    EXPECT_EQ(tally[0]["stopped"], true);
+    EXPECT_EQ(events.back()["event"], "result");
+    EXPECT_EQ(events.back()["result"], "failed");
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  }
 }
 
 // Stations that end before any device passed, and bad uses of --count.
