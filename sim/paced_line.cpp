@@ -65,11 +65,6 @@ bool PacedLine::Open(const std::string& linkPath, std::string* error) {
       *error = linkPath + " exists and is not a symbolic link";
       return false;
     }
-    const fs::path folder = fs::path(linkPath).parent_path();
-    if (!MakeFolder(folder.empty() ? "." : folder.string())) {
-      *error = "cannot create the folder of " + linkPath;
-      return false;
-    }
     // Replace an old link atomically.
     const std::string tmp = linkPath + ".tmp" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
