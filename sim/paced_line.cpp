@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sim/unix_socket.h"
-
 namespace sim {
 
 namespace fs = std::filesystem;
