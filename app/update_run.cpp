@@ -29,6 +29,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "语音文件更新成功!\r\n",
         "语音文件更新失败，！\r\n",
         "语音文件错误!\r\n",
+        "语音文件不完整，请重新下载。\r\n",
+        "语音文件不完整",
     },
     {
         "edogmap.hdr",
@@ -44,6 +46,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "数据库文件更新成功!\r\n",
         "数据库错误更新失败，！\r\n",
         "数据库文件错误!\r\n",
+        "数据库文件不完整，请重新下载。\r\n",
+        "数据库文件不完整",
     },
     {
         "edogsoftware.hdr",
@@ -59,6 +63,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "软件更新成功!\r\n",
         "电子狗软件更新失败，！\r\n",
         "电子狗软件错误!\r\n",
+        "软件不完整，请重新下载。\r\n",
+        "软件不完整",
     },
 };
 
@@ -95,7 +101,8 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   // The first 15 bytes of the image: the download header.
   std::uint8_t headerBytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t got = 0;
-  const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got);
+  std::uint64_t fileLength = 0;
+  const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got, nullptr, &fileLength);
   if (read == update::HeaderRead::kOpenFailed || read == update::HeaderRead::kNotRegular) {
     *summary += t.openFailSummary;
     result = StepResult::kMissing;
@@ -118,6 +125,18 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   }
 
   for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(line);
+
+  // Only a whole image goes to the device: the downloads send what the
+  // file holds, and a device given less than the header announced keeps
+  // part of an image.
+  if (!update::HoldsWholeImage(header, fileLength)) {
+    host.Note(t.cutShortNote);
+    *summary += CutShortSummary(step, update::DeclaredPayload(header), fileLength);
+    report->refusals[static_cast<int>(step)] = update::CutShortText(header, fileLength);
+    result = StepResult::kCutShort;
+    host.Reset();
+    return StepEnd::kNext;
+  }
 
   if (header.port != 0) {
     // USB download.
@@ -172,6 +191,17 @@ const char* const kTextTempFolderFailed = "无法创建或写入临时文件夹�
 const char* const kPackageName = "qdpk.dll";
 
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
+
+std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength) {
+  std::string sizes = "文件头声明 " + std::to_string(declaredPayload) + " 字节数据，文件只有 ";
+  if (fileLength < static_cast<std::uint64_t>(update::HEADER_BLOCK_SIZE)) {
+    sizes += std::to_string(fileLength) + " 字节，不足 " + std::to_string(update::HEADER_BLOCK_SIZE) +
+             " 字节的文件头";
+  } else {
+    sizes += std::to_string(fileLength - update::HEADER_BLOCK_SIZE) + " 字节数据";
+  }
+  return std::string(StepTexts(step).cutShortSummary) + "（" + sizes + "），更新失败!\r\n";
+}
 
 int SelectedNow(UpdateRunHost& host, ImageStep step) {
   switch (step) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/win.h"
@@ -36,8 +37,16 @@ struct ImageStepTexts {
   const char* passedSummary;
   const char* failedNote;
   const char* failedSummary;
+  // An image whose file ends before the payload its header declares is
+  // not sent: this note, and the summary line cutShortSummary, then the
+  // two sizes in brackets, then "，更新失败!\r\n" (CutShortSummary).
+  const char* cutShortNote;
+  const char* cutShortSummary;
 };
 const ImageStepTexts& StepTexts(ImageStep step);
+// The summary line of a step whose image is cut short, e.g.
+// "语音文件不完整（文件头声明 65536 字节数据，文件只有 40000 字节数据），更新失败!\r\n".
+std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength);
 
 // Texts of the run outside the image steps.
 extern const char* const kTextUsbNotConnected;  // box: no device at the start
@@ -127,6 +136,7 @@ enum class StepResult {
   kMissing,      // image could not be opened
   kShort,        // fewer than 15 bytes
   kBadMarker,    // first byte not '$'
+  kCutShort,     // the file ends before the payload its header declares: not sent
   kFailed,       // the download did not go through
   kInterrupted,  // the run ended early at this step
 };
@@ -137,6 +147,9 @@ struct RunReport {
                                                 StepResult::kNotRun};
   std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
   std::string summary;  // the text of the summary box (kCompleted and the early ends)
+  // Why a step refused its image before sending it (kCutShort: both sizes,
+  // update::CutShortText); "" otherwise.
+  std::array<std::string, kImageStepCount> refusals;
   std::string tempFolder;
 
   // True only when the run completed and every image selected at its step

@@ -166,6 +166,28 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_FALSE(app::UpdateRunActive());
 }
 
+// A cut software image: the summary box says so with both sizes, the
+// download status dialog never opens, the device gets nothing.
+TEST_F(UpdateGuiTest, CutImageIsRefusedInTheSummary) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  images_[2].resize(1024 + 8192);
+  auto key = runtest::PackageKey(3);
+  ASSERT_TRUE(testsupport::WriteBytes(
+      work_ / "qdpk.dll",
+      runtest::MakePackage(
+          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
+          key.data())));
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  ClickUpdate(dlg);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "软件不完整（文件头声明 16384 字节数据，文件只有 8192 字节数据），更新失败!\r\n"});
+  EXPECT_TRUE(sim_.EventsNamed("usb_open").empty());
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+}
+
 // The device unplugged during the voice transfer: the download dialog says
 // how far the image got and closes, the presence poll sees the device gone
 // during the next wait, and the map step ends the run with the disconnect

@@ -349,6 +349,41 @@ TEST_F(UpdateRunTest, ShortImagesGetTheShortReadTexts) {
   EXPECT_FALSE(report.AllPassed());
 }
 
+// Images whose files end before the payload their headers declare are
+// listed and then refused, never handed to a download: a cut payload, the
+// header block alone, part of the header block (a serial line image).
+TEST_F(UpdateRunTest, CutImagesAreRefusedWithBothSizes) {
+  images_[0].resize(1024 + 2000);
+  images_[1].resize(1024);
+  images_[2] = runtest::MakeImage(0, 1, 0x8000, testsupport::RandomBytes(2048, 3));
+  images_[2].resize(512);
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  for (auto r : report.steps) EXPECT_EQ(r, StepResult::kCutShort);
+  EXPECT_FALSE(report.AllPassed());
+  EXPECT_EQ(
+      report.summary,
+      "语音文件不完整（文件头声明 3008 字节数据，文件只有 2000 字节数据），更新失败!\r\n"
+      "数据库文件不完整（文件头声明 5056 字节数据，文件只有 0 字节数据），更新失败!\r\n"
+      "软件不完整（文件头声明 2048 字节数据，文件只有 512 字节，不足 1024 字节的文件头），更新失败!\r\n");
+  EXPECT_EQ(report.refusals[0],
+            "image cut short: its header declares 3008 payload bytes, the file holds 2000");
+  EXPECT_EQ(report.refusals[1], "image cut short: its header declares 5056 payload bytes, the file holds 0");
+  EXPECT_EQ(
+      report.refusals[2],
+      "image cut short: its header declares 2048 payload bytes, the file holds only 512 bytes, not even its "
+      "1024-byte header block");
+  for (const char* note : {"note:语音文件不完整，请重新下载。\r\n", "note:数据库文件不完整，请重新下载。\r\n",
+                           "note:软件不完整，请重新下载。\r\n"})
+    EXPECT_EQ(host_.Count(note), 1) << note;
+  EXPECT_TRUE(host_.sent.empty());
+  EXPECT_EQ(host_.statusLines.size(), 15u);  // each header listed
+  EXPECT_EQ(host_.Count("reset"), 3);
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{report.summary});
+}
+
 // A missing "edogmap.hdr": the missing-file note and open-failure summary;
 // the software step still runs.
 TEST_F(UpdateRunTest, MissingMapImageEndsOnlyItsStep) {

@@ -163,7 +163,8 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
 TEST_F(ToolTest, InfoListsOrRejects) {
   const std::string nand = Image("nand.hdr", {'$', 1, 3, 0x80, 100, 2}, 100);
   const std::string uart = Image("uart.hdr", {'$', 0, 2, 0x1234, 1024, 1}, 1024);
-  const std::string odd = Image("odd.hdr", {'$', 1, 9, 16, 64, 1}, 0);
+  const std::string odd = Image("odd.hdr", {'$', 1, 9, 16, 64, 1}, 64);
+  const std::string cut = Image("cut.hdr", {'$', 1, 2, 16, 640, 10}, 600);
   const std::string shortFile = Make("short.hdr", Bytes(14, '$'));
   Bytes noMarkerBytes(2000, 0);
   noMarkerBytes[0] = '#';
@@ -188,6 +189,9 @@ TEST_F(ToolTest, InfoListsOrRejects) {
            Lines({"-> port: USB", "-> flash memory: unknown (9)", "-> start address: 0x00000010",
                   "-> file size: 64", "-> packet count: 1"})},
       {{shortFile}, 1, shortFile + ": rejected: short (fewer than 15 bytes)\n"},
+      {{cut},
+       1,
+       cut + ": rejected: image cut short: its header declares 640 payload bytes, the file holds 600\n"},
       {{noMarker, nand},
        1,
        noMarker + ": rejected: no '$' marker\n" + nand + ":\n" +
