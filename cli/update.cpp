@@ -221,6 +221,7 @@ const char* OutcomeName(app::RunOutcome o) {
     case app::RunOutcome::kNoKeys: return "no_keys";
     case app::RunOutcome::kTempFolderFailed: return "temp_folder_failed";
     case app::RunOutcome::kUnpackFailed: return "unpack_failed";
+    case app::RunOutcome::kSignatureRefused: return "signature_refused";
     case app::RunOutcome::kUsbDisconnected: return "usb_disconnected";
     case app::RunOutcome::kComDisconnected: return "com_disconnected";
     case app::RunOutcome::kStopped: return "stopped";
@@ -281,6 +282,11 @@ class CliUpdateHost : public app::StationHost {
   bool UsbPresent() override { return zlink::UsbDevicePresent(); }
   bool ComConnected() override { return comm && comm->m_bRunning; }
   std::string PackagePath() override { return package; }
+  void SignatureChecked(const update::SignatureReport& signature) override {
+    if (json) cli::EmitSignature(signature);
+    if (signature.state == update::SignatureState::kRefused)
+      cli::Fail("refused " + package + ": " + signature.reason);
+  }
 
   void Note(const std::string& text) override {
     const std::string plain = cli::PlainLineEnds(text);
