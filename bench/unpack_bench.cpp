@@ -8,11 +8,17 @@
 // opens it once, checks its signature and unpacks the checked bytes, as the
 // update run does with a package key installed; BM_VerifyAddsToUnpack
 // alternates that with the plain unpacking and reports the seconds the
-// check adds. Goal: added_seconds <= 0.5.
+// check adds. Goal: added_seconds <= 0.5. For reference, blake2b_seconds is
+// what the BLAKE2b-512 hash of the package alone takes here (libsodium, one
+// thread, reading the package from the page cache): the prehashed signature
+// needs it, and the check runs it beside the reading, so added_seconds
+// cannot be much below it.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <cstdio>
@@ -137,6 +143,21 @@ bool VerifiedUnpack(const Fixture& f) {
   return update::UnpackUpdatePackage(package.Descriptor(), f.package, kKey, f.out, &detail) == 1;
 }
 
+// The BLAKE2b-512 hash of the package, read in 1 MiB pieces.
+bool HashOnly(const Fixture& f) {
+  const int fd = ::open(f.package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || sodium_init() < 0) return false;
+  static std::vector<std::uint8_t> piece(1 << 20);
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  ssize_t n;
+  while ((n = ::read(fd, piece.data(), piece.size())) > 0) crypto_generichash_update(&state, piece.data(), n);
+  ::close(fd);
+  std::uint8_t digest[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, digest, sizeof digest);
+  return n == 0;
+}
+
 bool Copy(const Fixture& f) {
   std::FILE* in = std::fopen(f.package.c_str(), "rb");
   std::FILE* out = std::fopen(f.copy.c_str(), "wb");
@@ -207,7 +228,7 @@ void BM_Verified(benchmark::State& state) {
 void BM_VerifyAddsToUnpack(benchmark::State& state) {
   const Fixture& f = GetFixture();
   if (!f.signedOk) return state.SkipWithError("cannot sign the package with minisign");
-  double plainSeconds = 0, verifiedSeconds = 0;
+  double plainSeconds = 0, verifiedSeconds = 0, hashSeconds = 0;
   for (auto _ : state) {
     FreshOutputs(state, f);
     auto t = std::chrono::steady_clock::now();
@@ -217,18 +238,24 @@ void BM_VerifyAddsToUnpack(benchmark::State& state) {
     t = std::chrono::steady_clock::now();
     if (!VerifiedUnpack(f)) return state.SkipWithError("the checked unpacking failed");
     verifiedSeconds += Seconds(t);
+    state.PauseTiming();
+    t = std::chrono::steady_clock::now();
+    if (!HashOnly(f)) return state.SkipWithError("hashing failed");
+    hashSeconds += Seconds(t);
+    state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["unpack_seconds"] = plainSeconds / n;
   state.counters["verified_unpack_seconds"] = verifiedSeconds / n;
   state.counters["added_seconds"] = (verifiedSeconds - plainSeconds) / n;
+  state.counters["blake2b_seconds"] = hashSeconds / n;
 }
 
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackVsCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Verified)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyAddsToUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyAddsToUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -217,11 +217,13 @@ class PieceHash {
   std::thread thread_;
 };
 
-// Reads fd from its start to its end once into a new memory file, which is
-// then sealed so that nothing can change it any more. With digest, the
-// BLAKE2b-512 hash of the copy is taken as it grows. Returns the memory
-// file's descriptor, or -1 with *error.
-int SnapshotIntoMemory(int fd, std::uint8_t* digest, std::uint64_t* size, std::string* error) {
+// Reads fd from its start once, up to its end or `limit` bytes (its size
+// when it was opened: what is appended afterwards is not the package), into
+// a new memory file, which is then sealed so that nothing can change it any
+// more. With digest, the BLAKE2b-512 hash of the copy is taken as it grows.
+// Returns the memory file's descriptor, or -1 with *error.
+int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size,
+                       std::string* error) {
   const int copy = ::memfd_create("qdpk.dll", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (copy < 0) {
     *error = "cannot hold the package in memory: " + ErrnoText(errno);
@@ -240,9 +242,10 @@ int SnapshotIntoMemory(int fd, std::uint8_t* digest, std::uint64_t* size, std::s
     own.reset(new std::uint8_t[kReadPiece]);
   }
   *size = 0;
-  for (;;) {
+  while (*size < limit) {
     std::uint8_t* piece = hash ? hash->Next() : own.get();
-    const ssize_t n = ::read(fd, piece, kReadPiece);
+    const ssize_t n =
+        ::read(fd, piece, static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, limit - *size)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("cannot read the package: " + ErrnoText(errno));
     if (n == 0) break;
@@ -426,12 +429,13 @@ void Verify(const Signature& signature, const std::vector<const PublicKey*>& key
   }
 }
 
-// Checks the package open at fd (path names it) against its signature
-// file: reads the signature file, finds its key, then reads the package to
-// its end once into a sealed memory file and verifies the signature over
-// those bytes. Returns the memory file's descriptor when the signature was
-// verified, else -1; *report says which.
-int CheckAndCopy(int fd, const std::string& path, const PackageKeys& keys, SignatureReport* report) {
+// Checks the package open at fd (path names it; openedSize bytes long when
+// it was opened) against its signature file: reads the signature file, finds its
+// key, then reads the package once into a sealed memory file and verifies
+// the signature over those bytes. Returns the memory file's descriptor when
+// the signature was verified, else -1; *report says which.
+int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, const PackageKeys& keys,
+                 SignatureReport* report) {
   Signature signature;
   *report = ReadSignatureFile(path + kSignatureSuffix, &signature);
   if (report->state == SignatureState::kRefused) return -1;
@@ -450,7 +454,7 @@ int CheckAndCopy(int fd, const std::string& path, const PackageKeys& keys, Signa
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
   std::uint64_t size = 0;
   std::string why;
-  const int copy = SnapshotIntoMemory(fd, prehashed ? digest : nullptr, &size, &why);
+  const int copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
   if (copy < 0) return refuse(why);
   if (prehashed) {
     Verify(signature, found, digest, sizeof digest, report);
@@ -520,7 +524,7 @@ bool CheckedPackage::Open(const std::string& path, const PackageKeys& keys, std:
     fd_ = package;  // nothing to check: the unpacking reads the package itself
     return true;
   }
-  fd_ = CheckAndCopy(package, path, keys, &report_);
+  fd_ = CheckAndCopy(package, static_cast<std::uint64_t>(st.st_size), path, keys, &report_);
   ::close(package);
   return true;
 }
