@@ -596,7 +596,12 @@ ZENTRO_COMMAND(cli::Command{
              "the link its download header names: USB through libZorvexUSB.so (after the\n"
              "device handshake), or the serial line given with --port (115200 bit/s\n"
              "unless --baud says otherwise). Without --port an image for the serial line\n"
-             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n",
+             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
+             "\n"
+             "With package keys installed (package-keys/*.pub beside the program), the\n"
+             "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
+             "with minisign), checked before anything is unpacked or sent; the notes name\n"
+             "the key and the trusted comment, a refusal says why.\n",
     .options = {{"--voice", "", "update the voice data (edogvoice.hdr)"},
                 {"--map", "", "update the map database (edogmap.hdr)"},
                 {"--software", "", "update the device software (edogsoftware.hdr)"},
