@@ -38,9 +38,12 @@ int RunVerify(const cli::Args& args) {
     cli::EmitSignature(report);
     cli::EmitEvent("result", cli::Json{{"result", verified ? "passed" : "failed"}});
   } else {
-    if (!report.keyId.empty()) std::printf("key id: %s\n", report.keyId.c_str());
-    if (!report.keyId.empty())
-      std::printf("trusted comment: %s\n", update::ShownText(report.trustedComment).c_str());
+    // Until verified, the comment is only what the signature file says.
+    if (!report.keyId.empty()) {
+      std::printf("key id: %s\n", report.keyId.c_str());
+      std::printf("trusted comment%s: %s\n", verified ? "" : " (not verified)",
+                  update::ShownText(report.trustedComment).c_str());
+    }
     switch (report.state) {
       case update::SignatureState::kVerified: std::printf("verified\n"); break;
       case update::SignatureState::kUnsigned:

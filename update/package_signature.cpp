@@ -105,8 +105,9 @@ bool ReadSmallFile(const std::string& path, std::string* text, std::string* erro
   *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *missing = errno == ENOENT;
-    *error = "cannot open " + path + ": " + ErrnoText(errno);
+    const int e = errno;
+    *missing = e == ENOENT;
+    *error = "cannot open " + path + ": " + ErrnoText(e);
     return false;
   }
   struct stat st;
@@ -327,7 +328,8 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
   PackageKeys keys;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
-    if (errno != ENOENT) keys.problems.push_back(folder + ": " + ErrnoText(errno));
+    const int e = errno;
+    if (e != ENOENT) keys.problems.push_back(folder + ": " + ErrnoText(e));
     return keys;
   }
   std::vector<std::string> names;

@@ -185,6 +185,8 @@ TEST_F(SignedUpdateTest, VerifyTellsKeyCommentAndVerdict) {
   EXPECT_NE(run.out.find("refused: signed by key " + keys_.installedId + ", which is not installed"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("trusted comment (not verified): release 2027-01, variant D\n"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.err.find("is not verified"), std::string::npos) << run.err;
   run = Tool({"verify", "--keys-dir", work_ / "none", package_});
   EXPECT_EQ(run.status, 1);
