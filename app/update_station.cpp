@@ -27,6 +27,7 @@ StationReport RunStation(StationHost& host, int count) {
   StationReport report;
   UpdateRun run(host);
   report.outcome = run.Unpack();
+  report.signature = run.Signature();
   if (report.outcome != RunOutcome::kCompleted) return report;
 
   for (int number = 1; count <= 0 || number <= count; ++number) {

@@ -213,10 +213,11 @@ static void PrintHelp() {
 
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
-  // Ctrl-C, SIGTERM and SIGHUP remove the partly written files of any
-  // command first.
-  update::RemoveOnEndingSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Ctrl-C, SIGTERM and SIGHUP remove the partly written files of any
+  // command first. update sets its handlers itself, first thing, together
+  // with a station's stop request.
+  if (args.empty() || args[0] != "update") update::RemoveOnEndingSignals();
   if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();

@@ -33,6 +33,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "update/signal_cleanup.h"
 #include "update/update_package.h"
 
 namespace {
@@ -223,6 +224,7 @@ const char* OutcomeName(app::RunOutcome o) {
     case app::RunOutcome::kNoKeys: return "no_keys";
     case app::RunOutcome::kTempFolderFailed: return "temp_folder_failed";
     case app::RunOutcome::kUnpackFailed: return "unpack_failed";
+    case app::RunOutcome::kSignatureRefused: return "signature_refused";
     case app::RunOutcome::kUsbDisconnected: return "usb_disconnected";
     case app::RunOutcome::kComDisconnected: return "com_disconnected";
     case app::RunOutcome::kStopped: return "stopped";
@@ -293,6 +295,11 @@ class CliUpdateHost : public app::StationHost {
   bool UsbPresent() override { return zlink::UsbDevicePresent(); }
   bool ComConnected() override { return comm && comm->m_bRunning; }
   std::string PackagePath() override { return package; }
+  void SignatureChecked(const update::SignatureReport& signature) override {
+    if (json) cli::EmitSignature(signature);
+    if (signature.state == update::SignatureState::kRefused)
+      cli::Fail("refused " + package + ": " + signature.reason);
+  }
 
   void Note(const std::string& text) override {
     const std::string plain = cli::PlainLineEnds(text);
@@ -470,8 +477,12 @@ int RunUpdate(const cli::Args& args) {
   // Signals before anything else: Ctrl-C, SIGTERM and SIGHUP remove the
   // temporary folder first, and a station takes the first one at any moment
   // as a request to stop, which still ends with its tally and result.
-  update::RemoveTempFolderOnSignals();
-  if (args.Has("--watch")) StopOnSignals();
+  // Both are in place before a signal is let through.
+  {
+    update::EndingSignalsBlocked blocked;
+    update::RemoveTempFolderOnSignals();
+    if (args.Has("--watch")) StopOnSignals();
+  }
 
   CliUpdateHost host;
   host.voice = args.Has("--voice") ? 1 : 0;
@@ -610,7 +621,12 @@ ZENTRO_COMMAND(cli::Command{
              "the link its download header names: USB through libZorvexUSB.so (after the\n"
              "device handshake), or the serial line given with --port (115200 bit/s\n"
              "unless --baud says otherwise). Without --port an image for the serial line\n"
-             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n",
+             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
+             "\n"
+             "With package keys installed (package-keys/*.pub beside the program), the\n"
+             "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
+             "with minisign), checked before anything is unpacked or sent; the notes name\n"
+             "the key and the trusted comment, a refusal says why.\n",
     .options = {{"--voice", "", "update the voice data (edogvoice.hdr)"},
                 {"--map", "", "update the map database (edogmap.hdr)"},
                 {"--software", "", "update the device software (edogsoftware.hdr)"},

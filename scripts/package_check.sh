@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the Debian package in a configured build folder and checks it:
 #
-#   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS;
-#      here a sample update package under keys made up for the run): the
-#      unpacked program folder (dpkg-deb -x) holds them as qdpk.dll and
-#      variants.ini (a link to the conffile /etc/zentro/variants.ini), and
-#      its own edog-sim and zentro-tool, finding the keys through that link,
-#      do a headless update (voice, map, software) that arrives byte for
-#      byte;
+#   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS,
+#      -DZENTRO_PACKAGE_KEYS; here a sample update package under keys made
+#      up for the run, signed with a minisign key made for it): the unpacked
+#      program folder (dpkg-deb -x) holds them as qdpk.dll, qdpk.dll.minisig,
+#      variants.ini (a link to the conffile /etc/zentro/variants.ini) and
+#      package-keys/, its zentro-tool verifies the package and refuses a
+#      changed copy, and its own edog-sim and zentro-tool, finding the keys
+#      through that link, do a headless update (voice, map, software) that
+#      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
 #      files and links, the unpacked zentro-tool --help and zentro --help, the
 #      manual pages, the desktop entry (desktop-file-validate), the AppStream
@@ -86,16 +88,33 @@ TOOL=$BUILD/bin/zentro-tool
 "$TOOL" wrap --port usb --flash 1 --start 0x8000 -o "$MAKER/edogsoftware.hdr" "$MAKER/software.bin" >/dev/null
 "$TOOL" pack --keys "$MAKER/variants.ini" -o "$MAKER/qdpk.dll" \
   "$MAKER/edogvoice.hdr" "$MAKER/edogmap.hdr" "$MAKER/edogsoftware.hdr" >/dev/null
+# The maker's package key, and the release signed with it.
+mkdir -p "$MAKER/keys"
+minisign -G -W -p "$MAKER/keys/maker.pub" -s "$MAKER/maker.key" >/dev/null
+minisign -S -s "$MAKER/maker.key" -m "$MAKER/qdpk.dll" -t "package check release" >/dev/null
 
-make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENTRO_VARIANTS="$MAKER/variants.ini"
+make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENTRO_VARIANTS="$MAKER/variants.ini" \
+  -DZENTRO_PACKAGE_KEYS="$MAKER/keys"
 cp "$DEB" "$WORK/maker.deb"
 OPT=$WORK/maker-root/opt/zentro
 cmp "$OPT/qdpk.dll" "$MAKER/qdpk.dll" || fail "qdpk.dll is not the device maker's"
+cmp "$OPT/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "qdpk.dll.minisig is not the device maker's"
 cmp "$WORK/maker-root/etc/zentro/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
 dpkg-deb --ctrl-tarfile "$WORK/maker.deb" | tar -xO ./conffiles >"$WORK/conffiles" || fail "the package has no conffiles"
 grep -qx /etc/zentro/variants.ini "$WORK/conffiles" || fail "/etc/zentro/variants.ini is not a conffile"
 [ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
   fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"
+cmp "$OPT/package-keys/maker.pub" "$MAKER/keys/maker.pub" || fail "package-keys/maker.pub is not the device maker's"
+
+echo "== the package's signature, with the unpacked zentro-tool and its package keys"
+"$OPT/zentro-tool" verify "$OPT/qdpk.dll" || fail "the device maker's package does not verify"
+cp "$OPT/qdpk.dll" "$WORK/changed.dll"
+cp "$OPT/qdpk.dll.minisig" "$WORK/changed.dll.minisig"
+printf 'x' >>"$WORK/changed.dll"
+if "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
+  fail "a changed package verifies"
+fi
+grep -q "does not match the package" "$WORK/verify.log" || { cat "$WORK/verify.log"; fail "no reason for the refusal"; }
 
 echo "== headless update with the unpacked edog-sim and zentro-tool"
 STORE=$WORK/store
@@ -108,6 +127,8 @@ start_sim "$OPT/edog-sim" "$WORK/sim.log" --variant D --usb-socket "$WORK/usb.so
   ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp ZENTRO_TEST_RUN_WAITS_MS=10,20 \
     "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
   { cat "$WORK/update.log"; fail "the update failed"; }
+grep -q "升级包签名已验证：package check release" "$WORK/update.log" ||
+  { cat "$WORK/update.log"; fail "the update did not say what was verified"; }
 k=0
 for n in voice map software; do
   k=$((k + 1))
@@ -120,7 +141,7 @@ stop_sim
 lint "$WORK/maker.deb"
 
 # --- 2. the package from the sources ------------------------------------------
-make_package "$WORK/root" -DZENTRO_UPDATE_PACKAGE= -DZENTRO_VARIANTS=
+make_package "$WORK/root" -DZENTRO_UPDATE_PACKAGE= -DZENTRO_VARIANTS= -DZENTRO_PACKAGE_KEYS=
 ROOT=$WORK/root
 OPT=$ROOT/opt/zentro
 for f in zentro zentro-tool setup edog-sim; do
@@ -130,6 +151,7 @@ for f in libZorvexUSB.so libVoxa100.so; do
   [ -f "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
 [ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
+[ ! -e "$OPT/package-keys" ] || fail "a package without package keys holds package-keys/"
 cmp "$ROOT/etc/zentro/variants.ini" resources/variants.ini || fail "variants.ini is not the development copy"
 [ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
   fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"

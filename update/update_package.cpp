@@ -221,8 +221,12 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
   return result;
 }
 
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
-                        UnpackDetail* detail) {
+namespace {
+
+// The unpacking from the package open at packageFd (not closed here; when
+// it is -1, openErrno says why it did not open).
+int Unpack(int packageFd, int openErrno, const std::string& packagePath, const std::uint8_t* key,
+           const std::string& folder, UnpackDetail* detail) {
   UnpackDetail ignored;
   if (!detail) detail = &ignored;
   detail->why.clear();
@@ -238,10 +242,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     return fail(reason);
   };
   if (folder.empty()) return folderFail("no folder to unpack into");
-  // Non-blocking open: a FIFO under the package name must not hang us; its
-  // reads then fail (no seeking on a FIFO).
-  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (package.get() < 0) return fail("cannot open " + packagePath + ": " + ErrnoText());
+  if (packageFd < 0) return fail("cannot open " + packagePath + ": " + std::strerror(openErrno));
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return folderFail("cannot open the folder " + folder + ": " + ErrnoText());
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -252,7 +253,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     const std::string slot = "slot " + std::to_string(i);
     // The name.
     char rawName[kSlotNameSize];
-    ssize_t n = ReadAt(package.get(), rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
+    ssize_t n = ReadAt(packageFd, rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
     if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
     if (n < kSlotNameSize) return fail("the package directory is short (" + slot + ")");
     const std::string_view name(rawName, ::strnlen(rawName, kSlotNameSize));
@@ -276,7 +277,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
 
     // The size.
     std::uint8_t rawSize[4];
-    n = ReadAt(package.get(), rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
+    n = ReadAt(packageFd, rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
     if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
     if (n < 4) return fail("the package directory is short (" + slot + ")");
     const std::uint32_t size = GetLe32(rawSize);
@@ -294,7 +295,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     while (written < wanted && !atEnd) {
       const std::size_t chunk =
           static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
-      n = ReadAt(package.get(), buffer.get(), chunk, dataOffset + written);
+      n = ReadAt(packageFd, buffer.get(), chunk, dataOffset + written);
       if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
       Scramble(buffer.get(), static_cast<std::size_t>(n), key);
@@ -313,6 +314,22 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     dataOffset += size;
   }
   return 1;
+}
+
+}  // namespace
+
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        UnpackDetail* detail) {
+  // Non-blocking open: a FIFO under the package name must not hang us; its
+  // reads then fail (no seeking on a FIFO).
+  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const int openErrno = errno;
+  return Unpack(package.get(), openErrno, packagePath, key, folder, detail);
+}
+
+int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail) {
+  return Unpack(packageFd, EBADF, packagePath, key, folder, detail);
 }
 
 bool TempFolder::Make(std::string* error) {

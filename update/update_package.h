@@ -109,6 +109,11 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
                         std::string* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         UnpackDetail* detail);
+// The same from a package that is already open (read with pread from
+// offset 0; the descriptor stays open): the bytes whose signature was
+// checked (update::CheckedPackage). packagePath names it in the reasons.
+int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail);
 
 // A member name as error texts show it: bytes below 0x20, 0x7F and bytes
 // from 0x80 up as \xNN.

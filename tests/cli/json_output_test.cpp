@@ -168,8 +168,9 @@ TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events));
   std::vector<std::string> notes;
   for (const Json& n : jsoncheck::Named(events, "note")) notes.push_back(n["text"]);
-  EXPECT_EQ(notes, (std::vector<std::string>{"正在解压升级程序...\n", "升级程序解压完成！\n",
-                                             "电子狗软件更新开始！\n", "电子狗软件更新完成！\n"}));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "正在解压升级程序...\n", "升级包未经签名验证（未安装升级包公钥）\n",
+                       "升级程序解压完成！\n", "电子狗软件更新开始！\n", "电子狗软件更新完成！\n"}));
   std::vector<std::string> status;
   for (const Json& s : jsoncheck::Named(events, "status")) status.push_back(s["text"]);
   EXPECT_EQ(status, (std::vector<std::string>{"-> port: USB", "-> flash memory: e-flash",
@@ -272,8 +273,8 @@ TEST_F(JsonOutputTest, InfoEvents) {
 TEST(JsonEventsDoc, NamesEveryEventAndField) {
   const std::string doc = testsupport::ReadText(std::string(ZENTRO_SOURCE_DIR) + "/docs/json-events.md");
   ASSERT_FALSE(doc.empty());
-  for (const auto* schema :
-       {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema()}) {
+  for (const auto* schema : {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema(),
+                             &jsoncheck::VerifySchema()}) {
     for (const auto& [event, fields] : *schema) {
       EXPECT_NE(doc.find("| `" + event + "` |"), std::string::npos) << event;
       for (const auto& field : fields)

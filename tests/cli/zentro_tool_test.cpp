@@ -145,7 +145,8 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
     const std::string out = Folder("out-" + c.packVariant);
     r = RunTool({"unpack", "--keys", keys_, "--variant", c.unpackVariant, package, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, out + "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
+    EXPECT_EQ(r.out, "signature: not checked (no package key installed)\n" + out +
+                         "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
                          "/edogsoftware.hdr (6080 bytes)\n");
     const Bytes gotVoice = ReadBytes(out + "/edogvoice.hdr");
     ASSERT_EQ(gotVoice.size(), 112u);  // rounded up to 16 from the next member's bytes
