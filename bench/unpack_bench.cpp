@@ -9,8 +9,8 @@
 // update run does with a package key installed; BM_VerifyAddsToUnpack
 // alternates that with the plain unpacking and reports the seconds the
 // check adds. Goal: added_seconds <= 0.5. For reference, blake2b_seconds is
-// what the BLAKE2b-512 hash of the package alone takes here (libsodium, one
-// thread, reading the package from the page cache): the prehashed signature
+// what the BLAKE2b-512 hash of the package alone takes here (OpenSSL, as the
+// check takes it, one thread, reading the package from the page cache): the prehashed signature
 // needs it, and the check runs it beside the reading, so added_seconds
 // cannot be much below it.
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -146,16 +146,19 @@ bool VerifiedUnpack(const Fixture& f) {
 // The BLAKE2b-512 hash of the package, read in 1 MiB pieces.
 bool HashOnly(const Fixture& f) {
   const int fd = ::open(f.package.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || sodium_init() < 0) return false;
+  if (fd < 0) return false;
   static std::vector<std::uint8_t> piece(1 << 20);
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  EVP_MD_CTX* state = EVP_MD_CTX_new();
+  bool ok = state != nullptr && EVP_DigestInit_ex(state, EVP_blake2b512(), nullptr) == 1;
   ssize_t n;
-  while ((n = ::read(fd, piece.data(), piece.size())) > 0) crypto_generichash_update(&state, piece.data(), n);
+  while (ok && (n = ::read(fd, piece.data(), piece.size())) > 0)
+    ok = EVP_DigestUpdate(state, piece.data(), static_cast<std::size_t>(n)) == 1;
   ::close(fd);
-  std::uint8_t digest[crypto_generichash_BYTES_MAX];
-  crypto_generichash_final(&state, digest, sizeof digest);
-  return n == 0;
+  std::uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && n == 0 && EVP_DigestFinal_ex(state, digest, &length) == 1;
+  EVP_MD_CTX_free(state);
+  return ok;
 }
 
 bool Copy(const Fixture& f) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sodium.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -145,17 +146,20 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 // The BLAKE2b-512 hash of a stream of pieces, taken on a thread of its
 // own: hashing is the slow part of a check, and this way the reading and
-// copying go on beside it. The pieces lie in a ring of buffers: Next gives
-// a free one to fill, Filled hands it to the hashing thread, which frees
-// it once hashed.
+// copying go on beside it. The hash is OpenSSL's, which takes about half
+// the time of libsodium's here; libsodium verifies the signatures. The pieces lie in a ring of buffers: Next
+// gives a free one to fill, Filled hands it to the hashing thread, which frees it once hashed.
 class PieceHash {
  public:
   PieceHash() {
-    crypto_generichash_init(&state_, nullptr, 0, crypto_generichash_BYTES_MAX);
+    if (state_ == nullptr || EVP_DigestInit_ex(state_, EVP_blake2b512(), nullptr) != 1) failed_ = true;
     for (auto& piece : pieces_) piece.reset(new std::uint8_t[kReadPiece]);
     thread_ = std::thread([this] { Run(); });
   }
-  ~PieceHash() { Stop(); }
+  ~PieceHash() {
+    Stop();
+    EVP_MD_CTX_free(state_);
+  }
   PieceHash(const PieceHash&) = delete;
   PieceHash& operator=(const PieceHash&) = delete;
 
@@ -172,10 +176,13 @@ class PieceHash {
     ++filled_;
     work_.notify_one();
   }
-  // The stream has ended: the hash, once every piece is hashed.
-  void Finish(std::uint8_t digest[crypto_generichash_BYTES_MAX]) {
+  // The stream has ended: the hash, once every piece is hashed; false when
+  // the hash could not be taken.
+  bool Finish(std::uint8_t digest[crypto_generichash_BYTES_MAX]) {
     Stop();
-    crypto_generichash_final(&state_, digest, crypto_generichash_BYTES_MAX);
+    unsigned int length = 0;
+    if (failed_ || EVP_DigestFinal_ex(state_, digest, &length) != 1) return false;
+    return length == crypto_generichash_BYTES_MAX;
   }
 
  private:
@@ -201,14 +208,15 @@ class PieceHash {
         piece = pieces_[hashed_ % kPieces].get();
         size = sizes_[hashed_ % kPieces];
       }
-      crypto_generichash_update(&state_, piece, size);
+      if (!failed_ && EVP_DigestUpdate(state_, piece, size) != 1) failed_ = true;
       std::lock_guard<std::mutex> lock(mutex_);
       ++hashed_;
       room_.notify_one();
     }
   }
 
-  crypto_generichash_state state_;  // the thread's until it has ended
+  EVP_MD_CTX* state_ = EVP_MD_CTX_new();  // the thread's until it has ended
+  bool failed_ = false;                   // likewise
   std::unique_ptr<std::uint8_t[]> pieces_[kPieces];
   std::size_t sizes_[kPieces] = {};
   std::mutex mutex_;
@@ -257,7 +265,7 @@ int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::u
   }
   if (::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return fail("cannot seal the package's copy in memory: " + ErrnoText(errno));
-  if (hash) hash->Finish(digest);
+  if (hash && !hash->Finish(digest)) return fail("cannot hash the package");
   return copy;
 }
 
