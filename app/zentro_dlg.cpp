@@ -124,6 +124,8 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
 CZentroDlg::CZentroDlg(QWidget* parent) : CDialog(TemplateOf(), parent), m_hIcon(LoadMainIcon()) {}
 
 CZentroDlg::~CZentroDlg() {
+  // The poll first: it never waits for a library call in progress.
+  m_usbPoll.Stop();
   // No message reaches the window from here on: a worker blocked in a send
   // gets 0 back at once (the serial receive thread included).
   Detach();
@@ -201,8 +203,11 @@ BOOL CZentroDlg::OnInitDialog() {
   m_strNotes = "V1.0\r\n";
   if (QWidget* notes = GetDlgWidget(IDC_NOTES)) notes->setFocus(Qt::OtherFocusReason);
 
-  // First USB presence poll in 100 ms.
-  SetTimer(1, 100);
+  // First USB presence poll in 100 ms; the library call runs on the poll's
+  // thread, which posts its answer back.
+  HWND self = this;
+  m_usbPoll.Start([self](bool present) { PostMessage(self, kWmUsbPresence, present ? 1 : 0, 0); });
+  SetTimer(zlink::kUsbPollTimerId, zlink::kUsbPollFirstMs);
 
   // From now on worker threads may post to the window.
   g_hMainWnd = this;
@@ -426,11 +431,12 @@ void FreeDroppedMainNotify(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CZentroDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMM_TEXT) return OnCommText(wParam, lParam);
   if (msg == WM_MAIN_NOTIFY) return OnMainNotify(wParam, lParam);
+  if (msg == kWmUsbPresence) OnUsbPresence(wParam != 0);
   return 0;
 }
 
 void CZentroDlg::OnTimer(UINT id) {
-  if (id == 1) UsbPollTimer();
+  if (id == zlink::kUsbPollTimerId) UsbPollTimer();
 }
 
 void CZentroDlg::OnSysCommand(UINT id) {
