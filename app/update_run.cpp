@@ -227,7 +227,9 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
 
   const std::string packagePath = host.PackagePath();
   std::string why;
+  host.Unpacking(true);
   if (!folder->Make(&why)) {
+    host.Unpacking(false);
     host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
     *outcome = RunOutcome::kTempFolderFailed;
     return false;
@@ -236,6 +238,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
   update::UnpackDetail unpack;
   const int unpacked = update::UnpackUpdatePackage(packagePath, g_abRefIdentity, folder->Path(), &unpack);
   folder->Own(unpack.files);
+  host.Unpacking(false);
   if (unpacked == 0) {
     folder->Remove();
     if (unpack.folderFault) {

@@ -1,12 +1,15 @@
 #include "app/zentro_dlg.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
@@ -85,6 +88,7 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
           {IDC_IMAGE_TOOL, CtlKind::PushButton, "Select Imgae Files", 146, 0, 123, 15, false, 0,
            ON_CTL(&D::OnImageTool)},
           {IDC_USB_STATUS, CtlKind::Label, "USB: OK", 8, 194, 221, 16, true, kCtlVCenter, nullptr},
+          {IDC_BUSY_STATUS, CtlKind::Label, "", 8, 211, 250, 10, false, 0, nullptr},
           {IDC_RECEIVE_LOG, CtlKind::Edit, "", 0, 311, 178, 52, false, kCtlMultiLine | kCtlVScroll, nullptr},
           {IDC_READ_USB, CtlKind::PushButton, "Read USB", 274, 0, 38, 15, false, 0, ON_CTL(&D::OnReadUsb)},
           {IDC_STATIC, CtlKind::Label, "Status Monitor Window:", 12, 10, 77, 9, false, 0, nullptr},
@@ -298,6 +302,28 @@ void CZentroDlg::SetButtonText(int id, const std::string& text) {
 
 void CZentroDlg::SetProgressPos(int pos) {
   RunOnUi([&] { m_progress.SetPos(pos); });
+}
+
+void CZentroDlg::ShowUnpacking(bool active) {
+  QLabel* line = qobject_cast<QLabel*>(GetDlgWidget(IDC_BUSY_STATUS));
+  if (active && !m_bUnpackingShown) {
+    m_bUnpackingShown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (line) {
+      // The run's own note, without its line end.
+      std::string text = app::kTextUnpacking;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      line->setText(platform::qt::ToQ(text));
+      line->setVisible(true);
+    }
+    // On the screen now: the unpacking keeps the UI thread from painting.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (line) line->repaint();
+  } else if (!active && m_bUnpackingShown) {
+    m_bUnpackingShown = false;
+    if (line) line->setVisible(false);
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 // ------------------------------------------------------------------ handlers

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
@@ -164,6 +166,40 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_EQ(dlg.m_strDownloadPath, "");
   EXPECT_EQ(dlg.m_strVoicePath, "");
   EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// While the package unpacks (which holds the UI thread), the window shows a
+// busy cursor and the unpacking note as a status line, on the screen
+// before the unpacking begins; both are gone when the run goes on.
+TEST_F(UpdateGuiTest, UnpackingShowsABusyCursorAndAStatusLine) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  QWidget* line = dlg.GetDlgWidget(IDC_BUSY_STATUS);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isHidden());
+  // What the screen showed each time the window got to process events.
+  int busySamples = 0;
+  std::string shownText;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor && !line->isHidden()) {
+      ++busySamples;
+      shownText = static_cast<QLabel*>(line)->text().toStdString();
+      EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0) << "shown before the unpacking";
+    }
+  });
+  sampler.start(0);
+  ClickUpdate(dlg);
+  sampler.stop();
+  EXPECT_GE(busySamples, 1);
+  EXPECT_EQ(shownText, "正在解压升级程序...");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(line->isHidden());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"软件更新成功!\r\n"});
 }
 
 // The device unplugged during the voice transfer: the download dialog says

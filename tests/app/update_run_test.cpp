@@ -83,6 +83,7 @@ class FakeHost : public app::StationHost {
     events.push_back("path:" + std::to_string(static_cast<int>(step)) + ":" + path);
   }
   void Reset() override { events.push_back("reset"); }
+  void Unpacking(bool active) override { events.push_back(active ? "unpacking" : "unpacked"); }
   bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
     events.push_back("usb:" + name);
     sent[path] = testsupport::ReadBytes(path);
@@ -210,6 +211,8 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   std::vector<std::string> expected = {
       "note:正在解压升级程序...\r\n",
       "wait:200",
+      "unpacking",
+      "unpacked",
       "note:升级程序解压完成！\r\n",
       "wait:200",
       // voice
@@ -478,7 +481,8 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
     }
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
-    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200",
+    // The window is busy only while the package unpacks: not during the box.
+    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200", "unpacking", "unpacked",
                                          "box:数据与下载工具不配对，请更换数据！"};
     EXPECT_EQ(host.events, expected);
     EXPECT_FALSE(report.AllPassed());
@@ -497,6 +501,8 @@ TEST_F(UpdateRunTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   setenv("TMP", tmp_.path().c_str(), 1);
   EXPECT_EQ(report.outcome, RunOutcome::kTempFolderFailed);
   ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.events.back(), "box:" + host_.boxes[0]);
+  EXPECT_EQ(host_.events.end()[-2], "unpacked");
   EXPECT_EQ(host_.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0), 0u) << host_.boxes[0];
   EXPECT_NE(host_.boxes[0].find("/sys"), std::string::npos) << host_.boxes[0];
 
