@@ -221,8 +221,8 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].rfind("Download failed: ", 0), 0u) << boxes[0];
-  EXPECT_NE(boxes[0].find(" of 2097152 bytes sent"), std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[0].find("the device went away"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("the device went away after taking "), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(" of 2097152 bytes."), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "USB disconnect!\n\nCheck USB!");
   EXPECT_EQ(boxes[2], "语音文件错误!\r\n数据库文件更新失败!\r\n");
   EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;
