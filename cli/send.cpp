@@ -131,7 +131,8 @@ class UartProgressLine : public zlink::UartProgress {
  public:
   explicit UartProgressLine(const std::string& image) : progress_(image) {}
   void StatusLine(const std::string& text, bool replacesLast) override {
-    if (replacesLast) return;  // "Download Size..." after each packet: the progress line shows it
+    // "Download Size..." after each packet: the progress line shows it.
+    if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
     progress_.Finish();
     Line(text);
   }
