@@ -251,11 +251,6 @@ FullWait PrepareHandle(HANDLE pipe) {
   return FullWait::kPoll;
 }
 
-// Writes one piece. Bytes the handle takes are progress (a partial write
-// goes on with the rest). A full handle is waited for in slices (a timed
-// write or a poll), so that a cancel is seen; a failed write is tried again
-// after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
-// end of the progress bound ends the piece early, whichever comes first.
 // What the writes and waits of one transfer share: the progress bound,
 // what the handle holds, and the speed shown while a write waits.
 struct TransferState {
@@ -275,6 +270,11 @@ struct TransferState {
   }
 };
 
+// Writes one piece. Bytes the handle takes are progress (a partial write
+// goes on with the rest). A full handle is waited for in slices (a timed
+// write or a poll), so that a cancel is seen; a failed write is tried again
+// after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
+// end of the progress bound ends the piece early, whichever comes first.
 UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
                    TransferState* state) {
   const int fd = static_cast<int>(pipe);
