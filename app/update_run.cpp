@@ -284,7 +284,9 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   const std::string packagePath = host.PackagePath();
   update::CheckedPackage package;
   std::string why;
+  host.Unpacking(true);
   if (!package.Open(packagePath, update::LoadPackageKeys(host.PackageKeysFolder()), &why)) {
+    host.Unpacking(false);
     host.ShowMessageBox(kTextPackageMismatch);
     *outcome = RunOutcome::kUnpackFailed;
     return false;
@@ -292,6 +294,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   *signature = package.Report();
   host.SignatureChecked(*signature);
   if (signature->state == update::SignatureState::kRefused) {
+    host.Unpacking(false);
     host.ShowMessageBox(SignatureRefusalText(*signature));
     *outcome = RunOutcome::kSignatureRefused;
     return false;
@@ -299,6 +302,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   host.Note(SignatureNote(*signature));
 
   if (!folder->Make(&why)) {
+    host.Unpacking(false);
     host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
     *outcome = RunOutcome::kTempFolderFailed;
     return false;
@@ -308,6 +312,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   const int unpacked = update::UnpackUpdatePackage(package.Descriptor(), packagePath, g_abRefIdentity,
                                                    folder->Path(), &unpack);
   folder->Own(unpack.files);
+  host.Unpacking(false);
   if (unpacked == 0) {
     folder->Remove();
     if (unpack.folderFault) {

@@ -122,6 +122,12 @@ class UpdateRunHost {
   // true only when the transfer completed.
   virtual bool RunUartDownload(ImageStep step, const std::string& imagePath) = 0;
 
+  // The unpacking of the package begins (true) and has ended (false), so
+  // that a window can show that it is busy meanwhile: the unpacking holds
+  // the run's thread, and a large package takes seconds. The end comes
+  // before any box about the unpacking.
+  virtual void Unpacking(bool active) {}
+
   // True once the user has asked to stop (closing the window during a run).
   // The run looks at it between images and waits, never in the middle of
   // one, and then cleans up and ends without a summary.

@@ -1,12 +1,15 @@
 #include "app/zentro_dlg.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
@@ -85,6 +88,7 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
           {IDC_IMAGE_TOOL, CtlKind::PushButton, "Select Imgae Files", 146, 0, 123, 15, false, 0,
            ON_CTL(&D::OnImageTool)},
           {IDC_USB_STATUS, CtlKind::Label, "USB: OK", 8, 194, 221, 16, true, kCtlVCenter, nullptr},
+          {IDC_BUSY_STATUS, CtlKind::Label, "", 8, 211, 250, 10, false, 0, nullptr},
           {IDC_RECEIVE_LOG, CtlKind::Edit, "", 0, 311, 178, 52, false, kCtlMultiLine | kCtlVScroll, nullptr},
           {IDC_READ_USB, CtlKind::PushButton, "Read USB", 274, 0, 38, 15, false, 0, ON_CTL(&D::OnReadUsb)},
           {IDC_STATIC, CtlKind::Label, "Status Monitor Window:", 12, 10, 77, 9, false, 0, nullptr},
@@ -124,6 +128,8 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
 CZentroDlg::CZentroDlg(QWidget* parent) : CDialog(TemplateOf(), parent), m_hIcon(LoadMainIcon()) {}
 
 CZentroDlg::~CZentroDlg() {
+  // The poll first: it never waits for a library call in progress.
+  m_usbPoll.Stop();
   // No message reaches the window from here on: a worker blocked in a send
   // gets 0 back at once (the serial receive thread included).
   Detach();
@@ -201,8 +207,11 @@ BOOL CZentroDlg::OnInitDialog() {
   m_strNotes = "V1.0\r\n";
   if (QWidget* notes = GetDlgWidget(IDC_NOTES)) notes->setFocus(Qt::OtherFocusReason);
 
-  // First USB presence poll in 100 ms.
-  SetTimer(1, 100);
+  // First USB presence poll in 100 ms; the library call runs on the poll's
+  // thread, which posts its answer back.
+  HWND self = this;
+  m_usbPoll.Start([self](bool present) { PostMessage(self, kWmUsbPresence, present ? 1 : 0, 0); });
+  SetTimer(zlink::kUsbPollTimerId, zlink::kUsbPollFirstMs);
 
   // From now on worker threads may post to the window.
   g_hMainWnd = this;
@@ -293,6 +302,28 @@ void CZentroDlg::SetButtonText(int id, const std::string& text) {
 
 void CZentroDlg::SetProgressPos(int pos) {
   RunOnUi([&] { m_progress.SetPos(pos); });
+}
+
+void CZentroDlg::ShowUnpacking(bool active) {
+  QLabel* line = qobject_cast<QLabel*>(GetDlgWidget(IDC_BUSY_STATUS));
+  if (active && !m_bUnpackingShown) {
+    m_bUnpackingShown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (line) {
+      // The run's own note, without its line end.
+      std::string text = app::kTextUnpacking;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      line->setText(platform::qt::ToQ(text));
+      line->setVisible(true);
+    }
+    // On the screen now: the unpacking keeps the UI thread from painting.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (line) line->repaint();
+  } else if (!active && m_bUnpackingShown) {
+    m_bUnpackingShown = false;
+    if (line) line->setVisible(false);
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 // ------------------------------------------------------------------ handlers
@@ -426,11 +457,12 @@ void FreeDroppedMainNotify(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CZentroDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMM_TEXT) return OnCommText(wParam, lParam);
   if (msg == WM_MAIN_NOTIFY) return OnMainNotify(wParam, lParam);
+  if (msg == kWmUsbPresence) OnUsbPresence(wParam != 0);
   return 0;
 }
 
 void CZentroDlg::OnTimer(UINT id) {
-  if (id == 1) UsbPollTimer();
+  if (id == zlink::kUsbPollTimerId) UsbPollTimer();
 }
 
 void CZentroDlg::OnSysCommand(UINT id) {

@@ -9,7 +9,7 @@
 // Handlers live in several files:
 //   zentro_dlg.cpp         template, start-up, small handlers, notices, painting
 //   zentro_dlg_uart.cpp    OnConnect and the UART download thread
-//   zentro_dlg_usb.cpp     UsbPollTimer (timer 1) and OnReadUsb
+//   zentro_dlg_usb.cpp     the USB presence poll (timer 1) and OnReadUsb
 //   zentro_dlg_update.cpp  OnUpdate (the update run)
 //   about_dlg.cpp          CAboutDlg
 //
@@ -75,7 +75,11 @@ constexpr int IDC_CHECK_SOFTWARE = 1067;
 constexpr int IDC_CHECK_VOICE = 1068;
 constexpr int IDC_CHECK_DATA = 1069;
 constexpr int IDC_NOTES = 1070;
-constexpr int IDC_VARIANT_A = 1071;  // 1071..1078: 加密A..加密H
+constexpr int IDC_VARIANT_A = 1071;    // 1071..1078: 加密A..加密H
+constexpr int IDC_BUSY_STATUS = 1080;  // under the USB status line while the package unpacks
+
+// Posted by the presence poll's thread: wParam 1 present, 0 absent.
+constexpr UINT kWmUsbPresence = WM_USER + 0x101;
 
 // Receive log trim rule of WM_MAIN_NOTIFY texts.
 constexpr int kReceiveLogTrim = 0x4000;
@@ -124,6 +128,10 @@ class CZentroDlg : public CDialog {
   // the image being sent, cleans up, and the window closes).
   std::atomic<bool> m_bRunActive{false};
   bool m_bStopRequested = false;
+  bool m_bUnpackingShown = false;  // ShowUnpacking(true) holds the busy cursor
+  // The presence poll's library call (timer 1 asks, the answer comes back
+  // as kWmUsbPresence). Stopped first when the window goes away.
+  zlink::UsbPresencePoll m_usbPoll;
 
   // ---- operations --------------------------------------------------------
   BOOL OnInitDialog() override;
@@ -139,14 +147,19 @@ class CZentroDlg : public CDialog {
   void EnableReadUsbButton(BOOL enable);
   void SetButtonText(int id, const std::string& text);
   void SetProgressPos(int pos);
+  // While the update run unpacks the package (UI thread): a busy cursor
+  // and the unpacking note as a status line under the USB status, shown
+  // before the unpacking holds the UI thread; false ends both.
+  void ShowUnpacking(bool active);
 
   // ---- handlers ----------------------------------------------------------
   void OnReset();
   void OnBrowse();
-  void OnUpdate();      // zentro_dlg_update.cpp
-  void OnConnect();     // zentro_dlg_uart.cpp
-  void OnReadUsb();     // zentro_dlg_usb.cpp
-  void UsbPollTimer();  // zentro_dlg_usb.cpp (timer 1)
+  void OnUpdate();                   // zentro_dlg_update.cpp
+  void OnConnect();                  // zentro_dlg_uart.cpp
+  void OnReadUsb();                  // zentro_dlg_usb.cpp
+  void UsbPollTimer();               // zentro_dlg_usb.cpp (timer 1): asks the poll thread
+  void OnUsbPresence(bool present);  // its answer: status, flag, Read USB, timer 1
   void OnComPortChange();
   void OnSpeedChange();
   void OnVoiceCheck();

@@ -64,6 +64,7 @@ class WindowRunHost : public app::UpdateRunHost {
   }
 
   bool StopRequested() override { return dlg_.m_bStopRequested; }
+  void Unpacking(bool active) override { dlg_.ShowUnpacking(active); }
 
   bool RunUartDownload(app::ImageStep, const std::string& imagePath) override {
     // The device's bytes go only to the download thread, which resumes the

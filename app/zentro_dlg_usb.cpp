@@ -1,4 +1,5 @@
-// USB presence poll (timer 1) and Read USB.
+// USB presence poll (timer 1, the library call on the poll's thread) and
+// Read USB.
 #include <QObject>
 #include <QPointer>
 
@@ -78,7 +79,12 @@ void CZentroDlg::OnReadUsb() {
 }
 
 void CZentroDlg::UsbPollTimer() {
-  bool present = zlink::UsbPollPresent();
+  // One check at a time: timer 1 is set again when its answer has come.
+  KillTimer(zlink::kUsbPollTimerId);
+  m_usbPoll.Request();
+}
+
+void CZentroDlg::OnUsbPresence(bool present) {
   UsbReadHelper::Of(this)->SetPresent(present);
   if (!present) {
     m_strUsbStatus = zlink::kTextUsbDisconnected;

@@ -42,13 +42,19 @@ void EmitEvent(const std::string& event, const Json& fields) {
   std::fflush(stdout);
 }
 
+TransferFigures FiguresOf(const zlink::UsbTransferResult& usb) {
+  return TransferFigures{usb.sent, usb.taken, usb.takenExact, usb.payloadSize};
+}
+
 void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
-                     const zlink::UsbTransferResult* usb) {
+                     const TransferFigures* figures) {
   const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
   Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
-  if (usb) {
-    fields["sent"] = usb->sent;
-    fields["total"] = usb->payloadSize;
+  if (figures) {
+    fields["sent"] = figures->sent;
+    fields["total"] = figures->total;
+    fields["taken"] = figures->taken;
+    fields["taken_exact"] = figures->takenExact;
   }
   EmitEvent("image_result", fields);
 }
@@ -93,6 +99,7 @@ std::uint64_t TransferClock::Rate(std::uint64_t sent) const {
 }
 
 long long TransferClock::SecondsLeft(std::uint64_t sent, std::uint64_t total) const {
+  if (sent < total && !RateKnown()) return -1;
   return cli::SecondsLeft(sent, total, sent >= total ? 0 : Rate(sent));
 }
 
@@ -121,7 +128,7 @@ void ProgressEvents::Update(std::uint64_t sent, std::uint64_t total, std::uint64
   last_ = final;
   lastEmit_ = now;
   if (rate == 0) rate = clock_.Rate(sent);
-  const long long left = SecondsLeft(sent, total, rate);
+  const long long left = final || clock_.RateKnown() ? SecondsLeft(sent, total, rate) : -1;
   const Json seconds = left < 0 ? Json(nullptr) : Json(left);
   const int percent = total ? static_cast<int>(sent * 100 / total) : 100;
   EmitEvent("progress", Json{{"image", image_},

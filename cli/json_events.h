@@ -35,11 +35,21 @@ bool JsonOutput();
 // place of the bad bytes, so every line parses. Safe from any thread.
 void EmitEvent(const std::string& event, const Json& fields = Json::object());
 
+// The bytes of one transfer: written, taken by the device (exactly, or
+// at most), and how many there were.
+struct TransferFigures {
+  std::uint64_t sent = 0;
+  std::uint64_t taken = 0;
+  bool takenExact = true;
+  std::uint64_t total = 0;
+};
+TransferFigures FiguresOf(const zlink::UsbTransferResult& usb);
+
 // The "image_result" event of one image: passed, or failed and why (reason;
-// "download did not go through" when there is none); with a USB transfer's
-// payload bytes sent and its total when given.
+// "download did not go through" when there is none); with the transfer's
+// figures when given (sent, taken, taken_exact, total).
 void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
-                     const zlink::UsbTransferResult* usb = nullptr);
+                     const TransferFigures* figures = nullptr);
 
 // The "signature" event: what the check of an update package's signature
 // found (state, key_id, trusted_comment, reason).
@@ -59,8 +69,12 @@ class TransferClock {
   TransferClock() : start_(Clock::now()) {}
   // Bytes a second since the start (0 until some bytes went and time passed).
   std::uint64_t Rate(std::uint64_t sent) const;
-  // Whole seconds still needed at that rate (rounded up); -1 while no rate
-  // is known.
+  // A rate is known once the transfer has run kRateKnownSeconds: before,
+  // a few fast first writes would promise a time left that means nothing.
+  static constexpr double kRateKnownSeconds = 1.0;
+  bool RateKnown() const { return ElapsedSeconds() >= kRateKnownSeconds; }
+  // Whole seconds still needed at that rate (rounded up); 0 once all is
+  // sent; -1 while no rate is known.
   long long SecondsLeft(std::uint64_t sent, std::uint64_t total) const;
   double ElapsedSeconds() const;
 
@@ -77,7 +91,8 @@ long long SecondsLeft(std::uint64_t sent, std::uint64_t total, std::uint64_t rat
 std::string TimeLeftText(long long seconds);
 
 // Throttled "progress" events of one image: the first, then at most four a
-// second, and always the last (sent == total).
+// second, and always the last (sent == total). seconds_left is null until
+// a rate is known (TransferClock::RateKnown).
 class ProgressEvents {
  public:
   explicit ProgressEvents(std::string image) : image_(std::move(image)) {}

@@ -22,7 +22,9 @@
 namespace {
 
 // A live progress line: redrawn in place on a terminal, one line per 25 %
-// otherwise.
+// otherwise. The speed and the time left are shown once a rate is known (a
+// second into the transfer); the last line shows the transfer's own rate,
+// however short it was.
 class ProgressLine {
  public:
   ProgressLine() : tty_(isatty(1) == 1) {}
@@ -45,11 +47,14 @@ class ProgressLine {
     percent_ = percent;
     lastDraw_ = now;
     drawn_ = true;
-    const unsigned long long rate = clock_.Rate(sent) / 1024;
-    std::string left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
-    if (!left.empty()) left = "  " + left + " left";
-    std::printf("%s  %3d%%  %llu/%llu bytes  %llu KB/s%s%s", tty_ ? "\r" : "", percent,
-                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), rate,
+    std::string speed, left;
+    if (sent == total || clock_.RateKnown()) {
+      speed = "  " + std::to_string(clock_.Rate(sent) / 1024) + " KB/s";
+      if (sent < total) left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
+      if (!left.empty()) left = "  " + left + " left";
+    }
+    std::printf("%s  %3d%%  %llu/%llu bytes%s%s%s", tty_ ? "\r" : "", percent,
+                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), speed.c_str(),
                 left.c_str(), tty_ ? "\033[K" : "\n");
     std::fflush(stdout);
     open_ = tty_;
@@ -126,12 +131,18 @@ class UartProgressLine : public zlink::UartProgress {
  public:
   explicit UartProgressLine(const std::string& image) : progress_(image) {}
   void StatusLine(const std::string& text, bool replacesLast) override {
-    if (replacesLast) return;  // "Download Size..." after each packet: the progress line shows it
+    // "Download Size..." after each packet: the progress line shows it.
+    if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
     progress_.Finish();
     Line(text);
   }
   void Progress(const zlink::UartProgressInfo& info) override {
+    last_ = info;
     progress_.Update(info.sentBytes, info.fileLength, static_cast<std::uint64_t>(info.bytesPerSecond));
+  }
+  // The figures of the transfer as it ended.
+  cli::TransferFigures Figures() const {
+    return cli::TransferFigures{last_.sentBytes, last_.takenBytes, true, last_.fileLength};
   }
   void Message(const std::string& text) override {
     progress_.Finish();
@@ -145,12 +156,14 @@ class UartProgressLine : public zlink::UartProgress {
 
  private:
   ImageProgress progress_;
+  zlink::UartProgressInfo last_;
 };
 
-// With --json: the result of one image.
+// With --json: the result of one image, with its transfer's figures when
+// given.
 void ImageResult(const std::string& image, bool passed, const std::string& reason,
-                 const zlink::UsbTransferResult* usb = nullptr) {
-  if (cli::JsonOutput()) cli::EmitImageResult(image, passed, reason, usb);
+                 const cli::TransferFigures* figures = nullptr) {
+  if (cli::JsonOutput()) cli::EmitImageResult(image, passed, reason, figures);
 }
 
 // The image's header, when the image may be sent: a download image whose
@@ -232,7 +245,8 @@ int RunSend(const cli::Args& args) {
       bool ok =
           zlink::RunUsbDownload(path, static_cast<unsigned>(args.Variant()), &progress, &error, &result);
       progress.Finish();
-      ImageResult(path, ok, ok ? "" : error, &result);
+      const cli::TransferFigures figures = cli::FiguresOf(result);
+      ImageResult(path, ok, ok ? "" : error, &figures);
       if (!ok) {
         cli::Fail(path + ": " + error);
         ++failed;
@@ -267,7 +281,8 @@ int RunSend(const cli::Args& args) {
       UartProgressLine progress(path);
       bool ok = zlink::SendImageOverUart(port, baud, path, &progress, &error);
       progress.Finish();
-      ImageResult(path, ok, ok ? "" : error);
+      const cli::TransferFigures figures = progress.Figures();
+      ImageResult(path, ok, ok ? "" : error, &figures);
       if (!ok) {
         cli::Fail(path + ": " + error);
         ++failed;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,34 +39,36 @@
 
 namespace {
 
-// One live progress line: redrawn in place on a terminal, a line per
-// quarter otherwise.
+// One live progress line: redrawn in place on a terminal (when the
+// percentage changes, at most five times a second otherwise, and at the
+// end), a line per quarter otherwise. The percentage and the byte count
+// come from the same figure, the bytes sent; the speed and the time left
+// are shown once a rate is known (a second into the transfer), and the
+// last line shows the transfer's own rate, however short it was.
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label) : label_(std::move(label)), tty_(isatty(1) == 1) {}
   ~ProgressLine() { Finish(); }
 
-  // The time left shown from the next drawing on ("" while unknown).
-  void SetTimeLeft(const std::string& left) { left_ = left; }
-
-  void Update(int percent, const std::string& bytes, const std::string& speed) {
-    if (percent < 0) percent = 0;
-    if (percent > 100) percent = 100;
-    if (!bytes.empty()) bytes_ = bytes;
-    if (!speed.empty()) speed_ = speed;
-    if (tty_) {
-      if (percent == percent_ && bytes == lastDrawnBytes_ && speed.empty()) return;
-      lastDrawnBytes_ = bytes;
-      percent_ = percent;
-      Draw('\r');
-      open_ = true;
+  void Update(std::uint64_t sent, std::uint64_t total) {
+    if (sent > total) sent = total;
+    const bool final = sent == total;
+    const int percent = total ? static_cast<int>(sent * 100 / total) : 100;
+    const auto now = Clock::now();
+    bool draw;
+    if (final) {
+      draw = !finalDrawn_;
+    } else if (tty_) {
+      draw = !drawn_ || percent != percent_ || now - lastDraw_ >= std::chrono::milliseconds(200);
     } else {
-      int quarter = percent / 25;
-      if (quarter <= quarter_) return;
-      quarter_ = quarter;
-      percent_ = percent;
-      Draw('\n');
+      draw = !drawn_ || percent / 25 > percent_ / 25;
     }
+    if (!draw) return;
+    drawn_ = true;
+    finalDrawn_ = final;
+    percent_ = percent;
+    lastDraw_ = now;
+    Draw(sent, total, final);
   }
   // Ends the line (before any other output).
   void Finish() {
@@ -77,29 +80,43 @@ class ProgressLine {
   }
 
  private:
-  void Draw(char lead) {
+  using Clock = std::chrono::steady_clock;
+
+  void Draw(std::uint64_t sent, std::uint64_t total, bool final) {
     constexpr int kWidth = 30;
-    int filled = percent_ * kWidth / 100;
+    const int filled = percent_ * kWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kWidth - filled), '.');
-    if (lead == '\r') std::fputc('\r', stdout);
-    std::fprintf(stdout, "  %s [%s] %3d%%  %s  %s", label_.c_str(), bar.c_str(), percent_, bytes_.c_str(),
-                 speed_.c_str());
-    if (!left_.empty()) std::fprintf(stdout, "  %s left", left_.c_str());
-    if (lead == '\n') {
-      std::fputc('\n', stdout);
-    } else {
+    std::string speed, left;
+    if (final || clock_.RateKnown()) {
+      const double seconds = clock_.ElapsedSeconds();
+      const auto rate =
+          static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(sent) / seconds : 0.0);
+      speed = "  " + std::to_string(rate / 1024) + "KB/s";
+      if (!final) left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
+      if (!left.empty()) left = "  " + left + " left";
+    }
+    if (tty_) std::fputc('\r', stdout);
+    std::fprintf(stdout, "  %s [%s] %3d%%  %lluK/%lluK%s%s", label_.c_str(), bar.c_str(), percent_,
+                 static_cast<unsigned long long>(sent / 1024), static_cast<unsigned long long>(total / 1024),
+                 speed.c_str(), left.c_str());
+    if (tty_) {
       std::fputs("\x1b[K", stdout);  // clear what a longer earlier line left
+      open_ = true;
+    } else {
+      std::fputc('\n', stdout);
     }
     std::fflush(stdout);
   }
 
   std::string label_;
   bool tty_;
+  cli::TransferClock clock_;  // from the start of the image
   bool open_ = false;
+  bool drawn_ = false;
+  bool finalDrawn_ = false;
   int percent_ = -1;
-  int quarter_ = -1;
-  std::string bytes_, speed_, lastDrawnBytes_, left_;
+  Clock::time_point lastDraw_{};
 };
 
 class UsbProgress : public zlink::UsbDownloadReporter {
@@ -108,23 +125,10 @@ class UsbProgress : public zlink::UsbDownloadReporter {
   // (one of the two).
   UsbProgress(ProgressLine* line, cli::ProgressEvents* events) : line_(line), events_(events) {}
   void Status(int kind, const std::string& text, long value) override {
-    switch (kind) {
-      case zlink::kDwnBytes:
-        if (line_) line_->Update(percent_, text, "");
-        break;
-      case zlink::kDwnSpeed:
-        if (line_) line_->Update(percent_, "", text + "/s");
-        break;
-      case zlink::kDwnProgress:
-        percent_ = static_cast<int>(value);
-        if (line_) line_->Update(percent_, "", "");
-        break;
-      case zlink::kDwnInfo: info_ = text; break;
-      default: break;
-    }
+    if (kind == zlink::kDwnInfo) info_ = text;
   }
   void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
-    if (line_) line_->SetTimeLeft(cli::TimeLeftText(clock_.SecondsLeft(sent, payloadSize)));
+    if (line_) line_->Update(sent, payloadSize);
     if (events_) events_->Update(sent, payloadSize);
   }
   void Message(const std::string& text) override {
@@ -136,8 +140,6 @@ class UsbProgress : public zlink::UsbDownloadReporter {
  private:
   ProgressLine* line_;
   cli::ProgressEvents* events_;
-  cli::TransferClock clock_;
-  int percent_ = 0;
   std::string info_;
 };
 
@@ -155,26 +157,26 @@ class UartProgressPrinter : public zlink::UartProgress {
     std::printf("%s\n", text.c_str());
   }
   void Progress(const zlink::UartProgressInfo& info) override {
-    const auto rate = static_cast<std::uint64_t>(info.bytesPerSecond);
+    last_ = info;
     if (events_) {
-      events_->Update(info.sentBytes, info.fileLength, rate);
+      events_->Update(info.sentBytes, info.fileLength, static_cast<std::uint64_t>(info.bytesPerSecond));
       return;
     }
-    char bytes[64], speed[32];
-    std::snprintf(bytes, sizeof bytes, "%lluK/%lluK", static_cast<unsigned long long>(info.sentBytes / 1024),
-                  static_cast<unsigned long long>(info.fileLength / 1024));
-    std::snprintf(speed, sizeof speed, "%.0fKB/s", info.bytesPerSecond / 1024.0);
-    line_->SetTimeLeft(cli::TimeLeftText(cli::SecondsLeft(info.sentBytes, info.fileLength, rate)));
-    line_->Update(info.percent, bytes, speed);
+    line_->Update(info.sentBytes, info.fileLength);
   }
   void Message(const std::string& text) override {
     if (line_) line_->Finish();
     ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
   }
+  // The figures of the transfer as it ended.
+  cli::TransferFigures Figures() const {
+    return cli::TransferFigures{last_.sentBytes, last_.takenBytes, true, last_.fileLength};
+  }
 
  private:
   ProgressLine* line_;
   cli::ProgressEvents* events_;
+  zlink::UartProgressInfo last_;
 };
 
 const char* StepName(int i) {
@@ -326,7 +328,8 @@ class CliUpdateHost : public app::StationHost {
     zlink::UsbTransferResult result;
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
-    return EndImage(step, &out, ok, error, &result, progress.Info());
+    const cli::TransferFigures figures = cli::FiguresOf(result);
+    return EndImage(step, &out, ok, error, &figures, progress.Info());
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
@@ -334,7 +337,8 @@ class CliUpdateHost : public app::StationHost {
     UartProgressPrinter progress(out.line.get(), out.events.get());
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
-    return EndImage(step, &out, ok, error);
+    const cli::TransferFigures figures = progress.Figures();
+    return EndImage(step, &out, ok, error, &figures);
   }
 
   bool StopRequested() override {
@@ -444,16 +448,16 @@ class CliUpdateHost : public app::StationHost {
   }
 
   // The end of an image's download: its result (with --json the
-  // image_result event, with usb's byte counts when given; else the end of
-  // the progress line and info, when there is some), and why it failed on
-  // standard error. Returns ok.
+  // image_result event, with the transfer's byte counts when given; else
+  // the end of the progress line and info, when there is some), and why it
+  // failed on standard error. Returns ok.
   bool EndImage(app::ImageStep step, ImageOutput* out, bool ok, std::string error,
-                const zlink::UsbTransferResult* usb = nullptr, const std::string& info = "") {
+                const cli::TransferFigures* figures = nullptr, const std::string& info = "") {
     const int i = static_cast<int>(step);
     if (!ok && error.empty()) error = "download did not go through";
     if (!ok) detail_[i] = error;
     if (json) {
-      cli::EmitImageResult(StepName(i), ok, error, usb);
+      cli::EmitImageResult(StepName(i), ok, error, figures);
     } else {
       out->line->Finish();
       if (!info.empty()) std::printf("  %s\n", info.c_str());

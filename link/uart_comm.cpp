@@ -46,7 +46,13 @@ class HeadlessHost : public UartDownloadHost {
   const std::string& LastBox() const { return lastBox_; }
   void ResumeCommThread() override { g_pCommThread->ResumeThread(); }
   void EnableUpdate() override {}
+  void PacketTaken(std::uint64_t takenBytes, std::uint64_t fileLength) override {
+    last_.takenBytes = takenBytes;
+    last_.fileLength = fileLength;
+    anyPacket_ = true;
+  }
   void PacketSent(std::uint64_t sentBytes, std::uint64_t fileLength) override {
+    anyPacket_ = true;
     last_.sentBytes = sentBytes;
     last_.fileLength = fileLength;
     last_.percent = percent_;
@@ -59,15 +65,20 @@ class HeadlessHost : public UartDownloadHost {
   UartProgressInfo Final() const {
     UartProgressInfo info = last_;
     info.sentBytes = info.fileLength;
+    info.takenBytes = info.fileLength;
     info.percent = 100;
     return info;
   }
+  // The figures so far; whether a packet went out.
+  const UartProgressInfo& Last() const { return last_; }
+  bool AnyPacket() const { return anyPacket_; }
 
  private:
   std::string path_;
   UartProgress* progress_;
   int percent_ = 0;
   bool replace_ = false;
+  bool anyPacket_ = false;
   UartProgressInfo last_;
   std::string lastBox_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -91,7 +102,15 @@ bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* p
     if (progress) progress->Progress(host.Final());
     return true;
   }
-  if (error) *error = result == UartResult::kCutShort ? host.LastBox() : UartResultText(result);
+  if (error) {
+    if (result == UartResult::kCutShort) {
+      *error = host.LastBox();
+    } else {
+      *error = host.AnyPacket()
+                   ? UartTakenText(UartResultText(result), host.Last().takenBytes, host.Last().fileLength)
+                   : UartResultText(result);
+    }
+  }
   return false;
 }
 

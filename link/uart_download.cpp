@@ -115,6 +115,11 @@ const char* UartResultText(UartResult r) {
   return "unknown";
 }
 
+std::string UartTakenText(const char* why, std::uint64_t takenBytes, std::uint64_t fileLength) {
+  return Format("%s (the device took %llu of %llu bytes)", why, static_cast<unsigned long long>(takenBytes),
+                static_cast<unsigned long long>(fileLength));
+}
+
 int UartProgressPercent(std::uint64_t sentCounter, std::uint64_t fileLength) {
   if (fileLength == 0) return 0;
   return static_cast<int>(std::min<std::uint64_t>(100, sentCounter * 100 / fileLength));
@@ -195,6 +200,8 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   bool notFirst = false;
   std::uint64_t sentCounter = 0;  // 1024 per packet on the line, resends included
   std::uint64_t imageSent = 0;    // image bytes put into packets
+  std::uint64_t imageTaken = 0;   // image bytes of the packets the device acknowledged
+  long packetBytes = 0;           // image bytes in the packet on the line
   int shownPercent = 0;
   int resends = 0;
   for (;;) {
@@ -213,6 +220,10 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
         BYTE b = 0;
         if (line.Read(&b, 1) == 1 && (b == kUartAck || b == kUartNak)) {
           nak = (b == kUartNak);
+          if (!nak) {
+            imageTaken += static_cast<std::uint64_t>(packetBytes);
+            host.PacketTaken(imageTaken, length);
+          }
           break;
         }
         if (cancelled()) return stop();
@@ -248,6 +259,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
           return cutShort(update::CutShortText(file.Header(), imageSent));
         break;
       }
+      packetBytes = n;
       imageSent += static_cast<std::uint64_t>(n);
       packet[0] = kUartStx;
       packet[1] = block;

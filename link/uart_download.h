@@ -135,6 +135,9 @@ class UartDownloadHost {
   // After each packet went out: image bytes sent so far (at most the file
   // length; the same packet sent again counts once) and the file length.
   virtual void PacketSent(std::uint64_t sentBytes, std::uint64_t fileLength) {}
+  // After each ACK: image bytes the device has taken (acknowledged) so far
+  // and the file length. A download that ends short has taken exactly these.
+  virtual void PacketTaken(std::uint64_t takenBytes, std::uint64_t fileLength) {}
 };
 
 struct UartDownloadOptions {
@@ -161,6 +164,7 @@ UartResult UartDownload(UartLine& line, UartDownloadHost& host, const UartDownlo
 
 struct UartProgressInfo {
   std::uint64_t sentBytes = 0;   // image bytes sent so far
+  std::uint64_t takenBytes = 0;  // image bytes the device acknowledged so far
   std::uint64_t fileLength = 0;  // image length
   int percent = 0;               // 0..100
   double bytesPerSecond = 0;     // since the first packet
@@ -184,7 +188,13 @@ class UartProgress {
 // Open, as Connect does), suspends its receive thread, sends the image,
 // resumes the receive thread and closes the port. True only when the
 // transfer completed; otherwise *error says why (e.g. "cannot open COM7",
-// "Error: no answer from the device"). progress may be null.
+// "Error: no answer from the device"), and for a transfer that ended after
+// its first packet also how much the device took (UartTakenText).
+// progress may be null.
+//
+// The text of a download that ended short after its first packet: why,
+// and the image bytes the device acknowledged of how many.
+std::string UartTakenText(const char* why, std::uint64_t takenBytes, std::uint64_t fileLength);
 bool SendImageOverUart(int comPort, DWORD baud, const std::string& path, UartProgress* progress,
                        std::string* error, const UartDownloadOptions& options = {});
 

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -103,6 +104,94 @@ bool UsbDevicePresent() {
   UsbLibrary lib;
   return DevicePresentIn(lib.Module());
 }
+
+struct UsbPresencePoll::Shared {
+  std::mutex mu;
+  std::condition_variable wake;
+  bool requested = false;
+  bool checking = false;
+  bool stop = false;
+  bool abandoned = false;  // stopped while inside the library
+  std::function<void(bool)> onResult;
+};
+
+namespace {
+std::atomic<int> g_pollThreads{0};
+
+void PresencePollLoop(const std::shared_ptr<UsbPresencePoll::Shared>& s) {
+  // A load of our own: the procedure stays mapped while a call is in it.
+  platform::HMODULE pin = LoadLibraryA(kUsbLibraryName);
+  std::unique_lock<std::mutex> lock(s->mu);
+  for (;;) {
+    s->wake.wait(lock, [&] { return s->stop || s->requested; });
+    if (s->stop) break;
+    s->requested = false;
+    s->checking = true;
+    lock.unlock();
+    const bool present = UsbPollPresent();
+    lock.lock();
+    s->checking = false;
+    if (s->stop) break;
+    if (s->onResult) s->onResult(present);
+  }
+  const bool abandoned = s->abandoned;
+  lock.unlock();
+  // A thread left inside the library may come back while the program ends:
+  // it keeps its load then rather than unload anything at that moment.
+  if (pin && !abandoned) FreeLibrary(pin);
+  g_pollThreads.fetch_sub(1);
+}
+}  // namespace
+
+bool UsbPresencePoll::Start(std::function<void(bool present)> onResult) {
+  if (shared_) return false;
+  shared_ = std::make_shared<Shared>();
+  shared_->onResult = std::move(onResult);
+  g_pollThreads.fetch_add(1);
+  thread_ = std::thread(PresencePollLoop, shared_);
+  return true;
+}
+
+void UsbPresencePoll::Request() {
+  if (!shared_) return;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mu);
+    if (shared_->stop) return;
+    shared_->requested = true;
+  }
+  shared_->wake.notify_one();
+}
+
+void UsbPresencePoll::Stop() {
+  if (!shared_) return;
+  bool inLibrary;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mu);
+    if (shared_->stop && !thread_.joinable()) return;
+    shared_->stop = true;
+    inLibrary = shared_->checking;
+    // Left inside the library: it must not call back into its owner.
+    if (inLibrary) {
+      shared_->abandoned = true;
+      shared_->onResult = nullptr;
+    }
+  }
+  shared_->wake.notify_one();
+  if (!thread_.joinable()) return;
+  if (inLibrary) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+bool UsbPresencePoll::Checking() const {
+  if (!shared_) return false;
+  std::lock_guard<std::mutex> lock(shared_->mu);
+  return shared_->checking;
+}
+
+int UsbPresencePoll::ThreadsRunning() { return g_pollThreads.load(); }
 
 bool UsbStartReadStream() {
   HANDLE pipe = UsbOpenFile(g_hUsbLib, kPipeOut);

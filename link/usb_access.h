@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,46 @@ bool UsbPollPresent();
 // Presence for front ends without a main window: through g_hUsbLib when it
 // is loaded, else through a load of the library for the check.
 bool UsbDevicePresent();
+
+// The presence poll's library call on a thread of its own, so that a
+// library that takes its time (the stand-in waits up to a second for a
+// device that does not answer) neither freezes the window nor holds up its
+// closing. The front end's timer asks for a check (Request); the thread
+// calls open_dev through g_hUsbLib (UsbPollPresent) and hands the answer to
+// onResult, on the poll thread, until Stop.
+//
+// Stop() returns at once: a thread waiting for a request is woken and
+// joined; a thread inside the library is left to return from it on its
+// own. Such a thread calls nothing of its owner afterwards (onResult is
+// called only under the lock that Stop takes, and never after Stop), and
+// it holds a load of the library of its own, so the procedure it is in
+// stays mapped whatever the window's Exit releases.
+class UsbPresencePoll {
+ public:
+  UsbPresencePoll() = default;
+  ~UsbPresencePoll() { Stop(); }
+  UsbPresencePoll(const UsbPresencePoll&) = delete;
+  UsbPresencePoll& operator=(const UsbPresencePoll&) = delete;
+
+  // Starts the thread; false when it runs already or was stopped.
+  bool Start(std::function<void(bool present)> onResult);
+  // Asks for one check. A request while one is waiting or in progress is
+  // the same request.
+  void Request();
+  // Ends the poll without waiting for a library call in progress.
+  void Stop();
+  // True while the thread is inside the library call.
+  bool Checking() const;
+  // Poll threads of the process that have not ended yet, also those left
+  // inside the library by Stop.
+  static int ThreadsRunning();
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
 
 // Start of Read USB: opens "PIPE00" through g_hUsbLib, writes the start byte
 // '@' and closes the pipe again. False when the pipe did not open (the caller

@@ -1,6 +1,7 @@
 #include "link/usb_download.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -14,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <new>
+#include <optional>
 
 #include "link/usb_access.h"
 #include "link/variants.h"
@@ -71,6 +74,156 @@ class ProgressWatch {
   Clock::time_point last_;
 };
 
+// What the handle still holds of what was written: the bytes the device
+// has not taken yet, where the handle can tell.
+//  - A terminal (TIOCOUTQ), a TCP socket (SIOCOUTQ), a pipe (FIONREAD on
+//    its writing end): in bytes.
+//  - A local datagram or sequenced-packet socket (the library's pipes: one
+//    message a write): SIOCOUTQ counts the kernel's memory for the messages
+//    not yet read, not their bytes. What one message of a size costs is
+//    measured once on a socket pair of the same kind, and the messages not
+//    yet read are found from the newest write back.
+// Anything else cannot tell (an opaque handle).
+class HandleQueue {
+ public:
+  // Bytes not yet taken, and the size of the oldest write among them (the
+  // one the device may be in the middle of; 0 where the count is exact to
+  // the byte).
+  struct Held {
+    std::uint64_t bytes = 0;
+    std::uint64_t oldest = 0;
+  };
+
+  explicit HandleQueue(HANDLE h) : fd_(h < 0 ? -1 : static_cast<int>(h)) {
+    if (fd_ < 0) return;
+    int type = 0, family = 0;
+    socklen_t len = sizeof type;
+    const bool socket = ::getsockopt(fd_, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+    len = sizeof family;
+    if (socket && ::getsockopt(fd_, SOL_SOCKET, SO_DOMAIN, &family, &len) != 0) family = -1;
+    struct stat st {};
+    if (socket && family == AF_UNIX && (type == SOCK_SEQPACKET || type == SOCK_DGRAM)) {
+      kind_ = Kind::kLocalMessages;
+      type_ = type;
+      // What the handle held before the transfer (the handshake's answer
+      // not yet read): a write of no bytes of ours, the oldest of all.
+      int queued = 0;
+      if (::ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued > 0) writes_.push_back({0, queued});
+    } else if (socket && (family == AF_INET || family == AF_INET6) && type == SOCK_STREAM) {
+      kind_ = Kind::kBytes;
+      request_ = SIOCOUTQ;
+    } else if (!socket && ::isatty(fd_)) {
+      kind_ = Kind::kBytes;
+      request_ = TIOCOUTQ;
+    } else if (!socket && ::fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) {
+      kind_ = Kind::kBytes;
+      request_ = FIONREAD;
+    }
+  }
+
+  // One write went through with n bytes.
+  void Written(std::uint64_t n) {
+    if (kind_ != Kind::kLocalMessages || n == 0) return;
+    const int cost = MessageCost(n);
+    if (cost <= 0) {
+      kind_ = Kind::kUnknown;  // cannot measure: cannot tell
+      return;
+    }
+    writes_.push_back({n, cost});
+    if (writes_.size() > kKeptWrites) writes_.erase(writes_.begin(), writes_.begin() + kKeptWrites / 2);
+  }
+
+  std::optional<Held> Now() const {
+    if (kind_ == Kind::kUnknown) return std::nullopt;
+    int queued = 0;
+    if (::ioctl(fd_, kind_ == Kind::kBytes ? request_ : SIOCOUTQ, &queued) != 0 || queued < 0)
+      return std::nullopt;
+    if (kind_ == Kind::kBytes) return Held{static_cast<std::uint64_t>(queued), 0};
+    // The newest messages whose costs add up to what is queued.
+    Held held;
+    long long left = queued;
+    for (auto it = writes_.rbegin(); it != writes_.rend() && left > 0; ++it) {
+      left -= it->cost;
+      held.bytes += it->bytes;
+      if (it->bytes) held.oldest = it->bytes;
+    }
+    if (left != 0) return std::nullopt;  // no whole messages: cannot tell
+    return held;
+  }
+
+ private:
+  enum class Kind { kUnknown, kBytes, kLocalMessages };
+  struct Write {
+    std::uint64_t bytes;
+    int cost;
+  };
+  static constexpr size_t kKeptWrites = 4096;
+
+  // The kernel's memory for one message of n bytes on a local socket of
+  // this kind, measured on a pair of our own.
+  int MessageCost(std::uint64_t n) {
+    auto found = costs_.find(n);
+    if (found != costs_.end()) return found->second;
+    int cost = -1;
+    int pair[2];
+    if (n <= (1u << 20) && ::socketpair(AF_UNIX, type_ | SOCK_CLOEXEC, 0, pair) == 0) {
+      std::vector<std::uint8_t> zeros(static_cast<size_t>(n));
+      int queued = 0;
+      if (::send(pair[0], zeros.data(), zeros.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(n) &&
+          ::ioctl(pair[0], SIOCOUTQ, &queued) == 0)
+        cost = queued;
+      ::close(pair[0]);
+      ::close(pair[1]);
+    }
+    costs_[n] = cost;
+    return cost;
+  }
+
+  int fd_;
+  Kind kind_ = Kind::kUnknown;
+  int type_ = 0;
+  unsigned long request_ = 0;
+  std::vector<Write> writes_;
+  std::map<std::uint64_t, int> costs_;
+};
+
+// Once a second of transfer, the rate of that second as "%dKB", also while
+// a write waits (then "0KB"): what the device took where the handle tells,
+// else what was written.
+class SpeedMeter {
+ public:
+  SpeedMeter(UsbDownloadReporter* reporter, DWORD start) : reporter_(reporter), lastTime_(start) {}
+  bool Due() const { return GetTickCount() - lastTime_ >= 1000; }
+  void Tick(std::uint64_t moved) {
+    const DWORD now = GetTickCount();
+    if (now - lastTime_ < 1000) return;
+    if (moved < lastMoved_) moved = lastMoved_;
+    Show(((moved - lastMoved_) / (now - lastTime_)) * 1000 >> 10);
+    lastTime_ = now;
+    lastMoved_ = moved;
+  }
+  // The rate of the whole transfer, at its end.
+  void Final(std::uint64_t payload, DWORD elapsedMs) { Show(FinalRate(payload, elapsedMs)); }
+  // A transfer measured at 0 ms is counted as 1 ms.
+  static std::uint64_t FinalRate(std::uint64_t payload, DWORD elapsedMs) {
+    return (payload / (elapsedMs ? elapsedMs : 1)) * 1000 >> 10;
+  }
+
+ private:
+  void Show(std::uint64_t kib) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%dKB", static_cast<int>(kib));
+    if (shown_ == buf) return;
+    shown_ = buf;
+    Report(reporter_, kDwnSpeed, shown_);
+  }
+  UsbDownloadReporter* reporter_;
+  DWORD lastTime_;
+  std::uint64_t lastMoved_ = 0;
+  std::string shown_;
+};
+
 // How a write waits while the handle is full: a socket with a blocking
 // write bounded by a send time-out of kFullWaitSliceMs, any other handle
 // non-blocking with poll() for room (see PrepareHandle).
@@ -99,20 +252,42 @@ FullWait PrepareHandle(HANDLE pipe) {
   return FullWait::kPoll;
 }
 
+// What the writes and waits of one transfer share: the progress bound,
+// what the handle holds, and the speed shown while a write waits.
+struct TransferState {
+  TransferState(HANDLE pipe, UsbDownloadReporter* reporter)
+      : watch(UsbNoProgressLimitMs()), queue(pipe), speed(reporter, GetTickCount()) {}
+  ProgressWatch watch;
+  HandleQueue queue;
+  SpeedMeter speed;
+  std::uint64_t written = 0;  // bytes of every write that went through (header included)
+  // The speed, when a second has passed since it was last shown.
+  void TickSpeed() {
+    if (!speed.Due()) return;
+    // What has left the handle (taken by the device) where the handle
+    // tells, else what was written.
+    std::optional<HandleQueue::Held> held = queue.Now();
+    speed.Tick(held ? written - std::min(written, held->bytes) : written);
+  }
+};
+
 // Writes one piece. Bytes the handle takes are progress (a partial write
 // goes on with the rest). A full handle is waited for in slices (a timed
 // write or a poll), so that a cancel is seen; a failed write is tried again
 // after a pause, up to kUsbWriteAttempts times. A hang-up, a cancel or the
 // end of the progress bound ends the piece early, whichever comes first.
 UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWORD size, DWORD retryPauseMs,
-                   ProgressWatch* watch) {
+                   TransferState* state) {
   const int fd = static_cast<int>(pipe);
+  ProgressWatch* watch = &state->watch;
   DWORD done = 0;
   int failures = 0;
   while (done < size) {
     const ssize_t n = pipe < 0 ? -1 : ::write(fd, data + done, size - done);
     if (n > 0) {
       done += static_cast<DWORD>(n);
+      state->written += static_cast<std::uint64_t>(n);
+      state->queue.Written(static_cast<std::uint64_t>(n));
       watch->Taken();
       continue;
     }
@@ -121,6 +296,7 @@ UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWO
     if (e == EAGAIN || e == EWOULDBLOCK) {
       // Full: a timed write has waited its slice already; otherwise wait
       // for room (a hang-up ends the wait too).
+      state->TickSpeed();
       if (CancelRequested()) return UsbStop::kCancelled;
       if (watch->Expired()) return UsbStop::kStalled;
       if (fullWait == FullWait::kTimedWrite) {
@@ -137,6 +313,7 @@ UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWO
     if (CancelRequested()) return UsbStop::kCancelled;
     if (watch->Expired()) return UsbStop::kStalled;
     if (++failures >= kUsbWriteAttempts) return UsbStop::kWriteFailed;
+    state->TickSpeed();
     Sleep(retryPauseMs);
   }
   return UsbStop::kNone;
@@ -146,10 +323,12 @@ UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWO
 // queue empty, and the device still there. A handle without a queue to look
 // at (TIOCOUTQ unsupported) has nothing more to tell than that it is still
 // connected.
-UsbStop WaitUntilTaken(HANDLE pipe, ProgressWatch* watch) {
+UsbStop WaitUntilTaken(HANDLE pipe, TransferState* state) {
   const int fd = static_cast<int>(pipe);
+  ProgressWatch* watch = &state->watch;
   int last = -1;
   for (;;) {
+    state->TickSpeed();
     if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
     int queued = 0;
     if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return UsbStop::kNone;
@@ -165,6 +344,36 @@ UsbStop WaitUntilTaken(HANDLE pipe, ProgressWatch* watch) {
   }
 }
 
+// What the device took of the payload (see UsbTransferResult::taken), from
+// what the handle holds now and held right after the last write.
+void SetTaken(UsbTransferResult* r, HANDLE pipe, std::optional<HandleQueue::Held> now,
+              std::optional<HandleQueue::Held> afterLastWrite) {
+  const std::uint64_t sent = r->sent;
+  // The payload is the newest part of what was written.
+  auto takenIfHeld = [&](std::uint64_t held) { return sent - std::min(sent, held); };
+  if (r->Complete() || sent == 0) {
+    r->taken = sent;
+    r->takenExact = true;
+    return;
+  }
+  const bool gone = r->stop == UsbStop::kDeviceGone || DeviceGone(pipe);
+  if (!gone && now) {
+    // Still there: what the handle holds has not been taken.
+    r->taken = takenIfHeld(now->bytes);
+    r->takenExact = true;
+    return;
+  }
+  // Gone (its queue may be dropped already), or a handle that cannot tell.
+  // At least what had left the handle after the last write; at most what
+  // was written, less the writes behind the one the device was reading.
+  std::uint64_t lo = afterLastWrite ? takenIfHeld(afterLastWrite->bytes) : 0;
+  std::uint64_t hi = sent;
+  if (now && now->bytes > now->oldest) hi = takenIfHeld(now->bytes - now->oldest);
+  if (lo > hi) lo = 0;  // looked at in a race with the device: no lower bound
+  r->taken = hi;
+  r->takenExact = lo == hi;
+}
+
 std::string Seconds(DWORD ms) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g s", ms / 1000.0);
@@ -176,27 +385,58 @@ std::string Seconds(DWORD ms) {
 DWORD UsbNoProgressLimitMs() { return g_noProgressLimitMs.load(); }
 void SetUsbNoProgressLimitMs(DWORD ms) { g_noProgressLimitMs.store(ms); }
 
+namespace {
+
+// The texts of a transfer that ended short, one whole sentence each: the
+// payload bytes the device took (exactly, or at most) of how many, and why
+// (%s: the no-progress bound, such as "10 s").
+struct FailureTexts {
+  const char* took;
+  const char* tookAtMost;
+};
+const FailureTexts kTextCancelled = {"Download cancelled: the device had taken %llu of %llu bytes.",
+                                     "Download cancelled: the device had taken at most %llu of %llu bytes."};
+const FailureTexts kTextDeviceGone = {
+    "Download failed: the device went away after taking %llu of %llu bytes.",
+    "Download failed: the device went away after taking at most %llu of %llu bytes."};
+const FailureTexts kTextStalled = {
+    "Download failed: the device took %llu of %llu bytes, then it took no data for %s.",
+    "Download failed: the device took at most %llu of %llu bytes, then it took no data for %s."};
+const FailureTexts kTextRefused = {
+    "Download failed: the device took %llu of %llu bytes, then it refused the data.",
+    "Download failed: the device took at most %llu of %llu bytes, then it refused the data."};
+const FailureTexts kTextStopped = {"Download failed: the device took %llu of %llu bytes.",
+                                   "Download failed: the device took at most %llu of %llu bytes."};
+const char* const kTextHeaderGone =
+    "Download failed: the device went away before it took the download header.";
+const char* const kTextHeaderStalled =
+    "Download failed: the device took no data for %s, not even the download header.";
+const char* const kTextHeaderRefused = "Download failed: the device did not take the download header.";
+
+}  // namespace
+
 std::string UsbTransferFailureText(const UsbTransferResult& r) {
   if (r.Complete()) return "";
-  const std::string of = std::to_string(r.sent) + " of " + std::to_string(r.payloadSize) + " bytes sent";
-  if (r.stop == UsbStop::kCancelled) return "Download cancelled: " + of + ".";
-  std::string why;
+  const std::string limit = Seconds(UsbNoProgressLimitMs());
+  const auto took = static_cast<unsigned long long>(r.taken);
+  const auto total = static_cast<unsigned long long>(r.payloadSize);
+  auto text = [&](const FailureTexts& t) { return r.takenExact ? t.took : t.tookAtMost; };
+  if (r.stop == UsbStop::kCancelled) return Format(text(kTextCancelled), took, total);
+  if (!r.headerWritten) {
+    switch (r.stop) {
+      case UsbStop::kDeviceGone: return kTextHeaderGone;
+      case UsbStop::kStalled: return Format(kTextHeaderStalled, limit.c_str());
+      default: return kTextHeaderRefused;
+    }
+  }
   switch (r.stop) {
-    case UsbStop::kDeviceGone: why = "the device went away"; break;
-    case UsbStop::kStalled: why = "the device took no data for " + Seconds(UsbNoProgressLimitMs()); break;
-    case UsbStop::kWriteFailed: why = "the device refused the data"; break;
+    case UsbStop::kDeviceGone: return Format(text(kTextDeviceGone), took, total);
+    case UsbStop::kStalled: return Format(text(kTextStalled), took, total, limit.c_str());
+    case UsbStop::kWriteFailed: return Format(text(kTextRefused), took, total);
     case UsbStop::kNone:
     case UsbStop::kCancelled: break;
   }
-  if (!r.headerWritten) {
-    return "Download failed: the device did not take the download header" +
-           (why.empty() ? std::string(".") : " (" + why + ").");
-  }
-  if (r.sent == r.payloadSize) {
-    return "Download failed: all " + std::to_string(r.payloadSize) + " bytes sent, but " +
-           (why.empty() ? std::string("not taken") : why) + " before it had taken them.";
-  }
-  return "Download failed: " + of + ", " + (why.empty() ? std::string("the transfer stopped") : why) + ".";
+  return Format(text(kTextStopped), took, total);
 }
 
 std::string ImageTooShortText(const std::string& path, std::uint64_t size) {
@@ -299,9 +539,9 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   if (!flash.empty()) Report(reporter, kDwnInfo, flash);
 
   const FullWait fullWait = PrepareHandle(pipe00);
-  ProgressWatch watch(UsbNoProgressLimitMs());
+  TransferState state(pipe00, reporter);
 
-  UsbStop stop = WritePiece(pipe00, fullWait, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &watch);
+  UsbStop stop = WritePiece(pipe00, fullWait, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &state);
   result.headerWritten = stop == UsbStop::kNone;
   // A header that kept failing counts as not sent; the payload goes all the same.
   if (stop == UsbStop::kWriteFailed) stop = UsbStop::kNone;
@@ -315,19 +555,20 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   // window that repaints after every piece.
   long shownPercent = -1;
   long shownKiB = 0;
-  std::string shownSpeed;
   Report(reporter, kDwnBytes, Format("0K/%ldK", totalKiB));
 
   const DWORD start = GetTickCount();
-  DWORD lastSpeedTime = start;
   DWORD lastBytesTime = start;
-  std::uint64_t lastSpeedBytes = 0;
   std::uint64_t sent = 0;
+  // What the handle held right after the last write: the device had taken
+  // at least the rest then.
+  std::optional<HandleQueue::Held> heldAfterWrite = state.queue.Now();
   while (stop == UsbStop::kNone && sent < payloadSize) {
     DWORD chunk = static_cast<DWORD>(std::min<std::uint64_t>(payloadSize - sent, kUsbChunkSize));
-    stop = WritePiece(pipe00, fullWait, payload + sent, chunk, kUsbPayloadRetryMs, &watch);
+    stop = WritePiece(pipe00, fullWait, payload + sent, chunk, kUsbPayloadRetryMs, &state);
     if (stop != UsbStop::kNone) break;
     sent += chunk;
+    heldAfterWrite = state.queue.Now();
     if (reporter) reporter->BytesSent(sent, payloadSize);
     result.lastPercent = static_cast<unsigned long>(sent / unit);
     if (static_cast<long>(result.lastPercent) != shownPercent) {
@@ -335,18 +576,8 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
       Report(reporter, kDwnProgress, "", shownPercent);
     }
 
-    DWORD now = GetTickCount();
-    if (now - lastSpeedTime >= 1000) {
-      std::uint64_t speed = ((sent - lastSpeedBytes) / (now - lastSpeedTime)) * 1000 >> 10;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%dKB", static_cast<int>(speed));
-      if (shownSpeed != buf) {
-        shownSpeed = buf;
-        Report(reporter, kDwnSpeed, shownSpeed);
-      }
-      lastSpeedTime = now;
-      lastSpeedBytes = sent;
-    }
+    state.TickSpeed();
+    const DWORD now = GetTickCount();
     if (now - lastBytesTime >= kUsbBytesReportMs && static_cast<long>(sent >> 10) != shownKiB) {
       shownKiB = static_cast<long>(sent >> 10);
       Report(reporter, kDwnBytes, bytesText(sent));
@@ -358,17 +589,20 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   if (static_cast<long>(sent >> 10) != shownKiB) Report(reporter, kDwnBytes, bytesText(sent));
   // Written is not yet taken: the image counts only once the device has it.
   if (stop == UsbStop::kNone && result.headerWritten && sent == payloadSize) {
-    stop = WaitUntilTaken(pipe00, &watch);
+    stop = WaitUntilTaken(pipe00, &state);
     result.delivered = stop == UsbStop::kNone;
   }
   result.sent = sent;
   result.stop = stop;
   result.cancelled = stop == UsbStop::kCancelled;
+  SetTaken(&result, pipe00, state.queue.Now(), heldAfterWrite);
 
   DWORD elapsed = GetTickCount() - start;
   result.elapsedMs = elapsed;
-  // A transfer measured at 0 ms is counted as 1 ms for its rate.
-  std::uint64_t rate = (payloadSize / (elapsed ? elapsed : 1)) * 1000 >> 10;
+  const std::uint64_t rate = SpeedMeter::FinalRate(payloadSize, elapsed);
+  // The final rate in place of the last second's, also for a transfer
+  // shorter than a second.
+  if (result.Complete()) state.speed.Final(payloadSize, elapsed);
   Report(reporter, kDwnInfo, Format("%ldms, %ldKB/s", static_cast<long>(elapsed), static_cast<long>(rate)));
 
   image.clear();

@@ -15,6 +15,12 @@
 // No wait is endless: when the device has taken no byte for
 // UsbNoProgressLimitMs() (10 s), the transfer ends as failed.
 //
+// Written is not taken: when a transfer ends short, it tells how much the
+// device took, the bytes written less what the handle still held at that
+// moment, where the handle can tell (see UsbTransferResult::taken); where it
+// cannot (an opaque handle, a device that went away and took its queue with
+// it) the figure is the most the device can have taken, and says so.
+//
 // The transfer reports through UsbDownloadReporter with the kinds of the
 // download status dialog's WM_DWN_STATUS message. No Qt here: the dialog
 // (link/gui/download_status_dialog.h) and the command line wrap it.
@@ -40,7 +46,7 @@ constexpr UINT WM_DWN_STATUS = WM_USER + 1;
 enum DwnStatusKind : int {
   kDwnTextA = 0,     // text (hidden static 1049)
   kDwnBytes = 1,     // "0K/%ldK", "%ldK/%ldK" (hidden static 1046)
-  kDwnSpeed = 2,     // "%dKB" (static 1048)
+  kDwnSpeed = 2,     // "%dKB" (static 1048): once a second, and the final rate
   kDwnProgress = 3,  // progress bar position (value)
   kDwnInfo = 4,      // flash line, final time and rate (hidden static 1050)
   kDwnFileName = 5,  // the display name (static 1051)
@@ -86,10 +92,13 @@ using ImageBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>
 // changes what a front end shows. The progress (kind 3) when its percentage
 // changes; the byte counter (kind 1) first "0K/<total>K", then at most every
 // kUsbBytesReportMs when its value changed, and at the end when it differs
-// from the last one reported; the speed (kind 2) once a second of transfer
-// when its text changed; the info line (kind 4) with the flash line first
-// and the time and rate last. A front end that waits for each report (the
-// dialog) thus costs the transfer only a few waits a second.
+// from the last one reported; the speed (kind 2) for each second of
+// transfer, also while a write waits ("0KB" while the device takes
+// nothing), when its text changed, and at the end of a complete transfer
+// its final rate (also one shorter than a second); the info line (kind 4)
+// with the flash line first and the time and rate last. A front end that
+// waits for each report (the dialog) thus costs the transfer only a few
+// waits a second.
 class UsbDownloadReporter {
  public:
   virtual ~UsbDownloadReporter() = default;
@@ -133,7 +142,16 @@ enum class UsbStop {
 struct UsbTransferResult {
   bool headerWritten = false;
   std::uint64_t payloadSize = 0;
-  std::uint64_t sent = 0;         // payload bytes written to the pipe
+  std::uint64_t sent = 0;  // payload bytes written to the pipe
+  // Payload bytes the device took when the transfer ended: exactly, when
+  // takenExact; otherwise the most it can have taken. The bytes written
+  // less what the handle still held then, where the handle tells that (a
+  // terminal, a TCP socket, a pipe, the local sockets of the library's
+  // pipes); a device that went away may have dropped what it held, and may
+  // have taken part of the write it was reading, so then only the writes
+  // behind that one count as not taken.
+  std::uint64_t taken = 0;
+  bool takenExact = false;
   unsigned long lastPercent = 0;  // last progress value reported
   DWORD elapsedMs = 0;
   bool cancelled = false;  // stopped by g_bDownloadCancel
@@ -144,8 +162,8 @@ struct UsbTransferResult {
 };
 
 // The line that says why a transfer ended short ("" for a complete one):
-// bytes written of how many, and why; for the dialog's visible line, its
-// box and the command line.
+// how many of the payload's bytes the device took (or at most took) and
+// why; for the dialog's visible line, its box and the command line.
 std::string UsbTransferFailureText(const UsbTransferResult& result);
 
 // The transfer (the body of the transfer thread up to freeing the image and

@@ -18,8 +18,12 @@
 //
 // A transfer that ends short without the user's doing (the device went
 // away, stopped taking data, refused it) says so: the hidden info line
-// (1050) is shown with the bytes sent of how many and why, the same text
-// comes in a box, and the dialog closes.
+// (1050) is shown with how many bytes the device took (or at most took) of
+// how many and why, the same text comes in a box, and the dialog closes.
+//
+// The speed (1048) follows the transfer once a second, "0KB" while the
+// device takes nothing, and ends with the final rate of a complete
+// transfer, also one shorter than a second.
 //
 // When the dialog's window goes away (the end of DoModal, or destruction)
 // g_bDownloadCancel is set, the window stops taking messages and the dialog

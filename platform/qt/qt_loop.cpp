@@ -5,11 +5,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/qt/dialog.h"
 
@@ -78,6 +84,20 @@ void RunOnGuiThread(const std::function<void()>& fn) {
       app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
+int MessageBoxCaptionWidth(const QString& caption) {
+  // The title bar's font as the platform names it, and the one Qt's own
+  // sizing of message boxes assumes; whichever is wider.
+  const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  const QFontMetrics subWindow(QApplication::font("QMdiSubWindowTitleBar"));
+  const int text = std::max(title.horizontalAdvance(caption), subWindow.horizontalAdvance(caption));
+  // The frame's icon and its buttons (minimise, maximise, close; a window
+  // manager may show all three on a box), each about a title bar high,
+  // and the bar's margins.
+  const int bar = std::max(
+      {QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), title.height(), subWindow.height()});
+  return text + 4 * bar + 2 * title.averageCharWidth();
+}
+
 int ShowQtMessageBox(const MessageBoxRequest& request) {
   int answer = IDOK;
   RunOnGuiThread([&] {
@@ -113,6 +133,13 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
       default: add("OK", QMessageBox::AcceptRole, IDOK); break;
     }
     box.setDefaultButton(buttons.front().first);
+    // At least as wide as the caption needs: a row of that width under the
+    // box's grid (the box sizes itself to its layout when shown).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      grid->addItem(new QSpacerItem(MessageBoxCaptionWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                    QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     // Esc or the close box: cancel where there is one, else the only answer.

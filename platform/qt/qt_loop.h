@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <map>
 #include <string>
 
@@ -38,6 +39,12 @@ class QtMessageLoop : public MessageLoop {
 // type); called from another thread, the box runs on the GUI thread and the
 // caller waits for the answer.
 int ShowQtMessageBox(const MessageBoxRequest& request);
+// The width a message box needs for its caption to show whole in the
+// title bar: the caption in the title bar's font and, beside it, room for
+// the frame's icon and buttons. ShowQtMessageBox keeps every box at least
+// this wide (a short text would otherwise make a box narrower than its
+// caption, and the window manager cuts the caption: "z...").
+int MessageBoxCaptionWidth(const QString& caption);
 // File dialogs as QFileDialog (on the GUI thread as above).
 bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths);
 // "All File(*.*) |*.*||" -> "All File(*.*) (*)": pairs of description and

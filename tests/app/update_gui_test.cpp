@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
@@ -189,6 +191,40 @@ TEST_F(UpdateGuiTest, CutImageIsRefusedInTheSummary) {
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
+// While the package unpacks (which holds the UI thread), the window shows a
+// busy cursor and the unpacking note as a status line, on the screen
+// before the unpacking begins; both are gone when the run goes on.
+TEST_F(UpdateGuiTest, UnpackingShowsABusyCursorAndAStatusLine) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  QWidget* line = dlg.GetDlgWidget(IDC_BUSY_STATUS);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isHidden());
+  // What the screen showed each time the window got to process events.
+  int busySamples = 0;
+  std::string shownText;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor && !line->isHidden()) {
+      ++busySamples;
+      shownText = static_cast<QLabel*>(line)->text().toStdString();
+      EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0) << "shown before the unpacking";
+    }
+  });
+  sampler.start(0);
+  ClickUpdate(dlg);
+  sampler.stop();
+  EXPECT_GE(busySamples, 1);
+  EXPECT_EQ(shownText, "正在解压升级程序...");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(line->isHidden());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"软件更新成功!\r\n"});
+}
+
 // The device unplugged during the voice transfer: the download dialog says
 // how far the image got and closes, the presence poll sees the device gone
 // during the next wait, and the map step ends the run with the disconnect
@@ -208,8 +244,8 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].rfind("Download failed: ", 0), 0u) << boxes[0];
-  EXPECT_NE(boxes[0].find(" of 2097152 bytes sent"), std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[0].find("the device went away"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("the device went away after taking "), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(" of 2097152 bytes."), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "USB disconnect!\n\nCheck USB!");
   EXPECT_EQ(boxes[2], "语音文件错误!\r\n数据库文件更新失败!\r\n");
   EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;

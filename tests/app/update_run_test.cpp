@@ -89,6 +89,7 @@ class FakeHost : public app::StationHost {
     events.push_back("path:" + std::to_string(static_cast<int>(step)) + ":" + path);
   }
   void Reset() override { events.push_back("reset"); }
+  void Unpacking(bool active) override { events.push_back(active ? "unpacking" : "unpacked"); }
   bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
     events.push_back("usb:" + name);
     sent[path] = testsupport::ReadBytes(path);
@@ -216,9 +217,11 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   std::vector<std::string> expected = {
       "note:正在解压升级程序...\r\n",
       "wait:200",
+      "unpacking",
       // no package key installed: nothing checked, and the note says so
       "signature:unsigned",
       "note:升级包未经签名验证（未安装升级包公钥）\r\n",
+      "unpacked",
       "note:升级程序解压完成！\r\n",
       "wait:200",
       // voice
@@ -525,8 +528,11 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
     }
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
-    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200"};
+    // The window is busy only while the package is checked and unpacks: not
+    // during the box.
+    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200", "unpacking"};
     expected.insert(expected.end(), c.notesBeforeBox.begin(), c.notesBeforeBox.end());
+    expected.push_back("unpacked");
     expected.push_back("box:数据与下载工具不配对，请更换数据！");
     EXPECT_EQ(host.events, expected);
     EXPECT_FALSE(report.AllPassed());
@@ -545,6 +551,8 @@ TEST_F(UpdateRunTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   setenv("TMP", tmp_.path().c_str(), 1);
   EXPECT_EQ(report.outcome, RunOutcome::kTempFolderFailed);
   ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.events.back(), "box:" + host_.boxes[0]);
+  EXPECT_EQ(host_.events.end()[-2], "unpacked");
   EXPECT_EQ(host_.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0), 0u) << host_.boxes[0];
   EXPECT_NE(host_.boxes[0].find("/sys"), std::string::npos) << host_.boxes[0];
 
@@ -790,9 +798,10 @@ TEST_F(UpdateRunTest, VerifiedPackageIsNotedAndHeadsTheSummary) {
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
   EXPECT_TRUE(report.AllPassed());
   const std::string verified = testsupport::VerifiedNote(keys);
-  const std::vector<std::string> head = {"note:正在解压升级程序...\r\n", "wait:200", "signature:verified",
-                                         "note:" + verified, "note:升级程序解压完成！\r\n"};
-  EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 5), head);
+  const std::vector<std::string> head = {"note:正在解压升级程序...\r\n", "wait:200",         "unpacking",
+                                         "signature:verified",           "note:" + verified, "unpacked",
+                                         "note:升级程序解压完成！\r\n"};
+  EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 7), head);
   EXPECT_EQ(report.summary, verified + "软件更新成功!\r\n");
   EXPECT_EQ(report.signature.state, update::SignatureState::kVerified);
   EXPECT_EQ(report.signature.keyId, keys.installedId);
@@ -817,8 +826,11 @@ TEST_F(UpdateRunTest, RefusedPackageEndsTheRunBeforeUnpacking) {
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, RunOutcome::kSignatureRefused);
     EXPECT_EQ(report.signature.fault, c.fault);
-    ASSERT_EQ(host.events.size(), 4u);
-    EXPECT_EQ(host.events[2], "signature:refused");
+    // The busy state ends before the box.
+    ASSERT_EQ(host.events.size(), 6u);
+    EXPECT_EQ(host.events[2], "unpacking");
+    EXPECT_EQ(host.events[3], "signature:refused");
+    EXPECT_EQ(host.events[4], "unpacked");
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0], app::SignatureRefusalText(report.signature));
     EXPECT_NE(host.boxes[0].find("拒绝更新！\n"), std::string::npos) << host.boxes[0];

@@ -139,7 +139,7 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
   EXPECT_EQ(t.id, 102);
   EXPECT_EQ(t.cx, 348);
   EXPECT_EQ(t.cy, 432);
-  EXPECT_EQ(t.controls.size(), 42u);
+  EXPECT_EQ(t.controls.size(), 43u);  // the template's 42 and the busy status line
   QSize bu = dlg.BaseUnits();
   int named = 0;
   for (const ControlTemplate& c : t.controls) {
@@ -158,7 +158,7 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
       EXPECT_EQ(b->text().toStdString(), c.text) << c.id;
     }
   }
-  EXPECT_EQ(named, 30);
+  EXPECT_EQ(named, 31);
   // A few by hand, with the font's base units.
   EXPECT_EQ(W(dlg, IDC_UPDATE)->geometry(), dlg.MapDialogRect(267, 169, 56, 34));
   EXPECT_EQ(W(dlg, IDC_USB_STATUS)->geometry(), dlg.MapDialogRect(8, 194, 221, 16));

@@ -73,6 +73,16 @@ void ExpectTransfersConsistent(const std::vector<Json>& events) {
       const std::string image = e["image"].get<std::string>();
       EXPECT_TRUE(e["result"] == "passed" || e["result"] == "failed") << e;
       EXPECT_EQ(e["reason"].get<std::string>().empty(), e["result"] == "passed") << e;
+      if (e.contains("taken")) {
+        // What the device took: never more than was written; all of it
+        // for a passed image.
+        EXPECT_LE(e["taken"].get<unsigned long long>(), e["sent"].get<unsigned long long>()) << e;
+        EXPECT_TRUE(e["taken_exact"].is_boolean()) << e;
+        if (e["result"] == "passed") {
+          EXPECT_EQ(e["taken"], e["total"]) << e;
+          EXPECT_EQ(e["taken_exact"], true) << e;
+        }
+      }
       if (e["result"] == "passed") {
         ASSERT_TRUE(lastProgress.count(image)) << e;
         EXPECT_EQ(lastProgress[image]["sent"], lastProgress[image]["total"]) << e;
@@ -181,6 +191,8 @@ TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   EXPECT_EQ(results[0]["image"], "software");
   EXPECT_EQ(results[0]["sent"], 3008);
   EXPECT_EQ(results[0]["total"], 3008);
+  EXPECT_EQ(results[0]["taken"], 3008);
+  EXPECT_EQ(results[0]["taken_exact"], true);
 
   StartSim({"--variant", "B"});
   run = testsupport::RunZentroTool({"update", "--json", "--software", "--package", Package(1, 1, 1)}, Env());
@@ -216,6 +228,10 @@ TEST_F(JsonOutputTest, SendEvents) {
   EXPECT_EQ(results[1]["result"], "failed");
   EXPECT_EQ(results[2]["image"], uartPath);
   EXPECT_EQ(results[2]["result"], "passed");
+  // The serial line's figures: the whole file, each packet acknowledged.
+  EXPECT_EQ(results[2]["sent"], uart.size());
+  EXPECT_EQ(results[2]["taken"], uart.size());
+  EXPECT_EQ(results[2]["total"], uart.size());
   EXPECT_EQ(results[3]["image"], cut);
   EXPECT_EQ(results[3]["result"], "failed");
   EXPECT_EQ(results[3]["reason"],

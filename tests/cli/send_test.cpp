@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +74,9 @@ TEST_F(SendTest, SendsEachImageOverTheLinkItsHeaderNames) {
   EXPECT_EQ(sim_.StoredFile("uart-0001.bin"), padded);
 
   // Progress lines (not a terminal: one per quarter), then the result.
-  EXPECT_NE(run.out.find("100%  10317/10317 bytes"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(" KB/s  0:00 left\n"), std::string::npos) << run.out;  // and the time left
+  // The last one with the transfer's rate; no time left for a transfer
+  // shorter than a second.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("  100%  10317/10317 bytes  \\d+ KB/s\n"))) << run.out;
   EXPECT_NE(run.out.find(usbPath + ": sent 10317 payload bytes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(uartPath + ": sent"), std::string::npos) << run.out;
 }
@@ -148,9 +150,20 @@ TEST_F(SendTest, UnplugDuringTheTransferFailsTheImage) {
     std::string image = Write("usb.hdr", MakeImage(1, 2, c.payload, 5));
     ProgramRun run = RunZentroTool({"send", image}, SimEnv());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("Download failed: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(std::to_string(c.payload) + " bytes sent"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("the device went away"), std::string::npos) << run.err;
+    // What the device took: exactly what it holds, or a bound it does not
+    // pass.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        run.err, m,
+        std::regex(
+            R"(Download failed: the device went away after taking (at most )?(\d+) of (\d+) bytes\.)")))
+        << run.err;
+    EXPECT_EQ(std::stoull(m[3]), c.payload);
+    if (m[1].matched) {
+      EXPECT_GE(std::stoll(m[2]), c.unplugAfter);
+    } else {
+      EXPECT_EQ(std::stoll(m[2]), c.unplugAfter);
+    }
     EXPECT_EQ(run.out.find(": sent "), std::string::npos) << run.out;
     sim_.Stop();
   }
@@ -165,7 +178,11 @@ TEST_F(SendTest, HangingDeviceEndsTheTransferAfterTenSeconds) {
   ProgramRun run = RunZentroTool({"send", image}, SimEnv(), 60000);
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("the device took no data for 10 s."), std::string::npos) << run.err;
+  // It is still there: what its pipe holds was not taken, to the byte.
+  EXPECT_NE(
+      run.err.find("Download failed: the device took 8192 of 1048576 bytes, then it took no data for 10 s."),
+      std::string::npos)
+      << run.err;
   EXPECT_GE(took, std::chrono::seconds(10));
   EXPECT_LT(took, std::chrono::seconds(30));
 }

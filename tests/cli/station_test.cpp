@@ -255,10 +255,11 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   const std::string out = Out();
   for (const char* text :
        {"device 1: passed (", "s): voice passed, map passed, software passed\n", "device 2: failed (",
-        " of 9216 bytes sent, the device went away.), "
+        " of 9216 bytes.), "
         "map failed (link lost before the image was sent), software failed (link lost before the image was "
         "sent)\n",
-        "device 3: passed (", "station: 3 devices, 2 passed, 1 failed (stopped)\n", "update failed\n"}) {
+        "voice failed (Download failed: the device went away after taking ", "device 3: passed (",
+        "station: 3 devices, 2 passed, 1 failed (stopped)\n", "update failed\n"}) {
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
   }
   EXPECT_NE(Err().find("zentro-tool: stopping once the image being sent has finished"), std::string::npos)

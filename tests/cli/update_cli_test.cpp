@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,8 +90,27 @@ TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
                            "-> start address: 0x00010000\n", "语音文件更新完成！\n", "数据库文件更新完成！\n",
                            "电子狗软件更新完成！\n", "voice: passed\n", "map: passed\n", "software: passed\n",
-                           "update passed\n", "  0:00 left\n"}) {
+                           "update passed\n"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+  // The progress lines: percentage and count from the bytes sent, each
+  // image ending at its whole size with the transfer's rate. These take
+  // far less than a second: no time left is promised.
+  const std::regex line(R"(  (\S+) \[[#.]{30}\] +(\d+)%  (\d+)K/(\d+)K(  \d+KB/s)?(  \S+ left)?)");
+  std::map<std::string, std::string> last;
+  std::istringstream lines(run.out);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    EXPECT_EQ(std::stoi(m[2]), std::stoi(m[3]) * 100 / std::stoi(m[4])) << text;
+    EXPECT_FALSE(m[6].matched) << text;
+    last[m[1]] = text;
+  }
+  const std::pair<const char*, int> totals[] = {{"语音文件", 6}, {"数据文件", 20}, {"软件文件", 4}};
+  for (const auto& [label, kib] : totals) {
+    const std::string k = std::to_string(kib) + "K";
+    EXPECT_TRUE(std::regex_match(last[label], std::regex(".* 100%  " + k + "/" + k + "  \\d+KB/s")))
+        << label << ": " << last[label];
   }
   EXPECT_NE(run.err.find("zentro: 语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"),
             std::string::npos)

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "link/gui/download_status_dialog.h"
@@ -193,10 +195,11 @@ TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
   EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgWidget(IDC_DWN_FILE_NAME))->text().toStdString(), "语音文件");
   EXPECT_EQ(dlg.m_strBytes, "4K/4K");
   EXPECT_EQ(dlg.m_progress.GetPos(), 100);
-  if (dlg.TransferResult().elapsedMs < 1000) {
-    EXPECT_EQ(dlg.m_strSpeed, "") << "no speed within the first second";
-  }
-  EXPECT_NE(dlg.m_strInfo.find("KB/s"), std::string::npos) << dlg.m_strInfo;
+  // The final rate shows as the speed, also after less than a second.
+  std::smatch rate;
+  ASSERT_TRUE(std::regex_match(dlg.m_strInfo, rate, std::regex(R"(\d+ms, (\d+)KB/s)"))) << dlg.m_strInfo;
+  EXPECT_EQ(dlg.m_strSpeed, rate[1].str() + "KB");
+  EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgWidget(IDC_DWN_SPEED))->text().toStdString(), dlg.m_strSpeed);
   ASSERT_TRUE(qttest::PumpUntil([&] { return !main_.updateEnabled.empty(); }, 5000));
   EXPECT_EQ(main_.updateEnabled, std::vector<bool>{true});
 
@@ -284,7 +287,16 @@ TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
     EXPECT_EQ(g_bDeviceOk.load(), 0);
     const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult());
     EXPECT_NE(text.find("the device went away"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::to_string(c.payload) + " bytes sent"), std::string::npos) << text;
+    // What it took, exactly or as a bound it does not pass (it holds
+    // unplugAfter bytes, checked below).
+    const zlink::UsbTransferResult& r = dlg.TransferResult();
+    const std::string figure = std::to_string(r.taken) + " of " + std::to_string(c.payload) + " bytes";
+    EXPECT_NE(text.find((r.takenExact ? "taking " : "taking at most ") + figure), std::string::npos) << text;
+    if (r.takenExact) {
+      EXPECT_EQ(static_cast<long long>(r.taken), c.unplugAfter);
+    } else {
+      EXPECT_GE(static_cast<long long>(r.taken), c.unplugAfter);
+    }
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + text});
     EXPECT_EQ(dlg.m_strInfo, text);
     EXPECT_FALSE(dlg.GetDlgWidget(IDC_DWN_INFO)->isHidden()) << "the reason is shown";
@@ -313,9 +325,9 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
       if (dlg.progress.size() == 2) ::kill(device, SIGSTOP);
     };
     auto t0 = Clock::now();
+    // The user closes it once the speed shows that nothing moves.
     int result = RunModal(dlg, [&](RecordingDwn& d) {
-      if (!userCloses || d.progress.size() < 2 || Clock::now() - t0 < std::chrono::milliseconds(300))
-        return false;
+      if (!userCloses || d.progress.size() < 2 || d.m_strSpeed != "0KB") return false;
       d.close();  // the title bar's close box
       return true;
     });
@@ -329,10 +341,11 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
     if (userCloses) {
       EXPECT_TRUE(dlg.TransferResult().cancelled);
       EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgWidget(IDC_DWN_SPEED))->text().toStdString(), "0KB");
     } else {
       EXPECT_EQ(dlg.TransferResult().stop, zlink::UsbStop::kStalled);
       ASSERT_EQ(Boxes().size(), 1u);
-      EXPECT_NE(Boxes()[0].find("the device took no data for 0.5 s"), std::string::npos) << Boxes()[0];
+      EXPECT_NE(Boxes()[0].find("took no data for 0.5 s"), std::string::npos) << Boxes()[0];
     }
     sim_.Stop();
   }

@@ -97,6 +97,7 @@ class RecordingHost : public zlink::UartDownloadHost {
   std::vector<bool> repaintAll;
   std::vector<std::string> boxes;
   std::vector<std::uint64_t> sentBytes;
+  std::vector<std::uint64_t> takenBytes;
   int resumed = 0;
   int enabled = 0;
   std::function<void()> onPacket;
@@ -125,6 +126,7 @@ class RecordingHost : public zlink::UartDownloadHost {
     sentBytes.push_back(sent);
     if (onPacket) onPacket();
   }
+  void PacketTaken(std::uint64_t taken, std::uint64_t) override { takenBytes.push_back(taken); }
 
   bool HasLine(const std::string& s) const { return std::find(list.begin(), list.end(), s) != list.end(); }
 };
@@ -311,6 +313,21 @@ TEST_F(UartDownloadTest, SilentDeviceEndsWithinTheAnswerBound) {
   EXPECT_EQ(host.resumed, 1);
   EXPECT_EQ(host.enabled, 1);
   EXPECT_FALSE(sim_.HasStoredFile("uart-0001.bin"));
+  // Three packets went out, the device acknowledged two.
+  EXPECT_EQ(host.sentBytes, (std::vector<std::uint64_t>{1024, 2048, 3072}));
+  EXPECT_EQ(host.takenBytes, (std::vector<std::uint64_t>{1024, 2048}));
+}
+
+// A headless send that ends short says how much the device took: the
+// bytes of the packets it acknowledged.
+TEST_F(UartDownloadTest, HeadlessSendSaysWhatTheDeviceTook) {
+  ASSERT_TRUE(testsupport::StartSimulator(sim_, {"--silent-after", "2"}));
+  std::string path = WriteImage("image.bin", RandomBytes(6000, 2));
+  std::string error;
+  zlink::UartDownloadOptions options;
+  options.answerTimeoutMs = 300;
+  EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, nullptr, &error, options));
+  EXPECT_EQ(error, "Error: no answer from the device (the device took 2048 of 6000 bytes)");
 }
 
 TEST_F(UartDownloadTest, DeviceThatNaksWithoutEndIsGivenUpAfterTenResends) {

@@ -222,11 +222,22 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
     EXPECT_EQ(result.stop, zlink::UsbStop::kDeviceGone);
     EXPECT_EQ(g_bDeviceOk.load(), 0);
     EXPECT_NE(error.find("the device went away"), std::string::npos) << error;
-    EXPECT_NE(error.find(std::to_string(c.imageSize - 1024) + " bytes sent"), std::string::npos) << error;
     auto stored = sim_.WaitForEvent("image_stored", 10000);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->Bool("complete"));
     EXPECT_EQ(stored->Int("bytes"), c.unplugAfter);
+    // What the text says the device took: exactly what it holds, or a bound
+    // that it does not pass; never more than was written.
+    const auto took = static_cast<long long>(result.taken);
+    const std::string figure = std::to_string(result.taken) + " of " + std::to_string(c.imageSize - 1024);
+    EXPECT_LE(result.taken, result.sent);
+    if (result.takenExact) {
+      EXPECT_EQ(took, c.unplugAfter);
+      EXPECT_NE(error.find("taking " + figure), std::string::npos) << error;
+    } else {
+      EXPECT_GE(took, c.unplugAfter);
+      EXPECT_NE(error.find("taking at most " + figure), std::string::npos) << error;
+    }
     EXPECT_FALSE(zlink::UsbDevicePresent());
     sim_.Stop();
   }
@@ -283,7 +294,12 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
     } else {
       EXPECT_GE(took, std::chrono::milliseconds(1000));
       EXPECT_EQ(result.stop, zlink::UsbStop::kStalled);
-      EXPECT_NE(error.find("the device took no data for 1 s"), std::string::npos) << error;
+      EXPECT_NE(error.find("took no data for 1 s"), std::string::npos) << error;
+      // Still connected: what its socket holds was not taken, to the byte.
+      EXPECT_TRUE(result.takenExact);
+      EXPECT_LT(result.taken, result.sent);
+      EXPECT_NE(error.find("the device took " + std::to_string(result.taken) + " of "), std::string::npos)
+          << error;
       EXPECT_EQ(g_bDeviceOk.load(), 0);
     }
     sim_.Stop();

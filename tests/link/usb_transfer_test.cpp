@@ -174,10 +174,12 @@ TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
       // Measured at 0 ms: the rate is that of 1 ms.
       EXPECT_EQ(std::stoul(m[2]), (c.payload * 1000) >> 10);
     }
-    // Under a second: no speed.
-    if (result.elapsedMs < 1000) {
-      EXPECT_TRUE(rec.Of(zlink::kDwnSpeed).empty());
-    }
+    // The final rate is the last speed shown, also under a second.
+    const auto speeds = rec.Of(zlink::kDwnSpeed);
+    ASSERT_FALSE(speeds.empty());
+    EXPECT_EQ(speeds.back(), m[2].str() + "KB");
+    EXPECT_TRUE(result.takenExact);
+    EXPECT_EQ(result.taken, c.payload);
   }
 }
 
@@ -228,20 +230,27 @@ TEST_F(UsbTransferTest, ReportsOnlyWhatChangesTheDisplay) {
   EXPECT_EQ(std::adjacent_find(bytes.begin(), bytes.end()), bytes.end());
 }
 
-TEST_F(UsbTransferTest, SpeedIsShownOncePerSecondOfTransfer) {
-  // A small socket buffer and a receiver that pauses 1.3 s after the header:
-  // a write completes more than a second after the start.
+TEST_F(UsbTransferTest, SpeedIsShownOncePerSecondOfTransferAndZeroWhileNothingMoves) {
+  // A small socket buffer and a receiver that pauses 2.2 s after the header:
+  // the writes wait, and the speed shows that nothing moves meanwhile.
   Bytes image = MakeImage(2048 * 64);
   auto [host, dev] = SocketPair(4096);
-  Receiver rx(dev, -1, 1300);
+  Receiver rx(dev, -1, 2200);
   Recorder rec;
   auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
   rx.Join();
   EXPECT_TRUE(result.Complete());
   auto speeds = rec.Of(zlink::kDwnSpeed);
-  ASSERT_GE(speeds.size(), 1u);
-  EXPECT_LE(speeds.size(), result.elapsedMs / 1000 + 1);
+  ASSERT_GE(speeds.size(), 2u);
+  // Once a second at most, and the final rate.
+  EXPECT_LE(speeds.size(), result.elapsedMs / 1000 + 2);
   for (auto& s : speeds) EXPECT_TRUE(std::regex_match(s, std::regex(R"(\d+KB)"))) << s;
+  EXPECT_EQ(speeds.front(), "0KB");
+  const auto info = rec.Of(zlink::kDwnInfo);
+  ASSERT_FALSE(info.empty());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(info.back(), m, std::regex(R"(\d+ms, (\d+)KB/s)"))) << info.back();
+  EXPECT_EQ(speeds.back(), m[1].str() + "KB");
 }
 
 TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
@@ -351,8 +360,82 @@ TEST_F(UsbTransferTest, AnImageCountsOnlyWhenTheDeviceTookEveryByte) {
   EXPECT_FALSE(result.delivered);
   EXPECT_FALSE(result.Complete());
   EXPECT_EQ(result.stop, zlink::UsbStop::kDeviceGone);
+  // It took 6144 bytes; the queue it dropped may be gone before the
+  // transfer looks, so the figure is a bound.
+  EXPECT_FALSE(result.takenExact);
+  EXPECT_GE(result.taken, 6144u);
+  EXPECT_LE(result.taken, 16384u);
   EXPECT_EQ(zlink::UsbTransferFailureText(result),
-            "Download failed: all 16384 bytes sent, but the device went away before it had taken them.");
+            "Download failed: the device went away after taking at most " + std::to_string(result.taken) +
+                " of 16384 bytes.");
+}
+
+// What the device took when a transfer ends short: the bytes written less
+// what the handle still held then. A device that is still there (it
+// stopped taking data, or the user cancelled) keeps what it holds, so the
+// figure is exact; a handle that cannot tell gives the most it can be.
+TEST_F(UsbTransferTest, TheFailureTextSaysWhatTheDeviceTook) {
+  testsupport::NoProgressLimit limit(300);
+  struct Case {
+    const char* what;
+    int type;             // of the local socket pair
+    int sndbuf;           // 1 MiB: the whole payload fits in the queue
+    int readFirst;        // messages the device reads (the header is the first)
+    bool cancel;          // cancelled once every piece is written, else the bound ends it
+    std::string text;     // with TAKEN for the figure
+    std::uint64_t taken;  // 0: any figure of at least the bytes read
+    bool exact;
+  } cases[] = {
+      {"stops taking data", SOCK_SEQPACKET, 4096, 4, false,
+       "Download failed: the device took 6144 of 65536 bytes, then it took no data for 0.3 s.", 6144, true},
+      {"stops with the rest queued", SOCK_SEQPACKET, 1 << 20, 2, false,
+       "Download failed: the device took 2048 of 65536 bytes, then it took no data for 0.3 s.", 2048, true},
+      {"cancelled with the rest queued", SOCK_SEQPACKET, 1 << 20, 9, true,
+       "Download cancelled: the device had taken 16384 of 65536 bytes.", 16384, true},
+      {"datagrams", SOCK_DGRAM, 1 << 20, 3, false,
+       "Download failed: the device took 4096 of 65536 bytes, then it took no data for 0.3 s.", 4096, true},
+      // A byte stream: its queue says nothing about whole writes.
+      {"a handle that cannot tell", SOCK_STREAM, 1 << 20, 0, false,
+       "Download failed: the device took at most 65536 of 65536 bytes, then it took no data for 0.3 s.",
+       65536, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = MakeImage(2048 * 32, 1);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, c.type | SOCK_CLOEXEC, 0, sv), 0);
+    ::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &c.sndbuf, sizeof c.sndbuf);
+    const int dev = sv[1];
+    std::atomic<bool> done{false}, read{false};
+    std::thread device([&] {
+      std::vector<std::uint8_t> buf(4096);
+      for (int i = 0; i < c.readFirst; ++i) {
+        pollfd p{dev, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        ::recv(dev, buf.data(), buf.size(), 0);
+      }
+      read = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // connected, silent
+      ::close(dev);
+    });
+    Recorder rec;
+    g_bDownloadCancel.store(0);
+    // Everything written into a queue that holds it all: the device reads
+    // what it reads before the transfer goes on (its bound, or the cancel).
+    rec.onProgress = [&] {
+      if (rec.progress.back() < 100) return;
+      for (int i = 0; i < 500 && !read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (c.cancel) g_bDownloadCancel.store(1);
+    };
+    auto result = zlink::UsbTransfer(sv[0], zlink::ImageBytes(image.begin(), image.end()), &rec);
+    g_bDownloadCancel.store(0);
+    done = true;
+    device.join();
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(result.takenExact, c.exact);
+    EXPECT_EQ(result.taken, c.taken);
+    EXPECT_EQ(zlink::UsbTransferFailureText(result), c.text);
+  }
 }
 
 // A device that stops taking data (and stays connected) ends the transfer
@@ -394,8 +477,7 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
     EXPECT_FALSE(result.Complete());
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_NE(zlink::UsbTransferFailureText(result).find("the device took no data for 0.3 s"),
-              std::string::npos)
+    EXPECT_NE(zlink::UsbTransferFailureText(result).find("took no data for 0.3 s"), std::string::npos)
         << zlink::UsbTransferFailureText(result);
     EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   }

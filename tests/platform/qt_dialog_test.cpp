@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -511,6 +512,41 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
     EXPECT_EQ(seenFace, QString::fromUtf8(platform::qt::kSansCjkFace));
     if ((c.type & 0xF0) == MB_ICONERROR) {
       EXPECT_EQ(seenIcon, QMessageBox::Critical);
+    }
+  }
+}
+
+// A box is at least as wide as its caption needs in the title bar's font,
+// with room for the frame's icon and buttons, however short its text; a
+// long text keeps the box as wide as the text needs.
+TEST_F(QtDialogTest, MessageBoxesAreWideEnoughForTheirCaption) {
+  const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  struct Case {
+    std::string caption, text;
+  } cases[] = {
+      {"zentro", "OK"},
+      {"Error", "x"},
+      {"Header Generation - a caption much longer than the text", "?"},
+      {"zentro", std::string(200, 'W')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const QString caption = platform::qt::ToQ(c.caption);
+    const int need = platform::qt::MessageBoxCaptionWidth(caption);
+    EXPECT_GT(need, titleFont.horizontalAdvance(caption) + 2 * titleFont.height()) << "room for the buttons";
+    int width = 0;
+    int textWidth = 0;
+    qttest::OnNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      width = box->width();
+      if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) textWidth = label->width();
+      box->close();
+    });
+    platform::qt::ShowQtMessageBox({nullptr, c.text, c.caption, MB_OK});
+    EXPECT_GE(width, need);
+    if (c.text.size() > 100) {
+      EXPECT_GT(textWidth, need / 2) << "a long text is not squeezed";
     }
   }
 }
