@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/update_record.h"
 #include "link/variants.h"
 #include "platform/message_loop.h"
 #include "update/download_image.h"
@@ -130,7 +131,9 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
       return StepEnd::kEndRun;
     }
     host.Note(t.startNote);
+    RecordImageStart(host, step, true, imagePath);
     bool passed = host.RunUsbDownload(step, imagePath, t.displayName);
+    RecordImageEnd(host, step, passed);
     if (passed) {
       host.Note(t.passedNote);
       *summary += t.passedSummary;
@@ -151,7 +154,9 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
       *earlyOutcome = RunOutcome::kComDisconnected;
       return StepEnd::kEndRun;
     }
+    RecordImageStart(host, step, false, imagePath);
     bool passed = host.RunUartDownload(step, imagePath);
+    RecordImageEnd(host, step, passed);
     result = passed ? StepResult::kPassed : StepResult::kFailed;
   }
 
@@ -248,6 +253,10 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
     return false;
   }
 
+  // The package's signature for the run's record: unsigned while the
+  // unpacking checks none.
+  RecordSignature(host, history::Signature{});
+
   host.Note(kTextUnpacked);
   host.Wait(FixedWaitMs(kShortWaitMs));
   return true;
@@ -269,6 +278,7 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
     removeImages();
     host.EnableUpdate();
     report->outcome = RunOutcome::kStopped;
+    RecordRunEnd(host, *report);
     return true;
   };
 
@@ -287,9 +297,10 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
           summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
         }
         removeImages();
-        host.ShowMessageBox(summary);
         report->summary = summary;
         report->outcome = early;
+        RecordRunEnd(host, *report);
+        host.ShowMessageBox(summary);
         return;
       }
     }
@@ -300,9 +311,10 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
 
   removeImages();
   host.EnableUpdate();
-  host.ShowMessageBox(summary);
   report->summary = summary;
   report->outcome = RunOutcome::kCompleted;
+  RecordRunEnd(host, *report);
+  host.ShowMessageBox(summary);
 }
 
 }  // namespace
@@ -326,14 +338,21 @@ RunReport OnUpdate(UpdateRunHost& host) {
     report.outcome = RunOutcome::kBusy;
     return report;
   }
+  RecordRunStart(host, 0);
   if (!host.UsbPresent()) {
-    host.ShowMessageBox(kTextUsbNotConnected);
     report.outcome = RunOutcome::kUsbAbsent;
+    RecordRunEnd(host, report);
+    host.ShowMessageBox(kTextUsbNotConnected);
     return report;
   }
   report.outcome = run.Unpack();
-  if (report.outcome != RunOutcome::kCompleted) return report;
-  return run.UpdateDevice(UpdateRun::Images::kRemove);
+  if (report.outcome != RunOutcome::kCompleted) {
+    RecordRunEnd(host, report);
+    return report;
+  }
+  report = run.UpdateDevice(UpdateRun::Images::kRemove);
+  RecordRunEnd(host, report);  // nothing more when the steps recorded their end
+  return report;
 }
 
 UpdateRun::UpdateRun(UpdateRunHost& host) : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}

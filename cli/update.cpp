@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "app/update_record.h"
 #include "app/update_run.h"
 #include "app/update_station.h"
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
+#include "history/run_recorder.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -154,6 +156,7 @@ class UartProgressPrinter : public zlink::UartProgress {
     std::printf("%s\n", text.c_str());
   }
   void Progress(const zlink::UartProgressInfo& info) override {
+    last_ = info;
     const auto rate = static_cast<std::uint64_t>(info.bytesPerSecond);
     if (events_) {
       events_->Update(info.sentBytes, info.fileLength, rate);
@@ -170,16 +173,16 @@ class UartProgressPrinter : public zlink::UartProgress {
     if (line_) line_->Finish();
     ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
   }
+  // The figures of the last packet (none before the first).
+  const zlink::UartProgressInfo& Last() const { return last_; }
 
  private:
   ProgressLine* line_;
   cli::ProgressEvents* events_;
+  zlink::UartProgressInfo last_;
 };
 
-const char* StepName(int i) {
-  static const char* const names[] = {"voice", "map", "software"};
-  return names[i];
-}
+const char* StepName(int i) { return app::ImageKey(static_cast<app::ImageStep>(i)); }
 
 const char* ResultText(app::StepResult r) {
   switch (r) {
@@ -190,41 +193,6 @@ const char* ResultText(app::StepResult r) {
     case app::StepResult::kBadMarker: return "failed (no '$' marker: package of another variant?)";
     case app::StepResult::kFailed: return "failed (download did not go through)";
     case app::StepResult::kInterrupted: return "failed (link lost)";
-  }
-  return "";
-}
-
-// Why a step did not pass, in a few words ("" for a passed one); detail is
-// what the download said, when there was one; outcome how the run ended.
-std::string StepReason(app::StepResult r, const std::string& detail, app::RunOutcome outcome) {
-  switch (r) {
-    case app::StepResult::kPassed: return "";
-    case app::StepResult::kNotRun:
-      // Selected, but the run ended before the step.
-      if (outcome == app::RunOutcome::kStopped) return "not sent (the run was stopped)";
-      return "link lost before the image was sent";
-    case app::StepResult::kMissing: return "image missing";
-    case app::StepResult::kShort: return "image too short";
-    case app::StepResult::kBadMarker: return "no '$' marker: package of another variant?";
-    case app::StepResult::kFailed:
-      return detail.empty() ? std::string("download did not go through") : detail;
-    case app::StepResult::kInterrupted: return "link lost before the image was sent";
-  }
-  return "";
-}
-
-const char* OutcomeName(app::RunOutcome o) {
-  switch (o) {
-    case app::RunOutcome::kBusy: return "busy";
-    case app::RunOutcome::kUsbAbsent: return "usb_absent";
-    case app::RunOutcome::kNothingSelected: return "nothing_selected";
-    case app::RunOutcome::kNoKeys: return "no_keys";
-    case app::RunOutcome::kTempFolderFailed: return "temp_folder_failed";
-    case app::RunOutcome::kUnpackFailed: return "unpack_failed";
-    case app::RunOutcome::kUsbDisconnected: return "usb_disconnected";
-    case app::RunOutcome::kComDisconnected: return "com_disconnected";
-    case app::RunOutcome::kStopped: return "stopped";
-    case app::RunOutcome::kCompleted: return "completed";
   }
   return "";
 }
@@ -274,6 +242,7 @@ class CliUpdateHost : public app::StationHost {
   CComm* comm = nullptr;  // open when --port was given
   bool json = false;
   bool station = false;
+  history::Recorder* recorder = nullptr;  // the update history
 
   int VoiceSelected() override { return voice; }
   int DataSelected() override { return data; }
@@ -307,7 +276,12 @@ class CliUpdateHost : public app::StationHost {
     zlink::UsbTransferResult result;
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
-    return EndImage(step, &out, ok, error, &result, progress.Info());
+    ok = EndImage(step, &out, ok, error, &result, progress.Info());
+    app::TransferFigures& figures = figures_[static_cast<int>(step)];
+    figures.known = true;
+    figures.total = result.payloadSize > 0 ? static_cast<std::int64_t>(result.payloadSize) : -1;
+    figures.sent = static_cast<std::int64_t>(result.sent);
+    return ok;
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
@@ -315,7 +289,13 @@ class CliUpdateHost : public app::StationHost {
     UartProgressPrinter progress(out.line.get(), out.events.get());
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
-    return EndImage(step, &out, ok, error);
+    ok = EndImage(step, &out, ok, error);
+    app::TransferFigures& figures = figures_[static_cast<int>(step)];
+    figures.known = true;
+    figures.total =
+        progress.Last().fileLength > 0 ? static_cast<std::int64_t>(progress.Last().fileLength) : -1;
+    figures.sent = static_cast<std::int64_t>(progress.Last().sentBytes);
+    return ok;
   }
 
   bool StopRequested() override {
@@ -330,6 +310,18 @@ class CliUpdateHost : public app::StationHost {
     return true;
   }
 
+  history::Recorder* Recorder() override { return recorder; }
+  app::TransferFigures LastTransfer(app::ImageStep step) override {
+    app::TransferFigures figures = figures_[static_cast<int>(step)];
+    figures.detail = detail_[static_cast<int>(step)];
+    return figures;
+  }
+  // The note, and with --json the history event.
+  void HistoryNotice(const std::string& why) override {
+    app::UpdateRunHost::HistoryNotice(why);
+    if (json) cli::EmitEvent("history", cli::Json{{"reason", why}});
+  }
+
   // The selected images of a run with their results, for the JSON events.
   cli::Json ImagesJson(const app::RunReport& report,
                        const std::array<bool, app::kImageStepCount>& wanted) const {
@@ -339,7 +331,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", StepReason(r, detail_[i], report.outcome)}});
+                                 {"reason", app::StepReason(r, detail_[i], report.outcome)}});
     }
     return images;
   }
@@ -351,6 +343,7 @@ class CliUpdateHost : public app::StationHost {
   }
   void DeviceArrived(int number) override {
     for (auto& d : detail_) d.clear();
+    for (auto& f : figures_) f = {};
     Say("device_arrived", cli::Json{{"device", number}},
         "station: device " + std::to_string(number) + " plugged in\n");
   }
@@ -360,7 +353,7 @@ class CliUpdateHost : public app::StationHost {
       cli::EmitEvent("device_result",
                      cli::Json{{"device", device.number},
                                {"result", device.passed ? "passed" : "failed"},
-                               {"outcome", OutcomeName(device.run.outcome)},
+                               {"outcome", app::OutcomeName(device.run.outcome)},
                                {"time", LocalTime(device.started, "%Y-%m-%dT%H:%M:%S%z")},
                                {"seconds", static_cast<double>(device.elapsedMs / 100) / 10.0},
                                {"images", ImagesJson(device.run, device.wanted)}});
@@ -375,7 +368,7 @@ class CliUpdateHost : public app::StationHost {
       if (r == app::StepResult::kPassed) {
         images += " passed";
       } else {
-        images += " failed (" + StepReason(r, detail_[i], device.run.outcome) + ")";
+        images += " failed (" + app::StepReason(r, detail_[i], device.run.outcome) + ")";
       }
     }
     std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
@@ -415,6 +408,7 @@ class CliUpdateHost : public app::StationHost {
   ImageOutput BeginImage(app::ImageStep step, const char* link, const std::string& label) {
     const int i = static_cast<int>(step);
     detail_[i].clear();
+    figures_[i] = {};
     ImageOutput out;
     if (json) {
       cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", link}});
@@ -444,8 +438,9 @@ class CliUpdateHost : public app::StationHost {
     return ok;
   }
 
-  // What the download of each step said when it failed.
+  // What the download of each step said when it failed, and what it moved.
   std::array<std::string, app::kImageStepCount> detail_;
+  std::array<app::TransferFigures, app::kImageStepCount> figures_;
   bool stopSeen_ = false;
 };
 
@@ -481,6 +476,9 @@ int RunUpdate(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   g_nDeviceVariant = args.Variant();
   host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
+  // Every run (each device of a station) is recorded in the update history.
+  history::Recorder recorder(host.station ? "station" : "update");
+  host.recorder = &recorder;
 
   platform::PlainMessageLoop loop;
   platform::MessageLoop* previousLoop = platform::MessageLoop::Current();
@@ -534,7 +532,7 @@ int RunUpdate(const cli::Args& args) {
                                           {"stopped", station.stopped}});
       }
       cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
-                                         {"outcome", OutcomeName(station.outcome)},
+                                         {"outcome", app::OutcomeName(station.outcome)},
                                          {"devices", station.Devices()},
                                          {"passed", station.passed},
                                          {"failed", station.failed}});
@@ -560,7 +558,7 @@ int RunUpdate(const cli::Args& args) {
                       report.outcome == app::RunOutcome::kComDisconnected;
   if (host.json) {
     cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
-                                       {"outcome", OutcomeName(report.outcome)},
+                                       {"outcome", app::OutcomeName(report.outcome)},
                                        {"images", listed ? host.ImagesJson(report, report.selected)
                                                          : cli::Json::array()}});
     return passed ? 0 : 1;

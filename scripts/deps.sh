@@ -8,7 +8,8 @@ clang clang-format libclang-rt-14-dev lrzsz xvfb xauth python3
 dpkg-dev file help2man lintian desktop-file-utils appstream
 binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox
-nlohmann-json3-dev"
+nlohmann-json3-dev
+libsqlite3-dev nettle-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
