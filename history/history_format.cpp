@@ -70,9 +70,13 @@ std::string TableHeading() {
 }
 
 std::string TableLine(const RunRecord& run) {
+  // One line a run: line breaks and tabs in the texts become spaces.
+  std::string images = ImagesText(run);
+  for (char& c : images)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   return Pad(TimeForPeople(run.started), 21) + Pad(run.result, 13) +
          Pad(run.outcome.empty() ? "-" : run.outcome, 20) + Pad(SourceText(run), 13) + Pad(run.variant, 9) +
-         Pad(PackageFileName(run), 14) + ImagesText(run) + "\n";
+         Pad(PackageFileName(run), 14) + images + "\n";
 }
 
 std::string JsonLine(const RunRecord& run) {
