@@ -18,6 +18,8 @@ class Output {
     buffer_ += text;
     if (buffer_.size() >= (1u << 16)) Flush();
   }
+  // Text appended here goes out with the next Add.
+  std::string* Buffer() { return &buffer_; }
   void Flush() {
     std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
     std::fflush(stdout);
@@ -72,9 +74,11 @@ int RunHistory(const cli::Args& args) {
       filter,
       [&](const history::RunRecord& run) {
         if (json) {
-          out.Add(history::JsonLine(run) + "\n");
+          history::AppendJsonLine(run, out.Buffer());
+          out.Add("\n");
         } else if (csv) {
-          out.Add(history::CsvLine(run));
+          history::AppendCsvLine(run, out.Buffer());
+          out.Add("");
         } else {
           if (runs == 0) out.Add(history::TableHeading());
           out.Add(history::TableLine(run));

@@ -1,5 +1,6 @@
 #include "history/history_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -9,18 +10,6 @@ namespace history {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
-Json NumberOrNull(std::int64_t n) { return n < 0 ? Json(nullptr) : Json(n); }
-Json SecondsOrNull(double s) { return s < 0 ? Json(nullptr) : Json(std::round(s * 1000) / 1000); }
-
-std::string NumberText(std::int64_t n) { return n < 0 ? "" : std::to_string(n); }
-std::string SecondsText(double s) {
-  if (s < 0) return "";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", s);
-  return buf;
-}
 
 std::string Pad(std::string text, std::size_t width) {
   // Width in characters: UTF-8 continuation bytes take no column.
@@ -80,45 +69,131 @@ std::string TableLine(const RunRecord& run) {
 }
 
 std::string JsonLine(const RunRecord& run) {
-  Json images = Json::array();
-  for (const ImageRecord& image : run.images) {
-    images.push_back(Json{{"image", image.image},
-                          {"link", TextOrNull(image.link)},
-                          {"total", NumberOrNull(image.total)},
-                          {"sent", NumberOrNull(image.sent)},
-                          {"seconds", SecondsOrNull(image.seconds)},
-                          {"result", image.result},
-                          {"reason", image.reason}});
+  std::string out;
+  AppendJsonLine(run, &out);
+  return out;
+}
+
+// Written by hand rather than through a JSON object per run: a history of
+// 100,000 runs is listed in a fraction of a second. Texts that need escaping
+// (quotes, control characters, anything beyond ASCII) go through the JSON
+// library, which also writes bytes that are no UTF-8 as U+FFFD.
+void AppendJsonLine(const RunRecord& run, std::string* out) {
+  auto text = [&](const std::string& s) {
+    for (unsigned char c : s) {
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+        out->append(Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+      }
+    }
+    out->push_back('"');
+    out->append(s);
+    out->push_back('"');
+  };
+  auto textOrNull = [&](const std::string& s) {
+    if (s.empty()) {
+      out->append("null");
+    } else {
+      text(s);
+    }
+  };
+  auto number = [&](std::int64_t n) {
+    if (n < 0) {
+      out->append("null");
+      return;
+    }
+    char buf[24];
+    out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf));
+  };
+  auto seconds = [&](double s) {
+    if (s < 0) {
+      out->append("null");
+      return;
+    }
+    char buf[32];
+    const double ms = std::round(s * 1000) / 1000;  // to the millisecond
+    out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, ms).ptr - buf));
+  };
+  auto field = [&](const char* name) {
+    out->append(",\"");
+    out->append(name);
+    out->append("\":");
+  };
+
+  out->append("{\"id\":");
+  number(run.id);
+  field("started");
+  text(run.started);
+  field("ended");
+  textOrNull(run.ended);
+  field("result");
+  text(run.result);
+  field("outcome");
+  textOrNull(run.outcome);
+  field("source");
+  text(run.source);
+  field("device");
+  number(run.device > 0 ? run.device : -1);
+  field("host");
+  text(run.host);
+  field("user");
+  text(run.user);
+  field("program_version");
+  text(run.programVersion);
+  field("package");
+  textOrNull(run.package);
+  field("package_size");
+  number(run.packageSize);
+  field("package_sha256");
+  textOrNull(run.packageSha256);
+  out->append(",\"signature\":{\"state\":");
+  text(run.signature.state);
+  field("key_id");
+  textOrNull(run.signature.keyId);
+  field("trusted_comment");
+  textOrNull(run.signature.trustedComment);
+  out->push_back('}');
+  field("variant");
+  textOrNull(run.variant);
+  out->append(",\"images\":[");
+  for (std::size_t i = 0; i < run.images.size(); ++i) {
+    const ImageRecord& image = run.images[i];
+    out->append(i == 0 ? "{\"image\":" : ",{\"image\":");
+    text(image.image);
+    field("link");
+    textOrNull(image.link);
+    field("total");
+    number(image.total);
+    field("sent");
+    number(image.sent);
+    field("seconds");
+    seconds(image.seconds);
+    field("result");
+    text(image.result);
+    field("reason");
+    text(image.reason);
+    out->push_back('}');
   }
-  const Json j{{"id", run.id},
-               {"started", run.started},
-               {"ended", TextOrNull(run.ended)},
-               {"result", run.result},
-               {"outcome", TextOrNull(run.outcome)},
-               {"source", run.source},
-               {"device", run.device > 0 ? Json(run.device) : Json(nullptr)},
-               {"host", run.host},
-               {"user", run.user},
-               {"program_version", run.programVersion},
-               {"package", TextOrNull(run.package)},
-               {"package_size", NumberOrNull(run.packageSize)},
-               {"package_sha256", TextOrNull(run.packageSha256)},
-               {"signature", Json{{"state", run.signature.state},
-                                  {"key_id", TextOrNull(run.signature.keyId)},
-                                  {"trusted_comment", TextOrNull(run.signature.trustedComment)}}},
-               {"variant", TextOrNull(run.variant)},
-               {"images", std::move(images)}};
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out->append("]}");
 }
 
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  std::string out;
+  AppendCsvField(text, &out);
+  return out;
+}
+
+void AppendCsvField(const std::string& text, std::string* out) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out->append(text);
+    return;
   }
-  return quoted + "\"";
+  out->push_back('"');
+  for (char c : text) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
 }
 
 std::string CsvHeading() {
@@ -133,30 +208,61 @@ std::string CsvHeading() {
 }
 
 std::string CsvLine(const RunRecord& run) {
-  std::string line;
-  auto add = [&](const std::string& field) {
-    if (!line.empty()) line += ',';
-    line += CsvField(field);
+  std::string out;
+  AppendCsvLine(run, &out);
+  return out;
+}
+
+void AppendCsvLine(const RunRecord& run, std::string* out) {
+  auto text = [&](const std::string& s) {
+    out->push_back(',');
+    AppendCsvField(s, out);
+  };
+  auto number = [&](std::int64_t n) {
+    out->push_back(',');
+    if (n < 0) return;
+    char buf[24];
+    out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf));
   };
   // The id first: never empty, so that the line starts with a field.
-  line = std::to_string(run.id);
-  for (const std::string& field :
-       {run.started, run.ended, run.result, run.outcome, run.source,
-        run.device > 0 ? std::to_string(run.device) : "", run.host, run.user, run.programVersion, run.package,
-        NumberText(run.packageSize), run.packageSha256, run.signature.state, run.signature.keyId,
-        run.signature.trustedComment, run.variant})
-    add(field);
+  char buf[32];
+  out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, run.id).ptr - buf));
+  text(run.started);
+  text(run.ended);
+  text(run.result);
+  text(run.outcome);
+  text(run.source);
+  number(run.device > 0 ? run.device : -1);
+  text(run.host);
+  text(run.user);
+  text(run.programVersion);
+  text(run.package);
+  number(run.packageSize);
+  text(run.packageSha256);
+  text(run.signature.state);
+  text(run.signature.keyId);
+  text(run.signature.trustedComment);
+  text(run.variant);
   for (const char* name : kImageNames) {
     const ImageRecord* image = FindImage(run, name);
     if (!image) {
-      for (int i = 0; i < 6; ++i) add("");
+      out->append(",,,,,,");
       continue;
     }
-    for (const std::string& field : {image->link, NumberText(image->total), NumberText(image->sent),
-                                     SecondsText(image->seconds), image->result, image->reason})
-      add(field);
+    text(image->link);
+    number(image->total);
+    number(image->sent);
+    out->push_back(',');
+    if (image->seconds >= 0) {
+      out->append(
+          buf,
+          static_cast<std::size_t>(
+              std::to_chars(buf, buf + sizeof buf, image->seconds, std::chars_format::fixed, 3).ptr - buf));
+    }
+    text(image->result);
+    text(image->reason);
   }
-  return line + "\r\n";
+  out->append("\r\n");
 }
 
 }  // namespace history

@@ -27,11 +27,14 @@ std::string TableLine(const RunRecord& run);
 
 // One JSON object on one line, without the line end.
 std::string JsonLine(const RunRecord& run);
+void AppendJsonLine(const RunRecord& run, std::string* out);
 
 // CSV (RFC 4180): the heading line and a line per run, each ending in
 // "\r\n"; fields with a comma, a double quote or a line break are quoted.
 std::string CsvHeading();
 std::string CsvLine(const RunRecord& run);
+void AppendCsvLine(const RunRecord& run, std::string* out);
 std::string CsvField(const std::string& text);
+void AppendCsvField(const std::string& text, std::string* out);
 
 }  // namespace history

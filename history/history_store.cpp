@@ -57,6 +57,15 @@ std::string Column(sqlite3_stmt* stmt, int i) {
               : std::string();
 }
 
+void AssignColumn(std::string* out, sqlite3_stmt* stmt, int i) {
+  const unsigned char* text = sqlite3_column_text(stmt, i);
+  if (!text) {
+    out->clear();
+    return;
+  }
+  out->assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+}
+
 std::int64_t ColumnInt(sqlite3_stmt* stmt, int i) {
   return sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : sqlite3_column_int64(stmt, i);
 }
@@ -334,12 +343,14 @@ bool Store::OpenOnce(Mode mode, std::string* why) {
   }
   // Reading opens for writing too where it may (a reader of a WAL file
   // may need to make its index file), but changes nothing (query_only).
-  const int flags = mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+  // Each connection is used by one thread at a time: no locking of its own.
+  const int flags = SQLITE_OPEN_NOMUTEX | (mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                                : SQLITE_OPEN_READWRITE);
   int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK && mode == Mode::kRead) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   if (rc != SQLITE_OK) {
     Fail("cannot open", why);
@@ -540,78 +551,87 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     if (why) *why = "history file " + path_ + ": not open";
     return false;
   }
-  std::string sql = "SELECT r.id";
+  // Two streams in the same order, merged by run: the runs, and the images
+  // of those runs. (One join would decode each run's fields once for each
+  // of its images.)
+  std::string where;
+  if (!filter.since.empty()) where += " AND r.started >= ?1";
+  if (!filter.before.empty()) where += " AND r.started < ?2";
+  if (filter.notPassed) where += " AND r.result <> 'passed'";
+  if (!where.empty()) where = " WHERE" + where.substr(4);
+  const std::string order = " ORDER BY r.started DESC, r.id DESC";
+  std::string runSql = "SELECT r.id";
   for (std::string columns = kRunColumns; !columns.empty();) {
     const std::size_t comma = columns.find(',');
     std::string name = columns.substr(0, comma);
     name.erase(0, name.find_first_not_of(' '));
-    sql += ", r." + name;
+    runSql += ", r." + name;
     columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
   }
-  sql +=
-      ", i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason"
-      " FROM runs AS r LEFT JOIN images AS i ON i.run_id = r.id";
-  std::vector<std::string> where;
-  if (!filter.since.empty()) where.push_back("r.started >= ?1");
-  if (!filter.before.empty()) where.push_back("r.started < ?2");
-  if (filter.notPassed) where.push_back("r.result <> 'passed'");
-  for (std::size_t i = 0; i < where.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + where[i];
-  sql += " ORDER BY r.started DESC, r.id DESC, i.seq";
+  runSql += " FROM runs AS r" + where + order;
+  const std::string imageSql =
+      "SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason"
+      " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
+      where + order + ", i.seq";
 
-  sqlite3_stmt* stmt = nullptr;
-  if (!Prepare(&stmt, sql.c_str(), why)) return false;
-  if (!filter.since.empty()) BindText(stmt, 1, filter.since, false);
-  if (!filter.before.empty()) BindText(stmt, 2, filter.before, false);
+  sqlite3_stmt* runs = nullptr;
+  sqlite3_stmt* images = nullptr;
+  if (!Prepare(&runs, runSql.c_str(), why) || !Prepare(&images, imageSql.c_str(), why)) {
+    sqlite3_finalize(runs);
+    return false;
+  }
+  for (sqlite3_stmt* stmt : {runs, images}) {
+    if (!filter.since.empty()) BindText(stmt, 1, filter.since, false);
+    if (!filter.before.empty()) BindText(stmt, 2, filter.before, false);
+  }
 
+  // The texts are assigned into the last run's strings: a long history is
+  // read without an allocation a field.
   RunRecord run;
   std::int64_t count = 0;
-  bool stopped = false;
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const std::int64_t id = sqlite3_column_int64(stmt, 0);
-    if (id != run.id) {
-      if (run.id != 0) {
-        ++count;
-        if (!fn(run) || (filter.limit > 0 && count >= filter.limit)) {
-          stopped = true;
-          break;
-        }
-      }
-      run = RunRecord{};
-      run.id = id;
-      run.started = Column(stmt, 1);
-      run.ended = Column(stmt, 2);
-      run.host = Column(stmt, 3);
-      run.user = Column(stmt, 4);
-      run.programVersion = Column(stmt, 5);
-      run.source = Column(stmt, 6);
-      run.device = static_cast<int>(std::max<std::int64_t>(0, ColumnInt(stmt, 7)));
-      run.package = Column(stmt, 8);
-      run.packageSize = ColumnInt(stmt, 9);
-      run.packageSha256 = Column(stmt, 10);
-      run.signature.state = Column(stmt, 11);
-      run.signature.keyId = Column(stmt, 12);
-      run.signature.trustedComment = Column(stmt, 13);
-      run.variant = Column(stmt, 14);
-      run.outcome = Column(stmt, 15);
-      run.result = Column(stmt, 16);
+  int imageRc = sqlite3_step(images);
+  bool ok = true;
+  while ((rc = sqlite3_step(runs)) == SQLITE_ROW) {
+    run.id = sqlite3_column_int64(runs, 0);
+    AssignColumn(&run.started, runs, 1);
+    AssignColumn(&run.ended, runs, 2);
+    AssignColumn(&run.host, runs, 3);
+    AssignColumn(&run.user, runs, 4);
+    AssignColumn(&run.programVersion, runs, 5);
+    AssignColumn(&run.source, runs, 6);
+    run.device = static_cast<int>(std::max<std::int64_t>(0, ColumnInt(runs, 7)));
+    AssignColumn(&run.package, runs, 8);
+    run.packageSize = ColumnInt(runs, 9);
+    AssignColumn(&run.packageSha256, runs, 10);
+    AssignColumn(&run.signature.state, runs, 11);
+    AssignColumn(&run.signature.keyId, runs, 12);
+    AssignColumn(&run.signature.trustedComment, runs, 13);
+    AssignColumn(&run.variant, runs, 14);
+    AssignColumn(&run.outcome, runs, 15);
+    AssignColumn(&run.result, runs, 16);
+    run.images.clear();
+    while (imageRc == SQLITE_ROW && sqlite3_column_int64(images, 0) == run.id) {
+      ImageRecord& image = run.images.emplace_back();
+      AssignColumn(&image.image, images, 1);
+      AssignColumn(&image.link, images, 2);
+      image.total = ColumnInt(images, 3);
+      image.sent = ColumnInt(images, 4);
+      image.seconds = ColumnDouble(images, 5);
+      AssignColumn(&image.result, images, 6);
+      AssignColumn(&image.reason, images, 7);
+      imageRc = sqlite3_step(images);
     }
-    if (sqlite3_column_type(stmt, 17) != SQLITE_NULL) {
-      ImageRecord image;
-      image.image = Column(stmt, 17);
-      image.link = Column(stmt, 18);
-      image.total = ColumnInt(stmt, 19);
-      image.sent = ColumnInt(stmt, 20);
-      image.seconds = ColumnDouble(stmt, 21);
-      image.result = Column(stmt, 22);
-      image.reason = Column(stmt, 23);
-      run.images.push_back(std::move(image));
+    if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
+    ++count;
+    if (!fn(run) || (filter.limit > 0 && count >= filter.limit)) {
+      rc = SQLITE_DONE;
+      break;
     }
   }
-  bool ok = true;
-  if (!stopped && rc != SQLITE_DONE) ok = Fail("cannot read", why);
-  sqlite3_finalize(stmt);
-  if (ok && !stopped && run.id != 0) fn(run);
+  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail("cannot read", why);
+  sqlite3_finalize(runs);
+  sqlite3_finalize(images);
   return ok;
 }
 

@@ -97,6 +97,8 @@ bool ParseUserTime(const std::string& text, std::string* utc, bool* dateOnly = n
 // t + seconds, for stored times; "" for a text that is no stored time.
 std::string AddSeconds(const std::string& utc, long long seconds);
 
+// One history file. A Store is used by one thread at a time (each thread
+// or process that writes has its own).
 class Store {
  public:
   Store() = default;
