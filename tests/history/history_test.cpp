@@ -358,12 +358,10 @@ TEST_F(HistoryTest, LockedFileCostsOneTimeoutAndANotice) {
 }
 
 // Two processes (the window and a station) record runs into one file at
-// the same time: every run of both is there, complete, and neither saw a
-// problem.
+// the same time, from before it exists: one layout is made, every run of
+// both is there, complete, and neither saw a problem.
 TEST_F(HistoryTest, TwoProcessesWriteAtOnce) {
   constexpr int kRuns = 150;
-  // Both start from an existing file, as they would after the first run.
-  { Recorder("update", path_).Begin(0, "", "D"); }
   auto record = [&](const char* source) {
     Recorder recorder(source, path_);
     int problems = 0;
@@ -392,8 +390,9 @@ TEST_F(HistoryTest, TwoProcessesWriteAtOnce) {
   }
   EXPECT_EQ(Sql(path_,
                 "SELECT source, count(*), sum(result = 'passed'), count(DISTINCT device) FROM runs"
-                " WHERE source <> 'update' GROUP BY source ORDER BY source"),
+                " GROUP BY source ORDER BY source"),
             "station|150|150|150\nwindow|150|150|150\n");
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM schema_version"), "1\n");
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM images"), "600\n");
 }
 
