@@ -79,7 +79,49 @@ Recorder::Recorder(std::string source, std::string path)
   if (path_.empty()) path_ = DefaultPath(&pathWhy_);
 }
 
-Recorder::~Recorder() { StopHash(); }
+Recorder::~Recorder() {
+  StopHash();
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    syncQuit_ = true;
+  }
+  syncWake_.notify_one();
+  if (syncer_.joinable()) syncer_.join();  // the last sync asked for is done first
+}
+
+void Recorder::SyncInBackground() {
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    syncWanted_ = true;
+  }
+  if (!syncer_.joinable()) {
+    syncer_ = std::thread([this, wal = path_ + "-wal", folder = path_.substr(0, path_.rfind('/'))] {
+      bool folderSynced = false;
+      std::unique_lock<std::mutex> lock(syncMutex_);
+      for (;;) {
+        syncWake_.wait(lock, [this] { return syncWanted_ || syncQuit_; });
+        if (!syncWanted_) return;
+        syncWanted_ = false;
+        lock.unlock();
+        // What the commits wrote to the log (and, once, the folder's entry
+        // of a new file) reaches the disk.
+        if (const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+          ::fdatasync(fd);
+          ::close(fd);
+        }
+        if (!folderSynced) {
+          if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+          }
+          folderSynced = true;
+        }
+        lock.lock();
+      }
+    });
+  }
+  syncWake_.notify_one();
+}
 
 void Recorder::StopHash() {
   hashStop_ = true;
@@ -127,6 +169,13 @@ void Recorder::Problem(const std::string& why) {
 }
 
 void Recorder::Save(bool durable) {
+  SaveNow();
+  // The start and the end must survive a power loss: they reach the disk
+  // on the syncing thread, so that the run does not wait for the disk.
+  if (durable && !runFailed_) SyncInBackground();
+}
+
+void Recorder::SaveNow() {
   if (runFailed_) return;
   if (path_.empty()) {
     Problem(pathWhy_);
@@ -145,14 +194,14 @@ void Recorder::Save(bool durable) {
       return;
     }
   }
-  if (store_.Save(&run_, durable, &why)) return;
+  if (store_.Save(&run_, false, &why)) return;
   if (store_.LastFailureWasDamage()) {
     // The file went bad under us: set it aside and write the run anew.
     notice.clear();
     const bool aside = store_.SetAside(&notice, &why);
     if (!notice.empty()) notices_.push_back(notice);
     run_.id = 0;
-    if (aside && store_.Save(&run_, durable, &why)) return;
+    if (aside && store_.Save(&run_, false, &why)) return;
   }
   Problem(why);
 }

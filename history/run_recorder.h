@@ -5,6 +5,13 @@
 // at once, so that the record is there before the first byte goes to the
 // device, and a run that is killed or loses power stays "interrupted".
 //
+// The writes themselves do not wait for the disk. The start and the end of
+// a run are flushed to it at once on a thread of the recorder's own (a
+// flush takes milliseconds when the disk is busy), so that they survive a
+// power loss without the run waiting; the start is on the disk long before
+// the first byte goes to the device, which follows the unpacking and the
+// run's fixed waits.
+//
 // Recording never stops or fails a run: when the history cannot be written
 // (damaged, locked beyond the busy time-out, read-only, disk full) the
 // recorder keeps going without it for the rest of that run, and says why
@@ -25,6 +32,7 @@
 #include <sys/types.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -86,7 +94,11 @@ class Recorder {
   const std::string& Path() const { return path_; }
 
  private:
+  // Writes the run's state; durable: it is to reach the disk as well.
   void Save(bool durable);
+  void SaveNow();
+  // Wakes the syncing thread (started on first use).
+  void SyncInBackground();
   void Problem(const std::string& why);
   void StartHash(const std::string& packagePath);
   void StopHash();
@@ -120,6 +132,13 @@ class Recorder {
   std::mutex hashMutex_;
   bool hashDone_ = false;  // guarded by hashMutex_
   std::string hash_;       // guarded by hashMutex_
+
+  // The syncing thread: flushes the history's log to the disk when asked.
+  std::thread syncer_;
+  std::mutex syncMutex_;
+  std::condition_variable syncWake_;
+  bool syncWanted_ = false;  // guarded by syncMutex_
+  bool syncQuit_ = false;    // guarded by syncMutex_
 };
 
 }  // namespace history
