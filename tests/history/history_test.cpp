@@ -438,6 +438,15 @@ TEST_F(HistoryTest, TextForms) {
   EXPECT_EQ(j["images"][1]["sent"], 2048);
   EXPECT_EQ(j["images"][1]["reason"], run.images[1].reason);
 
+  // Texts that need escaping: quotes, control characters, Chinese, and
+  // bytes that are no UTF-8 (written as U+FFFD); every line parses.
+  run.package = "/home/王/qdpk \"new\".dll";
+  run.images[1].reason = std::string("tab\there\x01 \xff\xfe end");
+  const nlohmann::json e = nlohmann::json::parse(history::JsonLine(run));
+  EXPECT_EQ(e["package"], run.package);
+  EXPECT_EQ(e["images"][1]["reason"], "tab\there\x01 \xef\xbf\xbd\xef\xbf\xbd end");
+  EXPECT_EQ(history::JsonLine(run).find('\t'), std::string::npos);
+
   run.result = history::kInterrupted;
   run.ended.clear();
   run.outcome.clear();
