@@ -43,6 +43,7 @@ const char* OutcomeName(RunOutcome outcome) {
     case RunOutcome::kNoKeys: return "no_keys";
     case RunOutcome::kTempFolderFailed: return "temp_folder_failed";
     case RunOutcome::kUnpackFailed: return "unpack_failed";
+    case RunOutcome::kSignatureRefused: return "signature_refused";
     case RunOutcome::kUsbDisconnected: return "usb_disconnected";
     case RunOutcome::kComDisconnected: return "com_disconnected";
     case RunOutcome::kStopped: return "stopped";
@@ -61,6 +62,7 @@ std::string StepReason(StepResult result, const std::string& detail, RunOutcome 
     case StepResult::kMissing: return "image missing";
     case StepResult::kShort: return "image too short";
     case StepResult::kBadMarker: return "no '$' marker: package of another variant?";
+    case StepResult::kCutShort:
     case StepResult::kFailed: return detail.empty() ? std::string("download did not go through") : detail;
     case StepResult::kInterrupted: return "link lost before the image was sent";
   }
@@ -93,7 +95,9 @@ void RecordRunEnd(UpdateRunHost& host, const RunReport& report) {
     if (!report.selected[i]) continue;
     const ImageStep step = static_cast<ImageStep>(i);
     const StepResult r = report.steps[i];
-    const std::string detail = r == StepResult::kFailed ? host.LastTransfer(step).detail : "";
+    // What the download said, or why the run refused the image.
+    std::string detail = r == StepResult::kFailed ? host.LastTransfer(step).detail : "";
+    if (detail.empty()) detail = report.refusals[i];
     images.push_back({ImageKey(step), r == StepResult::kPassed ? history::kPassed : history::kFailed,
                       StepReason(r, detail, report.outcome)});
   }
@@ -132,10 +136,11 @@ void RecordImageEnd(UpdateRunHost& host, ImageStep step, bool passed) {
   PassNotices(host, *recorder);
 }
 
-void RecordSignature(UpdateRunHost& host, const history::Signature& signature) {
+void RecordSignature(UpdateRunHost& host, const update::SignatureReport& signature) {
   history::Recorder* recorder = host.Recorder();
   if (!recorder) return;
-  recorder->SetSignature(signature);
+  recorder->SetSignature(
+      {update::SignatureStateName(signature.state), signature.keyId, signature.trustedComment});
   PassNotices(host, *recorder);
 }
 

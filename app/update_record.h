@@ -12,6 +12,7 @@
 
 #include "app/update_run.h"
 #include "history/history_store.h"
+#include "update/package_signature.h"
 
 namespace app {
 
@@ -20,8 +21,9 @@ const char* ImageKey(ImageStep step);
 // The outcome as docs/json-events.md names it ("completed", "usb_absent", ...).
 const char* OutcomeName(RunOutcome outcome);
 // Why a selected step did not pass, in a few words ("" when it passed):
-// "image missing", ..., or detail (what the download said) for a failed
-// download; outcome: how the run ended.
+// "image missing", ..., or detail (what the download said, or why the run
+// refused the image) for a failed download or a refused image; outcome:
+// how the run ended.
 std::string StepReason(StepResult result, const std::string& detail, RunOutcome outcome);
 
 // The note that says the history could not be written (followed by why).
@@ -45,8 +47,8 @@ bool RecordedAsPassed(const RunReport& report);
 void RecordImageStart(UpdateRunHost& host, ImageStep step, bool usb, const std::string& imagePath);
 void RecordImageEnd(UpdateRunHost& host, ImageStep step, bool passed);
 
-// The package's signature as the unpacking found it, for this run's record
+// The package's signature as the check found it, for this run's record
 // and the following ones of the same recorder (a station's devices).
-void RecordSignature(UpdateRunHost& host, const history::Signature& signature);
+void RecordSignature(UpdateRunHost& host, const update::SignatureReport& signature);
 
 }  // namespace app

@@ -30,6 +30,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "语音文件更新成功!\r\n",
         "语音文件更新失败，！\r\n",
         "语音文件错误!\r\n",
+        "语音文件不完整，请重新下载。\r\n",
+        "语音文件不完整",
     },
     {
         "edogmap.hdr",
@@ -45,6 +47,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "数据库文件更新成功!\r\n",
         "数据库错误更新失败，！\r\n",
         "数据库文件错误!\r\n",
+        "数据库文件不完整，请重新下载。\r\n",
+        "数据库文件不完整",
     },
     {
         "edogsoftware.hdr",
@@ -60,6 +64,8 @@ const ImageStepTexts kStepTexts[kImageStepCount] = {
         "软件更新成功!\r\n",
         "电子狗软件更新失败，！\r\n",
         "电子狗软件错误!\r\n",
+        "软件不完整，请重新下载。\r\n",
+        "软件不完整",
     },
 };
 
@@ -96,7 +102,8 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   // The first 15 bytes of the image: the download header.
   std::uint8_t headerBytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t got = 0;
-  const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got);
+  std::uint64_t fileLength = 0;
+  const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got, nullptr, &fileLength);
   if (read == update::HeaderRead::kOpenFailed || read == update::HeaderRead::kNotRegular) {
     *summary += t.openFailSummary;
     result = StepResult::kMissing;
@@ -119,6 +126,18 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   }
 
   for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(line);
+
+  // Only a whole image goes to the device: the downloads send what the
+  // file holds, and a device given less than the header announced keeps
+  // part of an image.
+  if (!update::HoldsWholeImage(header, fileLength)) {
+    host.Note(t.cutShortNote);
+    *summary += CutShortSummary(step, update::DeclaredPayload(header), fileLength);
+    report->refusals[static_cast<int>(step)] = update::CutShortText(header, fileLength);
+    result = StepResult::kCutShort;
+    host.Reset();
+    return StepEnd::kNext;
+  }
 
   if (header.port != 0) {
     // USB download.
@@ -176,7 +195,40 @@ const char* const kTextComDisconnect = "COMx disconnect!\n\nCheck COMx port!";
 const char* const kTextTempFolderFailed = "无法创建或写入临时文件夹，请检查TMP所指的文件夹和磁盘空间！";
 const char* const kPackageName = "qdpk.dll";
 
+std::string SignatureNote(const update::SignatureReport& signature) {
+  if (signature.state != update::SignatureState::kVerified)
+    return "升级包未经签名验证（未安装升级包公钥）\r\n";
+  return "升级包签名已验证：" + update::ShownText(signature.trustedComment) + "（密钥 " + signature.keyId +
+         "）\r\n";
+}
+
+std::string SignatureRefusalText(const update::SignatureReport& signature) {
+  const char* what = "无法验证升级包的签名，拒绝更新！";
+  switch (signature.fault) {
+    case update::SignatureFault::kNoSignatureFile: what = "升级包没有签名文件，拒绝更新！"; break;
+    case update::SignatureFault::kDamagedSignature: what = "升级包的签名文件已损坏，拒绝更新！"; break;
+    case update::SignatureFault::kUnknownKey: what = "升级包由未安装的密钥签名，拒绝更新！"; break;
+    case update::SignatureFault::kMismatch: what = "升级包与签名不符（已被修改或损坏），拒绝更新！"; break;
+    case update::SignatureFault::kCommentChanged: what = "升级包签名的可信注释已被修改，拒绝更新！"; break;
+    case update::SignatureFault::kKeysUnreadable: what = "升级包公钥文件已损坏，拒绝更新！"; break;
+    case update::SignatureFault::kPackageUnreadable: what = "无法读取升级包，拒绝更新！"; break;
+    case update::SignatureFault::kNone: break;
+  }
+  return std::string(what) + "\n" + update::ShownText(signature.reason);
+}
+
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
+
+std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength) {
+  std::string sizes = "文件头声明 " + std::to_string(declaredPayload) + " 字节数据，文件只有 ";
+  if (fileLength < static_cast<std::uint64_t>(update::HEADER_BLOCK_SIZE)) {
+    sizes += std::to_string(fileLength) + " 字节，不足 " + std::to_string(update::HEADER_BLOCK_SIZE) +
+             " 字节的文件头";
+  } else {
+    sizes += std::to_string(fileLength - update::HEADER_BLOCK_SIZE) + " 字节数据";
+  }
+  return std::string(StepTexts(step).cutShortSummary) + "（" + sizes + "），更新失败!\r\n";
+}
 
 int SelectedNow(UpdateRunHost& host, ImageStep step) {
   switch (step) {
@@ -221,17 +273,37 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath) {
 
 namespace {
 
-// The notes and waits around the unpacking into a new temporary folder.
-// True when the images lie unpacked in *folder; otherwise the box that says
-// why was shown, the folder is gone and *outcome says why.
-bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* outcome) {
+// The notes and waits around the signature check and the unpacking into a
+// new temporary folder. True when the images lie unpacked in *folder;
+// otherwise the box that says why was shown, the folder is gone and
+// *outcome says why.
+bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::SignatureReport* signature,
+                  RunOutcome* outcome) {
   host.Note(kTextUnpacking);
   host.Wait(FixedWaitMs(kShortWaitMs));
 
   SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
 
+  // The package is opened once: its signature is checked over the very
+  // bytes that are then unpacked.
   const std::string packagePath = host.PackagePath();
+  update::CheckedPackage package;
   std::string why;
+  if (!package.Open(packagePath, update::LoadPackageKeys(host.PackageKeysFolder()), &why)) {
+    host.ShowMessageBox(kTextPackageMismatch);
+    *outcome = RunOutcome::kUnpackFailed;
+    return false;
+  }
+  *signature = package.Report();
+  host.SignatureChecked(*signature);
+  RecordSignature(host, *signature);
+  if (signature->state == update::SignatureState::kRefused) {
+    host.ShowMessageBox(SignatureRefusalText(*signature));
+    *outcome = RunOutcome::kSignatureRefused;
+    return false;
+  }
+  host.Note(SignatureNote(*signature));
+
   if (!folder->Make(&why)) {
     host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
     *outcome = RunOutcome::kTempFolderFailed;
@@ -239,7 +311,8 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
   }
 
   update::UnpackDetail unpack;
-  const int unpacked = update::UnpackUpdatePackage(packagePath, g_abRefIdentity, folder->Path(), &unpack);
+  const int unpacked = update::UnpackUpdatePackage(package.Descriptor(), packagePath, g_abRefIdentity,
+                                                   folder->Path(), &unpack);
   folder->Own(unpack.files);
   if (unpacked == 0) {
     folder->Remove();
@@ -253,10 +326,6 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
     return false;
   }
 
-  // The package's signature for the run's record: unsigned while the
-  // unpacking checks none.
-  RecordSignature(host, history::Signature{});
-
   host.Note(kTextUnpacked);
   host.Wait(FixedWaitMs(kShortWaitMs));
   return true;
@@ -267,7 +336,9 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, RunOutcome* o
 // removes; null when they stay for the next device (a station).
 void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::TempFolder* removeAtEnd,
                    RunReport* report) {
-  std::string summary;
+  // What was verified heads the summary box, the line the window's user sees.
+  std::string summary =
+      report->signature.state == update::SignatureState::kVerified ? SignatureNote(report->signature) : "";
   auto removeImages = [&] {
     if (removeAtEnd) removeAtEnd->Remove();
   };
@@ -346,6 +417,7 @@ RunReport OnUpdate(UpdateRunHost& host) {
     return report;
   }
   report.outcome = run.Unpack();
+  report.signature = run.Signature();
   if (report.outcome != RunOutcome::kCompleted) {
     RecordRunEnd(host, report);
     return report;
@@ -374,13 +446,14 @@ RunOutcome UpdateRun::Unpack() {
     return RunOutcome::kNoKeys;
   }
   RunOutcome outcome = RunOutcome::kCompleted;
-  unpacked_ = UnpackForRun(host_, &folder_, &outcome);
+  unpacked_ = UnpackForRun(host_, &folder_, &signature_, &outcome);
   return outcome;
 }
 
 RunReport UpdateRun::UpdateDevice(Images images) {
   RunReport report;
   report.tempFolder = folder_.Path();
+  report.signature = signature_;
   if (!unpacked_) {
     report.outcome = owned_ ? RunOutcome::kUnpackFailed : RunOutcome::kBusy;
     return report;

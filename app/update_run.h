@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "update/package_signature.h"
 #include "update/update_package.h"
 
 namespace history {
@@ -45,8 +46,16 @@ struct ImageStepTexts {
   const char* passedSummary;
   const char* failedNote;
   const char* failedSummary;
+  // An image whose file ends before the payload its header declares is
+  // not sent: this note, and the summary line cutShortSummary, then the
+  // two sizes in brackets, then "，更新失败!\r\n" (CutShortSummary).
+  const char* cutShortNote;
+  const char* cutShortSummary;
 };
 const ImageStepTexts& StepTexts(ImageStep step);
+// The summary line of a step whose image is cut short, e.g.
+// "语音文件不完整（文件头声明 65536 字节数据，文件只有 40000 字节数据），更新失败!\r\n".
+std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength);
 
 // Texts of the run outside the image steps.
 extern const char* const kTextUsbNotConnected;  // box: no device at the start
@@ -70,6 +79,14 @@ struct TransferFigures {
   std::string detail;       // why it failed ("" when it passed or nobody said)
 };
 
+// What the run says of the package's signature: the note (and, for a
+// verified one, the first line of the summary box) "升级包签名已验证：
+// <trusted comment>（密钥 <key id>）", or the note that nothing was
+// checked because no package key is installed; for a refused one, the box
+// that says why (a line in Chinese, then the reason).
+std::string SignatureNote(const update::SignatureReport& signature);
+std::string SignatureRefusalText(const update::SignatureReport& signature);
+
 // What the run needs of its front end. Every call comes on the run's thread.
 class UpdateRunHost {
  public:
@@ -86,6 +103,9 @@ class UpdateRunHost {
   virtual bool ComConnected() = 0;
   // Full path of the update package (normally program folder + "qdpk.dll").
   virtual std::string PackagePath() = 0;
+  // The folder of the device maker's package keys (*.pub): with one there,
+  // only a package with a valid signature by one of them is unpacked.
+  virtual std::string PackageKeysFolder() { return update::DefaultPackageKeysFolder(); }
 
   // Appends text to the update notes and copies the variables to the controls.
   virtual void Note(const std::string& text) = 0;
@@ -104,6 +124,11 @@ class UpdateRunHost {
   virtual void SetImagePath(ImageStep step, const std::string& path) = 0;
   // OnReset, then a copy of the variables to the controls.
   virtual void Reset() = 0;
+
+  // The package's signature was checked (verified, refused, or not checked
+  // because no key is installed), before it was unpacked. The run notes it
+  // and, when refused, shows the box that says why.
+  virtual void SignatureChecked(const update::SignatureReport& signature) {}
 
   // Runs the USB download of one image (handshake and transfer) and returns
   // once it has ended: true only when the handshake passed and every byte of
@@ -141,6 +166,7 @@ enum class RunOutcome {
   kNoKeys,            // no variant keys installed: nothing unpacked
   kTempFolderFailed,  // the temporary folder could not be made or written
   kUnpackFailed,      // the package did not unpack (another variant's, broken)
+  kSignatureRefused,  // package keys installed, and no valid signature: nothing unpacked
   kUsbDisconnected,   // lost USB before a USB image: early end
   kComDisconnected,   // COM port not connected for a UART image: early end
   kStopped,           // the user asked to stop: ended between images
@@ -154,6 +180,7 @@ enum class StepResult {
   kMissing,      // image could not be opened
   kShort,        // fewer than 15 bytes
   kBadMarker,    // first byte not '$'
+  kCutShort,     // the file ends before the payload its header declares: not sent
   kFailed,       // the download did not go through
   kInterrupted,  // the run ended early at this step
 };
@@ -164,7 +191,13 @@ struct RunReport {
                                                 StepResult::kNotRun};
   std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
   std::string summary;  // the text of the summary box (kCompleted and the early ends)
+  // Why a step refused its image before sending it (kCutShort: both sizes,
+  // update::CutShortText); "" otherwise.
+  std::array<std::string, kImageStepCount> refusals;
   std::string tempFolder;
+  // The package's signature as checked before the unpacking (kUnsigned
+  // when the run ended before it).
+  update::SignatureReport signature;
 
   // True only when the run completed and every image selected at its step
   // passed (and at least one was selected).
@@ -203,10 +236,10 @@ class UpdateRun {
   // then Unpack and UpdateDevice do nothing.
   bool Owned() const { return owned_; }
   // The checks that need no device (something selected, variant keys
-  // installed), then the unpacking with its notes and waits. kCompleted
-  // when the images are unpacked; otherwise the outcome (kBusy,
-  // kNothingSelected, kNoKeys, kTempFolderFailed, kUnpackFailed), its box
-  // shown and no folder left.
+  // installed), then the signature check and the unpacking with their
+  // notes and waits. kCompleted when the images are unpacked; otherwise
+  // the outcome (kBusy, kNothingSelected, kNoKeys, kSignatureRefused,
+  // kTempFolderFailed, kUnpackFailed), its box shown and no folder left.
   RunOutcome Unpack();
   // What becomes of the unpacked images once a device's steps have ended.
   enum class Images {
@@ -219,12 +252,15 @@ class UpdateRun {
   RunReport UpdateDevice(Images images);
   // The folder of the unpacked images ("" while there is none).
   const std::string& TempFolder() const { return folder_.Path(); }
+  // The package's signature as Unpack checked it.
+  const update::SignatureReport& Signature() const { return signature_; }
 
  private:
   UpdateRunHost& host_;
   bool owned_;
   bool unpacked_ = false;
   update::TempFolder folder_;
+  update::SignatureReport signature_;
 };
 
 // Processes the messages of the current thread's loop until ms milliseconds

@@ -29,6 +29,7 @@ StationReport RunStation(StationHost& host, int count) {
   StationReport report;
   UpdateRun run(host);
   report.outcome = run.Unpack();
+  report.signature = run.Signature();
   if (report.outcome != RunOutcome::kCompleted) {
     // A station that could not start: one record says why.
     RecordRunStart(host, 0);

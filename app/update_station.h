@@ -35,9 +35,11 @@ struct DeviceReport {
 struct StationReport {
   // kCompleted once the images were unpacked and devices were taken (each
   // may still have failed); otherwise why the station could not start
-  // (kBusy, kNothingSelected, kNoKeys, kTempFolderFailed, kUnpackFailed),
-  // its box shown.
+  // (kBusy, kNothingSelected, kNoKeys, kSignatureRefused,
+  // kTempFolderFailed, kUnpackFailed), its box shown.
   RunOutcome outcome = RunOutcome::kBusy;
+  // The package's signature as checked before the unpacking.
+  update::SignatureReport signature;
   int passed = 0;
   int failed = 0;
   bool stopped = false;  // ended because the user asked it to stop

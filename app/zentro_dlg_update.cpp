@@ -2,7 +2,9 @@
 // go to the update notes (edit 1070), status lines to the status list, each
 // USB image through a modal download status dialog, each UART image through
 // the window's UART download thread, whose end the run waits for while it
-// keeps processing messages.
+// keeps processing messages. The package's signature is checked against the
+// keys in package-keys/ beside it: a refusal is the run's box, and what was
+// verified heads the summary box.
 #include <array>
 #include <memory>
 
@@ -29,6 +31,10 @@ class WindowRunHost : public app::UpdateRunHost {
   bool UsbPresent() override { return dlg_.m_bUsbPresent.load() != 0; }
   bool ComConnected() override { return dlg_.m_comm.m_bRunning != 0; }
   std::string PackagePath() override { return std::string(dlg_.m_szProgramFolder) + app::kPackageName; }
+  // The device maker's keys beside the package.
+  std::string PackageKeysFolder() override {
+    return std::string(dlg_.m_szProgramFolder) + update::kPackageKeysFolderName;
+  }
 
   void Note(const std::string& text) override {
     dlg_.m_strNotes += text;

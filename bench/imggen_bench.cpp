@@ -2,7 +2,7 @@
 // pixels with mixed content (flat areas, gradients, noise) become run files,
 // one download image and its C header, on one thread.
 //
-// BM_Imggen: the whole run from the bitmap files (QImage decoding, run
+// BM_Imggen: the whole run from the bitmap files (reading and decoding, run
 // coding, run files written and deleted, image and header written and
 // renamed). BM_ImggenDecoded: the same run from pictures decoded
 // beforehand, the tool's own share. Both report pictures per second;

@@ -3,10 +3,22 @@
 // run. BM_Unpack and BM_Copy report bytes per second each; BM_UnpackVsCopy
 // alternates the two in every iteration (so that both meet the same page
 // cache and write-back state) and reports their ratio. Goal: ratio >= 0.5.
+//
+// The same package signed with minisign (a key made for the run): BM_Verified
+// opens it once, checks its signature and unpacks the checked bytes, as the
+// update run does with a package key installed; BM_VerifyAddsToUnpack
+// alternates that with the plain unpacking and reports the seconds the
+// check adds. Goal: added_seconds <= 0.5. For reference, blake2b_seconds is
+// what the BLAKE2b-512 hash of the package alone takes here (OpenSSL, as the
+// check takes it, one thread, reading the package from the page cache): the prehashed signature
+// needs it, and the check runs it beside the reading, so added_seconds
+// cannot be much below it.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/minisign.h"
+#include "update/package_signature.h"
 #include "update/update_package.h"
 
 namespace {
@@ -25,8 +39,9 @@ const std::uint8_t kKey[16] = {'b', 'e', 'n', 'c', 'h', '-', 'u', 'n', 'p', 'a',
 const char* kNames[3] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
 
 struct Fixture {
-  std::string dir, package, out, copy;
+  std::string dir, package, out, copy, keys;
   bool ok = false;
+  bool signedOk = false;  // package.minisig and keys/bench.pub are there
 };
 
 char g_dir[4096];
@@ -37,6 +52,10 @@ void RemoveFixture() {
   ::rmdir((d + "/out").c_str());
   ::unlink((d + "/copy.bin").c_str());
   ::unlink((d + "/qdpk.dll").c_str());
+  ::unlink((d + "/qdpk.dll.minisig").c_str());
+  ::unlink((d + "/keys/bench.pub").c_str());
+  ::unlink((d + "/keys/bench.key").c_str());
+  ::rmdir((d + "/keys").c_str());
   ::rmdir(d.c_str());
 }
 
@@ -91,6 +110,12 @@ Fixture MakeFixture() {
   }
   if (::mkdir(f.out.c_str(), 0700) != 0) return f;
   f.ok = true;
+  f.keys = f.dir + "/keys";
+  const testsupport::MinisignKey key = ::mkdir(f.keys.c_str(), 0700) == 0
+                                           ? testsupport::MakeMinisignKey(f.keys, "bench", &error)
+                                           : testsupport::MinisignKey{};
+  f.signedOk = !key.pub.empty() && testsupport::MinisignSign(f.package, key, "unpack_bench", false, &error);
+  if (!f.signedOk) std::fprintf(stderr, "unpack_bench: %s\n", error.c_str());
   return f;
 }
 
@@ -105,6 +130,36 @@ void RemoveOutputs(const Fixture& f) {
 }
 
 bool Unpack(const Fixture& f) { return update::UnpackUpdatePackage(f.package, kKey, f.out) == 1; }
+
+// Opens the package once, checks its signature and unpacks the checked
+// bytes, as the update run does with a package key installed.
+bool VerifiedUnpack(const Fixture& f) {
+  update::CheckedPackage package;
+  std::string error;
+  if (!package.Open(f.package, update::LoadPackageKeys(f.keys), &error) ||
+      package.Report().state != update::SignatureState::kVerified)
+    return false;
+  update::UnpackDetail detail;
+  return update::UnpackUpdatePackage(package.Descriptor(), f.package, kKey, f.out, &detail) == 1;
+}
+
+// The BLAKE2b-512 hash of the package, read in 1 MiB pieces.
+bool HashOnly(const Fixture& f) {
+  const int fd = ::open(f.package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  static std::vector<std::uint8_t> piece(1 << 20);
+  EVP_MD_CTX* state = EVP_MD_CTX_new();
+  bool ok = state != nullptr && EVP_DigestInit_ex(state, EVP_blake2b512(), nullptr) == 1;
+  ssize_t n;
+  while (ok && (n = ::read(fd, piece.data(), piece.size())) > 0)
+    ok = EVP_DigestUpdate(state, piece.data(), static_cast<std::size_t>(n)) == 1;
+  ::close(fd);
+  std::uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && n == 0 && EVP_DigestFinal_ex(state, digest, &length) == 1;
+  EVP_MD_CTX_free(state);
+  return ok;
+}
 
 bool Copy(const Fixture& f) {
   std::FILE* in = std::fopen(f.package.c_str(), "rb");
@@ -168,9 +223,42 @@ void BM_UnpackVsCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * kPackageSize);
 }
 
+void BM_Verified(benchmark::State& state) {
+  if (!GetFixture().signedOk) return state.SkipWithError("cannot sign the package with minisign");
+  TimeStep(state, VerifiedUnpack, "the checked unpacking failed");
+}
+
+void BM_VerifyAddsToUnpack(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.signedOk) return state.SkipWithError("cannot sign the package with minisign");
+  double plainSeconds = 0, verifiedSeconds = 0, hashSeconds = 0;
+  for (auto _ : state) {
+    FreshOutputs(state, f);
+    auto t = std::chrono::steady_clock::now();
+    if (!Unpack(f)) return state.SkipWithError("unpacking failed");
+    plainSeconds += Seconds(t);
+    FreshOutputs(state, f);
+    t = std::chrono::steady_clock::now();
+    if (!VerifiedUnpack(f)) return state.SkipWithError("the checked unpacking failed");
+    verifiedSeconds += Seconds(t);
+    state.PauseTiming();
+    t = std::chrono::steady_clock::now();
+    if (!HashOnly(f)) return state.SkipWithError("hashing failed");
+    hashSeconds += Seconds(t);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["unpack_seconds"] = plainSeconds / n;
+  state.counters["verified_unpack_seconds"] = verifiedSeconds / n;
+  state.counters["added_seconds"] = (verifiedSeconds - plainSeconds) / n;
+  state.counters["blake2b_seconds"] = hashSeconds / n;
+}
+
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackVsCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Verified)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyAddsToUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -12,25 +12,20 @@
 
 namespace {
 
-// Prints report texts with plain line ends and keeps the last one.
+// Prints report texts with plain line ends.
 class PrintedReport : public tools::HeaderGenReport {
  public:
   void AppendReport(const std::string& text) override {
-    const std::string plain = cli::PlainLineEnds(text);
-    std::fputs(plain.c_str(), stdout);
-    last_ = plain;
+    std::fputs(cli::PlainLineEnds(text).c_str(), stdout);
   }
-  // The last text without its line end and its " >> " lead.
-  std::string LastLine() const {
-    std::string s = last_;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    const std::size_t start = s.find_first_not_of(" >");
-    return start == std::string::npos ? s : s.substr(start);
-  }
-
- private:
-  std::string last_;
 };
+
+// A report text without its line end and its " >> " lead.
+std::string Reason(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  const std::size_t start = s.find_first_not_of(" >");
+  return start == std::string::npos ? s : s.substr(start);
+}
 
 int RunHdrgen(const cli::Args& args) {
   const tools::HeaderOption* option = nullptr;
@@ -62,10 +57,11 @@ int RunHdrgen(const cli::Args& args) {
   PrintedReport report;
   report.AppendReport(
       tools::OptionReportLine(*option, tools::AnnouncedOffset(*option, option->offsetText, option->offset)));
-  const bool done = tools::ConvertHeader(request, &report);
+  std::string stopText;
+  const bool done = tools::ConvertHeader(request, &report, &stopText);
   std::fflush(stdout);
   if (done) return 0;
-  std::fprintf(stderr, "zentro-tool hdrgen: %s\n", report.LastLine().c_str());
+  std::fprintf(stderr, "zentro-tool hdrgen: %s\n", Reason(stopText).c_str());
   return 1;
 }
 
@@ -93,6 +89,8 @@ ZENTRO_COMMAND(cli::Command{
     .positionals = {1, 1, "expected one input file INPUT"},
     .epilogue = "With -C, -I and -M, V must be a multiple of 512 and V plus the payload\n"
                 "length at most 0x10000. Prints the report; exit status 0 only when it ends\n"
-                "with \"All Process is Done\".\n",
+                "with \"All Process is Done\". The binary and the image replace only regular\n"
+                "files (a symbolic link is written through to its file) and appear only\n"
+                "complete; a stopped conversion leaves an earlier image as it was.\n",
     .run = RunHdrgen,
 });

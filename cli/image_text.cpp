@@ -18,7 +18,8 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
   int e = 0;
-  switch (update::ReadHeaderBytes(path, bytes, &n, &e)) {
+  std::uint64_t length = 0;
+  switch (update::ReadHeaderBytes(path, bytes, &n, &e, &length)) {
     case update::HeaderRead::kOpenFailed:
       *reason = "cannot open " + path + ": " + std::strerror(e);
       return ImageTextResult::kUnreadable;
@@ -34,6 +35,10 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
   const update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, &header);
   if (status != update::HeaderStatus::kOk) {
     *reason = update::HeaderRejectionText(status);
+    return ImageTextResult::kRejected;
+  }
+  if (!update::HoldsWholeImage(header, length)) {
+    *reason = update::CutShortText(header, length);
     return ImageTextResult::kRejected;
   }
   *lines = update::ListDownloadHeader(header);

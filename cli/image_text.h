@@ -15,8 +15,9 @@ enum class ImageTextResult { kListed, kRejected, kUnreadable };
 
 // Reads the first 15 bytes of a file as the update run does and gives the
 // lines it would list ("-> port: USB", ...), or in *reason why it would
-// not send the file ("short (fewer than 15 bytes)", "no '$' marker") or
-// why the file could not be read. header, when given, gets the decoded
+// not send the file ("short (fewer than 15 bytes)", "no '$' marker",
+// "image cut short: ..." with both sizes) or why the file could not be
+// read. header, when given, gets the decoded
 // header of a listed image.
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
                                   std::string* reason, update::DownloadHeader* header = nullptr);

@@ -83,7 +83,9 @@ ZENTRO_COMMAND(cli::Command{
              "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
              "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
              "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
-             "shows, widened to 8 bits per component.\n",
+             "shows, widened to 8 bits per component. A file of DIR is replaced only when\n"
+             "it is a regular file (a symbolic link is written through to its file); each\n"
+             "appears only whole.\n",
     .positionals = {2, 2, "expected IMAGE and DIR"},
     .run = RunImgdump,
 });

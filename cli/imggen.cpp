@@ -78,7 +78,7 @@ int RunImggen(const cli::Args& args) {
   std::printf("C header: %s\n", result.headerPath.c_str());
   std::vector<std::string> lines;
   std::string reason;
-  if (cli::DescribeImageFile(options.output, &lines, &reason) == cli::ImageTextResult::kListed)
+  if (cli::DescribeImageFile(result.imagePath, &lines, &reason) == cli::ImageTextResult::kListed)
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
   return 0;
 }
@@ -95,15 +95,21 @@ ZENTRO_COMMAND(cli::Command{
              "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
              "(default Image.hdr) with a position table and the run files, and the C header\n"
              "beside it (Image.h) with the picture names, paths and device addresses.\n"
-             "Pictures may be at most 255 x 255 pixels; any bitmap (and any other picture\n"
-             "Qt reads) is taken.\n",
+             "A relative -o name is taken in the folder of the first picture, as the\n"
+             "picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)\n"
+             "of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or\n"
+             "inconsistent is refused. Every picture is checked before anything is\n"
+             "written.\n",
     .options = {{"--address", "HEX", "start address in hexadecimal (default 0)"},
                 {"--flash", "serial|nand", "serial (byte addresses, default) or nand (512-byte pages)"},
                 {"--port", "usb|uart", "usb (default) or uart"},
                 {"--keep-runs", "", "keep the run files (they are deleted by default)"},
-                {"-o", "FILE", "the download image (default Image.hdr)", "--output"}},
+                {"-o", "FILE", "the download image (default Image.hdr, beside the\nfirst picture)",
+                 "--output"}},
     .positionals = {1, -1, "expected at least one PICTURE"},
-    .epilogue = "The image and the header appear only when the run succeeds. Exit status 0\n"
-                "only on success.\n",
+    .epilogue = "The image, the header and kept run files appear only when the run succeeds\n"
+                "(replacing only regular files; a symbolic link is written through to its\n"
+                "file); a failure or Ctrl-C leaves nothing new. Prints the full path of the\n"
+                "image and of the header. Exit status 0 only on success.\n",
     .run = RunImggen,
 });

@@ -100,8 +100,9 @@ ZENTRO_COMMAND(cli::Command{
              "\n"
              "Decodes the download header of each image and prints the lines the update\n"
              "run lists (port, flash memory, start address, file size, packet count), or\n"
-             "the reason the run would not send it: short (fewer than 15 bytes) or no '$'\n"
-             "marker. For a picture image it also names the number of pictures and the\n"
+             "the reason the run would not send it: short (fewer than 15 bytes), no '$'\n"
+             "marker, or cut short (the file ends before the payload its header declares).\n"
+             "For a picture image it also names the number of pictures and the\n"
              "size and address of each; for a voice image the number of files and, when\n"
              "its file table carries them, each file's rate and bits. Exit status 0 only\n"
              "when every image was listed.\n",

@@ -6,6 +6,7 @@
 
 #include "link/usb_download.h"
 #include "platform/msgbox.h"
+#include "update/package_signature.h"
 
 namespace cli {
 
@@ -50,6 +51,25 @@ void EmitImageResult(const std::string& image, bool passed, const std::string& r
     fields["total"] = usb->payloadSize;
   }
   EmitEvent("image_result", fields);
+}
+
+void EmitSignature(const update::SignatureReport& signature) {
+  EmitEvent("signature", Json{{"state", update::SignatureStateName(signature.state)},
+                              {"key_id", signature.keyId},
+                              {"trusted_comment", signature.trustedComment},
+                              {"reason", signature.reason}});
+}
+
+std::string SignatureLine(const update::SignatureReport& signature) {
+  switch (signature.state) {
+    case update::SignatureState::kVerified:
+      return "signature: verified by key " + signature.keyId +
+             ", trusted comment: " + update::ShownText(signature.trustedComment);
+    case update::SignatureState::kUnsigned: return "signature: not checked (no package key installed)";
+    case update::SignatureState::kRefused:
+      return "signature: refused: " + update::ShownText(signature.reason);
+  }
+  return "";
 }
 
 std::string PlainLineEnds(const std::string& text) {

@@ -17,6 +17,9 @@
 namespace zlink {
 struct UsbTransferResult;
 }
+namespace update {
+struct SignatureReport;
+}
 
 namespace cli {
 
@@ -37,6 +40,14 @@ void EmitEvent(const std::string& event, const Json& fields = Json::object());
 // payload bytes sent and its total when given.
 void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
                      const zlink::UsbTransferResult* usb = nullptr);
+
+// The "signature" event: what the check of an update package's signature
+// found (state, key_id, trusted_comment, reason).
+void EmitSignature(const update::SignatureReport& signature);
+// The same as one line of text: "signature: verified by key K, trusted
+// comment: C", "signature: not checked (no package key installed)" or
+// "signature: refused: REASON".
+std::string SignatureLine(const update::SignatureReport& signature);
 
 // A text of the engines (a note, a status line, a report) with "\r\n"
 // line ends as "\n".

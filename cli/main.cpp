@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "link/variants.h"
 #include "platform/win.h"
+#include "update/signal_cleanup.h"
 
 namespace cli {
 
@@ -213,6 +214,10 @@ static void PrintHelp() {
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Ctrl-C, SIGTERM and SIGHUP remove the partly written files of any
+  // command first. update sets its handlers itself, first thing, together
+  // with a station's stop request.
+  if (args.empty() || args[0] != "update") update::RemoveOnEndingSignals();
   if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();

@@ -153,10 +153,13 @@ void ImageResult(const std::string& image, bool passed, const std::string& reaso
   if (cli::JsonOutput()) cli::EmitImageResult(image, passed, reason, usb);
 }
 
+// The image's header, when the image may be sent: a download image whose
+// file holds the whole payload its header declares.
 bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
-  switch (update::ReadHeaderBytes(path, bytes, &n)) {
+  std::uint64_t length = 0;
+  switch (update::ReadHeaderBytes(path, bytes, &n, nullptr, &length)) {
     case update::HeaderRead::kOpenFailed: *error = "cannot open the image"; return false;
     case update::HeaderRead::kNotRegular: *error = "not a regular file"; return false;
     case update::HeaderRead::kOk:
@@ -165,6 +168,10 @@ bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::st
   update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
   if (status != update::HeaderStatus::kOk) {
     *error = std::string("not a download image: ") + update::HeaderRejectionText(status);
+    return false;
+  }
+  if (!update::HoldsWholeImage(*header, length)) {
+    *error = update::CutShortText(*header, length);
     return false;
   }
   return true;
@@ -294,7 +301,9 @@ ZENTRO_COMMAND(cli::Command{
              "Sends each download image to the device over the link its download header\n"
              "names: USB through libZorvexUSB.so, after the device handshake of the\n"
              "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
-             "port found). A live progress line shows bytes, percent, speed and time left.\n",
+             "port found). A live progress line shows bytes, percent, speed and time left.\n"
+             "An image whose file ends before the payload its header declares is refused\n"
+             "before anything goes to the device, with both sizes.\n",
     .options = {{"--port", "COMn", "serial port for images that go over the serial line"},
                 {"--baud", "N", "its speed in bit/s (default 115200)"},
                 {"--json", "",

@@ -6,7 +6,9 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/json_events.h"
 #include "link/variants.h"
+#include "update/package_signature.h"
 #include "update/update_package.h"
 
 namespace {
@@ -21,9 +23,24 @@ int RunUnpack(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   SelectVariantIdentity(static_cast<unsigned>(args.Variant()));
 
+  // Opened once: the signature is checked over the bytes that are unpacked.
+  update::CheckedPackage checked;
+  std::string why;
+  if (!checked.Open(package, update::LoadPackageKeys(update::DefaultPackageKeysFolder()), &why)) {
+    cli::Fail("cannot unpack " + package + ": " + why);
+    return 1;
+  }
+  const update::SignatureReport& signature = checked.Report();
+  if (signature.state == update::SignatureState::kRefused) {
+    cli::Fail("refused " + package + ": " + signature.reason);
+    return 1;
+  }
+  std::printf("%s\n", cli::SignatureLine(signature).c_str());
+
   update::UnpackDetail detail;
   detail.existing = force ? update::ExistingMember::kReplace : update::ExistingMember::kRefuse;
-  const int result = update::UnpackUpdatePackage(package, g_abRefIdentity, dir, &detail);
+  const int result =
+      update::UnpackUpdatePackage(checked.Descriptor(), package, g_abRefIdentity, dir, &detail);
   for (const std::string& path : detail.files) {
     const auto size = std::filesystem::file_size(path, ec);
     // The member names come from the package: shown escaped.
@@ -50,11 +67,17 @@ ZENTRO_COMMAND(cli::Command{
              "DIR, decoded with the reference identity of the device variant (default D),\n"
              "exactly as the update run does, and lists the files written. Member files\n"
              "hold their size rounded up to 16 bytes, as the device tools expect.\n"
-             "Each member is created new: a name that already exists in DIR is refused,\n"
-             "or with --force removed first (never written through).\n",
+             "Each member appears only whole: a name that already exists in DIR is\n"
+             "refused, or with --force replaced (never written through).\n"
+             "\n"
+             "With package keys installed (package-keys/*.pub beside the program), the\n"
+             "package must carry a valid signature by one of them (PACKAGE.minisig),\n"
+             "checked before anything is written; the first line says what was verified\n"
+             "(or that nothing was checked, with no key installed).\n",
     .options = {{"--force", "", "remove a file of a member's name in DIR first"}},
     .positionals = {2, 2, "expected PACKAGE DIR"},
-    .epilogue = "Exit status 0 when all three members were written.\n",
+    .epilogue = "Exit status 0 when all three members were written, 1 when the package was\n"
+                "refused or did not unpack, 2 for a usage error.\n",
     .variantKeys = true,
     .run = RunUnpack,
 });

@@ -35,6 +35,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "update/signal_cleanup.h"
 #include "update/update_package.h"
 
 namespace {
@@ -184,8 +185,9 @@ class UartProgressPrinter : public zlink::UartProgress {
 
 const char* StepName(int i) { return app::ImageKey(static_cast<app::ImageStep>(i)); }
 
-const char* ResultText(app::StepResult r) {
+std::string ResultText(app::StepResult r, const std::string& refusal) {
   switch (r) {
+    case app::StepResult::kCutShort: return "failed (" + refusal + ")";
     case app::StepResult::kNotRun: return "not run";
     case app::StepResult::kPassed: return "passed";
     case app::StepResult::kMissing: return "failed (image missing)";
@@ -197,16 +199,26 @@ const char* ResultText(app::StepResult r) {
   return "";
 }
 
-// Station mode: the first Ctrl-C or SIGTERM asks the station to stop after
-// the image being sent; it also puts the clean-up handler back, so that a
-// second one removes the temporary folder and ends the program at once.
+// Station mode: the first Ctrl-C, SIGTERM or SIGHUP asks the station to stop
+// after the image being sent; it also puts the clean-up handler back, so
+// that a second one removes the temporary folder and ends the program at
+// once.
 volatile sig_atomic_t g_stopSignal = 0;
-struct sigaction g_cleanupAction[2];
-const int kStopSignals[2] = {SIGINT, SIGTERM};
+constexpr int kStopSignalCount = 3;
+const int kStopSignals[kStopSignalCount] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_cleanupAction[kStopSignalCount];
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGINT";
+  }
+}
 
 void OnStopSignal(int sig) {
   if (g_stopSignal == 0) g_stopSignal = sig;
-  for (int i = 0; i < 2; ++i) ::sigaction(kStopSignals[i], &g_cleanupAction[i], nullptr);
+  for (int i = 0; i < kStopSignalCount; ++i) ::sigaction(kStopSignals[i], &g_cleanupAction[i], nullptr);
   static const char kText[] =
       "zentro-tool: stopping once the image being sent has finished (again to end at once)\n";
   ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
@@ -216,7 +228,7 @@ void OnStopSignal(int sig) {
 // Call after update::RemoveTempFolderOnSignals. Signals the program ignores
 // stay ignored.
 void StopOnSignals() {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kStopSignalCount; ++i) {
     if (::sigaction(kStopSignals[i], nullptr, &g_cleanupAction[i]) != 0) continue;
     if (g_cleanupAction[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
@@ -250,6 +262,11 @@ class CliUpdateHost : public app::StationHost {
   bool UsbPresent() override { return zlink::UsbDevicePresent(); }
   bool ComConnected() override { return comm && comm->m_bRunning; }
   std::string PackagePath() override { return package; }
+  void SignatureChecked(const update::SignatureReport& signature) override {
+    if (json) cli::EmitSignature(signature);
+    if (signature.state == update::SignatureState::kRefused)
+      cli::Fail("refused " + package + ": " + signature.reason);
+  }
 
   void Note(const std::string& text) override {
     const std::string plain = cli::PlainLineEnds(text);
@@ -303,8 +320,7 @@ class CliUpdateHost : public app::StationHost {
     if (!stopSeen_) {
       stopSeen_ = true;
       if (json) {
-        cli::EmitEvent("stop_requested",
-                       cli::Json{{"signal", g_stopSignal == SIGTERM ? "SIGTERM" : "SIGINT"}});
+        cli::EmitEvent("stop_requested", cli::Json{{"signal", SignalName(g_stopSignal)}});
       }
     }
     return true;
@@ -331,7 +347,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", app::StepReason(r, detail_[i], report.outcome)}});
+                                 {"reason", app::StepReason(r, Detail(report, i), report.outcome)}});
     }
     return images;
   }
@@ -368,7 +384,7 @@ class CliUpdateHost : public app::StationHost {
       if (r == app::StepResult::kPassed) {
         images += " passed";
       } else {
-        images += " failed (" + app::StepReason(r, detail_[i], device.run.outcome) + ")";
+        images += " failed (" + app::StepReason(r, Detail(device.run, i), device.run.outcome) + ")";
       }
     }
     std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
@@ -438,6 +454,12 @@ class CliUpdateHost : public app::StationHost {
     return ok;
   }
 
+  // What the download of step i said when it failed, or why the run refused
+  // its image.
+  std::string Detail(const app::RunReport& report, int i) const {
+    return detail_[i].empty() ? report.refusals[i] : detail_[i];
+  }
+
   // What the download of each step said when it failed, and what it moved.
   std::array<std::string, app::kImageStepCount> detail_;
   std::array<app::TransferFigures, app::kImageStepCount> figures_;
@@ -445,6 +467,16 @@ class CliUpdateHost : public app::StationHost {
 };
 
 int RunUpdate(const cli::Args& args) {
+  // Signals before anything else: Ctrl-C, SIGTERM and SIGHUP remove the
+  // temporary folder first, and a station takes the first one at any moment
+  // as a request to stop, which still ends with its tally and result.
+  // Both are in place before a signal is let through.
+  {
+    update::EndingSignalsBlocked blocked;
+    update::RemoveTempFolderOnSignals();
+    if (args.Has("--watch")) StopOnSignals();
+  }
+
   CliUpdateHost host;
   host.voice = args.Has("--voice") ? 1 : 0;
   host.data = args.Has("--map") ? 1 : 0;
@@ -498,11 +530,7 @@ int RunUpdate(const cli::Args& args) {
     host.comm = comm.get();
   }
 
-  // Ctrl-C, SIGTERM, SIGHUP: the temporary folder goes first.
-  update::RemoveTempFolderOnSignals();
-
   if (host.station) {
-    StopOnSignals();
     // The library stays loaded for the station's presence poll. Without it
     // no device would ever be found: say so rather than wait for ever.
     zlink::UsbLibrary usb;
@@ -565,7 +593,8 @@ int RunUpdate(const cli::Args& args) {
   }
   if (listed) {
     for (int i = 0; i < app::kImageStepCount; ++i) {
-      if (report.selected[i]) std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i]));
+      if (report.selected[i])
+        std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i], report.refusals[i]).c_str());
     }
   }
   std::printf("update %s\n", passed ? "passed" : "failed");
@@ -588,7 +617,12 @@ ZENTRO_COMMAND(cli::Command{
              "the link its download header names: USB through libZorvexUSB.so (after the\n"
              "device handshake), or the serial line given with --port (115200 bit/s\n"
              "unless --baud says otherwise). Without --port an image for the serial line\n"
-             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n",
+             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
+             "\n"
+             "With package keys installed (package-keys/*.pub beside the program), the\n"
+             "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
+             "with minisign), checked before anything is unpacked or sent; the notes name\n"
+             "the key and the trusted comment, a refusal says why.\n",
     .options = {{"--voice", "", "update the voice data (edogvoice.hdr)"},
                 {"--map", "", "update the map database (edogmap.hdr)"},
                 {"--software", "", "update the device software (edogsoftware.hdr)"},
@@ -598,10 +632,11 @@ ZENTRO_COMMAND(cli::Command{
                 {"--watch", "",
                  "station mode: unpack once, then update device after device:\n"
                  "wait until one is plugged in, update it, print its result\n"
-                 "line, wait until it is unplugged, take the next. Ctrl-C or\n"
-                 "SIGTERM end the station once the image being sent has\n"
-                 "finished or failed (a second one ends it at once); then\n"
-                 "it prints the tally of devices passed and failed"},
+                 "line, wait until it is unplugged, take the next. Ctrl-C,\n"
+                 "SIGTERM or SIGHUP end the station once the image being\n"
+                 "sent has finished or failed (a second one ends it at\n"
+                 "once); then it prints the tally of devices passed and\n"
+                 "failed"},
                 {"--count", "N", "with --watch: end after N devices"},
                 {"--json", "",
                  "one JSON object a line on standard output (notes, status\n"

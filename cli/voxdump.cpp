@@ -14,6 +14,7 @@
 #include "platform/library.h"
 #include "tools/voice_data.h"
 #include "tools/voice_image.h"
+#include "update/atomic_file.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ std::vector<std::string> HeaderNames(const std::string& imagePath) {
   return names;
 }
 
-bool CopyRange(std::FILE* image, std::int64_t offset, std::int64_t length, const std::string& to) {
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) return false;
-  bool ok = std::fseek(image, static_cast<long>(offset), SEEK_SET) == 0;
+// Copies length bytes at offset of the image into out.
+bool CopyRange(std::FILE* image, std::int64_t offset, std::int64_t length, std::FILE* out) {
+  bool ok = ::fseeko(image, static_cast<off_t>(offset), SEEK_SET) == 0;
   std::vector<char> buffer(64 * 1024);
   while (ok && length > 0) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
@@ -47,7 +47,6 @@ bool CopyRange(std::FILE* image, std::int64_t offset, std::int64_t length, const
     ok = got == want && std::fwrite(buffer.data(), 1, got, out) == got;
     length -= static_cast<std::int64_t>(got);
   }
-  if (std::fclose(out) != 0) ok = false;
   return ok;
 }
 
@@ -90,20 +89,33 @@ int RunVoxdump(const cli::Args& args) {
     const std::string stem = dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : "");
     int rate = haveRate ? static_cast<int>(rateOption) : (e.rate > 0 ? e.rate : 8000);
     int bits = haveBits ? bitsText[0] - '0' : (e.bits > 0 ? e.bits : 4);
-    const std::string encoded = stem + ".enc";
     const std::string wave = stem + ".wav";
-    if (!CopyRange(in, e.offset, e.length, encoded)) {
-      std::remove(encoded.c_str());
+    // The encoded bytes and the wave file, each a temporary file beside its
+    // name (the decoder writes ours, never the name itself); the wave file
+    // is put in place when whole.
+    update::AtomicFile encoded, waveFile;
+    if (!encoded.Open(stem + ".enc", &error) || !waveFile.Open(wave, &error) || !waveFile.Close(&error)) {
       std::fclose(in);
       FreeLibrary(library);
-      return cli::Fail("cannot copy file " + std::to_string(k) + " of " + imagePath + " to " + encoded);
+      return cli::Fail(error);
+    }
+    if (!CopyRange(in, e.offset, e.length, encoded.stream()) || !encoded.Close(&error)) {
+      std::fclose(in);
+      FreeLibrary(library);
+      return cli::Fail("cannot copy file " + std::to_string(k) + " of " + imagePath + " to " + stem + ".enc");
     }
     const std::string bitsArg = "-" + std::to_string(bits);
     const std::string rateArg = std::to_string(rate);
-    const char* argv[5] = {"Decode", bitsArg.c_str(), encoded.c_str(), wave.c_str(), rateArg.c_str()};
+    const char* argv[5] = {"Decode", bitsArg.c_str(), encoded.TempPath().c_str(), waveFile.TempPath().c_str(),
+                           rateArg.c_str()};
     int samples = 0;
     const int r = decoder(5, argv, &samples, nullptr, nullptr, nullptr);
-    std::remove(encoded.c_str());
+    encoded.Abort();
+    if (r == 0 && !waveFile.Commit(&error, false)) {
+      std::fclose(in);
+      FreeLibrary(library);
+      return cli::Fail(error);
+    }
     if (r != 0) {
       std::fflush(stdout);
       cli::Fail("decoding file " + std::to_string(k) + " to " + wave + " failed (code " + std::to_string(r) +
@@ -132,7 +144,9 @@ ZENTRO_COMMAND(cli::Command{
              "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
              "image when it is there, else NNN.wav. Rate and bits come from the table\n"
              "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
-             "With NAND flash each file is decoded with its page padding.\n",
+             "With NAND flash each file is decoded with its page padding. A file of DIR\n"
+             "is replaced only when it is a regular file (a symbolic link is written\n"
+             "through to its file); each appears only whole.\n",
     .options = {{"--rate", "HZ", "the sample rate of every file"},
                 {"--bits", "3|4", "the bits a sample of every file"}},
     .positionals = {2, 2, "expected IMAGE and DIR"},

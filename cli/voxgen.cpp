@@ -112,7 +112,7 @@ int RunVoxgen(const cli::Args& args) {
     if (ok && !::isatty(STDOUT_FILENO)) std::printf("progress: %d%%\n", reporter.progress());
   }
   if (!ok) return 1;
-  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName)).c_str());
+  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName, result.dataPath)).c_str());
   std::printf("data file: %s\nC header:  %s\n", result.dataPath.c_str(), result.headerPath.c_str());
   return 0;
 }
@@ -140,7 +140,10 @@ ZENTRO_COMMAND(cli::Command{
     .positionals = {1, -1, "expected at least one WAVE file"},
     .epilogue = "Files are checked first as the voice tool's list checks them: stereo\n"
                 "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
-                "nothing is written. Exit status 0 only when the image and header were\n"
-                "written.\n",
+                "nothing is written. The image, the header and kept encoded files appear\n"
+                "only when the run succeeds (replacing only regular files; a symbolic link\n"
+                "is written through to its file); a failure or Ctrl-C leaves nothing new.\n"
+                "Prints the full path of the image and of the header. Exit status 0 only\n"
+                "when the image and header were written.\n",
     .run = RunVoxgen,
 });

@@ -1,7 +1,7 @@
 #include "history/run_recorder.h"
 
 #include <fcntl.h>
-#include <nettle/sha2.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,8 +42,12 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
     return "";
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  struct sha256_ctx ctx;
-  sha256_init(&ctx);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    ::close(fd);
+    if (why) *why = "no SHA-256";
+    return "";
+  }
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kChunk]);
   for (;;) {
@@ -60,14 +64,19 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
       return "";
     }
     if (got == 0) break;
-    sha256_update(&ctx, static_cast<std::size_t>(got), buf.get());
+    EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<std::size_t>(got));
   }
   ::close(fd);
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, sizeof digest, digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+    if (why) *why = "no SHA-256";
+    return "";
+  }
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (std::uint8_t b : digest) {
+  for (unsigned int i = 0; i < size; ++i) {
+    const unsigned char b = digest[i];
     hex += kHex[b >> 4];
     hex += kHex[b & 15];
   }

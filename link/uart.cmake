@@ -4,5 +4,5 @@ add_library(zentro_uart STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uart_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uart_comm.cpp)
 target_include_directories(zentro_uart PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_uart PUBLIC zentro_comm zentro_platform)
+target_link_libraries(zentro_uart PUBLIC zentro_comm zentro_platform zentro_update)
 target_link_libraries(zentro_link INTERFACE zentro_uart)

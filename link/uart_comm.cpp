@@ -39,8 +39,11 @@ class HeadlessHost : public UartDownloadHost {
   void DeleteLastStatusLine() override { replace_ = true; }
   void SetProgress(int pos, bool repaintAll) override { percent_ = pos; }
   void ShowMessageBox(const std::string& text) override {
+    lastBox_ = text;
     if (progress_) progress_->Message(text);
   }
+  // The text of the last box (the reason of a refused image).
+  const std::string& LastBox() const { return lastBox_; }
   void ResumeCommThread() override { g_pCommThread->ResumeThread(); }
   void EnableUpdate() override {}
   void PacketSent(std::uint64_t sentBytes, std::uint64_t fileLength) override {
@@ -66,6 +69,7 @@ class HeadlessHost : public UartDownloadHost {
   int percent_ = 0;
   bool replace_ = false;
   UartProgressInfo last_;
+  std::string lastBox_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -87,7 +91,7 @@ bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* p
     if (progress) progress->Progress(host.Final());
     return true;
   }
-  if (error) *error = UartResultText(result);
+  if (error) *error = result == UartResult::kCutShort ? host.LastBox() : UartResultText(result);
   return false;
 }
 

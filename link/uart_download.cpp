@@ -15,6 +15,7 @@
 
 #include "platform/format.h"
 #include "platform/input_file.h"
+#include "update/download_image.h"
 
 namespace {
 
@@ -36,6 +37,29 @@ class ImageFile {
     return true;
   }
   std::uint64_t Length() const { return length_; }
+  // Only a whole image is sent: with a '$' header, the file must hold the
+  // payload that header declares (update::HoldsWholeImage); *why says
+  // otherwise. A file without one is sent as it is.
+  bool Whole(std::string* why) {
+    std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
+    ssize_t n;
+    do {
+      n = ::pread(fd_, bytes, sizeof bytes, 0);
+    } while (n < 0 && errno == EINTR);
+    update::DownloadHeader header;
+    if (n < 0 || update::DecodeDownloadHeader(bytes, static_cast<std::size_t>(n), &header) !=
+                     update::HeaderStatus::kOk)
+      return true;
+    header_ = header;
+    declared_ = update::HEADER_BLOCK_SIZE + update::DeclaredPayload(header);
+    if (update::HoldsWholeImage(header, length_)) return true;
+    *why = update::CutShortText(header, length_);
+    return false;
+  }
+  // The image length its header declares (0 without a '$' header), and
+  // the header.
+  std::uint64_t DeclaredLength() const { return declared_; }
+  const update::DownloadHeader& Header() const { return header_; }
   // Reads up to n bytes (fewer only at the end of the file). -1 on an error.
   long ReadUpTo(BYTE* out, size_t n) {
     size_t got = 0;
@@ -58,6 +82,8 @@ class ImageFile {
  private:
   int fd_ = -1;
   std::uint64_t length_ = 0;
+  std::uint64_t declared_ = 0;
+  update::DownloadHeader header_;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -84,6 +110,7 @@ const char* UartResultText(UartResult r) {
     case UartResult::kNoAnswer: return kTextNoAnswer;
     case UartResult::kTooManyNaks: return kTextTooManyNaks;
     case UartResult::kCancelled: return kTextCancelled;
+    case UartResult::kCutShort: return "image cut short";
   }
   return "unknown";
 }
@@ -104,6 +131,12 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     host.ShowMessageBox(text);
     return r;
   };
+  // An image that is not whole: its reason as status line and box.
+  auto cutShort = [&](const std::string& why) {
+    host.AppendStatusLine(why);
+    host.ShowMessageBox(why);
+    return UartResult::kCutShort;
+  };
   // Cancelled by a front end that is going away: a status line, no box.
   auto stop = [&] {
     host.AppendStatusLine(kTextCancelled);
@@ -117,12 +150,14 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   std::string path = host.DownloadPath();
   if (path.empty()) return UartResult::kNoPath;
   std::uint64_t length = 0;
+  std::string why;
   {
     ImageFile probe;
     if (!probe.Open(path)) {
       host.ShowMessageBox(kTextFileOpenError);
       return UartResult::kFileOpenError;
     }
+    if (!probe.Whole(&why)) return cutShort(why);
     length = probe.Length();
   }
   host.AppendStatusLine(Format("File Size: %" PRIu64 " bytes", length));
@@ -152,6 +187,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     host.ShowMessageBox(kTextFileOpenError);
     return UartResult::kFileOpenError;
   }
+  if (!file.Whole(&why)) return cutShort(why);
 
   // Packets.
   std::array<BYTE, kUartPacketSize> packet{};
@@ -206,7 +242,12 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
         host.ShowMessageBox(kTextFileOpenError);
         return UartResult::kFileOpenError;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        // A file that shrank while it was sent: no EOT for part of an image.
+        if (imageSent < file.DeclaredLength())
+          return cutShort(update::CutShortText(file.Header(), imageSent));
+        break;
+      }
       imageSent += static_cast<std::uint64_t>(n);
       packet[0] = kUartStx;
       packet[1] = block;

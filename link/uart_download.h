@@ -78,6 +78,8 @@ enum class UartResult {
   kNoAnswer,       // no ACK/NAK within kAnswerTimeoutMs
   kTooManyNaks,    // one packet NAKed more than kMaxResends times
   kCancelled,      // the front end asked it to stop (window going away)
+  kCutShort,       // the file does not hold the payload its header declares: not sent
+                   // (refused before "upgrade", or no EOT when it shrank meanwhile)
 };
 const char* UartResultText(UartResult r);
 

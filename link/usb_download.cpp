@@ -20,6 +20,7 @@
 #include "link/variants.h"
 #include "platform/format.h"
 #include "platform/input_file.h"
+#include "update/download_image.h"
 #include "update/le32.h"
 
 std::atomic<std::int32_t> g_bDownloadCancel{0};
@@ -257,6 +258,11 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* 
   }
   ::close(fd);
   if (got != image->size()) return fail(ImageLoad::kShortRead, "could not read the whole image " + path);
+  // What is sent is what was read: it must hold the payload its header declares.
+  update::DownloadHeader header;
+  if (update::DecodeDownloadHeader(image->data(), image->size(), &header) == update::HeaderStatus::kOk &&
+      !update::HoldsWholeImage(header, image->size()))
+    return fail(ImageLoad::kCutShort, update::CutShortText(header, image->size()) + " (" + path + ")");
   return ImageLoad::kOk;
 }
 

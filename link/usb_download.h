@@ -104,10 +104,12 @@ class UsbDownloadReporter {
 };
 
 // Reading an image into memory.
-enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooShort };
+enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooShort, kCutShort };
 // Loads the whole file. An image shorter than the 1024-byte header block is
-// refused (kTooShort): it has no payload to send. *error gets a one-line
-// message for every failure.
+// refused (kTooShort): it has no payload to send; so is one with a '$'
+// header whose payload is shorter than the header declares (kCutShort,
+// update::HoldsWholeImage). *error gets a one-line message for every
+// failure.
 ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* error);
 // The text of a refused image (kTooShort), for a message box.
 std::string ImageTooShortText(const std::string& path, std::uint64_t size);

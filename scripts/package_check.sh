@@ -1,15 +1,22 @@
 #!/bin/sh
 # Builds the Debian package in a configured build folder and checks it:
 #
-#   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS;
-#      here a sample update package under keys made up for the run): the
-#      unpacked program folder (dpkg-deb -x) holds them as qdpk.dll and
-#      variants.ini, and its own edog-sim and zentro-tool do a headless
-#      update (voice, map, software) that arrives byte for byte;
+#   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS,
+#      -DZENTRO_PACKAGE_KEYS; here a sample update package under keys made
+#      up for the run, signed with a minisign key made for it): the unpacked
+#      program folder (dpkg-deb -x) holds them as qdpk.dll, qdpk.dll.minisig,
+#      variants.ini (a link to the conffile /etc/zentro/variants.ini) and
+#      package-keys/, its zentro-tool verifies the package and refuses a
+#      changed copy, and its own edog-sim and zentro-tool, finding the keys
+#      through that link, do a headless update (voice, map, software) that
+#      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
 #      files and links, the unpacked zentro-tool --help and zentro --help, the
 #      manual pages, the desktop entry (desktop-file-validate), the AppStream
-#      metadata (appstreamcli validate) and lintian with no errors.
+#      metadata (appstreamcli validate) and lintian with no errors; then,
+#      installed with dpkg into a private root, installing it again keeps an
+#      edited keys file, and removing it leaves only that file (until purged)
+#      and the qdpk.dll a shop placed in /opt/zentro.
 #
 # The build folder is configured back without the device maker's files, so
 # BUILD/zentro_<version>_<arch>.deb is the plain package at the end.
@@ -81,12 +88,33 @@ TOOL=$BUILD/bin/zentro-tool
 "$TOOL" wrap --port usb --flash 1 --start 0x8000 -o "$MAKER/edogsoftware.hdr" "$MAKER/software.bin" >/dev/null
 "$TOOL" pack --keys "$MAKER/variants.ini" -o "$MAKER/qdpk.dll" \
   "$MAKER/edogvoice.hdr" "$MAKER/edogmap.hdr" "$MAKER/edogsoftware.hdr" >/dev/null
+# The maker's package key, and the release signed with it.
+mkdir -p "$MAKER/keys"
+minisign -G -W -p "$MAKER/keys/maker.pub" -s "$MAKER/maker.key" >/dev/null
+minisign -S -s "$MAKER/maker.key" -m "$MAKER/qdpk.dll" -t "package check release" >/dev/null
 
-make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENTRO_VARIANTS="$MAKER/variants.ini"
+make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENTRO_VARIANTS="$MAKER/variants.ini" \
+  -DZENTRO_PACKAGE_KEYS="$MAKER/keys"
 cp "$DEB" "$WORK/maker.deb"
 OPT=$WORK/maker-root/opt/zentro
 cmp "$OPT/qdpk.dll" "$MAKER/qdpk.dll" || fail "qdpk.dll is not the device maker's"
-cmp "$OPT/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
+cmp "$OPT/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "qdpk.dll.minisig is not the device maker's"
+cmp "$WORK/maker-root/etc/zentro/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
+dpkg-deb --ctrl-tarfile "$WORK/maker.deb" | tar -xO ./conffiles >"$WORK/conffiles" || fail "the package has no conffiles"
+grep -qx /etc/zentro/variants.ini "$WORK/conffiles" || fail "/etc/zentro/variants.ini is not a conffile"
+[ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
+  fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"
+cmp "$OPT/package-keys/maker.pub" "$MAKER/keys/maker.pub" || fail "package-keys/maker.pub is not the device maker's"
+
+echo "== the package's signature, with the unpacked zentro-tool and its package keys"
+"$OPT/zentro-tool" verify "$OPT/qdpk.dll" || fail "the device maker's package does not verify"
+cp "$OPT/qdpk.dll" "$WORK/changed.dll"
+cp "$OPT/qdpk.dll.minisig" "$WORK/changed.dll.minisig"
+printf 'x' >>"$WORK/changed.dll"
+if "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
+  fail "a changed package verifies"
+fi
+grep -q "does not match the package" "$WORK/verify.log" || { cat "$WORK/verify.log"; fail "no reason for the refusal"; }
 
 echo "== headless update with the unpacked edog-sim and zentro-tool"
 STORE=$WORK/store
@@ -94,10 +122,13 @@ mkdir -p "$STORE" "$WORK/config" "$WORK/tmp" "$WORK/elsewhere"
 start_sim "$OPT/edog-sim" "$WORK/sim.log" --variant D --usb-socket "$WORK/usb.sock" \
   --control "$WORK/control.sock" --store "$STORE" --no-serial || fail "edog-sim did not start"
 # ZENTRO_TEST_RUN_WAITS_MS: the test hook that shortens the run's fixed waits.
+# No --keys: the unpacked programs find the maker's keys through their link.
 (cd "$WORK/elsewhere" &&
   ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state TMP=$WORK/tmp \
     ZENTRO_TEST_RUN_WAITS_MS=10,20 "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
   { cat "$WORK/update.log"; fail "the update failed"; }
+grep -q "升级包签名已验证：package check release" "$WORK/update.log" ||
+  { cat "$WORK/update.log"; fail "the update did not say what was verified"; }
 k=0
 for n in voice map software; do
   k=$((k + 1))
@@ -115,7 +146,7 @@ echo "   history: the run is recorded"
 lint "$WORK/maker.deb"
 
 # --- 2. the package from the sources ------------------------------------------
-make_package "$WORK/root" -DZENTRO_UPDATE_PACKAGE= -DZENTRO_VARIANTS=
+make_package "$WORK/root" -DZENTRO_UPDATE_PACKAGE= -DZENTRO_VARIANTS= -DZENTRO_PACKAGE_KEYS=
 ROOT=$WORK/root
 OPT=$ROOT/opt/zentro
 for f in zentro zentro-tool setup edog-sim; do
@@ -125,7 +156,10 @@ for f in libZorvexUSB.so libVoxa100.so; do
   [ -f "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
 [ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
-cmp "$OPT/variants.ini" resources/variants.ini || fail "variants.ini is not the development copy"
+[ ! -e "$OPT/package-keys" ] || fail "a package without package keys holds package-keys/"
+cmp "$ROOT/etc/zentro/variants.ini" resources/variants.ini || fail "variants.ini is not the development copy"
+[ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
+  fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"
 for f in zentro zentro-tool; do
   [ "$(readlink "$ROOT/usr/bin/$f")" = "/opt/zentro/$f" ] || fail "/usr/bin/$f is not a link to /opt/zentro/$f"
   [ -s "$ROOT/usr/share/man/man1/$f.1.gz" ] || fail "no manual page for $f"
@@ -164,4 +198,34 @@ for f in "$ROOT"/usr/share/metainfo/*.metainfo.xml; do
   appstreamcli validate --no-net "$f" >"$WORK/appstream.log" 2>&1 || { cat "$WORK/appstream.log"; fail "appstreamcli: $f"; }
 done
 lint "$DEB"
+
+echo "== installed with dpkg into a private root: the keys are kept, removing leaves what the shop placed"
+DROOT=$WORK/dpkg-root
+mkdir -p "$DROOT/var/lib/dpkg/info" "$DROOT/var/lib/dpkg/updates"
+: >"$DROOT/var/lib/dpkg/status"
+dpkg_root() {
+  PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root="$DROOT" --force-depends --force-not-root "$@" \
+    >>"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log"; fail "dpkg $*"; }
+}
+# What lies under the root besides dpkg's own database, one path a line.
+left() { (cd "$DROOT" && find . -path ./var -prune -o ! -type d -print | sort | tr '\n' ' '); }
+dpkg_root -i "$DEB"
+# The installed programs find the keys: a package made with them is the one
+# the development keys make.
+"$DROOT/opt/zentro/zentro-tool" pack -o "$WORK/installed.dll" \
+  "$MAKER/edogvoice.hdr" "$MAKER/edogmap.hdr" "$MAKER/edogsoftware.hdr" >/dev/null ||
+  fail "the installed zentro-tool does not find its keys"
+"$TOOL" pack --keys resources/variants.ini -o "$WORK/development.dll" \
+  "$MAKER/edogvoice.hdr" "$MAKER/edogmap.hdr" "$MAKER/edogsoftware.hdr" >/dev/null
+cmp -s "$WORK/installed.dll" "$WORK/development.dll" || fail "the installed zentro-tool used other keys"
+echo "# edited by the shop" >>"$DROOT/etc/zentro/variants.ini"
+dpkg_root -i "$DEB"
+[ "$(tail -n 1 "$DROOT/etc/zentro/variants.ini")" = "# edited by the shop" ] ||
+  fail "installing the package again replaced the edited /etc/zentro/variants.ini"
+cp "$MAKER/qdpk.dll" "$DROOT/opt/zentro/qdpk.dll"
+dpkg_root -r zentro
+[ "$(left)" = "./etc/zentro/variants.ini ./opt/zentro/qdpk.dll " ] || fail "removed, it left: $(left)"
+dpkg_root -P zentro
+[ "$(left)" = "./opt/zentro/qdpk.dll " ] || fail "purged, it left: $(left)"
+echo "   reinstalled: the edited keys kept; removed: $(left)left"
 echo "package check passed: $(basename "$DEB")"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "link/variants.h"
+#include "sim/unix_socket.h"
 #include "sim/usb_wire.h"
 
 namespace sim {
@@ -40,6 +41,15 @@ Device::Device(const DeviceOptions& options) : opt_(options) {}
 Device::~Device() { Cleanup(); }
 
 bool Device::Setup(std::string* error) {
+  if (SetupParts(error)) return true;
+  Cleanup();
+  store_.RemoveIfMade();
+  if (!madeSocketFolder_.empty()) ::rmdir(madeSocketFolder_.c_str());
+  madeSocketFolder_.clear();
+  return false;
+}
+
+bool Device::SetupParts(std::string* error) {
   ::signal(SIGPIPE, SIG_IGN);
 
   // The keys file gives the device its identities; everything it does with
@@ -53,7 +63,19 @@ bool Device::Setup(std::string* error) {
   identity.reference = keys.identities[zlink::ReferenceStringNumber(static_cast<unsigned>(proving)) - 1];
   identity.answer = keys.identities[zlink::AnswerStringNumber(static_cast<unsigned>(proving)) - 1];
 
-  if (opt_.usbSocket.empty()) opt_.usbSocket = DefaultUsbSocketPath();
+  if (opt_.usbSocket.empty()) {
+    opt_.usbSocket = DefaultUsbSocketPath();
+    // Without $XDG_RUNTIME_DIR the socket lies in a private folder of this
+    // user in /tmp, made here when missing.
+    if (ZorvexSocketInFallback()) {
+      const int n = ZorvexFallbackFolder(nullptr, 0);
+      std::string folder(static_cast<std::size_t>(std::max(n, 0)), '\0');
+      ZorvexFallbackFolder(folder.data(), folder.size() + 1);
+      bool made = false;
+      if (!MakePrivateFolder(folder, &made, error)) return false;
+      if (made) madeSocketFolder_ = folder;
+    }
+  }
   if (opt_.controlPath.empty()) opt_.controlPath = DefaultControlPath(opt_.usbSocket);
 
   if (!store_.Open(opt_.storeDir, error)) return false;

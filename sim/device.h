@@ -54,7 +54,8 @@ class Device : public SerialHost {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  // Loads the keys and makes the store, sockets, pty and link.
+  // Loads the keys and makes the store, sockets, pty and link. A device
+  // that cannot start leaves none of them, nor a folder it made.
   bool Setup(std::string* error);
   std::string StartupLine() const;
   // Runs until "quit", SIGTERM/SIGINT/SIGHUP or the parent's end; returns
@@ -69,6 +70,7 @@ class Device : public SerialHost {
   void Emit(const std::string& event, const Json& fields) override;
   std::string StoreUartImage(const std::vector<std::uint8_t>& data) override;
 
+  bool SetupParts(std::string* error);
   void Cleanup();
   // The control server's commands.
   std::string HandleCommand(const std::string& line);
@@ -81,6 +83,7 @@ class Device : public SerialHost {
   std::unique_ptr<ControlServer> control_;
   std::unique_ptr<PacedLine> line_;       // null with --no-serial
   std::unique_ptr<SerialDevice> serial_;  // null with --no-serial
+  std::string madeSocketFolder_;          // the fallback folder, when this start made it
   int signalFd_ = -1;
   bool quit_ = false;
   int exitStatus_ = 0;

@@ -1,6 +1,8 @@
 #include "sim/image_store.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include "sim/unix_socket.h"
 
 namespace sim {
 
@@ -21,10 +21,19 @@ bool ImageStore::Open(const std::string& dir, std::string* error) {
       return false;
     }
     dir_ = tmpl;
-  } else if (!MakeFolder(dir)) {
-    *error = "cannot create the store folder " + dir;
-    return false;
+    made_ = true;
   } else {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+      made_ = true;
+    } else if (errno != EEXIST) {
+      *error = "cannot create the store folder " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      *error = "the store " + dir + " is not a folder";
+      return false;
+    }
     dir_ = dir;
   }
   // Go on with the numbering of a store that is used again.
@@ -36,6 +45,13 @@ bool ImageStore::Open(const std::string& dir, std::string* error) {
     if (std::sscanf(name.c_str(), "uart-%4d.", &n) == 1) uartImages_ = std::max(uartImages_, n);
   }
   return true;
+}
+
+void ImageStore::RemoveIfMade() {
+  if (!made_) return;
+  ::unlink(PathOf("events.jsonl").c_str());
+  ::rmdir(dir_.c_str());
+  made_ = false;
 }
 
 std::string ImageStore::NextUsbImage() {

@@ -12,9 +12,13 @@ namespace sim {
 
 class ImageStore {
  public:
-  // Uses dir (made when missing), or a new folder /tmp/edog-sim.XXXXXX when
-  // dir is empty. A store used again goes on with its numbering.
+  // Uses dir (made when missing; its parent must exist), or a new folder
+  // /tmp/edog-sim.XXXXXX when dir is empty. A store used again goes on with
+  // its numbering.
   bool Open(const std::string& dir, std::string* error);
+  // When Open made the folder: removes its event log and the folder (if
+  // nothing else is in it), for a device that could not start.
+  void RemoveIfMade();
   const std::string& Dir() const { return dir_; }
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -31,6 +35,7 @@ class ImageStore {
 
  private:
   std::string dir_;
+  bool made_ = false;
   int usbImages_ = 0;
   int uartImages_ = 0;
 };

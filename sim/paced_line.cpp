@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sim/unix_socket.h"
-
 namespace sim {
 
 namespace fs = std::filesystem;
@@ -63,11 +61,6 @@ bool PacedLine::Open(const std::string& linkPath, std::string* error) {
     const fs::file_status st = fs::symlink_status(linkPath, ec);
     if (fs::exists(st) && !fs::is_symlink(st)) {
       *error = linkPath + " exists and is not a symbolic link";
-      return false;
-    }
-    const fs::path folder = fs::path(linkPath).parent_path();
-    if (!MakeFolder(folder.empty() ? "." : folder.string())) {
-      *error = "cannot create the folder of " + linkPath;
       return false;
     }
     // Replace an old link atomically.

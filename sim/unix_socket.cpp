@@ -1,6 +1,7 @@
 #include "sim/unix_socket.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "sim/usb_wire.h"
 
 namespace sim {
 
@@ -25,11 +28,19 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
 
 }  // namespace
 
-bool MakeFolder(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return fs::is_directory(path, ec);
+bool MakePrivateFolder(const std::string& path, bool* made, std::string* error) {
+  *made = false;
+  if (::mkdir(path.c_str(), 0700) == 0) {
+    *made = true;
+  } else if (errno != EEXIST) {
+    *error = "cannot make the folder " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!ZorvexPrivateFolder(path.c_str(), ::geteuid())) {
+    *error = path + " is not a private folder of this user (a folder of its own, mode 0700): not used";
+    return false;
+  }
+  return true;
 }
 
 int ListenAt(const std::string& path, int type, std::string* error) {
@@ -54,11 +65,6 @@ int ListenAt(const std::string& path, int type, std::string* error) {
     }
     fs::remove(path, ec);
   }
-  const fs::path folder = fs::path(path).parent_path();
-  if (!MakeFolder(folder.empty() ? "." : folder.string())) {
-    *error = "cannot create the folder of " + path;
-    return -1;
-  }
   int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     *error = std::string("socket: ") + std::strerror(errno);
@@ -66,6 +72,7 @@ int ListenAt(const std::string& path, int type, std::string* error) {
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4096) != 0) {
     *error = "cannot listen at " + path + ": " + std::strerror(errno);
+    if (errno == ENOENT) *error += " (its folder is not made)";
     ::close(fd);
     return -1;
   }

@@ -6,13 +6,17 @@
 
 namespace sim {
 
-// Makes the folder and its parents; true when it is a folder afterwards.
-bool MakeFolder(const std::string& path);
+// The user's private folder at path (the fallback folder of the device
+// socket): made with mode 0700 when missing (*made then true; its parent
+// must exist). A folder there that is not the user's own with no access for
+// others, or a symbolic link, is refused: another user could put a socket
+// of their own in it. False with *error set on failure.
+bool MakePrivateFolder(const std::string& path, bool* made, std::string* error);
 
 // Binds a listening socket of `type` (SOCK_SEQPACKET, SOCK_STREAM) at path,
-// non-blocking, making its folder when missing. A stale socket file is
-// replaced, a live one (another simulator listening) is an error, and so is
-// any other file there. -1 with *error set on failure.
+// non-blocking; its folder must exist (it is not made). A stale socket file
+// is replaced, a live one (another simulator listening) is an error, and so
+// is any other file there. -1 with *error set on failure.
 int ListenAt(const std::string& path, int type, std::string* error);
 
 // Sends text without waiting; what the peer does not take at once is

@@ -6,8 +6,12 @@
  * A handle is a file descriptor (read/write/close it like any other). Each
  * open is one connection to the device socket (see usb_wire.h), found at
  * $ZORVEX_USB_SOCKET, else $XDG_RUNTIME_DIR/zorvex-usb.sock, else
- * /tmp/zorvex-usb-<uid>.sock. No socket, no device listening, an unplugged
- * device or a pipe the device refuses all give -1.
+ * /tmp/zorvex-usb-<uid>/zorvex-usb.sock. No socket, no device listening, an
+ * unplugged device or a pipe the device refuses all give -1.
+ *
+ * Only the user's own device is used: a socket whose server runs as another
+ * user (other than root) is refused (SO_PEERCRED), and so is the fallback
+ * folder when it is not the user's private folder (mode 0700).
  *
  * Handles carry send and receive time-outs (3 s), so a read or write never
  * blocks for ever; a write to a device that went away fails with EPIPE.
@@ -37,12 +41,25 @@
 
 static int SocketPath(struct sockaddr_un* addr) {
   char path[sizeof addr->sun_path + 1];
-  const int n = ZorvexSocketPath(path, sizeof path);
+  int n;
+  if (ZorvexSocketInFallback()) {
+    n = ZorvexFallbackFolder(path, sizeof path);
+    if (n <= 0 || (size_t)n >= sizeof path || !ZorvexPrivateFolder(path, geteuid())) return 0;
+  }
+  n = ZorvexSocketPath(path, sizeof path);
   if (n <= 0 || (size_t)n >= sizeof addr->sun_path) return 0;
   memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
   memcpy(addr->sun_path, path, (size_t)n);
   return 1;
+}
+
+/* The server at the other end runs as this user or root. */
+static int PeerAllowed(int fd) {
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return 0;
+  return ZorvexPeerAllowed(cred.uid, geteuid());
 }
 
 static void SetTimeout(int fd, int option, int ms) {
@@ -79,7 +96,7 @@ static intptr_t OpenChannel(const char* what) {
   do {
     rc = connect(fd, (const struct sockaddr*)&addr, sizeof addr);
   } while (rc < 0 && errno == EINTR);
-  if (rc < 0) goto fail;
+  if (rc < 0 || !PeerAllowed(fd)) goto fail;
 
   do {
     n = send(fd, request, strlen(request), MSG_NOSIGNAL);

@@ -1,7 +1,6 @@
 #include "tools/header_gen.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -99,8 +98,10 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
     report->AppendReport(kTextCannotOpenInput1);
     return false;
   }
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
+  // Written beside its name and put in place only when whole: a refused
+  // file or a signal leaves an earlier binary of that name as it was.
+  update::AtomicFile out;
+  if (!out.Open(temp, nullptr)) {
     std::fclose(in);
     report->AppendReport(kTextCannotOpenTemp);
     return false;
@@ -116,14 +117,12 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
   const bool readError = std::ferror(in) != 0;
   std::fclose(in);
   if (refused || readError) {
-    std::fclose(out);  // the converted binary stays empty
     report->AppendReport(refused ? reader.Error() : kTextCannotReadInput1);
     return false;
   }
 
   const std::uint32_t size = reader.Length();
-  const bool written = std::fwrite(reader.image().data(), 1, size, out) == size;
-  if (std::fclose(out) != 0 || !written) {
+  if (std::fwrite(reader.image().data(), 1, size, out.stream()) != size || !out.Commit(nullptr)) {
     report->AppendReport(kTextCannotWriteTemp);
     return false;
   }
@@ -132,20 +131,32 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
   return true;
 }
 
-bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
-  auto say = [report](const std::string& text) { report->AppendReport(text); };
-  if (r.path.empty()) {
-    say(kTextCannotOpenFile);
-    return false;
-  }
-  const std::string temp = TempBinName(r.path);
-  const std::string out = OutputName(r.path);
-  say(kTextCheckingParameters);
-  say(" >> Convert flag\t\t\t[" + r.option + "]\r\n");
-  say(" >> Input Intel Hex/Bin File\t\t[" + r.path + "]\r\n");
-  say(" >> Output Bin File with Header\t[" + out + "]\r\n");
-  say(" >> Target/Offset Address\t\t[" + r.offsetText + "]\r\n");
+std::string NoNewImageLine(const std::string& output) {
+  return " >> No new image was written ([" + output + "] is as it was).\r\n";
+}
 
+namespace {
+
+// Passes the report on and keeps the last text.
+class LastTextReport : public HeaderGenReport {
+ public:
+  explicit LastTextReport(HeaderGenReport* report) : report_(report) {}
+  void AppendReport(const std::string& text) override {
+    last_ = text;
+    report_->AppendReport(text);
+  }
+  const std::string& Last() const { return last_; }
+
+ private:
+  HeaderGenReport* report_;
+  std::string last_;
+};
+
+// The conversion after the parameters were announced: false with the
+// stopping text reported.
+bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const std::string& out,
+                      HeaderGenReport* report) {
+  auto say = [report](const std::string& text) { report->AppendReport(text); };
   const HeaderOption* option = FindHeaderOption(r.option);
   if (!option) {
     say(kTextUnknownOption);
@@ -181,19 +192,18 @@ bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
     return false;
   }
 
+  // The image is written beside its name and put in place only when
+  // whole: a stopped run leaves an earlier image (or the link to it) as it
+  // was.
   update::AtomicFile image;
-  std::string error;
-  if (!image.Open(out, &error)) {
+  if (!image.Open(out, nullptr)) {
     std::fclose(source);
     say(kTextErrorOpeningOutput);
     return false;
   }
-  // From here on a stopped run leaves nothing under the output's name: an
-  // image of an earlier run would look like the result of this one.
   auto stop = [&](const char* text) {
     std::fclose(source);
     image.Abort();
-    ::unlink(out.c_str());
     say(text);
     return false;
   };
@@ -217,13 +227,34 @@ bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report) {
                                  r.port) != 0)
     return stop(std::ferror(source) || std::feof(source) ? kTextErrorReadingInput : kTextErrorWritingOutput);
   std::fclose(source);
-  if (!image.Commit(&error)) {
-    ::unlink(out.c_str());
+  if (!image.Commit(nullptr)) {
     say(kTextErrorWritingOutput);
     return false;
   }
   say(kTextAllDone);
   return true;
+}
+
+}  // namespace
+
+bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report, std::string* stopText) {
+  if (r.path.empty()) {
+    report->AppendReport(kTextCannotOpenFile);
+    if (stopText) *stopText = kTextCannotOpenFile;
+    return false;
+  }
+  const std::string temp = TempBinName(r.path);
+  const std::string out = OutputName(r.path);
+  LastTextReport tracked(report);
+  tracked.AppendReport(kTextCheckingParameters);
+  tracked.AppendReport(" >> Convert flag\t\t\t[" + r.option + "]\r\n");
+  tracked.AppendReport(" >> Input Intel Hex/Bin File\t\t[" + r.path + "]\r\n");
+  tracked.AppendReport(" >> Output Bin File with Header\t[" + out + "]\r\n");
+  tracked.AppendReport(" >> Target/Offset Address\t\t[" + r.offsetText + "]\r\n");
+  if (ConvertAnnounced(r, temp, out, &tracked)) return true;
+  if (stopText) *stopText = tracked.Last();
+  report->AppendReport(NoNewImageLine(out));
+  return false;
 }
 
 }  // namespace tools

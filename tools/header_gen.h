@@ -94,8 +94,9 @@ extern const char* const kTextAllDone;  // " >> All Process is Done !!!!\r\n"
 // from address 0 up to the last data byte, rounded up to 1024 bytes, gaps
 // filled with 0x00. Reports a refused record or a file error and returns
 // false; on success reports " >> Temp Bin Hex File\t\t[temp][0xLEN]\r\n",
-// stores the length in *length and returns true. A refused file leaves an
-// empty `temp`.
+// stores the length in *length and returns true. `temp` is replaced as an
+// output is (update/atomic_file.h) and only when the conversion succeeded:
+// otherwise an earlier file of that name stays as it was.
 bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGenReport* report,
                      std::uint32_t* length = nullptr);
 
@@ -108,11 +109,16 @@ struct HeaderGenRequest {
   int flashMemory = 2;     // for -S: update::FLASH_SERIAL or update::FLASH_NAND
 };
 
+// The report line that ends a stopped run once the output was named:
+// " >> No new image was written ([output] is as it was).\r\n".
+std::string NoNewImageLine(const std::string& output);
+
 // The conversion of the Convert button: checks, converts, writes the
 // download image and reports every step. Returns true only when it ended
-// with kTextAllDone. The download image appears only complete; when a check
-// stops the run after the image was begun, no file is left under the
-// output's name.
-bool ConvertHeader(const HeaderGenRequest& request, HeaderGenReport* report);
+// with kTextAllDone. The download image appears only complete, replacing
+// an earlier one (or written through a link to one); a stopped run leaves
+// an earlier image of that name, or the link, as it was and ends the report
+// with NoNewImageLine. stopText, when given, gets the text that stopped it.
+bool ConvertHeader(const HeaderGenRequest& request, HeaderGenReport* report, std::string* stopText = nullptr);
 
 }  // namespace tools

@@ -1,7 +1,9 @@
-# The picture tool: the engine (no Qt), the picture reader on QImage (QtGui
+# The picture tool: the engine and the bitmap decoder (no Qt), the picture
+# reader (bitmaps through the decoder, other pictures through QImage; QtGui
 # only, also for zentro-tool imggen and imgdump) and the dialog CSelImgFiles.
 add_library(zentro_imgdata STATIC
   ${CMAKE_CURRENT_LIST_DIR}/image_data.cpp ${CMAKE_CURRENT_LIST_DIR}/image_data.h
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.h
   ${CMAKE_CURRENT_LIST_DIR}/picture_image.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_image.h)
 target_include_directories(zentro_imgdata PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zentro_tool_texts)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/format.h"
@@ -112,8 +113,14 @@ const char kTail[] = "};\n";
 
 }  // namespace
 
-std::string FinishText(int count, const std::string& output) {
-  return Format("Finish up converting!!\n\n%d file(s) has been converted to ", count) + Quoted(output);
+std::string FinishText(int count, const std::string& output, const std::string& path) {
+  return Format("Finish up converting!!\n\n%d file(s) has been converted to ", count) + Quoted(output) +
+         "\n\n" + Quoted(path);
+}
+
+std::string OutputPathOf(const std::string& output, const std::string& firstPicture) {
+  if (!output.empty() && output[0] == '/') return output;
+  return AbsolutePath(GetPathFolder(firstPicture) + output);
 }
 
 std::string RunFileName(const std::string& picturePath) {
@@ -281,9 +288,17 @@ std::vector<std::uint8_t> PositionTable(const std::vector<std::uint64_t>& addres
 ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
                                  PictureReader& reader, ConvertReporter& reporter) {
   ConvertResult result;
+  // Every stop: progress and preview as before the run, then the message.
+  // What the run has written so far (temporary files) goes with the
+  // AtomicFiles below.
   auto fail = [&](const std::string& text) {
+    reporter.Reset();
     result.message = text;
     reporter.Message(text);
+    return result;
+  };
+  auto cancelled = [&]() {
+    reporter.Reset();
     return result;
   };
   const std::size_t n = paths.size();
@@ -297,14 +312,15 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     return fail("The display speed " + Quoted(options.displayText) + " is not a number of milliseconds.");
   if (n > kMaxPictures)
     return fail(Format("%zu pictures are too many: one image holds at most %zu.", n, kMaxPictures));
-  result.headerPath = HeaderFileName(options.output);
-  if (SameFile(result.headerPath, options.output))
+  result.imagePath = OutputPathOf(options.output, paths[0]);
+  result.headerPath = HeaderFileName(result.imagePath);
+  if (SameFile(result.headerPath, result.imagePath))
     return fail(
         "The C header " + Quoted(result.headerPath) +
         " would take the name of the download image: choose an output name that does not end in \".h\".");
   for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
-  // A run file is written next to its picture and truncates an old file:
-  // never over a picture of the list.
+  // A run file is written next to its picture and replaces an old file:
+  // never a picture of the list.
   std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;
   std::map<std::string, std::size_t> pictureNames;
   for (std::size_t k = 0; k < n; ++k) {
@@ -326,12 +342,14 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   }
   const bool preview = reporter.WantsPreview();
 
-  // Conversion pass: every picture becomes its run file.
+  // Check-and-code pass: every picture is read and becomes its run file in
+  // memory; a picture that cannot be read or does not fit stops the run
+  // before anything is written.
   std::vector<std::vector<std::uint8_t>> runFiles(n);
   std::vector<std::int64_t> lengths(n);
   Picture picture;
   for (std::size_t k = 0; k < n; ++k) {
-    if (reporter.Cancelled()) return result;
+    if (reporter.Cancelled()) return cancelled();
     std::string error;
     if (!reader.Read(paths[k], &picture, &error))
       return fail("The picture " + Quoted(paths[k]) + " could not be read: " + error);
@@ -340,15 +358,6 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     if (!refusal.empty()) return fail(refusal);
     if (preview) reporter.ShowPicture(picture);
     lengths[k] = static_cast<std::int64_t>(runFiles[k].size());
-    std::FILE* f = std::fopen(result.runFiles[k].c_str(), "wb");
-    if (!f)
-      return fail("The run file " + Quoted(result.runFiles[k]) +
-                  " could not be created: " + std::strerror(errno));
-    const bool written = PutBytes(f, runFiles[k].data(), runFiles[k].size());
-    const int e = errno;
-    if (std::fclose(f) != 0 || !written)
-      return fail("The run file " + Quoted(result.runFiles[k]) +
-                  " could not be written: " + std::strerror(written ? errno : e));
     if (options.previewWaits) Wait(10, reporter);
     reporter.Progress(static_cast<int>(45 * k / n));
   }
@@ -363,9 +372,22 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
                        static_cast<long long>(layout.payloadLength),
                        std::numeric_limits<std::int32_t>::max()));
 
-  update::AtomicFile image, header;
+  // The run files, beside their pictures under temporary names.
+  std::vector<std::unique_ptr<update::AtomicFile>> runTemps;
   std::string error;
-  if (!image.Open(options.output, &error)) return fail(kTextTmpFileOpen);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (reporter.Cancelled()) return cancelled();
+    auto file = std::make_unique<update::AtomicFile>();
+    if (!file->Open(result.runFiles[k], &error))
+      return fail("The run file " + Quoted(result.runFiles[k]) + " could not be created: " + error);
+    if (!PutBytes(file->stream(), runFiles[k].data(), runFiles[k].size()) || !file->Close(&error))
+      return fail("The run file " + Quoted(result.runFiles[k]) +
+                  " could not be written: " + (error.empty() ? std::strerror(errno) : error));
+    runTemps.push_back(std::move(file));
+  }
+
+  update::AtomicFile image, header;
+  if (!image.Open(result.imagePath, &error)) return fail(kTextTmpFileOpen);
   if (!header.Open(result.headerPath, &error)) return fail(kTextTmpFileOpen);
 
   // The C header's passes.
@@ -393,12 +415,9 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   bool ok = PutBytes(out, block.data(), block.size()) && PutBytes(out, table.data(), table.size()) &&
             WriteZeros(out, layout.tableLength - static_cast<std::int64_t>(table.size()));
 
-  // Data pass. A run file listed twice (the same picture) is deleted after
-  // its last use.
-  std::map<std::string, std::size_t> lastUse;
-  for (std::size_t k = 0; k < n; ++k) lastUse[result.runFiles[k]] = k;
+  // Data pass: each run file into the image, then (Temp file clean) gone.
   for (std::size_t k = 0; k < n && ok; ++k) {
-    if (reporter.Cancelled()) return result;
+    if (reporter.Cancelled()) return cancelled();
     if (preview) {
       Picture shown;
       DecodeRuns(runFiles[k].data() + kRunFileHead, (runFiles[k].size() - kRunFileHead) / 3, runFiles[k][0],
@@ -412,25 +431,29 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     ok = PutBytes(out, runFiles[k].data(), runFiles[k].size());
     if (ok && options.nand) ok = WriteZeros(out, RoundUp(lengths[k], update::NAND_PAGE_SIZE) - lengths[k]);
     std::vector<std::uint8_t>().swap(runFiles[k]);
-    if (options.tempClean && lastUse[result.runFiles[k]] == k) ::unlink(result.runFiles[k].c_str());
+    if (options.tempClean) runTemps[k]->Abort();
     reporter.Progress(static_cast<int>(60 + 35 * k / n));
   }
   if (ok) ok = WriteZeros(out, tool.padding);
   text += kTail;
   const std::string crlf = WithCrLf(text);
   if (!ok)
-    return fail("The download image " + Quoted(options.output) +
+    return fail("The download image " + Quoted(result.imagePath) +
                 " could not be written: " + std::strerror(errno));
   if (!PutBytes(header.stream(), crlf.data(), crlf.size()))
     return fail("The C header " + Quoted(result.headerPath) +
                 " could not be written: " + std::strerror(errno));
   if (!image.Commit(&error)) return fail(error);
   if (!header.Commit(&error)) return fail(error);
+  // Kept run files: under their own names now (a picture listed twice
+  // gives the same file twice).
+  for (std::size_t k = 0; k < n && !options.tempClean; ++k)
+    if (!runTemps[k]->Commit(&error, false)) return fail(error);
 
   result.ok = true;
   reporter.Finished();
   reporter.Progress(100);
-  result.message = FinishText(static_cast<int>(n), options.output);
+  result.message = FinishText(static_cast<int>(n), options.output, result.imagePath);
   reporter.Message(result.message);
   return result;
 }

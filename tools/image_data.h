@@ -8,6 +8,15 @@
 // through a ConvertReporter, so the dialog, the command line, the tests and
 // the benchmark drive the same run.
 //
+// Every picture is read and coded before anything is written: a picture
+// that cannot be read or does not fit a run file stops the run with nothing
+// new on disk. The run files are then written beside their pictures under
+// temporary names: deleted once copied into the image ("Temp file clean"),
+// or put in place under their own names only when the whole run succeeded.
+// Every file is written as update/atomic_file.h writes an output (only a
+// regular file is replaced, a symbolic link written through only to one)
+// and is removed again by a failure or an ending signal.
+//
 // Run file (one per picture, next to it): width and height (one byte each),
 // the number of run triples N (two bytes, high byte first), then N triples
 // (count 1..251, RGB565 high byte, low byte). Runs follow the pixels row by
@@ -35,7 +44,13 @@ namespace imgtool {
 // Message texts.
 extern const char* const kTextNoImageFiles;  // "No Image Files"
 // "Finish up converting!!\n\n<n> file(s) has been converted to \"<output>\""
-std::string FinishText(int count, const std::string& output);
+// followed by "\n\n\"<path>\"", the image's full path.
+std::string FinishText(int count, const std::string& output, const std::string& path);
+
+// Where the download image goes: an absolute output name as it is, a
+// relative one in the folder of the first picture (as the voice tool's data
+// file goes beside its wave files); made absolute with the current folder.
+std::string OutputPathOf(const std::string& output, const std::string& firstPicture);
 
 constexpr int kMaxSide = 255;                // width and height are one byte each
 constexpr int kMaxRunLength = 251;           // pixels of one run triple
@@ -76,17 +91,20 @@ class ConvertReporter {
   virtual void EraseRuns(int width, int height) {}     // after the display time
   // The run succeeded; called just before the final progress and text.
   virtual void Finished() {}
+  // The run stopped: called before its message (if any); progress and
+  // preview go back to how they were before the run.
+  virtual void Reset() {}
   // A run that is asked to stop ends at the next picture without a message.
   virtual bool Cancelled() const { return false; }
 };
 
 struct ConvertOptions {
-  std::string addressText = "0";    // start address S, hexadecimal
-  std::string displayText = "100";  // preview time per picture in milliseconds
-  bool nand = false;                // flash: Serial (false) or NAND
-  bool uart = false;                // port: USB (false) or UART
-  bool tempClean = true;            // delete each run file once it is in the image
-  std::string output = "Image.hdr";
+  std::string addressText = "0";     // start address S, hexadecimal
+  std::string displayText = "100";   // preview time per picture in milliseconds
+  bool nand = false;                 // flash: Serial (false) or NAND
+  bool uart = false;                 // port: USB (false) or UART
+  bool tempClean = true;             // delete each run file once it is in the image
+  std::string output = "Image.hdr";  // relative: beside the first picture (OutputPathOf)
   // The window's pace: 10 ms after each converted picture and the display
   // time after each preview. Off for the command line and the benchmark.
   bool previewWaits = false;
@@ -94,15 +112,17 @@ struct ConvertOptions {
 
 struct ConvertResult {
   bool ok = false;
-  std::string message;  // the last text given to Message()
+  std::string message;    // the last text given to Message()
+  std::string imagePath;  // the download image's full path (OutputPathOf)
   std::string headerPath;
   update::DownloadHeader header;
   std::vector<std::uint32_t> addresses;  // as written (low 24 bits)
-  std::vector<std::string> runFiles;
+  std::vector<std::string> runFiles;     // the run files' names (kept only without tempClean)
 };
 
-// The whole run: conversion pass, then the download image and the C header,
-// written under temporary names and renamed only when everything succeeded.
+// The whole run: check-and-code pass, run files, then the download image
+// and the C header, written under temporary names and renamed only when
+// everything succeeded.
 ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
                                  PictureReader& reader, ConvertReporter& reporter);
 
@@ -125,7 +145,7 @@ inline std::uint32_t Rgb888(std::uint16_t c) {
 std::string RunFileName(const std::string& picturePath);
 // The upper-cased file title of the run file: LOGO, LABIN.
 std::string EnumName(const std::string& picturePath);
-// The C header beside the download image: the output name with the
+// The C header beside the download image: its path with the
 // extension of its file name replaced by "h" (Image.hdr gives Image.h, a.b.hdr
 // gives a.b.h); a file name without extension gets ".h" appended.
 std::string HeaderFileName(const std::string& output);

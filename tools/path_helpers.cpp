@@ -1,6 +1,9 @@
 #include "tools/path_helpers.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -49,4 +52,21 @@ std::string ChangePathExt(const std::string& path, const std::string& ext) {
   std::string out = path.substr(0, p.dot);
   if (!ext.empty() && ext[0] != '.') out += '.';
   return out + ext;
+}
+
+std::string GetPathFolder(const std::string& path) { return path.substr(0, Split(path).name); }
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string base = cwd;
+  std::free(cwd);
+  std::size_t from = 0;
+  while (path.compare(from, 2, "./") == 0) {
+    from += 2;
+    while (from < path.size() && path[from] == '/') ++from;
+  }
+  if (base.back() != '/') base += '/';
+  return base + path.substr(from);
 }

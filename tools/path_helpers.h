@@ -21,3 +21,12 @@ std::string GetPathFileTitle(const std::string& path, bool upperCase);
 // The same folders and file title with the given extension, joined with a
 // '.' unless the extension starts with one: ("x.wav", "enc") gives "x.enc".
 std::string ChangePathExt(const std::string& path, const std::string& ext);
+
+// The folder part of a path, up to and including its last '/'; "" when the
+// path has no folder part: "/img/logo.bmp" gives "/img/".
+std::string GetPathFolder(const std::string& path);
+
+// The path made absolute with the current folder (leading "./" dropped);
+// an absolute path, or one when the current folder cannot be told, is
+// given back as it is.
+std::string AbsolutePath(const std::string& path);

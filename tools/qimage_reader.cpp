@@ -1,55 +1,118 @@
 #include "tools/qimage_reader.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
 #include "platform/input_file.h"
+#include "tools/bitmap_decoder.h"
+#include "update/atomic_file.h"
 
 namespace imgtool {
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Enough of a file for the headers of every format taken.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+
+// The formats Qt decodes for us: their readers fail on a file that is cut
+// short or damaged rather than fill in what is missing.
+bool TakenFromQt(const QByteArray& format) {
+  return format == "png" || format == "pbm" || format == "pgm" || format == "ppm";
+}
+
+// A reader over bytes held elsewhere (no copy), deciding the format by the
+// content alone.
+struct QtSource {
+  QtSource(const std::uint8_t* data, std::size_t size)
+      : bytes(QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))),
+        buffer(&bytes) {
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+  }
+  QByteArray bytes;
+  QBuffer buffer;
+  QImageReader reader;
+};
+
+// The reason for a format Qt reads but we do not take, or for no format.
+std::string RefusedFormat(const QByteArray& format) {
+  if (format.isEmpty()) return "it is not a picture (a BMP or PNG file)";
+  return "its format, " + format.toUpper().toStdString() + ", is not taken: use a BMP or PNG picture";
+}
+
+// The picture's size from the first bytes of its file; false when it
+// cannot be told (the whole file then decides).
+bool SizeFromHead(const std::uint8_t* data, std::size_t size, int* width, int* height) {
+  std::string ignored;
+  if (LooksLikeBitmap(data, size)) return BitmapSize(data, size, width, height, &ignored);
+  QtSource source(data, size);
+  if (!TakenFromQt(source.reader.format())) return false;
+  const QSize s = source.reader.size();
+  if (!s.isValid()) return false;
+  *width = s.width();
+  *height = s.height();
+  return true;
+}
+
+// Reads fd on into *out until it holds `limit` bytes or the file ends (then
+// *end is true); false with errno when a read fails.
+bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>* out, bool* end) {
+  *end = false;
+  while (out->size() < limit) {
+    const std::size_t start = out->size();
+    const std::size_t want = std::min(std::max<std::size_t>(start, kHeadBytes), limit - start);
+    out->resize(start + want);
+    ssize_t n;
+    do n = ::read(fd, out->data() + start, want);
+    while (n < 0 && errno == EINTR);
+    out->resize(start + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) return false;
+    if (n == 0) {
+      *end = true;
+      break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::string* error) {
-  // A regular file only; the open never waits.
-  bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
-  if (fd < 0) {
-    *error = notRegular ? std::string("not a regular file") : std::strerror(errno);
+bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture, std::string* error) {
+  if (LooksLikeBitmap(data, size)) return DecodeBitmap(data, size, picture, error);
+  QtSource source(data, size);
+  const QByteArray format = source.reader.format();
+  if (!TakenFromQt(format)) {
+    *error = RefusedFormat(format);
     return false;
   }
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    *error = FromQ(file.errorString());
-    return false;
-  }
-  QImageReader reader(&file);
-  reader.setAutoTransform(false);
-  const QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide)) {
-    picture->width = size.width();
-    picture->height = size.height();
+  const QSize size0 = source.reader.size();
+  if (size0.isValid() && (size0.width() > kMaxSide || size0.height() > kMaxSide)) {
+    picture->width = size0.width();
+    picture->height = size0.height();
     picture->pixels.clear();
     return true;
   }
-  QImage& image = image_;
-  if (!reader.read(&image)) {
-    *error = FromQ(reader.errorString());
-    if (error->empty() || *error == "Unknown error") *error = "not a picture";
+  QImage image;  // new for every picture: nothing of an earlier one is left in it
+  if (!source.reader.read(&image) || image.isNull()) {
+    *error =
+        "its " + format.toUpper().toStdString() + " data cannot be decoded: the file is cut short or damaged";
     return false;
   }
   picture->width = image.width();
   picture->height = image.height();
-  if (image.width() > kMaxSide || image.height() > kMaxSide || image.isNull()) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) {
     picture->pixels.clear();
     return true;
   }
@@ -60,6 +123,44 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
   for (int y = 0; y < image.height(); ++y)
     std::memcpy(picture->pixels.data() + static_cast<std::size_t>(y) * w, image.constScanLine(y), w * 4);
   return true;
+}
+
+bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::string* error) {
+  // A regular file only; the open never waits.
+  bool notRegular = false;
+  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
+  if (fd < 0) {
+    *error = notRegular ? std::string("not a regular file") : std::strerror(errno);
+    return false;
+  }
+  bytes_.clear();
+  bool end = false;
+  bool ok = ReadUpTo(fd, kHeadBytes, &bytes_, &end);
+  if (ok && !end) {
+    // A large file: a picture too big to take is told by its size alone.
+    int width = 0, height = 0;
+    if (SizeFromHead(bytes_.data(), bytes_.size(), &width, &height) &&
+        (width > kMaxSide || height > kMaxSide)) {
+      ::close(fd);
+      picture->width = width;
+      picture->height = height;
+      picture->pixels.clear();
+      return true;
+    }
+    ok = ReadUpTo(fd, kMaxFileBytes + 1, &bytes_, &end);
+  }
+  const int readErrno = errno;
+  ::close(fd);
+  if (!ok) {
+    *error = std::strerror(readErrno);
+    return false;
+  }
+  if (!end || bytes_.size() > kMaxFileBytes) {
+    *error = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) +
+             " MiB, far more than a picture of at most 255 x 255 pixels takes";
+    return false;
+  }
+  return DecodePicture(bytes_.data(), bytes_.size(), picture, error);
 }
 
 QImage ToQImage(const Picture& picture) {
@@ -81,12 +182,24 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
         "cannot hold " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
     return false;
   }
-  QImageWriter writer(ToQ(path), "png");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(image)) {
     *error = "cannot write " + path + ": " + FromQ(writer.errorString());
     return false;
   }
-  return true;
+  // As every output: only a regular file is replaced, and the file appears
+  // only whole.
+  update::AtomicFile file;
+  if (!file.Open(path, error)) return false;
+  const auto size = static_cast<std::size_t>(bytes.size());
+  if (std::fwrite(bytes.constData(), 1, size, file.stream()) != size) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return file.Commit(error, false);
 }
 
 }  // namespace imgtool

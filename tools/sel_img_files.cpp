@@ -82,6 +82,11 @@ class CSelImgFiles::Reporter : public imgtool::ConvertReporter {
     dlg_->RunOnUi([&] { dlg_->m_preview.FillRect(width, height, background_); });
   }
   void Finished() override { dlg_->m_btnOK.EnableWindow(TRUE); }
+  void Reset() override {
+    if (Cancelled()) return;
+    dlg_->m_progress.SetPos(0);
+    dlg_->RunOnUi([&] { dlg_->m_preview.Clear(); });
+  }
   bool Cancelled() const override { return dlg_->stopping_.load(); }
 
  private:
@@ -102,7 +107,7 @@ const DialogTemplate& CSelImgFiles::TemplateOf() {
       8,
       kDlgSysMenu,
       {
-          {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 80, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, "Source Image Files:", 7, 7, 120, 8, true, 0, nullptr},
           {IDC_IMG_LIST, CtlKind::ListView, "", 7, 18, 340, 180, true, kCtlGroup, nullptr},
           {IDC_IMG_ADD_FILES, CtlKind::PushButton, "AddFiles", 7, 203, 60, 14, true, kCtlGroup,
            ON_CTL(&D::OnAddFiles)},

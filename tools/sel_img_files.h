@@ -4,8 +4,11 @@
 // conversion thread ImageConvertThread turns the list into run files, the
 // download image and its C header (imgtool::RunImageConversion), showing each
 // picture in the preview and drawing its runs back there for the display
-// time. The dialog stays open; OK is disabled while the thread works, and
-// the dialog cannot be closed until the thread has ended.
+// time. A relative output name puts the image beside the first picture of
+// the list; the finish box names its full path. A run that stops leaves
+// nothing new on disk and puts the progress and the preview back. The
+// dialog stays open; OK is disabled while the thread works, and the dialog
+// cannot be closed until the thread has ended.
 #pragma once
 
 #include <QColor>

@@ -245,7 +245,9 @@ void CSelWavFiles::OnConvert() {
 LRESULT CSelWavFiles::OnVoiceStatus(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case kVoiceFinished:
-      AfxMessageBox(voice::FinishText(static_cast<int>(lParam), g_strOutputName).c_str(), MB_OK);
+      AfxMessageBox(
+          voice::FinishText(static_cast<int>(lParam), g_strOutputName, VoiceFinishedDataPath()).c_str(),
+          MB_OK);
       CDialog::OnOK();
       break;
     case kVoiceProgress: m_progress.SetPos(static_cast<int>(lParam)); break;

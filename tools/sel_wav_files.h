@@ -3,7 +3,9 @@
 // the start address, output name, flash type and download port, and OK
 // starts the encoding run (VoiceDataThread), which reports back with
 // WM_VOICE_STATUS. The dialog stays open during the run; Cancel closes it
-// at any time (the run then completes on its own).
+// at any time (the run then completes on its own). The image and its C
+// header go beside the last wave file; the finish box names the image's
+// full path.
 //
 // OK copies the list into the run's process-wide inputs; each opening
 // rebuilds the list from those paths, every row with 4 bits.

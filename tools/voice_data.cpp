@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
+#include "tools/wave_info.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
 
@@ -74,10 +76,10 @@ const char* const kTextInternalError = "Internal Error; ";
 const char* const kTextBadAddress =
     "The start address must be a hexadecimal number of at most 8 digits (for example 10000).";
 
-std::string FinishText(int files, const std::string& outputName) {
+std::string FinishText(int files, const std::string& outputName, const std::string& dataPath) {
   char head[96];
   std::snprintf(head, sizeof head, "Finish up converting!!\n\n %d file(s) has been converted to ", files);
-  return std::string(head) + "\"" + outputName + "\"";
+  return std::string(head) + "\"" + outputName + "\"\n\n\"" + dataPath + "\"";
 }
 
 VoiceRunInput InputsFromGlobals(std::uint32_t startAddress) {
@@ -240,6 +242,10 @@ class Run {
   std::int64_t payload_ = 0;  // D, from the start address to the end of the last file
   std::string dataPath_, headerPath_;
   std::vector<std::string> names_, encoded_;
+  // The encoded files as the encoder writes them: temporary files beside
+  // their names, deleted once copied or (kept) put in place at the end.
+  std::vector<std::unique_ptr<update::AtomicFile>> encodedFiles_;
+  std::vector<std::string> work_;  // their temporary paths
   std::vector<std::int64_t> lengths_;
   std::vector<std::int64_t> first_;  // where each file starts: byte address (Serial) or page (NAND)
   std::vector<long long> rates_, bits_;
@@ -283,7 +289,7 @@ bool Run::CheckInputs() {
     }
   }
   if (result_) result_->encodedPaths = encoded_;
-  dataPath_ = DataFilePathOf(encoded_.back(), in_.outputName);
+  dataPath_ = AbsolutePath(DataFilePathOf(encoded_.back(), in_.outputName));
   headerPath_ = HeaderFilePathOf(dataPath_);
   if (in_.outputName.empty() || headerPath_ == dataPath_) {
     Message("The output file name \"" + in_.outputName +
@@ -300,15 +306,40 @@ bool Run::Encode() {
     Message(kTextNoEncoder);
     return false;
   }
+  // Every wave file must hold all the samples its data chunk claims, before
+  // the first is encoded: the encoder would take a cut file's samples as all
+  // there are. Other faults of a file are the encoder's to judge.
+  std::vector<WaveData> waves(static_cast<std::size_t>(n_));
   for (int k = 0; k < n_; ++k) {
+    int sys = 0;
+    const WaveError e = CheckWaveData(in_.wavePaths[k], &waves[k], &sys);
+    if (e == WaveError::kCutShort || e == WaveError::kChanged)
+      return Refuse(WaveErrorText(in_.wavePaths[k], e, sys, &waves[k]));
+  }
+  for (int k = 0; k < n_; ++k) {
+    // The encoder writes a temporary file of ours, never the name itself (a
+    // FIFO or a link to elsewhere there).
+    auto file = std::make_unique<update::AtomicFile>();
+    std::string error;
+    if (!file->Open(encoded_[k], &error) || !file->Close(&error)) {
+      Message(kTextTmpFileOpen + error);
+      return false;
+    }
+    work_.push_back(file->TempPath());
+    encodedFiles_.push_back(std::move(file));
     const std::string bits = "-" + in_.nbits[k];
-    const char* argv[4] = {"Encode", bits.c_str(), in_.wavePaths[k].c_str(), encoded_[k].c_str()};
+    const char* argv[4] = {"Encode", bits.c_str(), in_.wavePaths[k].c_str(), work_[k].c_str()};
     int status = 0;
     const int r = encoder(4, argv, &status, nullptr, nullptr, nullptr);
     if (r != 0) {
       Message(kTextInternalError + std::to_string(r));
       return false;
     }
+    // The file the encoder read is the one checked, unchanged.
+    WaveData after;
+    CheckWaveData(in_.wavePaths[k], &after);
+    if (!after.SameFileAs(waves[k]))
+      return Refuse(in_.wavePaths[k] + "\nThe wave file changed while it was encoded.");
     Status(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n_ * 80));
   }
   return true;
@@ -322,7 +353,7 @@ bool Run::Place() {
     table_ = 2 + static_cast<std::int64_t>(entrySize_) * n_;
   std::int64_t a = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
   for (int k = 0; k < n_; ++k) {
-    const std::int64_t length = FileLength(encoded_[k]);
+    const std::int64_t length = FileLength(work_[k]);
     if (length < 0) {
       Message(kTextTmpFileOpen);
       return false;
@@ -372,7 +403,7 @@ bool Run::Write() {
   // The C header's enum of names, each encoded file checked.
   h.Text("enum {\r\n");
   for (int k = 0; k < n_; ++k) {
-    if (FileLength(encoded_[k]) < 0) {
+    if (FileLength(work_[k]) < 0) {
       Message(kTextTmpFileOpen);
       return false;
     }
@@ -407,7 +438,7 @@ bool Run::Write() {
   table[0] = static_cast<std::uint8_t>(n_);
   std::size_t at = 1;
   for (int k = 0; k < n_; ++k) {
-    const std::int64_t length = FileLength(encoded_[k]);
+    const std::int64_t length = FileLength(work_[k]);
     if (length < 0) {
       Message(kTextTmpFileOpen);
       return false;
@@ -446,7 +477,7 @@ bool Run::Write() {
   std::uint8_t buffer[1024];
   const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
   for (int k = 0; k < n_; ++k) {
-    std::FILE* f = platform::OpenRegularStream(encoded_[k]);
+    std::FILE* f = platform::OpenRegularStream(work_[k]);
     if (!f) {
       Message(kTextTmpFileOpen);
       return false;
@@ -476,7 +507,7 @@ bool Run::Write() {
       return false;
     }
     if (nand_ && out.written() % kNandPage != 0) out.Zeros(kNandPage - out.written() % kNandPage);
-    if (in_.tempFileClean) ::unlink(encoded_[k].c_str());
+    if (in_.tempFileClean) encodedFiles_[k]->Abort();
     Status(kVoiceProgress, 100);
   }
 
@@ -495,6 +526,13 @@ bool Run::Write() {
   if (!data.Commit(&error) || !header.Commit(&error)) {
     Message(error);
     return false;
+  }
+  // Kept encoded files: under their own names now.
+  for (int k = 0; k < n_ && !in_.tempFileClean; ++k) {
+    if (!encodedFiles_[k]->Commit(&error, false)) {
+      Message(error);
+      return false;
+    }
   }
   return true;
 }
@@ -528,16 +566,32 @@ bool RunVoiceData(const VoiceRunInput& input, VoiceRunReporter* reporter, VoiceR
 
 namespace {
 
+std::mutex g_finishedMutex;
+std::string g_finishedDataPath;
+
 // Reports of the dialog's run: posted WM_VOICE_STATUS and message boxes.
+// The data file's path is kept for the finish box before the run posts
+// that it has finished.
 class PostingReporter : public voice::VoiceRunReporter {
  public:
-  void Status(WPARAM code, LPARAM value) override { PostVoiceStatus(code, value); }
+  explicit PostingReporter(const voice::VoiceRunResult* result) : result_(result) {}
+  void Status(WPARAM code, LPARAM value) override {
+    if (code == kVoiceFinished) {
+      std::lock_guard<std::mutex> lock(g_finishedMutex);
+      g_finishedDataPath = result_->dataPath;
+    }
+    PostVoiceStatus(code, value);
+  }
   void Message(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
+
+ private:
+  const voice::VoiceRunResult* result_;
 };
 
 UINT RunWithPosts(const voice::VoiceRunInput& input) {
-  PostingReporter reporter;
-  return voice::RunVoiceData(input, &reporter) ? 1 : 0;
+  voice::VoiceRunResult result;
+  PostingReporter reporter(&result);
+  return voice::RunVoiceData(input, &reporter, &result) ? 1 : 0;
 }
 
 }  // namespace
@@ -568,6 +622,11 @@ bool StartVoiceDataThread(std::uint32_t startAddress) {
     return false;
   }
   return true;
+}
+
+std::string VoiceFinishedDataPath() {
+  std::lock_guard<std::mutex> lock(g_finishedMutex);
+  return g_finishedDataPath;
 }
 
 bool VoiceRunActive() {

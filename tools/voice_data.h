@@ -5,6 +5,9 @@
 //
 // RunVoiceData is the engine: it reads only its inputs and reports through
 // a VoiceRunReporter (status codes of WM_VOICE_STATUS and message texts).
+// Before the first file is encoded, every wave file's data chunk must fit
+// in the file (the encoder would take a cut file's samples as all there
+// are); a wave file that changes while the encoder reads it stops the run.
 // VoiceDataThread is the thread procedure of the voice tool's OK button: it
 // runs the engine on the process-wide inputs that the dialog fills, posts
 // WM_VOICE_STATUS to g_hVoiceDlg and shows messages in message boxes.
@@ -13,7 +16,12 @@
 //
 // The data file and the C header are written under temporary names beside
 // their final names and renamed only when the run succeeds; a stopped run
-// leaves the files of an earlier run as they were.
+// leaves the files of an earlier run as they were. So are the encoded files:
+// the encoder writes a temporary file beside each name, which is deleted
+// once copied ("Temp file clean") or put in place when the run succeeds.
+// Every file is written as update/atomic_file.h writes an output (only a
+// regular file is replaced, a symbolic link written through only to one)
+// and removed again by a failure or an ending signal.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +68,10 @@ extern const char* const kTextNoEncoder;      // "VOXA Encoder does not exist!"
 extern const char* const kTextInternalError;  // "Internal Error; " + code
 // An "Address" text that is not a hexadecimal number.
 extern const char* const kTextBadAddress;
-// The finish text of the dialog and the command line.
-std::string FinishText(int files, const std::string& outputName);
+// The finish text of the dialog and the command line: the design's text
+// with the output name, then "\n\n" and the data file's full path in
+// double quotes.
+std::string FinishText(int files, const std::string& outputName, const std::string& dataPath);
 
 constexpr int kMaxFiles = 255;                 // the table's count is one byte
 constexpr std::uint32_t kMaxField = 0xFFFFFF;  // addresses and sizes are 3 bytes
@@ -94,8 +104,8 @@ class VoiceRunReporter {
 struct VoiceRunResult {
   bool complete = false;
   int files = 0;
-  std::string dataPath;                   // where the data file went (complete runs)
-  std::string headerPath;                 // where the C header went
+  std::string dataPath;                   // where the data file went (complete runs), full path
+  std::string headerPath;                 // where the C header went, full path
   std::vector<std::string> encodedPaths;  // one per file, list order
 };
 
@@ -123,5 +133,8 @@ UINT VoiceDataThread(void* pParam);
 // and nothing starts).
 bool StartVoiceDataThread(std::uint32_t startAddress);
 bool VoiceRunActive();
+// The data file's full path of the last run of StartVoiceDataThread that
+// finished (for the dialog's finish box).
+std::string VoiceFinishedDataPath();
 // Waits up to timeoutMs for the active run to end; true when none is active.
 bool WaitForVoiceRun(int timeoutMs);

@@ -1,7 +1,6 @@
 #include "tools/wave_info.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,24 +21,131 @@ int OpenRegular(const std::string& path, struct stat* st, int* sysError) {
   return fd;
 }
 
+// The bytes a walk reads: size is the length the file had when it was
+// opened; Read fails when fewer bytes come (the file shrank) or on a read
+// error (then sysError is set).
+class Source {
+ public:
+  explicit Source(std::uint64_t size) : size(size) {}
+  virtual ~Source() = default;
+  virtual bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) = 0;
+  const std::uint64_t size;
+  int sysError = 0;
+  // What a failed read means.
+  WaveError Lost() const { return sysError != 0 ? WaveError::kFileError : WaveError::kChanged; }
+};
+
+class MemorySource : public Source {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : Source(size), data_(data) {}
+  bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) override {
+    if (at > size || n > size - at) return false;
+    std::memcpy(out, data_ + at, n);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+};
+
+class FileSource : public Source {
+ public:
+  FileSource(int fd, std::uint64_t size) : Source(size), fd_(fd) {}
+  bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) override {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) sysError = errno;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// "RIFF" at 0 and "WAVE" at 8.
+WaveError CheckRiff(Source& s) {
+  if (s.size < 12) return WaveError::kFormatError;
+  std::uint8_t head[12];
+  if (!s.Read(0, head, sizeof head)) return s.Lost();
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return WaveError::kFormatError;
+  return WaveError::kNone;
+}
+
+// The offset after the chunk at o of the given size: its size as stored,
+// then a zero pad byte after an odd size. False when that byte cannot be
+// read. 64-bit offsets: a stored size near 4 GiB can neither wrap nor loop.
+bool NextChunk(Source& s, std::uint64_t o, std::uint32_t chunkSize, std::uint64_t* next) {
+  *next = o + 8 + chunkSize;
+  if ((chunkSize & 1) != 0 && *next < s.size) {
+    std::uint8_t pad;
+    if (!s.Read(*next, &pad, 1)) return false;
+    if (pad == 0) ++*next;
+  }
+  return true;
+}
+
+WaveError RateWalk(Source& s, std::int32_t* rate) {
+  *rate = -1;
+  if (s.size < 1) return WaveError::kNone;
+  if (const WaveError e = CheckRiff(s); e != WaveError::kNone) return e;
+  std::uint64_t o = 12;
+  std::uint8_t chunk[8];
+  for (;;) {
+    if (o + 8 > s.size) return WaveError::kFormatError;
+    if (!s.Read(o, chunk, sizeof chunk)) return s.Lost();
+    if (std::memcmp(chunk, "fmt ", 4) == 0) break;
+    if (!NextChunk(s, o, update::GetLe32(chunk + 4), &o)) return s.Lost();
+  }
+  if (o + 16 > s.size) return WaveError::kFormatError;
+  std::uint8_t value[4];
+  if (!s.Read(o + 12, value, sizeof value)) return s.Lost();
+  *rate = static_cast<std::int32_t>(update::GetLe32(value));
+  return WaveError::kNone;
+}
+
+WaveError DataWalk(Source& s, WaveData* d) {
+  d->fileSize = s.size;
+  if (s.size < 1) return WaveError::kNone;
+  if (const WaveError e = CheckRiff(s); e != WaveError::kNone) return e;
+  std::uint64_t o = 12;
+  std::uint8_t chunk[8];
+  for (;;) {
+    if (o == s.size) return WaveError::kNone;  // no data chunk
+    d->offset = o;
+    if (o + 8 > s.size) {  // the file ends inside a chunk header
+      d->chunk.clear();
+      d->claimed = 8;
+      d->held = s.size - o;
+      return WaveError::kCutShort;
+    }
+    if (!s.Read(o, chunk, sizeof chunk)) return s.Lost();
+    d->chunk.assign(reinterpret_cast<const char*>(chunk), 4);
+    for (char& c : d->chunk)
+      if (c < 0x20 || c > 0x7E) c = '?';
+    d->claimed = update::GetLe32(chunk + 4);
+    d->held = s.size - (o + 8);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      d->found = true;
+      return d->claimed > d->held ? WaveError::kCutShort : WaveError::kNone;
+    }
+    if (d->claimed > d->held) return WaveError::kCutShort;
+    if (!NextChunk(s, o, static_cast<std::uint32_t>(d->claimed), &o)) return s.Lost();
+  }
+}
+
 }  // namespace
 
 WaveError WaveSampleRateOf(const std::uint8_t* data, std::size_t size, std::int32_t* rate) {
-  *rate = -1;
-  if (size < 1) return WaveError::kNone;
-  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-    return WaveError::kFormatError;
-  // 64-bit offsets: a stored size near 4 GiB can neither wrap nor loop.
-  const std::uint64_t end = size;
-  std::uint64_t o = 12;
-  for (;;) {
-    if (o + 8 > end) return WaveError::kFormatError;
-    if (std::memcmp(data + o, "fmt ", 4) == 0) break;
-    o += 8 + static_cast<std::uint64_t>(update::GetLe32(data + o + 4));
-  }
-  if (o + 16 > end) return WaveError::kFormatError;
-  *rate = static_cast<std::int32_t>(update::GetLe32(data + o + 12));
-  return WaveError::kNone;
+  MemorySource source(data, size);
+  const WaveError e = RateWalk(source, rate);
+  if (e != WaveError::kNone) *rate = -1;
+  return e;
 }
 
 std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error, int* sysError) {
@@ -50,22 +156,41 @@ std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error, int* s
   const int fd = OpenRegular(path, &st, &sys);
   if (fd < 0) {
     e = WaveError::kFileError;
-  } else if (st.st_size > 0) {
-    const auto length = static_cast<std::size_t>(st.st_size);
-    void* view = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (view == MAP_FAILED) {
-      sys = errno;
-      e = WaveError::kFileError;
-    } else {
-      e = WaveSampleRateOf(static_cast<const std::uint8_t*>(view), length, &rate);
-      ::munmap(view, length);
-    }
+  } else {
+    FileSource source(fd, static_cast<std::uint64_t>(st.st_size));
+    e = RateWalk(source, &rate);
+    sys = source.sysError;
+    ::close(fd);
   }
-  if (fd >= 0) ::close(fd);
   if (e != WaveError::kNone) rate = -1;
   if (error) *error = e;
   if (sysError) *sysError = sys;
   return rate;
+}
+
+WaveError WaveDataOf(const std::uint8_t* data, std::size_t size, WaveData* info) {
+  *info = WaveData{};
+  MemorySource source(data, size);
+  return DataWalk(source, info);
+}
+
+WaveError CheckWaveData(const std::string& path, WaveData* info, int* sysError) {
+  *info = WaveData{};
+  int sys = 0;
+  struct stat st;
+  const int fd = OpenRegular(path, &st, &sys);
+  WaveError e = WaveError::kFileError;
+  if (fd >= 0) {
+    FileSource source(fd, static_cast<std::uint64_t>(st.st_size));
+    e = DataWalk(source, info);
+    sys = source.sysError;
+    ::close(fd);
+    info->device = static_cast<std::uint64_t>(st.st_dev);
+    info->inode = static_cast<std::uint64_t>(st.st_ino);
+    info->modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  if (sysError) *sysError = sys;
+  return e;
 }
 
 WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError) {
@@ -100,9 +225,22 @@ WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError
   return WaveError::kNone;
 }
 
-std::string WaveErrorText(const std::string& path, WaveError error, int sysError) {
+std::string WaveErrorText(const std::string& path, WaveError error, int sysError, const WaveData* data) {
   if (error == WaveError::kFormatError)
     return path + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk.";
+  if (error == WaveError::kChanged) return path + "\nThe file became shorter while it was read.";
+  if (error == WaveError::kCutShort && data) {
+    const std::string claimed = std::to_string(data->claimed), held = std::to_string(data->held);
+    if (data->found)
+      return path + "\nThe file is cut short: its data chunk claims " + claimed +
+             " bytes of samples, but the file holds only " + held + ".";
+    if (data->chunk.empty())
+      return path + "\nThe file is cut short: it ends " + held + " bytes into the chunk header at byte " +
+             std::to_string(data->offset) + ".";
+    return path + "\nThe file is cut short: its \"" + data->chunk + "\" chunk claims " + claimed +
+           " bytes, but the file holds only " + held + " of them.";
+  }
+  if (error == WaveError::kCutShort) return path + "\nThe file is cut short.";
   std::string text = path + "\nThe file could not be opened or read";
   if (sysError != 0) text += std::string(" (") + std::strerror(sysError) + ")";
   return text + ".";
@@ -154,6 +292,13 @@ WaveAdd CheckWaveForList(CWaveInfo& info, const std::string& path, WaveRow* row,
     return WaveAdd::kError;
   }
   info.m_nFs = rate;
+  // Every sample the data chunk claims must be in the file.
+  WaveData data;
+  e = CheckWaveData(path, &data, &sys);
+  if (e != WaveError::kNone) {
+    *message = WaveErrorText(path, e, sys, &data);
+    return WaveAdd::kError;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     *message = WaveErrorText(path, WaveError::kFileError, errno);

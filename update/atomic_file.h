@@ -6,13 +6,23 @@
 // Only a regular file is ever replaced: an existing final name that is a
 // device, a FIFO, a folder or a socket is refused, and a symbolic link is
 // written through to the regular file it names (the link stays; a link to
-// anything else, or to nothing, is refused).
+// anything else, or to nothing, is refused). Nothing ever opens the final
+// name, so a FIFO or a device there cannot make the program wait.
+//
+// The temporary file is registered for removal by an ending signal
+// (update/signal_cleanup.h) from its creation until Commit or Abort.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "update/signal_cleanup.h"
+
 namespace update {
+
+// The suffix of a temporary name: ".tmp" and eight random letters or
+// digits.
+std::string RandomTempSuffix();
 
 class AtomicFile {
  public:
@@ -26,17 +36,31 @@ class AtomicFile {
   // *error set on failure.
   bool Open(const std::string& finalPath, std::string* error);
   std::FILE* stream() const { return file_; }
-  // Flushes, syncs and closes the temporary file, then renames it to the
-  // final name. Returns false with *error set (and removes the temporary
-  // file) on failure.
-  bool Commit(std::string* error);
+  // The temporary file, from Open until Commit or Abort. Another writer
+  // (a library that takes a path) may write it once the stream is closed.
+  const std::string& TempPath() const { return tempPath_; }
+  // The file Commit replaces: the final path, or the regular file that a
+  // symbolic link there names.
+  const std::string& TargetPath() const { return finalPath_; }
+  // Flushes and closes the stream; the temporary file stays for Commit.
+  // Returns false with *error set (and removes the temporary file) when the
+  // data cannot be written.
+  bool Close(std::string* error);
+  // Flushes and closes the stream when it is still open, syncs the file to
+  // the disk unless sync is false (for intermediate files), then renames it
+  // to the final name. Returns false with *error set (and removes the
+  // temporary file) on failure.
+  bool Commit(std::string* error, bool sync = true);
   // Closes and removes the temporary file.
   void Abort();
 
  private:
+  void Discard();
+
   std::FILE* file_ = nullptr;
   std::string finalPath_;
   std::string tempPath_;
+  SignalRemoval removal_;
 };
 
 }  // namespace update

@@ -53,16 +53,19 @@ HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, Download
 }
 
 HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
-                           std::size_t* count, int* error) {
+                           std::size_t* count, int* error, std::uint64_t* fileLength) {
   *count = 0;
   if (error) *error = 0;
+  if (fileLength) *fileLength = 0;
   bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
+  struct stat st {};
+  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
   if (fd < 0) {
     if (notRegular) return HeaderRead::kNotRegular;
     if (error) *error = errno;
     return HeaderRead::kOpenFailed;
   }
+  if (fileLength) *fileLength = static_cast<std::uint64_t>(st.st_size);
   std::size_t got = 0;
   int e = 0;
   while (got < static_cast<std::size_t>(DOWNLOAD_HEADER_SIZE)) {
@@ -88,6 +91,25 @@ const char* HeaderRejectionText(HeaderStatus status) {
     case HeaderStatus::kOk: break;
   }
   return "";
+}
+
+std::uint64_t DeclaredPayload(const DownloadHeader& header) {
+  return static_cast<std::uint32_t>(header.fileSize);
+}
+
+bool HoldsWholeImage(const DownloadHeader& header, std::uint64_t fileLength) {
+  return fileLength >= static_cast<std::uint64_t>(HEADER_BLOCK_SIZE) &&
+         fileLength - HEADER_BLOCK_SIZE >= DeclaredPayload(header);
+}
+
+std::string CutShortText(const DownloadHeader& header, std::uint64_t fileLength) {
+  std::string text = "image cut short: its header declares " + std::to_string(DeclaredPayload(header)) +
+                     " payload bytes, the file holds ";
+  if (fileLength < static_cast<std::uint64_t>(HEADER_BLOCK_SIZE)) {
+    return text + "only " + std::to_string(fileLength) + " bytes, not even its " +
+           std::to_string(HEADER_BLOCK_SIZE) + "-byte header block";
+  }
+  return text + std::to_string(fileLength - HEADER_BLOCK_SIZE);
 }
 
 int PacketSize(int port) { return port == PORT_UART ? UART_PACKET_SIZE : USB_PACKET_SIZE; }

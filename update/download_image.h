@@ -57,9 +57,10 @@ enum class HeaderStatus {
 HeaderStatus DecodeDownloadHeader(const void* bytes, std::size_t count, DownloadHeader* header);
 
 // Reads the first DOWNLOAD_HEADER_SIZE bytes of a file (fewer when the file
-// is shorter) for DecodeDownloadHeader; *count gets how many came. Only a
-// regular file is read: the open never waits (a FIFO without a writer),
-// and a FIFO, device or folder is refused.
+// is shorter) for DecodeDownloadHeader; *count gets how many came, and
+// *fileLength, when given, the file's length (of the file read, for
+// HoldsWholeImage). Only a regular file is read: the open never waits (a
+// FIFO without a writer), and a FIFO, device or folder is refused.
 enum class HeaderRead {
   kOk,
   kOpenFailed,  // the file could not be opened (*error = errno)
@@ -67,11 +68,28 @@ enum class HeaderRead {
   kNotRegular,  // not a regular file (*error = 0)
 };
 HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLOAD_HEADER_SIZE],
-                           std::size_t* count, int* error = nullptr);
+                           std::size_t* count, int* error = nullptr, std::uint64_t* fileLength = nullptr);
 
 // Why a file is not sent: "short (fewer than 15 bytes)", "no '$' marker";
 // "" for kOk.
 const char* HeaderRejectionText(HeaderStatus status);
+
+// Whether a file of fileLength bytes holds the whole image its header
+// declares: the 1024-byte header block, then at least fileSize payload
+// bytes (fileSize read as the unsigned 32-bit number it is). Only such an
+// image may be sent: the downloads send what the file holds, and a device
+// given fewer bytes than the header announced is left with part of an
+// image. More is allowed (a NAND image of the voice tool holds more than
+// its fileSize).
+bool HoldsWholeImage(const DownloadHeader& header, std::uint64_t fileLength);
+// The payload bytes the header declares (fileSize, unsigned).
+std::uint64_t DeclaredPayload(const DownloadHeader& header);
+// Why an image that HoldsWholeImage refuses is not sent, naming both sizes:
+//   "image cut short: its header declares 65536 payload bytes, the file
+//   holds 40000"
+// or, for a file shorter than its header block, "..., the file holds only
+// 900 bytes, not even its 1024-byte header block".
+std::string CutShortText(const DownloadHeader& header, std::uint64_t fileLength);
 
 // 1024 for PORT_UART; 64 for PORT_USB (and for any other non-zero port,
 // which the downloads also send over USB).

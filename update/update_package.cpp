@@ -1,11 +1,7 @@
 #include "update/update_package.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
+#include "update/signal_cleanup.h"
 
 namespace update {
 
@@ -87,67 +84,72 @@ void Scramble(std::uint8_t* data, std::size_t count, const std::uint8_t* key) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// ---- the temporary folder a signal removes
-
-// The folder, for the signal handler: written before `armed` is set and
-// only while it is clear, so the handler never reads a half-written path.
-char g_signalFolder[PATH_MAX];
-volatile sig_atomic_t g_signalFolderArmed = 0;
-
-void ArmSignalFolder(const std::string& path) {
-  g_signalFolderArmed = 0;
-  if (path.size() >= sizeof g_signalFolder) return;
-  std::memcpy(g_signalFolder, path.c_str(), path.size() + 1);
-  g_signalFolderArmed = 1;
+// The temporary folder made last, for the signal clean-up. Never destroyed:
+// an ending signal may come at any time up to the very end.
+SignalRemoval& LastTempFolder() {
+  static SignalRemoval* removal = new SignalRemoval;
+  return *removal;
 }
 
-struct LinuxDirent64 {
-  std::uint64_t d_ino;
-  std::int64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
-
-// Removes every entry of the folder and then the folder itself, with
-// async-signal-safe calls only. The folder is a private one of ours: its
-// entries are plain files.
-void WipeFolder(const char* path) {
-  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir >= 0) {
-    // Removing entries while reading the folder may skip some: read it
-    // again until a pass removes nothing.
-    for (int pass = 0; pass < 8; ++pass) {
-      bool removed = false;
-      ::lseek(dir, 0, SEEK_SET);
-      alignas(8) char buf[4096];
-      for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-          const auto* e = reinterpret_cast<const LinuxDirent64*>(buf + at);
-          const char* name = e->d_name;
-          const bool self = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-          if (!self && ::unlinkat(dir, name, 0) == 0) removed = true;
-          at += e->d_reclen;
-        }
-      }
-      if (!removed) break;
-    }
-    ::close(dir);
+// A member file on its way: written under a temporary name in the folder
+// (removed by an ending signal, and by the destructor unless it was put in
+// place) and renamed to its own name once whole.
+class MemberFile {
+ public:
+  explicit MemberFile(int dir) : dir_(dir) {}
+  ~MemberFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tempName_.empty()) ::unlinkat(dir_, tempName_.c_str(), 0);
   }
-  ::rmdir(path);
-}
+  MemberFile(const MemberFile&) = delete;
+  MemberFile& operator=(const MemberFile&) = delete;
 
-void OnEndingSignal(int sig) {
-  const int savedErrno = errno;
-  if (g_signalFolderArmed) WipeFolder(g_signalFolder);
-  g_signalFolderArmed = 0;
-  errno = savedErrno;
-  // The handler was reset on entry (SA_RESETHAND): the signal, raised
-  // again, ends the program with the usual status.
-  ::raise(sig);
-}
+  // Creates the temporary file for name (prefix: the folder's path with its
+  // '/'). False with errno set when it cannot be made.
+  bool Create(const std::string& prefix, const std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string tempName = name + RandomTempSuffix();
+      EndingSignalsBlocked blocked;  // none between making it and registering it
+      fd_ = ::openat(dir_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        tempName_ = tempName;
+        removal_.Arm(prefix + tempName);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+  }
+  int get() const { return fd_; }
+
+  // Closes the file and renames it to name: over whatever entry stands
+  // there (kReplace; never written through), or only when there is none
+  // (kRefuse: EEXIST otherwise). False with errno set on failure.
+  bool PutInPlace(const std::string& name, ExistingMember existing) {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return false;
+    if (existing == ExistingMember::kReplace) {
+      if (::renameat(dir_, tempName_.c_str(), dir_, name.c_str()) != 0) return false;
+    } else if (::renameat2(dir_, tempName_.c_str(), dir_, name.c_str(), RENAME_NOREPLACE) != 0) {
+      // A file system that cannot rename without replacing: a hard link
+      // fails just as well when the name is taken.
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      if (::linkat(dir_, tempName_.c_str(), dir_, name.c_str(), 0) != 0) return false;
+      ::unlinkat(dir_, tempName_.c_str(), 0);
+    }
+    tempName_.clear();
+    removal_.Release();
+    return true;
+  }
+
+ private:
+  int dir_;
+  int fd_ = -1;
+  std::string tempName_;
+  SignalRemoval removal_;
+};
 
 }  // namespace
 
@@ -165,17 +167,7 @@ std::string EscapedName(std::string_view name) {
   return out;
 }
 
-void RemoveTempFolderOnSignals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = &OnEndingSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    ::sigaction(sig, &sa, nullptr);
-  }
-}
+void RemoveTempFolderOnSignals() { RemoveOnEndingSignals(); }
 
 bool FileExists(const std::string& name) {
   struct stat st;
@@ -197,15 +189,15 @@ std::string MakeTempFolder(std::string* error) {
   std::string templ = (base == "/" ? std::string() : base) + "/tmpXXXXXX";
   std::vector<char> buffer(templ.begin(), templ.end());
   buffer.push_back('\0');
-  // No ending signal between making the folder and recording it.
-  sigset_t ending, previous;
-  sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
-  const bool made = ::mkdtemp(buffer.data()) != nullptr;  // mode 0700
-  const int e = errno;
-  if (made) ArmSignalFolder(buffer.data());
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  bool made;
+  int e;
+  {
+    // No ending signal between making the folder and recording it.
+    EndingSignalsBlocked blocked;
+    made = ::mkdtemp(buffer.data()) != nullptr;  // mode 0700
+    e = errno;
+    if (made) LastTempFolder().Arm(buffer.data(), SignalRemoval::Kind::kFolderTree);
+  }
   if (!made) {
     if (error) *error = "cannot make a temporary folder in " + base + ": " + std::strerror(e);
     return "";
@@ -229,8 +221,12 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
   return result;
 }
 
-int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
-                        UnpackDetail* detail) {
+namespace {
+
+// The unpacking from the package open at packageFd (not closed here; when
+// it is -1, openErrno says why it did not open).
+int Unpack(int packageFd, int openErrno, const std::string& packagePath, const std::uint8_t* key,
+           const std::string& folder, UnpackDetail* detail) {
   UnpackDetail ignored;
   if (!detail) detail = &ignored;
   detail->why.clear();
@@ -246,10 +242,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     return fail(reason);
   };
   if (folder.empty()) return folderFail("no folder to unpack into");
-  // Non-blocking open: a FIFO under the package name must not hang us; its
-  // reads then fail (no seeking on a FIFO).
-  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (package.get() < 0) return fail("cannot open " + packagePath + ": " + ErrnoText());
+  if (packageFd < 0) return fail("cannot open " + packagePath + ": " + std::strerror(openErrno));
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return folderFail("cannot open the folder " + folder + ": " + ErrnoText());
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -260,33 +253,31 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     const std::string slot = "slot " + std::to_string(i);
     // The name.
     char rawName[kSlotNameSize];
-    ssize_t n = ReadAt(package.get(), rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
+    ssize_t n = ReadAt(packageFd, rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
     if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
     if (n < kSlotNameSize) return fail("the package directory is short (" + slot + ")");
     const std::string_view name(rawName, ::strnlen(rawName, kSlotNameSize));
     if (!IsPlainMemberName(name))
       return fail(slot + ": '" + EscapedName(name) + "' is not a plain file name");
 
-    // The member file, always a new one: whatever stands under its name (a
-    // file, a hard or symbolic link, a FIFO) is removed first or refused,
-    // never written through.
+    // The member file: written under a temporary name and renamed when
+    // whole, so that its name never holds a part of it. Whatever stands
+    // under its name (a file, a hard or symbolic link, a FIFO) is replaced
+    // by the rename or refused, never written through.
     const std::string memberName(name);
     const std::string memberPath = prefix + memberName;
     const std::string shownPath = prefix + EscapedName(memberName);
-    if (detail->existing == ExistingMember::kReplace && ::unlinkat(dir.get(), memberName.c_str(), 0) != 0 &&
-        errno != ENOENT)
-      return folderFail("cannot replace " + shownPath + ": " + ErrnoText());
-    Fd member(::openat(dir.get(), memberName.c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (member.get() < 0) {
-      if (errno == EEXIST) return folderFail(shownPath + " exists already (not replaced)");
+    struct stat existing;
+    if (detail->existing == ExistingMember::kRefuse &&
+        ::fstatat(dir.get(), memberName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+      return folderFail(shownPath + " exists already (not replaced)");
+    MemberFile member(dir.get());
+    if (!member.Create(prefix, memberName))
       return folderFail("cannot create " + shownPath + ": " + ErrnoText());
-    }
-    detail->files.push_back(memberPath);
 
     // The size.
     std::uint8_t rawSize[4];
-    n = ReadAt(package.get(), rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
+    n = ReadAt(packageFd, rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
     if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
     if (n < 4) return fail("the package directory is short (" + slot + ")");
     const std::uint32_t size = GetLe32(rawSize);
@@ -304,7 +295,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     while (written < wanted && !atEnd) {
       const std::size_t chunk =
           static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
-      n = ReadAt(package.get(), buffer.get(), chunk, dataOffset + written);
+      n = ReadAt(packageFd, buffer.get(), chunk, dataOffset + written);
       if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
       Scramble(buffer.get(), static_cast<std::size_t>(n), key);
@@ -315,10 +306,30 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
     if (written < size)
       return fail("member " + std::to_string(i) + " ('" + EscapedName(name) +
                   "') ends beyond the end of the package");
-    if (member.Close() != 0) return folderFail("cannot write " + shownPath + ": " + ErrnoText());
+    if (!member.PutInPlace(memberName, detail->existing)) {
+      if (errno == EEXIST) return folderFail(shownPath + " exists already (not replaced)");
+      return folderFail("cannot write " + shownPath + ": " + ErrnoText());
+    }
+    detail->files.push_back(memberPath);
     dataOffset += size;
   }
   return 1;
+}
+
+}  // namespace
+
+int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
+                        UnpackDetail* detail) {
+  // Non-blocking open: a FIFO under the package name must not hang us; its
+  // reads then fail (no seeking on a FIFO).
+  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const int openErrno = errno;
+  return Unpack(package.get(), openErrno, packagePath, key, folder, detail);
+}
+
+int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail) {
+  return Unpack(packageFd, EBADF, packagePath, key, folder, detail);
 }
 
 bool TempFolder::Make(std::string* error) {
@@ -335,7 +346,7 @@ void TempFolder::Remove() {
   if (path_.empty()) return;
   for (const auto& path : files_) ::unlink(path.c_str());
   ::rmdir(path_.c_str());
-  g_signalFolderArmed = 0;
+  LastTempFolder().Release();
   path_.clear();
   files_.clear();
 }

@@ -62,9 +62,10 @@ class TempFolder {
 };
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the recorded
-// temporary folder with everything in it and then end the program as the
-// signal would have (a signal the program ignores stays ignored). For the
-// front ends that run updates (the window, zentro-tool update).
+// temporary folder with everything in it (and whatever else is registered
+// for removal, see update/signal_cleanup.h) and then end the program as the
+// signal would have (a signal the program ignores stays ignored). The same
+// as RemoveOnEndingSignals.
 void RemoveTempFolderOnSignals();
 
 // A slot name is a plain file name: not empty, not "." or "..", without
@@ -74,9 +75,9 @@ bool IsPlainMemberName(std::string_view name);
 // What the unpacking does with a member name that already exists in the
 // folder. It never writes through an existing entry (a hard link, a
 // symbolic link, a FIFO or a device planted there keeps its target):
-//   kReplace  removes the entry first and creates the member new (what the
-//             update run needs: a package may name a member twice, and the
-//             later one wins);
+//   kReplace  the whole member is renamed over the entry (what the update
+//             run needs: a package may name a member twice, and the later
+//             one wins);
 //   kRefuse   fails instead.
 enum class ExistingMember { kReplace, kRefuse };
 
@@ -84,8 +85,8 @@ struct UnpackDetail {
   ExistingMember existing = ExistingMember::kReplace;  // in
   std::string why;                                     // out: a one-line reason on failure
   bool folderFault = false;  // out: the folder could not be written (not the package's fault)
-  // out: the full path of every member file created, in writing order
-  // (those created before a failure too).
+  // out: the full path of every member file put in place, in writing
+  // order (those put in place before a failure too).
   std::vector<std::string> files;
 };
 
@@ -98,13 +99,21 @@ struct UnpackDetail {
 // be opened, a short directory, a name that is not a plain file name, a
 // member file that cannot be created (see ExistingMember; the first form
 // replaces), a package that ends before a member's size is reached, a
-// failed read or write, an empty folder path. Files written before a
-// failure stay (and are in detail->files). When why is given, it gets a
-// one-line reason on failure.
+// failed read or write, an empty folder path. Each member is written under
+// a temporary name in the folder and renamed to its own name only when
+// whole; the temporary file of a member that fails is removed (so is one
+// an ending signal finds, see update/signal_cleanup.h). Members put in
+// place before a failure stay (and are in detail->files). When why is
+// given, it gets a one-line reason on failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         std::string* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         UnpackDetail* detail);
+// The same from a package that is already open (read with pread from
+// offset 0; the descriptor stays open): the bytes whose signature was
+// checked (update::CheckedPackage). packagePath names it in the reasons.
+int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std::uint8_t* key,
+                        const std::string& folder, UnpackDetail* detail);
 
 // A member name as error texts show it: bytes below 0x20, 0x7F and bytes
 // from 0x80 up as \xNN.

@@ -142,8 +142,8 @@ BOOL CUsbDwn::OnInitDialog() {
     g_bDeviceOk.store(0);
     // An image that cannot be opened or read ends the initialisation
     // silently; a refused or too large one says why.
-    if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kNoMemory ||
-        load == zlink::ImageLoad::kTooLarge)
+    if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kCutShort ||
+        load == zlink::ImageLoad::kNoMemory || load == zlink::ImageLoad::kTooLarge)
       MessageBox(this, error.c_str(), zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
     return 1;
   }

@@ -26,6 +26,7 @@
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
+#include "support/signed_packages.h"
 #include "support/simulator.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n"});
   EXPECT_EQ(dlg.m_strNotes,
-            "V1.0\r\n正在解压升级程序...\r\n升级程序解压完成！\r\n"
+            "V1.0\r\n正在解压升级程序...\r\n升级包未经签名验证（未安装升级包公钥）\r\n升级程序解压完成！\r\n"
             "语音文件更新开始！\r\n语音文件更新完成！\r\n"
             "数据库文件更新开始！\r\n数据库文件更新完成！\r\n"
             "电子狗软件更新开始！\r\n电子狗软件更新完成！\r\n");
@@ -164,6 +165,28 @@ TEST_F(UpdateGuiTest, AllUsbImagesUpdateTheDevice) {
   EXPECT_EQ(dlg.m_strDownloadPath, "");
   EXPECT_EQ(dlg.m_strVoicePath, "");
   EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// A cut software image: the summary box says so with both sizes, the
+// download status dialog never opens, the device gets nothing.
+TEST_F(UpdateGuiTest, CutImageIsRefusedInTheSummary) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  images_[2].resize(1024 + 8192);
+  auto key = runtest::PackageKey(3);
+  ASSERT_TRUE(testsupport::WriteBytes(
+      work_ / "qdpk.dll",
+      runtest::MakePackage(
+          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
+          key.data())));
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  ClickUpdate(dlg);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "软件不完整（文件头声明 16384 字节数据，文件只有 8192 字节数据），更新失败!\r\n"});
+  EXPECT_TRUE(sim_.EventsNamed("usb_open").empty());
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // The device unplugged during the voice transfer: the download dialog says
@@ -376,6 +399,46 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
   EXPECT_EQ(seen,
             (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+}
+
+// With a package key beside the package: each refused package ends the run
+// with the box that says why, and nothing reaches the device; a validly
+// signed one updates it, and what was verified heads the summary box.
+TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  const std::string package = work_ / "qdpk.dll";
+  const Bytes signedBytes = testsupport::ReadBytes(package);
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 1, 1, 1);
+  for (const testsupport::SpoiledPackage& c : testsupport::SpoiledPackages(keys, signedBytes)) {
+    SCOPED_TRACE(c.name);
+    c.Write(package);
+    boxes_.Clear();
+    ClickUpdate(dlg);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("拒绝更新！\n"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.reasonHas), std::string::npos) << boxes[0];
+    EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+  }
+  // Nothing reached the device: no image stored, not even a handshake.
+  EXPECT_EQ(testsupport::ListTree(sim_.StoreDir()), std::vector<std::string>{"events.jsonl"});
+  EXPECT_TRUE(sim_.EventsNamed("handshake_request").empty());
+
+  testsupport::WriteBytes(package, signedBytes);
+  testsupport::WriteText(package + ".minisig",
+                         keys.Sign(signedBytes, keys.installed, testsupport::kTrustedComment));
+  boxes_.Clear();
+  Tick(dlg, 0, 0, 1);
+  ClickUpdate(dlg);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{testsupport::VerifiedNote(keys) + "软件更新成功!\r\n"});
+  EXPECT_NE(dlg.m_strNotes.find(testsupport::VerifiedNote(keys)), std::string::npos) << dlg.m_strNotes;
+  EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0001.payload"), Slice(images_[2], 1024));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"
+#include "support/signed_packages.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
 
@@ -58,6 +59,11 @@ class FakeHost : public app::StationHost {
   std::string PackagePath() override {
     ++packageAsked;
     return package;
+  }
+  std::string keysFolder;  // the package keys ("": none installed)
+  std::string PackageKeysFolder() override { return keysFolder; }
+  void SignatureChecked(const update::SignatureReport& s) override {
+    events.push_back(std::string("signature:") + update::SignatureStateName(s.state));
   }
   void Note(const std::string& text) override {
     notes.push_back(text);
@@ -210,6 +216,9 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   std::vector<std::string> expected = {
       "note:正在解压升级程序...\r\n",
       "wait:200",
+      // no package key installed: nothing checked, and the note says so
+      "signature:unsigned",
+      "note:升级包未经签名验证（未安装升级包公钥）\r\n",
       "note:升级程序解压完成！\r\n",
       "wait:200",
       // voice
@@ -321,6 +330,7 @@ TEST_F(UpdateRunTest, PackageOfAnotherVariantFailsEveryMarker) {
   EXPECT_EQ(host_.boxes.back(), report.summary);
   std::vector<std::string> expectedNotes = {
       "正在解压升级程序...\r\n",
+      "升级包未经签名验证（未安装升级包公钥）\r\n",
       "升级程序解压完成！\r\n",
       "语音文件格式不符合要求，请重新下载。\r\n",
       "数据库文件格式错误，请重新下载。\r\n",
@@ -347,6 +357,41 @@ TEST_F(UpdateRunTest, ShortImagesGetTheShortReadTexts) {
   EXPECT_EQ(host_.Count("note:软件错误，请重新下载。\r\n"), 1);
   EXPECT_NE(report.summary.find("软件更新失败!"), std::string::npos);
   EXPECT_FALSE(report.AllPassed());
+}
+
+// Images whose files end before the payload their headers declare are
+// listed and then refused, never handed to a download: a cut payload, the
+// header block alone, part of the header block (a serial line image).
+TEST_F(UpdateRunTest, CutImagesAreRefusedWithBothSizes) {
+  images_[0].resize(1024 + 2000);
+  images_[1].resize(1024);
+  images_[2] = runtest::MakeImage(0, 1, 0x8000, testsupport::RandomBytes(2048, 3));
+  images_[2].resize(512);
+  WritePackage();
+  host_.voice = host_.data = host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  for (auto r : report.steps) EXPECT_EQ(r, StepResult::kCutShort);
+  EXPECT_FALSE(report.AllPassed());
+  EXPECT_EQ(
+      report.summary,
+      "语音文件不完整（文件头声明 3008 字节数据，文件只有 2000 字节数据），更新失败!\r\n"
+      "数据库文件不完整（文件头声明 5056 字节数据，文件只有 0 字节数据），更新失败!\r\n"
+      "软件不完整（文件头声明 2048 字节数据，文件只有 512 字节，不足 1024 字节的文件头），更新失败!\r\n");
+  EXPECT_EQ(report.refusals[0],
+            "image cut short: its header declares 3008 payload bytes, the file holds 2000");
+  EXPECT_EQ(report.refusals[1], "image cut short: its header declares 5056 payload bytes, the file holds 0");
+  EXPECT_EQ(
+      report.refusals[2],
+      "image cut short: its header declares 2048 payload bytes, the file holds only 512 bytes, not even its "
+      "1024-byte header block");
+  for (const char* note : {"note:语音文件不完整，请重新下载。\r\n", "note:数据库文件不完整，请重新下载。\r\n",
+                           "note:软件不完整，请重新下载。\r\n"})
+    EXPECT_EQ(host_.Count(note), 1) << note;
+  EXPECT_TRUE(host_.sent.empty());
+  EXPECT_EQ(host_.statusLines.size(), 15u);  // each header listed
+  EXPECT_EQ(host_.Count("reset"), 3);
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{report.summary});
 }
 
 // A missing "edogmap.hdr": the missing-file note and open-failure summary;
@@ -457,14 +502,16 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
   struct Case {
     const char* what;
     Bytes package;  // empty: none
+    std::vector<std::string> notesBeforeBox;
   } cases[] = {
-      {"no package", {}},
+      {"no package", {}, {}},
       // The second member runs past the end of the package: the first one
       // was written already.
       {"cut package",
        runtest::MakePackage(
            {{"edogvoice.hdr", Bytes(64)}, {"edogmap.hdr", Bytes(64)}, {"edogsoftware.hdr", Bytes(64)}},
-           runtest::PackageKey(3).data())},
+           runtest::PackageKey(3).data()),
+       {"signature:unsigned", "note:升级包未经签名验证（未安装升级包公钥）\r\n"}},
   };
   cases[1].package.resize(96 + 64 + 10);
   for (const Case& c : cases) {
@@ -478,8 +525,9 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
     }
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, RunOutcome::kUnpackFailed);
-    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200",
-                                         "box:数据与下载工具不配对，请更换数据！"};
+    std::vector<std::string> expected = {"note:正在解压升级程序...\r\n", "wait:200"};
+    expected.insert(expected.end(), c.notesBeforeBox.begin(), c.notesBeforeBox.end());
+    expected.push_back("box:数据与下载工具不配对，请更换数据！");
     EXPECT_EQ(host.events, expected);
     EXPECT_FALSE(report.AllPassed());
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
@@ -724,6 +772,68 @@ TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
     EXPECT_EQ(host.StationEvents(), c.events);
     EXPECT_EQ(host.Count("usb:数据文件"), c.passed);  // no image begins after the stop
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  }
+}
+
+// With a package key installed: a signed package is checked before it is
+// unpacked; what was verified is noted and heads the summary box.
+TEST_F(UpdateRunTest, VerifiedPackageIsNotedAndHeadsTheSummary) {
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keys", &error)) << error;
+  WritePackage();
+  testsupport::WriteText(host_.package + ".minisig", keys.Sign(testsupport::ReadBytes(host_.package),
+                                                               keys.installed, testsupport::kTrustedComment));
+  host_.keysFolder = keys.keysFolder;
+  host_.software = 1;
+  app::RunReport report = app::OnUpdate(host_);
+  ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
+  EXPECT_TRUE(report.AllPassed());
+  const std::string verified = testsupport::VerifiedNote(keys);
+  const std::vector<std::string> head = {"note:正在解压升级程序...\r\n", "wait:200", "signature:verified",
+                                         "note:" + verified, "note:升级程序解压完成！\r\n"};
+  EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 5), head);
+  EXPECT_EQ(report.summary, verified + "软件更新成功!\r\n");
+  EXPECT_EQ(report.signature.state, update::SignatureState::kVerified);
+  EXPECT_EQ(report.signature.keyId, keys.installedId);
+  EXPECT_EQ(report.signature.trustedComment, testsupport::kTrustedComment);
+}
+
+// Every refusal ends the run before anything is unpacked or sent: its box
+// says why, no folder is left; the station does not begin either.
+TEST_F(UpdateRunTest, RefusedPackageEndsTheRunBeforeUnpacking) {
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keys", &error)) << error;
+  WritePackage();
+  for (const testsupport::SpoiledPackage& c :
+       testsupport::SpoiledPackages(keys, testsupport::ReadBytes(host_.package))) {
+    SCOPED_TRACE(c.name);
+    c.Write(host_.package);
+    FakeHost host;
+    host.package = host_.package;
+    host.keysFolder = keys.keysFolder;
+    host.voice = host.data = host.software = 1;
+    app::RunReport report = app::OnUpdate(host);
+    EXPECT_EQ(report.outcome, RunOutcome::kSignatureRefused);
+    EXPECT_EQ(report.signature.fault, c.fault);
+    ASSERT_EQ(host.events.size(), 4u);
+    EXPECT_EQ(host.events[2], "signature:refused");
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0], app::SignatureRefusalText(report.signature));
+    EXPECT_NE(host.boxes[0].find("拒绝更新！\n"), std::string::npos) << host.boxes[0];
+    EXPECT_NE(host.boxes[0].find(c.reasonHas), std::string::npos) << host.boxes[0];
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+
+    FakeHost station;
+    station.package = host_.package;
+    station.keysFolder = keys.keysFolder;
+    station.software = 1;
+    const app::StationReport s = app::RunStation(station, 1);
+    EXPECT_EQ(s.outcome, RunOutcome::kSignatureRefused);
+    EXPECT_EQ(s.signature.fault, c.fault);
+    EXPECT_TRUE(station.StationEvents().empty());
   }
 }
 

@@ -153,4 +153,33 @@ TEST_F(ImggenTest, FailuresExitNonZeroNameTheCauseAndLeaveNoImage) {
   }
 }
 
+// Started from another folder, a relative output name (the default one
+// too) goes beside the first picture, and the report names full paths.
+TEST_F(ImggenTest, ARelativeOutputGoesBesideTheFirstPicture) {
+  std::filesystem::create_directories(dir_ / "pics");
+  std::filesystem::create_directories(dir_ / "started-here");
+  const std::string first = testsupport::WriteFileIn(
+      dir_ / "pics", "first.bmp", testsupport::MakeBitmap(3, 2, testsupport::MixedPixels(3, 2, 1)));
+  const std::string second = testsupport::WriteFileIn(
+      dir_.path(), "second.bmp", testsupport::MakeBitmap(2, 2, testsupport::MixedPixels(2, 2, 2)));
+  for (const std::vector<std::string>& output : {std::vector<std::string>{}, {"-o", "Out.hdr"}}) {
+    const std::string name = output.empty() ? "Image" : "Out";
+    std::vector<std::string> args = {"imggen"};
+    args.insert(args.end(), output.begin(), output.end());
+    args.insert(args.end(), {"../pics/first.bmp", second});
+    const testsupport::ProgramRun r = testsupport::RunProgram(
+        std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, {}, 60000, dir_ / "started-here");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string image = dir_ / "started-here/../pics/" + name + ".hdr";
+    EXPECT_NE(r.out.find("has been converted to \"" + name + ".hdr\"\n\n\"" + image + "\"\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("C header: " + dir_ / "started-here/../pics/" + name + ".h\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("pics/" + name + ".hdr")));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("pics/" + name + ".h")));
+    EXPECT_EQ(testsupport::CountEntries(dir_ / "started-here"), 0);
+  }
+}
+
 }  // namespace

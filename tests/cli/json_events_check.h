@@ -43,6 +43,7 @@ inline Schema WithTransferEvents(Schema own) {
 inline const Schema& UpdateSchema() {
   static const Schema schema = WithTransferEvents({
       {"note", {{"text", 's'}}},
+      {"signature", {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"reason", 's'}}},
       {"image_start", {{"image", 's'}, {"link", 's'}}},
       {"result", {{"result", 's'}, {"outcome", 's'}}},
       // station mode
@@ -70,6 +71,14 @@ inline const Schema& SendSchema() {
       {"image_start", {{"image", 's'}, {"link", 's'}, {"flash", 's'}}},
       {"result", {{"result", 's'}, {"passed", 'u'}, {"failed", 'u'}}},
   });
+  return schema;
+}
+
+inline const Schema& VerifySchema() {
+  static const Schema schema = {
+      {"signature", {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"reason", 's'}}},
+      {"result", {{"result", 's'}}},
+  };
   return schema;
 }
 

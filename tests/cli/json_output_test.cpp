@@ -168,8 +168,9 @@ TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events));
   std::vector<std::string> notes;
   for (const Json& n : jsoncheck::Named(events, "note")) notes.push_back(n["text"]);
-  EXPECT_EQ(notes, (std::vector<std::string>{"正在解压升级程序...\n", "升级程序解压完成！\n",
-                                             "电子狗软件更新开始！\n", "电子狗软件更新完成！\n"}));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "正在解压升级程序...\n", "升级包未经签名验证（未安装升级包公钥）\n",
+                       "升级程序解压完成！\n", "电子狗软件更新开始！\n", "电子狗软件更新完成！\n"}));
   std::vector<std::string> status;
   for (const Json& s : jsoncheck::Named(events, "status")) status.push_back(s["text"]);
   EXPECT_EQ(status, (std::vector<std::string>{"-> port: USB", "-> flash memory: e-flash",
@@ -178,8 +179,8 @@ TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   const auto results = jsoncheck::Named(events, "image_result");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0]["image"], "software");
-  EXPECT_EQ(results[0]["sent"], 3000);
-  EXPECT_EQ(results[0]["total"], 3000);
+  EXPECT_EQ(results[0]["sent"], 3008);
+  EXPECT_EQ(results[0]["total"], 3008);
 
   StartSim({"--variant", "B"});
   run = testsupport::RunZentroTool({"update", "--json", "--software", "--package", Package(1, 1, 1)}, Env());
@@ -198,23 +199,29 @@ TEST_F(JsonOutputTest, SendEvents) {
   const std::string usbPath = testsupport::WriteFileIn(work_.path(), "usb.hdr", usb);
   const std::string uartPath = testsupport::WriteFileIn(work_.path(), "uart.hdr", uart);
   const std::string junk = testsupport::WriteFileIn(work_.path(), "junk.hdr", Bytes(100, 'x'));
+  const std::string cut =
+      testsupport::WriteFileIn(work_.path(), "cut.hdr", Bytes(usb.begin(), usb.begin() + 1024 + 4000));
   const ProgramRun run =
-      testsupport::RunZentroTool({"send", "--json", "--port", Com(), usbPath, junk, uartPath}, Env());
+      testsupport::RunZentroTool({"send", "--json", "--port", Com(), usbPath, junk, uartPath, cut}, Env());
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   std::vector<Json> events;
   ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::SendSchema(), &events)) << run.err;
   ExpectTransfersConsistent(events);
   const auto results = jsoncheck::Named(events, "image_result");
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0]["image"], usbPath);
   EXPECT_EQ(results[0]["result"], "passed");
-  EXPECT_EQ(results[0]["sent"], 2048 * 3 + 5);
+  EXPECT_EQ(results[0]["sent"], 6208);  // 2048 * 3 + 5 bytes padded to whole packets
   EXPECT_EQ(results[1]["image"], junk);
   EXPECT_EQ(results[1]["result"], "failed");
   EXPECT_EQ(results[2]["image"], uartPath);
   EXPECT_EQ(results[2]["result"], "passed");
+  EXPECT_EQ(results[3]["image"], cut);
+  EXPECT_EQ(results[3]["result"], "failed");
+  EXPECT_EQ(results[3]["reason"],
+            "image cut short: its header declares 6208 payload bytes, the file holds 4000");
   EXPECT_EQ(events.back()["passed"], 2);
-  EXPECT_EQ(events.back()["failed"], 1);
+  EXPECT_EQ(events.back()["failed"], 2);
   const auto starts = jsoncheck::Named(events, "image_start");
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0]["variant"], "D");
@@ -266,8 +273,8 @@ TEST_F(JsonOutputTest, InfoEvents) {
 TEST(JsonEventsDoc, NamesEveryEventAndField) {
   const std::string doc = testsupport::ReadText(std::string(ZENTRO_SOURCE_DIR) + "/docs/json-events.md");
   ASSERT_FALSE(doc.empty());
-  for (const auto* schema :
-       {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema()}) {
+  for (const auto* schema : {&jsoncheck::UpdateSchema(), &jsoncheck::SendSchema(), &jsoncheck::InfoSchema(),
+                             &jsoncheck::VerifySchema()}) {
     for (const auto& [event, fields] : *schema) {
       EXPECT_NE(doc.find("| `" + event + "` |"), std::string::npos) << event;
       for (const auto& field : fields)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/sim_process.h"
@@ -94,6 +95,44 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   // The same image for the device's own variant goes through.
   ProgramRun ok = RunZentroTool({"send", "--variant", "B", good}, SimEnv());
   EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+}
+
+// Images whose files end before the payload their headers declare (cut in
+// the payload, the header block alone, cut in the header block; for USB and
+// the serial line) are refused with both sizes, and nothing reaches the
+// device: no pipe opened, no handshake, no update mode, nothing stored.
+TEST_F(SendTest, CutImagesAreRefusedBeforeAnythingIsSent) {
+  StartSim({"--variant", "D"});
+  const Bytes usb = MakeImage(1, 2, 65536, 8);
+  const Bytes uart = MakeImage(0, 2, 4096, 9);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Write("cut.hdr", Bytes(usb.begin(), usb.begin() + 1024 + 40000)),
+       "image cut short: its header declares 65536 payload bytes, the file holds 40000"},
+      {Write("header-only.hdr", Bytes(usb.begin(), usb.begin() + 1024)),
+       "image cut short: its header declares 65536 payload bytes, the file holds 0"},
+      {Write("cut-header.hdr", Bytes(usb.begin(), usb.begin() + 900)),
+       "image cut short: its header declares 65536 payload bytes, the file holds only 900 bytes, not even "
+       "its "
+       "1024-byte header block"},
+      {Write("cut-uart.hdr", Bytes(uart.begin(), uart.begin() + 1024 + 1500)),
+       "image cut short: its header declares 4096 payload bytes, the file holds 1500"},
+  };
+  std::vector<std::string> args = {"send", "--port", "COM" + std::to_string(sim_.ComPortNumber())};
+  for (const Case& c : cases) args.push_back(c.path);
+  ProgramRun run = RunZentroTool(args, SimEnv());
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const Case& c : cases)
+    EXPECT_NE(run.err.find("zentro-tool: " + c.path + ": " + c.reason + "\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("4 of 4 image(s)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // anything sent would be logged by now
+  for (const sim::SimEvent& e : sim_.ReadEvents()) EXPECT_EQ(e.name, "start") << e.line;
+  EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
+  EXPECT_FALSE(sim_.HasStoredFile("uart-0001.bin"));
 }
 
 // The device unplugged after 0, 1, 1000 or 100,000 bytes: the image did not

@@ -288,9 +288,9 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
-// Ctrl-C or SIGTERM during an image: the image is sent to its end, then the
-// station stops before the next one, counts the device as failed and
-// removes its folder. A second one ends the program at once (the folder
+// Ctrl-C, SIGTERM or SIGHUP during an image: the image is sent to its end,
+// then the station stops before the next one, counts the device as failed
+// and removes its folder. A second one ends the program at once (the folder
 // still goes).
 TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   sim::SimProcess device(ZENTRO_PROGRAM_DIR);
@@ -302,7 +302,7 @@ TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   padded.resize((padded.size() + 1023) / 1024 * 1024, 0);
   const std::string port = "COM" + std::to_string(device.ComPortNumber());
 
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const size_t from = device.ReadEvents().size();
     StartStation({"--voice", "--software", "--watch", "--port", port}, &device);
@@ -335,6 +335,76 @@ TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_EQ(Out().find("device 1:"), std::string::npos) << Out();
+}
+
+// A package holding a cut map: on each device the map is refused with both
+// sizes and never sent; the device fails, the other images reach it.
+TEST_F(StationTest, CutMapFailsEachDeviceWithoutReachingIt) {
+  AddDevice({"--variant", "D"});
+  MakePackage();
+  images_[1].resize(1024 + 4048);
+  auto key = runtest::PackageKey(3);
+  ASSERT_TRUE(testsupport::WriteBytes(
+      work_ / "qdpk.dll",
+      runtest::MakePackage(
+          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
+          key.data())));
+  StartStation({"--voice", "--map", "--software", "--watch", "--count", "1", "--json"});
+  ASSERT_TRUE(WaitForEvent("waiting", 1));
+  Plug(0);
+  const int status = Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << Out() << Err();
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+  const auto results = jsoncheck::Named(events, "device_result");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["result"], "failed");
+  const Json& images = results[0]["images"];
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0]["result"], "passed");
+  EXPECT_EQ(images[1]["result"], "failed");
+  EXPECT_EQ(images[1]["reason"],
+            "image cut short: its header declares 5056 payload bytes, the file holds 4048");
+  EXPECT_EQ(images[2]["result"], "passed");
+  EXPECT_EQ(Device(0).EventsNamed("handshake").size(), 2u);
+  EXPECT_FALSE(Device(0).HasStoredFile("usb-0003.payload"));
+}
+
+// The signals at the earliest moment the station catches them (its
+// handlers seen in /proc): each is a stop request all the same, and the
+// station ends with its tally and result line, leaving no folder.
+TEST_F(StationTest, StopAtTheStartStillEndsWithTallyAndResult) {
+  MakePackage();
+  const auto caught = [&](int sig) {
+    const std::string status = testsupport::ReadText("/proc/" + std::to_string(pid_) + "/status");
+    const size_t at = status.find("SigCgt:\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+    return (mask >> (sig - 1) & 1) != 0;
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    StartStation({"--software", "--watch", "--json"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!caught(sig) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(::kill(pid_, sig), 0);
+    const int status = Finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status << Out() << Err();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<Json> events;
+    ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+    const auto stops = jsoncheck::Named(events, "stop_requested");
+    ASSERT_EQ(stops.size(), 1u) << Out();
+    EXPECT_EQ(stops[0]["signal"], std::string("SIG") + sigabbrev_np(sig));
+    const auto tally = jsoncheck::Named(events, "tally");
+    ASSERT_EQ(tally.size(), 1u) << Out();
+    EXPECT_EQ(tally[0]["devices"], 0);
+    EXPECT_EQ(tally[0]["stopped"], true);
+    EXPECT_EQ(events.back()["event"], "result");
+    EXPECT_EQ(events.back()["result"], "failed");
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  }
 }
 
 // Stations that end before any device passed, and bad uses of --count.

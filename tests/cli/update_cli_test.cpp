@@ -119,6 +119,36 @@ TEST_F(UpdateCliTest, FailedHandshakeFailsTheRun) {
   EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
 }
 
+// A package holding a cut map: the map is listed and refused with both
+// sizes, never reaches the device (no handshake, nothing stored for it);
+// voice and software still go.
+TEST_F(UpdateCliTest, CutMapIsRefusedTheOthersGo) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  images_[1].resize(1024 + 12288);
+  auto key = runtest::PackageKey(3);
+  ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
+                                                                      {"edogmap.hdr", images_[1]},
+                                                                      {"edogsoftware.hdr", images_[2]}},
+                                                                     key.data())));
+  ProgramRun run = Update({"--voice", "--map", "--software"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const char* text :
+       {"-> file size: 20480\n", "数据库文件不完整，请重新下载。\n", "voice: passed\n",
+        "map: failed (image cut short: its header declares 20480 payload bytes, the file holds 12288)\n",
+        "software: passed\n", "update failed\n"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+  EXPECT_NE(run.err.find("语音文件更新成功!\r\n数据库文件不完整（文件头声明 20480 字节数据，文件只有 12288 "
+                         "字节数据），更新失败!\r\n软件更新成功!\r\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0002.payload"), Slice(images_[2], 1024, images_[2].size()));
+  EXPECT_FALSE(sim_.HasStoredFile("usb-0003.payload"));
+  EXPECT_EQ(sim_.EventsNamed("handshake").size(), 2u);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+}
+
 // UART images go over the serial line, each waited for; the summary box is
 // empty, and the run passes when both arrived.
 TEST_F(UpdateCliTest, UartImagesGoOverTheSerialLine) {

@@ -145,7 +145,8 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
     const std::string out = Folder("out-" + c.packVariant);
     r = RunTool({"unpack", "--keys", keys_, "--variant", c.unpackVariant, package, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, out + "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
+    EXPECT_EQ(r.out, "signature: not checked (no package key installed)\n" + out +
+                         "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
                          "/edogsoftware.hdr (6080 bytes)\n");
     const Bytes gotVoice = ReadBytes(out + "/edogvoice.hdr");
     ASSERT_EQ(gotVoice.size(), 112u);  // rounded up to 16 from the next member's bytes
@@ -163,7 +164,8 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
 TEST_F(ToolTest, InfoListsOrRejects) {
   const std::string nand = Image("nand.hdr", {'$', 1, 3, 0x80, 100, 2}, 100);
   const std::string uart = Image("uart.hdr", {'$', 0, 2, 0x1234, 1024, 1}, 1024);
-  const std::string odd = Image("odd.hdr", {'$', 1, 9, 16, 64, 1}, 0);
+  const std::string odd = Image("odd.hdr", {'$', 1, 9, 16, 64, 1}, 64);
+  const std::string cut = Image("cut.hdr", {'$', 1, 2, 16, 640, 10}, 600);
   const std::string shortFile = Make("short.hdr", Bytes(14, '$'));
   Bytes noMarkerBytes(2000, 0);
   noMarkerBytes[0] = '#';
@@ -188,6 +190,9 @@ TEST_F(ToolTest, InfoListsOrRejects) {
            Lines({"-> port: USB", "-> flash memory: unknown (9)", "-> start address: 0x00000010",
                   "-> file size: 64", "-> packet count: 1"})},
       {{shortFile}, 1, shortFile + ": rejected: short (fewer than 15 bytes)\n"},
+      {{cut},
+       1,
+       cut + ": rejected: image cut short: its header declares 640 payload bytes, the file holds 600\n"},
       {{noMarker, nand},
        1,
        noMarker + ": rejected: no '$' marker\n" + nand + ":\n" +

@@ -22,6 +22,7 @@
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/simulator.h"
+#include "update/download_image.h"
 
 namespace {
 
@@ -365,6 +366,53 @@ TEST_F(UartDownloadTest, ImageGoneWhenReadAgainAfterStartByte) {
   EXPECT_EQ(host.list, (std::vector<std::string>{"File Size: 2048 bytes", "Code Download Start..."}));
   EXPECT_EQ(host.boxes, std::vector<std::string>{"File Open Error!"});
   EXPECT_EQ(host.enabled, 1);
+}
+
+// An image whose file does not hold the payload its header declares never
+// ends with EOT: refused before "upgrade", refused when read again after
+// 'C', and left without EOT when the file shrinks during the transfer.
+TEST_F(UartDownloadTest, CutImagesAreNeverEnded) {
+  StartDevice({});
+  const update::HeaderBlock block = update::EncodeHeaderBlock({'$', 0, 2, 0, 8192, 8});
+  Bytes whole(block.begin(), block.end());
+  const Bytes payload = RandomBytes(8192, 11);
+  whole.insert(whole.end(), payload.begin(), payload.end());
+  const std::string wholePath = WriteImage("whole.hdr", whole);
+  const std::string cutPath = WriteImage("cut.hdr", Bytes(whole.begin(), whole.begin() + 1024 + 1500));
+  const std::string why = "image cut short: its header declares 8192 payload bytes, the file holds 1500";
+
+  RecordingHost before;
+  before.path = cutPath;
+  EXPECT_EQ(Run(before), UartResult::kCutShort);
+  EXPECT_EQ(before.list, std::vector<std::string>{why});
+  EXPECT_EQ(before.boxes, std::vector<std::string>{why});
+  EXPECT_EQ(before.enabled, 1);
+  Sleep(300);
+  for (const auto& e : sim_.ReadEvents()) EXPECT_NE(e.name, "uart_mode") << "\"upgrade\" was sent";
+
+  RecordingHost afterStart;
+  afterStart.path = wholePath;
+  afterStart.pathAfterStart = cutPath;
+  EXPECT_EQ(Run(afterStart), UartResult::kCutShort);
+  EXPECT_EQ(afterStart.list,
+            (std::vector<std::string>{"File Size: 9216 bytes", "Code Download Start...", why}));
+  EXPECT_EQ(afterStart.boxes, std::vector<std::string>{why});
+  EXPECT_TRUE(afterStart.sentBytes.empty());
+
+  // Cut to 2524 bytes once two packets went out.
+  RecordingHost shrinking;
+  shrinking.path = WriteImage("shrinking.hdr", whole);
+  shrinking.onPacket = [&] {
+    if (shrinking.sentBytes.size() == 2) {
+      ASSERT_EQ(::truncate(shrinking.path.c_str(), 1024 + 1500), 0);
+    }
+  };
+  EXPECT_EQ(Run(shrinking), UartResult::kCutShort);
+  ASSERT_FALSE(shrinking.list.empty());
+  EXPECT_EQ(shrinking.list.back(), why);
+  EXPECT_FALSE(shrinking.HasLine("Code Download End..."));
+  EXPECT_EQ(shrinking.boxes, std::vector<std::string>{why});
+  EXPECT_FALSE(sim_.WaitForEvent("image_stored", 1000)) << "no EOT: the device keeps no image";
 }
 
 TEST_F(UartDownloadTest, CancelStopsAPacedTransferAtTheNextWait) {

@@ -442,8 +442,16 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
       EXPECT_NE(error.find(path), std::string::npos) << error;
     }
   }
+  // An image whose payload is shorter than its header declares (here 5000).
+  Bytes cut = MakeImage(4000);
+  for (int i = 0; i < 4; ++i) cut[7 + i] = static_cast<std::uint8_t>(5000u >> (8 * i));
+  const std::string cutPath = testsupport::WriteFileIn(dir.path(), "cut", cut);
   std::string error;
   zlink::ImageBytes image;
+  EXPECT_EQ(zlink::LoadUsbImage(cutPath, &image, &error), zlink::ImageLoad::kCutShort);
+  EXPECT_EQ(error,
+            "image cut short: its header declares 5000 payload bytes, the file holds 4000 (" + cutPath + ")");
+  EXPECT_TRUE(image.empty());
   EXPECT_EQ(zlink::LoadUsbImage(dir.path(), &image, &error), zlink::ImageLoad::kCantOpen)
       << "a folder is not an image";
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);

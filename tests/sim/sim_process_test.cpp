@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "sim/sim_process.h"
 #include "sim_test_util.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace {
@@ -218,8 +220,39 @@ TEST(SimControlTest, ASecondSimulatorOnTheSameSocketIsRefused) {
       RunSim({"--usb-socket", first.UsbSocketPath(), "--no-serial", "--store", first.TempDir() + "/other"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("already listening"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(first.TempDir() + "/other")) << "the store it made is removed again";
   // The first one is unharmed.
   EXPECT_TRUE(first.StatusEvent());
+}
+
+// edog-sim makes no folder it was not asked for: the folders of its sockets,
+// of the serial link and above the store must exist.
+TEST(SimControlTest, MakesNoFolderItWasNotAskedFor) {
+  testsupport::TempDir dir("zentro-sim-test");
+  const std::string missing = dir / "missing";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--usb-socket", missing + "/usb.sock", "--no-serial"}, missing + "/usb.sock"},
+      {{"--usb-socket", dir / "usb.sock", "--control", missing + "/control.sock", "--no-serial"},
+       missing + "/control.sock"},
+      {{"--usb-socket", dir / "usb.sock", "--serial-link", missing + "/com7"}, missing + "/com7"},
+      {{"--usb-socket", dir / "usb.sock", "--no-serial", "--store", missing + "/store"}, missing + "/store"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--store") == args.end()) {
+      args.push_back("--store");
+      args.push_back(dir / "store");
+    }
+    const RunResult r = RunSim(args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(missing)) << c.error;
+    EXPECT_FALSE(Exists(dir / "store")) << c.error;
+  }
 }
 
 TEST(SimControlTest, HelpAndBadOptions) {

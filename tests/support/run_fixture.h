@@ -37,12 +37,14 @@ inline void PutLe32(Bytes* out, size_t offset, std::uint32_t v) {
 }
 
 // A download image: 1024-byte header block ('$', port, flash, start address,
-// file size, packet count, zeros) followed by the payload as given.
+// file size, packet count, zeros) followed by the payload as given and
+// zeros up to the file size (the payload rounded up to the port's packet
+// size), as the writers pad it.
 inline Bytes MakeImage(int port, int flash, std::uint32_t start, const Bytes& payload) {
   const std::uint32_t packet = port ? 64 : 1024;
   const std::uint32_t size = static_cast<std::uint32_t>(payload.size());
   const std::uint32_t rounded = (size + packet - 1) / packet * packet;
-  Bytes image(1024 + payload.size(), 0);
+  Bytes image(1024 + static_cast<std::size_t>(rounded), 0);
   image[0] = '$';
   image[1] = static_cast<std::uint8_t>(port);
   image[2] = static_cast<std::uint8_t>(flash);

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
+#include "tools/header_gen.h"
 #include "tools/hex_fixture.h"
 
 namespace {
@@ -260,6 +261,17 @@ TEST_F(HeaderGenDlgTest, FileOpenThenConvertMakesTheImage) {
   EXPECT_EQ(wrapped.flash, 3);
   EXPECT_EQ(wrapped.start, 0x20000u);
   EXPECT_EQ(wrapped.payload, hextest::Padded(testsupport::ReadBytes(hex), 64));
+
+  // A conversion that a check stops keeps the image of the last one, and
+  // the report says so.
+  const testsupport::Bytes last = testsupport::ReadBytes(dir_ / "app.hdr");
+  Click(D::IDC_OPTION_C);
+  qobject_cast<QLineEdit*>(dlg_.GetDlgWidget(D::IDC_OFFSET))->setText("0x1100");
+  Click(D::IDC_CONVERT);
+  const std::string stopped =
+      std::string(tools::kTextTargetAddressError) + tools::NoNewImageLine(dir_ / "app.hdr");
+  EXPECT_EQ(dlg_.m_strReport.substr(dlg_.m_strReport.size() - stopped.size()), stopped);
+  EXPECT_EQ(testsupport::ReadBytes(dir_ / "app.hdr"), last);
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 

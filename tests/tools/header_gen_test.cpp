@@ -22,6 +22,7 @@ using hextest::Bytes;
 using hextest::Data;
 using hextest::LinesReport;
 using hextest::Record;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
 
 Bytes Seq(std::size_t n, std::uint32_t seed) { return testsupport::RandomBytes(n, seed); }
@@ -198,12 +199,19 @@ class HeaderGenTest : public ::testing::Test {
     r.offsetText = offset;
     r.port = port;
     r.flashMemory = flash;
-    return tools::ConvertHeader(r, &report_);
+    stop_.clear();
+    const bool done = tools::ConvertHeader(r, &report_, &stop_);
+    // A stopped run says that it wrote no image, once it has named it.
+    if (!done && !path.empty()) {
+      EXPECT_EQ(report_.Last(), tools::NoNewImageLine(tools::OutputName(path)));
+    }
+    return done;
   }
   std::vector<std::string> Entries() { return testsupport::ListTree(dir_.path()); }
 
   TempDir dir_{"zentro-hdrgen-test"};
   LinesReport report_;
+  std::string stop_;  // the text that stopped the last run
 };
 
 TEST_F(HeaderGenTest, OptionCWithTheDefaultOffsetReportsEveryStep) {
@@ -272,7 +280,7 @@ TEST_F(HeaderGenTest, OptionsChecksAndOffsets) {
     const bool done = Convert(in, c.option, c.offset, c.port, c.flash);
     if (!c.stop.empty()) {
       EXPECT_FALSE(done);
-      EXPECT_EQ(report_.Last(), c.stop);
+      EXPECT_EQ(stop_, c.stop);
       EXPECT_FALSE(fs::exists(dir / "code.hdr"));
       // The converted binary stays when the run got that far.
       EXPECT_EQ(fs::exists(dir / "code.bin"), hex && c.stop != tools::kTextNotHexString);
@@ -300,29 +308,29 @@ TEST_F(HeaderGenTest, NothingIsWrittenWithoutAFileOrAHexadecimalOffset) {
   EXPECT_EQ(report_.lines, std::vector<std::string>{tools::kTextCannotOpenFile});
   const std::string in = Hex("app.hex", {Data(0, Seq(16, 1))});
   EXPECT_FALSE(Convert(in, "-C", "0X1000"));
-  EXPECT_EQ(report_.lines.size(), 6u);
-  EXPECT_EQ(report_.Last(), tools::kTextNotHexString);
+  EXPECT_EQ(report_.lines.size(), 7u);
+  EXPECT_EQ(stop_, tools::kTextNotHexString);
   EXPECT_EQ(Entries(), std::vector<std::string>{"app.hex"});
 }
 
 TEST_F(HeaderGenTest, FilesThatCannotBeOpenedEndTheRunWithAReportLine) {
   EXPECT_FALSE(Convert(dir_ / "missing.hex", "-C", "0x1000"));
-  EXPECT_EQ(report_.Last(), tools::kTextCannotOpenInput1);
+  EXPECT_EQ(stop_, tools::kTextCannotOpenInput1);
   EXPECT_FALSE(Convert(dir_ / "missing.dat", "-N", "0x0"));
-  EXPECT_EQ(report_.Last(), tools::kTextErrorOpeningInput);
+  EXPECT_EQ(stop_, tools::kTextErrorOpeningInput);
   ASSERT_EQ(::mkdir((dir_ / "folder.dat").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(dir_ / "folder.dat", "-S", "0x0"));
-  EXPECT_EQ(report_.Last(), tools::kTextErrorOpeningInput);
+  EXPECT_EQ(stop_, tools::kTextErrorOpeningInput);
   // The converted binary's name is taken by a folder.
   const std::string in = Hex("held.hex", {Data(0, Seq(16, 1))});
   ASSERT_EQ(::mkdir((dir_ / "held.bin").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(in, "-C", "0x0"));
-  EXPECT_EQ(report_.Last(), tools::kTextCannotOpenTemp);
+  EXPECT_EQ(stop_, tools::kTextCannotOpenTemp);
   // The image's name is taken by a folder: it stays as it was.
   const std::string bin = Bin("taken.dat", Seq(100, 2));
   ASSERT_EQ(::mkdir((dir_ / "taken.hdr").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(bin, "-N", "0x0"));
-  EXPECT_EQ(report_.Last(), tools::kTextErrorOpeningOutput);
+  EXPECT_EQ(stop_, tools::kTextErrorOpeningOutput);
   EXPECT_TRUE(fs::is_directory(dir_ / "taken.hdr"));
   for (const auto& e : Entries()) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
 }
@@ -346,7 +354,7 @@ TEST_F(HeaderGenTest, TheInputIsNeverItsOwnBinaryOrImage) {
   const auto before = Entries();
   for (const auto& c : cases) {
     EXPECT_FALSE(Convert(c.path, c.option, "0x0")) << c.path << " " << c.option;
-    EXPECT_EQ(report_.Last(), c.line) << c.path << " " << c.option;
+    EXPECT_EQ(stop_, c.line) << c.path << " " << c.option;
   }
   EXPECT_EQ(Entries(), before);
   for (const std::string& p : {bin, hdr, shortName, linked})
@@ -356,23 +364,92 @@ TEST_F(HeaderGenTest, TheInputIsNeverItsOwnBinaryOrImage) {
   EXPECT_EQ(testsupport::ReadBytes(bin), hexText);
 }
 
-TEST_F(HeaderGenTest, AStoppedRunLeavesNoImageButKeepsTheConvertedBinary) {
+// A stopped run leaves an earlier image of the output's name as it was, and
+// a symbolic link there with the file it names; the report says that no new
+// image was written. The converted binary of a run that got that far is the
+// new one; a refused record leaves an earlier binary as it was.
+TEST_F(HeaderGenTest, AStoppedRunLeavesAnEarlierImageAndItsLinkAsTheyWere) {
   const Bytes code = Seq(0x3000, 8);
   const std::string in = Hex("app.hex", hextest::DataRecords(0, code));
-  ASSERT_TRUE(Convert(in, "-C", "0x1000"));
-  ASSERT_TRUE(fs::exists(dir_ / "app.hdr"));
-  EXPECT_FALSE(Convert(in, "-C", "0x1100"));
-  EXPECT_EQ(report_.Last(), tools::kTextTargetAddressError);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"app.bin", "app.hex"}));
-  EXPECT_EQ(testsupport::ReadBytes(dir_ / "app.bin"), code);
-  // A refused record: the converted binary is empty, an earlier image stays
-  // (the run never reached it).
-  ASSERT_TRUE(Convert(in, "-C", "0x1000"));
-  const std::string bad = Hex("app.hex", {Data(0, Seq(16, 1)), Data(8, Seq(16, 2))});
-  EXPECT_FALSE(Convert(bad, "-C", "0x1000"));
-  EXPECT_EQ(report_.Last(), tools::OverlapErrorText(2));
-  EXPECT_EQ(fs::file_size(dir_ / "app.bin"), 0u);
-  EXPECT_TRUE(fs::exists(dir_ / "app.hdr"));
+  const std::string bad = Hex("bad.hex", {Data(0, Seq(16, 1)), Data(8, Seq(16, 2))});
+  ASSERT_EQ(::mkdir((dir_ / "keep").c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    std::string input, offset, stop;
+  } stops[] = {
+      {"offset not a multiple of 512", in, "0x1100", tools::kTextTargetAddressError},
+      {"offset beyond the end", in, "0x3400", tools::kTextInputSizeError},
+      {"not hexadecimal", in, "0X1000", tools::kTextNotHexString},
+      {"refused record", bad, "0x1000", tools::OverlapErrorText(2)},
+  };
+  for (const bool linked : {false, true}) {
+    for (const auto& c : stops) {
+      SCOPED_TRACE(std::string(c.what) + (linked ? ", through a link" : ""));
+      const std::string stem = c.input.substr(0, c.input.size() - 3);
+      // An earlier good image and binary under the names of this input,
+      // or links to them.
+      const std::string good = Hex("good.hex", hextest::DataRecords(0, Seq(0x2000, 9)));
+      ASSERT_TRUE(Convert(good, "-I", "0x0")) << report_.Last();
+      const Bytes earlierImage = ReadBytes(dir_ / "good.hdr"), earlierBin = ReadBytes(dir_ / "good.bin");
+      for (const char* ext : {"hdr", "bin"}) {
+        const std::string name = stem + ext;
+        std::filesystem::remove(name);
+        if (linked) {
+          fs::rename(dir_ / "good." + ext, dir_ / "keep/earlier." + ext);
+          fs::create_symlink(dir_ / "keep/earlier." + ext, name);
+        } else {
+          fs::rename(dir_ / "good." + ext, name);
+        }
+      }
+      EXPECT_FALSE(Convert(c.input, "-C", c.offset));
+      EXPECT_EQ(stop_, c.stop);
+      const std::string image = linked ? dir_ / "keep/earlier.hdr" : stem + "hdr";
+      EXPECT_EQ(ReadBytes(image), earlierImage);
+      EXPECT_EQ(fs::is_symlink(stem + "hdr"), linked);
+      // The binary: new when the conversion got that far, else as it was.
+      const bool converted = c.input == in && c.stop != tools::kTextNotHexString;
+      EXPECT_EQ(ReadBytes(stem + "bin"), converted ? code : earlierBin);
+      EXPECT_EQ(fs::is_symlink(stem + "bin"), linked);
+      for (const auto& e : Entries()) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
+    }
+  }
+  // Through the links a good run writes the files they name.
+  ASSERT_TRUE(Convert(in, "-C", "0x1000")) << report_.Last();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "app.hdr"));
+  EXPECT_EQ(hextest::ReadImage(dir_ / "keep/earlier.hdr").payload, Bytes(code.begin() + 0x1000, code.end()));
+  EXPECT_EQ(ReadBytes(dir_ / "keep/earlier.bin"), code);
+}
+
+// Derived names that are not regular files are refused, never opened or
+// followed: a dangling link there creates nothing where it points, a
+// folder stays. (FIFOs: in the command-line test, whose waits are bounded.)
+TEST_F(HeaderGenTest, DerivedNamesOnlyReplaceRegularFiles) {
+  const std::string in = Hex("app.hex", hextest::DataRecords(0, Seq(0x2000, 4)));
+  const struct {
+    const char* what;
+    std::string name;  // what stands at this derived name
+    bool folder;       // a folder, else a link to a missing file
+    std::string stop;
+  } cases[] = {
+      {"dangling link as binary", "app.bin", false, tools::kTextCannotOpenTemp},
+      {"dangling link as image", "app.hdr", false, tools::kTextErrorOpeningOutput},
+      {"folder as image", "app.hdr", true, tools::kTextErrorOpeningOutput},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder) {
+      ASSERT_EQ(::mkdir((dir_ / c.name).c_str(), 0700), 0);
+    } else {
+      ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), (dir_ / c.name).c_str()), 0);
+    }
+    EXPECT_FALSE(Convert(in, "-C", "0x1000"));
+    EXPECT_EQ(stop_, c.stop);
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+    EXPECT_EQ(fs::is_directory(dir_ / c.name), c.folder);
+    EXPECT_EQ(fs::is_symlink(dir_ / c.name), !c.folder);
+    for (const auto& e : Entries()) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
+    fs::remove(dir_ / c.name);
+  }
 }
 
 TEST_F(HeaderGenTest, LongPathsWork) {
@@ -424,10 +501,10 @@ TEST_F(HeaderGenTest, AgreesWithObjcopyAndSrecCat) {
     const bool done = Convert(hex, "-C", "0x1000");
     if (expected.size() < 0x1000) {
       EXPECT_FALSE(done);
-      EXPECT_EQ(report_.Last(), tools::kTextInputSizeError);
+      EXPECT_EQ(stop_, tools::kTextInputSizeError);
     } else if (!fits) {
       EXPECT_FALSE(done);
-      EXPECT_EQ(report_.Last(), tools::kTextMaxAddressError);
+      EXPECT_EQ(stop_, tools::kTextMaxAddressError);
     } else {
       ASSERT_TRUE(done) << report_.Last();
       EXPECT_EQ(hextest::ReadImage(dir / "code.hdr").payload,

@@ -4,9 +4,13 @@
 // refusals, and the image read back as the device reads it.
 #include "tools/image_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "support/files.h"
@@ -65,6 +69,7 @@ class Recorder : public imgtool::ConvertReporter {
     previewCalls.push_back("erase " + std::to_string(w) + "x" + std::to_string(h));
   }
   void Finished() override { previewCalls.push_back("finished"); }
+  void Reset() override { previewCalls.push_back("reset"); }
   bool Cancelled() const override {
     return cancelAfterShown >= 0 &&
            static_cast<int>(std::count_if(previewCalls.begin(), previewCalls.end(), [](const std::string& s) {
@@ -289,7 +294,8 @@ TEST_F(ImageRunTest, SerialUsbImageAndCHeaderAsTheDeviceExpectsThem) {
   EXPECT_EQ(rec_.progress, (std::vector<int>{0, 22, 45, 47, 50, 52, 55, 57, 60, 77, 100}));
   EXPECT_EQ(rec_.messages,
             std::vector<std::string>{"Finish up converting!!\n\n2 file(s) has been converted to \"" +
-                                     o.output + "\""});
+                                     o.output + "\"\n\n\"" + o.output + "\""});
+  EXPECT_EQ(r.imagePath, o.output);
   ExpectFolderHolds({"Image.h", "Image.hdr"});
 }
 
@@ -381,85 +387,157 @@ TEST_F(ImageRunTest, PreviewShowsEachPictureThenDrawsItsRunsBack) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rec_.drawn[0].pixels[i], Reduced(p1.pixels[i]));
 }
 
+// Every refusal is made before anything is written: the pictures are all
+// read and checked first, so a bad fourth picture leaves no run file of the
+// first three, nor any temporary file; earlier outputs and run files stay
+// as they were, and the progress and preview are put back.
 TEST_F(ImageRunTest, RefusalsWriteNothingAndNameWhatIsWrong) {
   const std::string good = Add("good.bmp", Solid(4, 4, 0x111111));
+  const std::string two = Add("two.bmp", Solid(3, 4, 0x222222));
+  const std::string three = Add("three.bmp", Solid(2, 4, 0x333333));
   const std::string big = Add("big.bmp", Solid(300, 20, 0));
   const std::string missing = dir_ / "missing.bmp";
   Add("a.bmp", Solid(1, 1, 0));
   Add("a.bin", Solid(1, 1, 0));
-  // An older image and header stay as they were.
+  // An older image, header and run file stay as they were.
   testsupport::WriteBytes(dir_ / "Image.hdr", {'o', 'l', 'd'});
   testsupport::WriteBytes(dir_ / "Image.h", {'o', 'l', 'd'});
+  testsupport::WriteBytes(dir_ / "two.bin", {'o', 'l', 'd'});
 
   struct Case {
     std::vector<std::string> paths;
     std::string address, display, output;
     std::string message;
-    std::vector<std::string> left;  // run files left behind
   } cases[] = {
-      {{}, "0", "100", "", "No Image Files", {}},
-      {{good, big},
+      {{}, "0", "100", "", "No Image Files"},
+      {{good, two, three, big},
        "0",
        "100",
        "",
-       "The picture \"" + big + "\" is 300 x 20 pixels: a picture may be at most 255 x 255 pixels.",
-       {"good.bin"}},
-      {{good, missing},
+       "The picture \"" + big + "\" is 300 x 20 pixels: a picture may be at most 255 x 255 pixels."},
+      {{good, two, missing},
        "0",
        "100",
        "",
-       "The picture \"" + missing + "\" could not be read: No such file or directory",
-       {"good.bin"}},
-      {{good}, "ZZ", "100", "", "The address \"ZZ\" is not a hexadecimal number.", {}},
-      {{good}, "0", "fast", "", "The display speed \"fast\" is not a number of milliseconds.", {}},
+       "The picture \"" + missing + "\" could not be read: No such file or directory"},
+      {{good}, "ZZ", "100", "", "The address \"ZZ\" is not a hexadecimal number."},
+      {{good}, "0", "fast", "", "The display speed \"fast\" is not a number of milliseconds."},
       {{good},
        "0",
        "100",
        dir_ / "pictures.h",
        "The C header \"" + (dir_ / "pictures.h") +
-           "\" would take the name of the download image: choose an output name that does not end in \".h\".",
-       {}},
+           "\" would take the name of the download image: choose an output name that does not end in "
+           "\".h\"."},
       {{dir_ / "a.bmp", dir_ / "a.bin"},
        "0",
        "100",
        "",
        "The run file \"" + (dir_ / "a.bin") + "\" of the picture \"" + (dir_ / "a.bmp") +
-           "\" would overwrite the picture \"" + (dir_ / "a.bin") + "\".",
-       {}},
-      {{good},
-       "0",
-       "100",
-       dir_ / "no/such/folder/Image.hdr",
-       "Tmp File could not be opened !\n",
-       {"good.bin"}},
+           "\" would overwrite the picture \"" + (dir_ / "a.bin") + "\"."},
+      {{good, two}, "0", "100", dir_ / "no/such/folder/Image.hdr", "Tmp File could not be opened !\n"},
   };
-  for (const Case& c : cases) {
-    rec_ = Recorder{};
-    imgtool::ConvertOptions o = Options();
-    o.addressText = c.address;
-    o.displayText = c.display;
-    if (!c.output.empty()) o.output = c.output;
-    const imgtool::ConvertResult r = Run(c.paths, o);
-    EXPECT_FALSE(r.ok) << c.message;
-    EXPECT_EQ(rec_.messages, std::vector<std::string>{c.message});
-    EXPECT_EQ(r.message, c.message);
-    EXPECT_EQ(ReadText(dir_ / "Image.hdr"), "old") << c.message;
-    EXPECT_EQ(ReadText(dir_ / "Image.h"), "old") << c.message;
-    std::vector<std::string> left = c.left;
-    left.insert(left.end(), {"Image.h", "Image.hdr"});
-    ExpectFolderHolds(left);
-    std::remove((dir_ / "good.bin").c_str());
+  for (const bool clean : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message + (clean ? "" : " (run files kept)"));
+      rec_ = Recorder{};
+      rec_.preview = true;
+      imgtool::ConvertOptions o = Options();
+      o.addressText = c.address;
+      o.displayText = c.display;
+      o.tempClean = clean;
+      if (!c.output.empty()) o.output = c.output;
+      const imgtool::ConvertResult r = Run(c.paths, o);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(rec_.messages, std::vector<std::string>{c.message});
+      EXPECT_EQ(r.message, c.message);
+      ASSERT_FALSE(rec_.previewCalls.empty());
+      EXPECT_EQ(rec_.previewCalls.back(), "reset");
+      EXPECT_EQ(ReadText(dir_ / "Image.hdr"), "old");
+      EXPECT_EQ(ReadText(dir_ / "Image.h"), "old");
+      EXPECT_EQ(ReadText(dir_ / "two.bin"), "old");
+      ExpectFolderHolds({"Image.h", "Image.hdr", "two.bin"});
+    }
   }
 }
 
+// A run asked to stop ends without a message, and nothing it wrote stays.
 TEST_F(ImageRunTest, AStoppedRunEndsWithoutAMessageOrAnImage) {
   const std::string a = Add("a.bmp", Solid(2, 2, 0)), b = Add("b.bmp", Solid(2, 2, 1));
-  rec_.preview = true;
-  rec_.cancelAfterShown = 0;
-  const imgtool::ConvertResult r = Run({a, b}, Options());
+  for (int stopAfter : {0, 1}) {
+    rec_ = Recorder{};
+    rec_.preview = true;
+    rec_.cancelAfterShown = stopAfter;
+    const imgtool::ConvertResult r = Run({a, b}, Options());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(rec_.messages.empty());
+    ExpectFolderHolds({});
+  }
+}
+
+// A relative output name puts the image and its header beside the first
+// picture, wherever the program was started; the finish text names the
+// full path. An absolute one is taken as it is.
+TEST_F(ImageRunTest, ARelativeOutputGoesBesideTheFirstPicture) {
+  ASSERT_EQ(::mkdir((dir_ / "pics").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir_ / "pics/out").c_str(), 0700), 0);
+  const std::string first = Add("pics/first.bmp", Solid(2, 2, 0)), second = Add("second.bmp", Solid(1, 1, 1));
+  const struct {
+    std::string output, image;
+  } cases[] = {
+      {"Image.hdr", dir_ / "pics/Image.hdr"},
+      {"out/Pictures.hdr", dir_ / "pics/out/Pictures.hdr"},
+      {dir_ / "Elsewhere.hdr", dir_ / "Elsewhere.hdr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    rec_ = Recorder{};
+    imgtool::ConvertOptions o = Options();
+    o.output = c.output;
+    const imgtool::ConvertResult r = Run({first, second}, o);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.imagePath, c.image);
+    EXPECT_EQ(r.headerPath, c.image.substr(0, c.image.size() - 3) + "h");
+    EXPECT_TRUE(std::filesystem::exists(r.imagePath));
+    EXPECT_TRUE(std::filesystem::exists(r.headerPath));
+    EXPECT_EQ(rec_.messages.back(), imgtool::FinishText(2, c.output, c.image));
+    EXPECT_NE(rec_.messages.back().find("\n\n\"" + c.image + "\""), std::string::npos);
+  }
+  EXPECT_EQ(imgtool::OutputPathOf("Image.hdr", "/img/a.bmp"), "/img/Image.hdr");
+  EXPECT_EQ(imgtool::OutputPathOf("/x/Image.hdr", "/img/a.bmp"), "/x/Image.hdr");
+}
+
+// A run file's name holding a link to a missing file is refused, nothing is
+// created where it points; a link to a regular file is written through when
+// the run files are kept and left alone when they are cleaned. (FIFOs under
+// these names: in the command-line test, whose waits are bounded.)
+TEST_F(ImageRunTest, RunFilesReplaceOnlyRegularFiles) {
+  const std::string a = Add("a.bmp", Solid(2, 2, 0x123456));
+  ASSERT_EQ(::mkdir((dir_ / "keep").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((dir_ / "elsewhere.bin").c_str(), (dir_ / "a.bin").c_str()), 0);
+  rec_ = Recorder{};
+  imgtool::ConvertResult r = Run({a}, Options());
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(rec_.messages.empty());
-  ExpectFolderHolds({"a.bin"});
+  EXPECT_NE(r.message.find("could not be created"), std::string::npos) << r.message;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere.bin"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "a.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Image.hdr"));
+
+  std::filesystem::remove(dir_ / "a.bin");
+  testsupport::WriteBytes(dir_ / "keep/a.bin", {'o', 'l', 'd'});
+  ASSERT_EQ(::symlink((dir_ / "keep/a.bin").c_str(), (dir_ / "a.bin").c_str()), 0);
+  for (const bool clean : {true, false}) {
+    imgtool::ConvertOptions o = Options();
+    o.tempClean = clean;
+    ASSERT_TRUE(Run({a}, o).ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "a.bin"));
+    if (clean) {
+      EXPECT_EQ(ReadText(dir_ / "keep/a.bin"), "old");
+    } else {
+      EXPECT_EQ(ReadBytes(dir_ / "keep/a.bin"), RunFileOf(Solid(2, 2, 0x123456)));
+    }
+    EXPECT_EQ(testsupport::ListTree(dir_ / "keep"), std::vector<std::string>{"a.bin"});
+  }
 }
 
 // ---------------------------------------------------------------- read back

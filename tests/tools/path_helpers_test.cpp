@@ -1,6 +1,8 @@
 // The path helpers of the picture and voice tools.
 #include "tools/path_helpers.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/files.h"
@@ -47,6 +49,28 @@ TEST(PathHelpers, PathExistsTakesTheExactNameWithoutOuterBlanks) {
   EXPECT_FALSE(PathExists(dir / "b.wav"));
   EXPECT_FALSE(PathExists("   \t "));
   EXPECT_FALSE(PathExists(""));
+}
+
+TEST(PathHelpers, FoldersAndAbsolutePaths) {
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string here = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/");
+  std::free(cwd);
+  const struct {
+    const char *path, *folder;
+    std::string absolute;
+  } cases[] = {
+      {"/img/logo.bmp", "/img/", "/img/logo.bmp"},
+      {"logo.bmp", "", here + "logo.bmp"},
+      {"./logo.bmp", "./", here + "logo.bmp"},
+      {".//./pics/logo.bmp", ".//./pics/", here + "pics/logo.bmp"},
+      {"pics/../logo.bmp", "pics/../", here + "pics/../logo.bmp"},
+      {"/", "/", "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetPathFolder(c.path), c.folder) << c.path;
+    EXPECT_EQ(AbsolutePath(c.path), c.absolute) << c.path;
+  }
 }
 
 }  // namespace

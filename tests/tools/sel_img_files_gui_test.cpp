@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,6 +68,13 @@ TEST_F(SelImgFilesTest, TemplateAndStartState) {
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Select Image Files");
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 546, 282).size());
+  // The list's label names pictures, and its text fits.
+  QLabel* label = nullptr;
+  for (QLabel* l : dlg.findChildren<QLabel*>())
+    if (l->text().contains("Files:")) label = l;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), "Source Image Files:");
+  EXPECT_LE(label->sizeHint().width(), label->width());
   auto* list = qobject_cast<QTreeWidget*>(W(dlg, IDC_IMG_LIST));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(dlg.m_listFiles.GetColumnCount(), 3);
@@ -182,8 +190,9 @@ TEST_F(SelImgFilesTest, ARunThroughTheDialog) {
   CSelImgFiles dlg;
   dlg.Create();
   AddFiles(dlg, {Bitmap("logo.bmp", 40, 30, 1), Bitmap("arrow.bmp", 20, 10, 2), Bitmap("lamp", 8, 8, 3)});
+  // The output name as it opens, "Image.hdr": beside the pictures, not in
+  // the folder the program was started from.
   const std::string output = dir_ / "Image.hdr";
-  qobject_cast<QLineEdit*>(W(dlg, IDC_IMG_OUTPUT))->setText(QString::fromStdString(output));
   qobject_cast<QLineEdit*>(W(dlg, IDC_IMG_SPEED))->setText("150");
   const QColor background = dlg.m_preview.PixelColor(0, 0);
 
@@ -207,9 +216,10 @@ TEST_F(SelImgFilesTest, ARunThroughTheDialog) {
       20000));
   EXPECT_TRUE(sawPicture);
   EXPECT_TRUE(okStayedDisabled);
-  EXPECT_EQ(boxes.Boxes(),
-            std::vector<std::string>{"Finish up converting!!\n\n3 file(s) has been converted to \"" + output +
-                                     "\""});
+  EXPECT_EQ(
+      boxes.Boxes(),
+      std::vector<std::string>{
+          "Finish up converting!!\n\n3 file(s) has been converted to \"Image.hdr\"\n\n\"" + output + "\""});
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_EQ(dlg.m_progress.GetPos(), 100);
   EXPECT_EQ(dlg.m_preview.PixelColor(1, 1), background);  // the last picture's runs erased
@@ -248,6 +258,30 @@ TEST_F(SelImgFilesTest, FailuresShowTheirTextAndEnableOkAgain) {
       << boxes.Boxes()[0];
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(output));
+
+  // A fourth picture too wide: refused before any run file is written, with
+  // "Temp file clean" ticked or not; progress and preview are put back.
+  const QColor background = dlg.m_preview.PixelColor(0, 0);
+  for (const bool clean : {true, false}) {
+    SCOPED_TRACE(clean);
+    boxes.Clear();
+    dlg.m_listFiles.DeleteAllItems();
+    qobject_cast<QCheckBox*>(W(dlg, IDC_IMG_TEMP_CLEAN))->setChecked(clean);
+    const std::string wide = Bitmap("wide.bmp", 300, 2, 5);
+    AddFiles(dlg, {Bitmap("one.bmp", 40, 40, 2), Bitmap("two.bmp", 40, 40, 3), Bitmap("three.bmp", 40, 40, 4),
+                   wide});
+    dlg.OnStartConvert();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return !boxes.Boxes().empty() && !dlg.Converting(); }, 10000));
+    EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"The picture \"" + wide +
+                                                      "\" is 300 x 2 pixels: a picture may be at most 255 x "
+                                                      "255 pixels."});
+    EXPECT_EQ(dlg.m_progress.GetPos(), 0);
+    EXPECT_EQ(dlg.m_preview.PixelColor(1, 1), background);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(
+        testsupport::ListTree(dir_.path()),
+        (std::vector<std::string>{"good.bmp", "notes.bmp", "one.bmp", "three.bmp", "two.bmp", "wide.bmp"}));
+  }
 }
 
 TEST_F(SelImgFilesTest, DestroyedDuringARunTheThreadStops) {

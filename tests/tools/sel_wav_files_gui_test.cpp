@@ -295,9 +295,11 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
     ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.IsEnded(); }, 10000));
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+    // The box names the data file's full path too.
     EXPECT_EQ(boxes.Boxes(),
               std::vector<std::string>{
-                  "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\""});
+                  "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n\n\"" +
+                  (dir_ / "VOXA_DATA.HDR") + "\""});
   }
   // The data file of the run, with the rates and bits of the list.
   const testsupport::Bytes data = testsupport::ReadBytes(dir_ / "VOXA_DATA.HDR");
@@ -356,7 +358,7 @@ TEST_F(SelWavFilesTest, NoSecondRunAfterCancelAndReopening) {
   EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{kTextVoiceRunActive});
   // The run reports to the dialog now open: it finishes there.
   ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.IsEnded(); }, 10000));
-  EXPECT_EQ(boxes.Boxes().back(), voice::FinishText(1, "VOXA_DATA.HDR"));
+  EXPECT_EQ(boxes.Boxes().back(), voice::FinishText(1, "VOXA_DATA.HDR", dir_ / "VOXA_DATA.HDR"));
 }
 
 TEST_F(SelWavFilesTest, AFileGoneSinceTheLastOkIsReportedAndSkipped) {

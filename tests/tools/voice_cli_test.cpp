@@ -1,9 +1,15 @@
 // zentro-tool voxgen, voxdump and info on voice images, with the real
 // voice encoder library of the program folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <thread>
 
 #include "support/bitmaps.h"
 #include "support/files.h"
@@ -42,7 +48,8 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   auto r = RunZentroTool({"voxgen", "--address", "20000", "--save-rate-bits", a, b + ":3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "progress: 100%\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n"))
+  EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\" \"" +
+                                  dir_ / "VOXA_DATA.HDR" + "\"\n"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "data file: " + dir_ / "VOXA_DATA.HDR")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
@@ -103,6 +110,34 @@ TEST_F(VoiceCli, NandUartAndKeptEncodedFiles) {
   EXPECT_TRUE(Contains(r.out, "000-A.wav: 8000 Hz, 4 bits, 2048 samples")) << r.out;
 }
 
+// voxgen on a wave file that another thread cuts and writes again over and
+// over: each run ends with success or a refusal, never by a signal.
+TEST_F(VoiceCli, AWaveFileThatShrinksMeanwhileNeverCrashesVoxgen) {
+  const Bytes whole = voicetest::WaveBytes({.rate = 8000, .samples = Tone(8000, 40000, 440)});
+  const std::string path = testsupport::WriteFileIn(dir_.path(), "moving.wav", whole);
+  std::atomic<bool> stop{false};
+  std::thread cutter([&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (std::size_t i = 0; !stop; ++i) {
+      const std::size_t cut = i % 2 == 0 ? 0 : (i * 7919) % whole.size();
+      if (::ftruncate(fd, static_cast<off_t>(cut)) != 0) break;
+      if (::pwrite(fd, whole.data(), whole.size(), 0) != static_cast<ssize_t>(whole.size())) break;
+    }
+    ::close(fd);
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int runs = 0;
+  std::map<int, int> statuses;
+  for (; runs < 40 && std::chrono::steady_clock::now() < end; ++runs)
+    ++statuses[RunZentroTool({"voxgen", "--keep-enc", path}, {}, 20000).status];
+  stop = true;
+  cutter.join();
+  for (const auto& [status, count] : statuses)
+    EXPECT_TRUE(status == 0 || status == 1) << status << " x" << count;
+  EXPECT_GT(runs, 0);
+}
+
 TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   const std::string good = Wave("good.wav", {.rate = 8000, .samples = Tone(8000, 100, 440)});
   const std::string stereo = Wave("st.wav", {.channels = 2, .frames = 10});
@@ -119,6 +154,18 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
                 "zentro-tool voxgen: " +
                 dir_ / "gone.wav" + ": The file could not be opened or read (No such file or directory).\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "good.enc"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
+
+  // A wave file whose data chunk claims an hour, cut at a second.
+  Bytes hour = voicetest::WaveBytes({.rate = 8000, .frames = 8000});
+  hour[40] = 0x00, hour[41] = 0xE8, hour[42] = 0x6E, hour[43] = 0x03;  // 57600000 bytes
+  const std::string cut = testsupport::WriteFileIn(dir_.path(), "cut.wav", hour);
+  r = RunZentroTool({"voxgen", good, cut});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zentro-tool voxgen: " + cut +
+                ": The file is cut short: its data chunk claims 57600000 bytes of samples, but the file "
+                "holds only 16000.\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
 
   r = RunZentroTool({"voxgen", good, empty});

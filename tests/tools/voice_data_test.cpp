@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "platform/message_loop.h"
 #include "platform/program_folder.h"
@@ -200,7 +203,8 @@ TEST_F(VoiceRunTest, OneFileHasNoCommas) {
 }
 
 // Paths reach the encoder as they are; each list entry gets an encoded file
-// of its own, also for one wave file listed twice with other bits.
+// of its own, also for one wave file listed twice with other bits. The
+// encoder writes a temporary file beside each encoded file's name.
 TEST_F(VoiceRunTest, PathsAsTheyAreAndOneEncodedFilePerEntry) {
   const std::string log = dir_ / "encoder.log";
   setenv("FAKE_VOXA_LOG", log.c_str(), 1);
@@ -212,8 +216,17 @@ TEST_F(VoiceRunTest, PathsAsTheyAreAndOneEncodedFilePerEntry) {
   in.tempFileClean = false;
   ASSERT_TRUE(Run(in)) << (rec_.messages.empty() ? "" : rec_.messages[0]);
   const std::string folder = dir_ / "Voice Data/MiXed/";
-  EXPECT_EQ(testsupport::ReadText(log),
-            "-4|" + w + "|" + folder + "Hello.enc\n-3|" + w + "|" + folder + "Hello.1.enc\n");
+  // Each call: bits|wave|a temporary file beside the encoded file's name.
+  const std::string expectedLines[] = {"-4|" + w + "|" + folder + "Hello.enc.tmp",
+                                       "-3|" + w + "|" + folder + "Hello.1.enc.tmp"};
+  std::istringstream calls(testsupport::ReadText(log));
+  std::string line;
+  for (const std::string& expected : expectedLines) {
+    ASSERT_TRUE(std::getline(calls, line));
+    EXPECT_EQ(line.substr(0, expected.size()), expected);
+    EXPECT_EQ(line.size(), expected.size() + 8) << line;
+  }
+  EXPECT_FALSE(std::getline(calls, line));
   EXPECT_EQ(result_.encodedPaths, (std::vector<std::string>{folder + "Hello.enc", folder + "Hello.1.enc"}));
   EXPECT_EQ(result_.dataPath, folder + "VOXA_DATA.HDR");
   EXPECT_TRUE(std::filesystem::exists(folder + "Hello.enc"));  // kept
@@ -236,11 +249,11 @@ struct Refusal {
   std::function<void(voice::VoiceRunInput&, VoiceRunTest&)> change;
   std::string message;  // prefix of the one message
   Statuses statuses;
-  bool encodedStay;
 };
 
-// Refusals and stops: one message each, the data file and C header of an
-// earlier run untouched, no temporary file left behind.
+// Refusals and stops: one message each, the data file, C header and kept
+// encoded file of an earlier run untouched, no new encoded file and no
+// temporary file left behind.
 TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
   const std::string missingLib = dir_ / "no-library";
   std::filesystem::create_directories(missingLib);
@@ -254,60 +267,65 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
          in.freqs.resize(256, "8000");
          in.nbits.resize(256, "4");
        },
-       "Too many wave files: 256. The file table holds at most 255.", refusedBeforeOk, false},
+       "Too many wave files: 256. The file table holds at most 255.", refusedBeforeOk},
       {"rate above 65535 with the save option",
        [](voice::VoiceRunInput& in, VoiceRunTest&) {
          in.saveFreqNbit = true;
          in.freqs[1] = "70000";
        },
-       "/bye.wav\nThe sample rate 70000 does not fit the file table (0 to 65535 Hz).", refusedBeforeOk,
-       false},
+       "/bye.wav\nThe sample rate 70000 does not fit the file table (0 to 65535 Hz).", refusedBeforeOk},
       {"negative rate with the save option",
        [](voice::VoiceRunInput& in, VoiceRunTest&) {
          in.saveFreqNbit = true;
          in.freqs[0] = "-1";
        },
-       "/hello.wav\nThe sample rate -1 does not fit", refusedBeforeOk, false},
+       "/hello.wav\nThe sample rate -1 does not fit", refusedBeforeOk},
       {"header and data file of one name",
        [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "VOICE.h"; },
-       "The output file name \"VOICE.h\" cannot be used", refusedBeforeOk, false},
+       "The output file name \"VOICE.h\" cannot be used", refusedBeforeOk},
+      {"wave file cut short",
+       [](voice::VoiceRunInput& in, VoiceRunTest& t) {
+         Bytes cut = voicetest::WaveBytes({.rate = 8000, .frames = 8000});
+         cut[40] = 0x00, cut[41] = 0xE8, cut[42] = 0x6E, cut[43] = 0x03;  // an hour: 57600000 bytes
+         in.wavePaths[1] = testsupport::WriteFileIn(t.dir_.path(), "cut.wav", cut);
+       },
+       "/cut.wav\nThe file is cut short: its data chunk claims 57600000 bytes of samples, but the file holds "
+       "only 16000.",
+       {{kVoiceEnableOk, 0}, {kVoiceEnableOk, 1}}},
       {"empty encoded file",
        [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("silent.wav", "LEN 0"); },
-       "/silent.wav\nThe encoded file is empty: the wave file has no samples.", encodedThenRefused, true},
+       "/silent.wav\nThe encoded file is empty: the wave file has no samples.", encodedThenRefused},
       {"address beyond 24 bits", [](voice::VoiceRunInput& in, VoiceRunTest&) { in.startAddress = 0xFFFFFF; },
        "/hello.wav\nThe device address or size of this file does not fit the file table's 24 bits.",
-       encodedThenRefused, true},
+       encodedThenRefused},
       {"size beyond 24 bits",
        [](voice::VoiceRunInput& in, VoiceRunTest& t) {
          in.wavePaths[1] = t.Wave("long.wav", "LEN 16777217");
        },
-       "/long.wav\nThe device address or size", encodedThenRefused, true},
+       "/long.wav\nThe device address or size", encodedThenRefused},
       {"no library",
        [missingLib](voice::VoiceRunInput&, VoiceRunTest&) { platform::SetProgramFolder(missingLib); },
        "VOXA Encoder does not exist!",
-       {{kVoiceEnableOk, 0}},
-       false},
+       {{kVoiceEnableOk, 0}}},
       {"no entry point",
        [](voice::VoiceRunInput&, VoiceRunTest&) { platform::SetProgramFolder(FAKE_VOXA_NOENTRY_DIR); },
        "VOXA Encoder does not exist!",
-       {{kVoiceEnableOk, 0}},
-       false},
+       {{kVoiceEnableOk, 0}}},
       {"encoder error",
        [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("bad.wav", "FAIL 7"); },
        "Internal Error; 7",
-       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}},
-       true},
+       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}}},
       {"data file cannot be created",
        [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "no/X.HDR"; },
        "Tmp File could not be opened !\n",
-       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}},
-       true},
+       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     // The files of an earlier run.
     testsupport::WriteBytes(dir_ / "VOXA_DATA.HDR", Bytes{'o', 'l', 'd'});
     testsupport::WriteBytes(dir_ / "VOXA_DATA.h", Bytes{'o', 'l', 'd'});
+    testsupport::WriteBytes(dir_ / "hello.enc", Bytes{'o', 'l', 'd'});
     platform::SetProgramFolder(FAKE_VOXA_DIR);
     voice::VoiceRunInput in = TwoFiles(0x10000);
     c.change(in, *this);
@@ -318,7 +336,8 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
     EXPECT_EQ(rec_.statuses, c.statuses);
     EXPECT_EQ(testsupport::ReadText(dir_ / "VOXA_DATA.HDR"), "old");
     EXPECT_EQ(testsupport::ReadText(dir_ / "VOXA_DATA.h"), "old");
-    EXPECT_EQ(std::filesystem::exists(dir_ / "hello.enc"), c.encodedStay);
+    EXPECT_EQ(testsupport::ReadText(dir_ / "hello.enc"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bye.enc"));
     for (const auto& f : testsupport::ListTree(dir_.path()))
       EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
     std::filesystem::remove(dir_ / "hello.enc");
@@ -365,8 +384,9 @@ TEST(VoiceRunNames, DerivedPaths) {
   EXPECT_EQ(voice::HeaderFilePathOf("/v1.2/voice/VOXDATA"), "/v1.2/voice/h");
   EXPECT_EQ(voice::HeaderFilePathOf("VOXDATA"), "h");
 
-  EXPECT_EQ(voice::FinishText(2, "VOXA_DATA.HDR"),
-            "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\"");
+  EXPECT_EQ(
+      voice::FinishText(2, "VOXA_DATA.HDR", "/v/VOXA_DATA.HDR"),
+      "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n\n\"/v/VOXA_DATA.HDR\"");
 }
 
 // The thread on the process-wide inputs: WM_VOICE_STATUS posted to the
@@ -380,6 +400,23 @@ class StatusWindow : public platform::MessageWindow {
   }
   Statuses got;
 };
+
+// A wave file written to while the encoder reads it: the run stops at that
+// file, whatever the encoder made of it.
+TEST_F(VoiceRunTest, AWaveFileChangedDuringItsEncodingStopsTheRun) {
+  voice::VoiceRunInput in = TwoFiles(0);
+  in.wavePaths[0] = Wave("slow.wav", "SLEEP 400 LEN 100");
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testsupport::WriteText(in.wavePaths[0], "SLEEP 400 LEN 100 and more");
+  });
+  EXPECT_FALSE(Run(in));
+  writer.join();
+  EXPECT_EQ(rec_.messages,
+            std::vector<std::string>{in.wavePaths[0] + "\nThe wave file changed while it was encoded."});
+  EXPECT_EQ(rec_.statuses, (Statuses{{kVoiceEnableOk, 0}, {kVoiceEnableOk, 1}}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
+}
 
 TEST_F(VoiceRunTest, ThreadPostsToTheDialogAndRunsOneAtATime) {
   platform::PlainMessageLoop loop;
@@ -403,6 +440,7 @@ TEST_F(VoiceRunTest, ThreadPostsToTheDialogAndRunsOneAtATime) {
   EXPECT_EQ(window.got, CompleteRun(2));
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(std::filesystem::exists(dir_ / "OUT.HDR"));
+  EXPECT_EQ(VoiceFinishedDataPath(), dir_ / "OUT.HDR");
 
   // Messages of the thread are message boxes; a released dialog gets no posts.
   ReleaseVoiceDialog(&window);

@@ -1,7 +1,14 @@
-// The wave reader: the chunk walk on real files, the channel test and the
-// checks of adding a file to the list.
+// The wave reader: the chunk walk on real files, the channel test, the data
+// chunk against the file's length, files that shrink while they are read,
+// and the checks of adding a file to the list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "support/files.h"
 #include "tools/wave_files.h"
@@ -13,6 +20,24 @@ using voicetest::WaveBytes;
 using voicetest::WaveParams;
 
 namespace {
+
+// The data chunk's size field of a WaveBytes file without a LIST chunk
+// first, and the size of the rest of the file before it.
+constexpr std::size_t kDataSize = 40, kDataStart = 44;
+
+void SetLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A chunk: id, size, body and (odd sizes) the pad byte, when asked.
+Bytes Chunk(const char* id, const Bytes& body, bool pad = true) {
+  Bytes b;
+  voicetest::Tag(b, id);
+  voicetest::Le32(b, static_cast<std::uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  if (pad && body.size() % 2 != 0) b.push_back(0);
+  return b;
+}
 
 TEST(WaveReader, ChunkWalkOnBytes) {
   auto rateOf = [](const Bytes& b, std::int32_t* rate) { return WaveSampleRateOf(b.data(), b.size(), rate); };
@@ -76,6 +101,147 @@ TEST(WaveReader, ChunkWalkOnBytes) {
     EXPECT_EQ(rateOf(c.bytes, &rate), WaveError::kFormatError);
     EXPECT_EQ(rate, -1);
   }
+}
+
+TEST(WaveReader, OddChunksMayCarryTheirPadByte) {
+  // RIFF pads a chunk of odd size with a zero byte; writers that leave it
+  // out are read too.
+  const Bytes canonical = WaveBytes({.rate = 12000, .frames = 3});
+  const Bytes fmt(canonical.begin() + 12, canonical.begin() + 36);
+  const Bytes data(canonical.begin() + 36, canonical.end());
+  for (bool pad : {true, false}) {
+    SCOPED_TRACE(pad ? "padded" : "not padded");
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const Bytes& part : {Chunk("junk", {1, 2, 3}, pad), fmt, Chunk("LIST", {'a'}, pad), data})
+      b.insert(b.end(), part.begin(), part.end());
+    std::int32_t rate = 0;
+    EXPECT_EQ(WaveSampleRateOf(b.data(), b.size(), &rate), WaveError::kNone);
+    EXPECT_EQ(rate, 12000);
+    WaveData d;
+    ASSERT_EQ(WaveDataOf(b.data(), b.size(), &d), WaveError::kNone);
+    EXPECT_TRUE(d.found);
+    EXPECT_EQ(d.claimed, 6u);
+    EXPECT_EQ(d.held, 6u);
+  }
+}
+
+TEST(WaveReader, TheDataChunkMustFitTheFile) {
+  // One second at 8000 Hz of what claims to be an hour.
+  Bytes hour = WaveBytes({.rate = 8000, .frames = 8000});
+  SetLe32(hour, kDataSize, 3600u * 16000u);
+  const Bytes whole = WaveBytes({.rate = 8000, .frames = 10, .note = "INFOtitle"});
+  Bytes odd = WaveBytes({.rate = 8000, .frames = 2});
+  SetLe32(odd, kDataSize, 3);  // 3 bytes of samples, then their pad byte
+  Bytes listFirst = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  for (const Bytes& part : {Bytes(whole.begin() + 12, whole.begin() + 36), Chunk("LIST", Bytes(100, 'x'))})
+    listFirst.insert(listFirst.end(), part.begin(), part.end());
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    WaveError error;
+    bool found;
+    std::uint64_t claimed, held;
+    const char* text;  // the message's second line, "" for none
+  } cases[] = {
+      {"whole, a chunk after the data", whole, WaveError::kNone, true, 20, whole.size() - kDataStart, ""},
+      {"odd data with its pad byte", odd, WaveError::kNone, true, 3, 4, ""},
+      {"an hour cut at one second", hour, WaveError::kCutShort, true, 57600000, 16000,
+       "The file is cut short: its data chunk claims 57600000 bytes of samples, but the file holds only "
+       "16000."},
+      {"cut by one byte", Bytes(whole.begin(), whole.begin() + kDataStart + 19), WaveError::kCutShort, true,
+       20, 19, "its data chunk claims 20 bytes of samples, but the file holds only 19."},
+      {"a size of 2^32 - 1",
+       [&] {
+         Bytes b = whole;
+         SetLe32(b, kDataSize, 0xFFFFFFFF);
+         return b;
+       }(),
+       WaveError::kCutShort, true, 0xFFFFFFFF, whole.size() - kDataStart, "claims 4294967295 bytes"},
+      {"a list chunk before the data, cut", Bytes(listFirst.begin(), listFirst.end() - 40),
+       WaveError::kCutShort, false, 100, 60,
+       "The file is cut short: its \"LIST\" chunk claims 100 bytes, but the file holds only 60 of them."},
+      {"cut inside the data chunk's header", Bytes(whole.begin(), whole.begin() + 39), WaveError::kCutShort,
+       false, 8, 3, "The file is cut short: it ends 3 bytes into the chunk header at byte 36."},
+      {"no data chunk", Bytes(whole.begin(), whole.begin() + 36), WaveError::kNone, false, 0, 0, ""},
+      {"empty", Bytes{}, WaveError::kNone, false, 0, 0, ""},
+      {"not a wave file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'},
+       WaveError::kFormatError, false, 0, 0, "Unexpected file format"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaveData d;
+    EXPECT_EQ(WaveDataOf(c.bytes.data(), c.bytes.size(), &d), c.error);
+    const std::string path = testsupport::WriteFileIn(dir.path(), "w.wav", c.bytes);
+    WaveData f;
+    EXPECT_EQ(CheckWaveData(path, &f), c.error);
+    for (const WaveData* x : {&d, &f}) {
+      EXPECT_EQ(x->found, c.found);
+      EXPECT_EQ(x->fileSize, c.bytes.size());
+      if (c.found || c.error == WaveError::kCutShort) {
+        EXPECT_EQ(x->claimed, c.claimed);
+        EXPECT_EQ(x->held, c.held);
+      }
+    }
+    if (*c.text) {
+      const std::string text = WaveErrorText(path, c.error, 0, &f);
+      EXPECT_EQ(text.rfind(path + "\n", 0), 0u) << text;
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
+  }
+
+  // Adding a cut file to the list is refused with both lengths.
+  CWaveInfo info("");
+  WaveRow row;
+  std::string message;
+  const std::string cut = testsupport::WriteFileIn(dir.path(), "cut.wav", hour);
+  EXPECT_EQ(CheckWaveForList(info, cut, &row, &message), WaveAdd::kError);
+  EXPECT_EQ(message,
+            cut +
+                "\nThe file is cut short: its data chunk claims 57600000 bytes of samples, but the file "
+                "holds only 16000.");
+}
+
+TEST(WaveReader, AFileThatShrinksWhileItIsReadIsRefusedCleanly) {
+  // Another thread cuts the file and writes it whole again, over and over,
+  // while it is added to the list: every answer is one that the file as a
+  // whole or as cut would give, never a crash.
+  TempDir dir;
+  const Bytes whole = WaveBytes({.rate = 16000, .frames = 20000, .note = "INFOsome text", .noteFirst = true});
+  const std::string path = testsupport::WriteFileIn(dir.path(), "moving.wav", whole);
+  std::atomic<bool> stop{false};
+  std::thread cutter([&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (std::size_t i = 0; !stop; ++i) {
+      const off_t cuts[] = {0, 11, 30, 50, 70, 200};
+      if (::ftruncate(fd, cuts[i % 6]) != 0) break;
+      if (::pwrite(fd, whole.data(), whole.size(), 0) != static_cast<ssize_t>(whole.size())) break;
+    }
+    ::close(fd);
+  });
+  int added = 0, refused = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i) {
+    CWaveInfo info("");
+    WaveRow row;
+    std::string message;
+    const WaveAdd result = CheckWaveForList(info, path, &row, &message);
+    if (result == WaveAdd::kAdded) {
+      ++added;
+      EXPECT_TRUE(row.rate == 16000 || row.rate == -1) << row.rate;
+    } else {
+      ++refused;
+      EXPECT_EQ(message.rfind(path + "\n", 0), 0u) << message;
+    }
+    WaveError e = WaveError::kNone;
+    const std::int32_t rate = GetWaveSampleRate(path, &e);
+    EXPECT_TRUE(rate == 16000 || rate == -1) << rate;
+  }
+  stop = true;
+  cutter.join();
+  EXPECT_GT(added + refused, 0);
 }
 
 TEST(WaveReader, FilesAndTheChannelTest) {

@@ -163,7 +163,54 @@ TEST(DownloadHeader, ToolFieldRules) {
     const ToolHeader t = MakeToolHeader(c.port, c.flash, c.s, c.d);
     EXPECT_EQ(t.header, c.expected) << "port " << c.port << " flash " << c.flash << " D " << c.d;
     EXPECT_EQ(t.padding, c.padding) << "port " << c.port << " flash " << c.flash << " D " << c.d;
+    // What the tools write is a whole image: it may be sent.
+    EXPECT_TRUE(HoldsWholeImage(t.header, HEADER_BLOCK_SIZE + c.d + t.padding)) << "D " << c.d;
   }
+}
+
+// Only a file that holds the header block and the payload its header
+// declares is sent; the reason names both sizes.
+TEST(DownloadHeader, WholeImagesOnly) {
+  struct Case {
+    std::int32_t fileSize;
+    std::uint64_t fileLength;
+    const char* refusal;  // nullptr: whole
+  };
+  const Case cases[] = {
+      {4096, 1024 + 4096, nullptr},
+      {4096, 1024 + 5000, nullptr},  // more than declared (a voice NAND image)
+      {0, 1024, nullptr},            // the header block alone, declaring nothing
+      {4096, 1024 + 4095, "image cut short: its header declares 4096 payload bytes, the file holds 4095"},
+      {4096, 1024, "image cut short: its header declares 4096 payload bytes, the file holds 0"},
+      {0, 1023,
+       "image cut short: its header declares 0 payload bytes, the file holds only 1023 bytes, not even its "
+       "1024-byte header block"},
+      // fileSize is unsigned: 0xFFFFFFFF declares 4 GiB - 1, not -1.
+      {-1, 1024 + 70000,
+       "image cut short: its header declares 4294967295 payload bytes, the file holds 70000"},
+      {-1, 1024 + 0xFFFFFFFFull, nullptr},
+  };
+  for (const auto& c : cases) {
+    const DownloadHeader h{'$', PORT_USB, FLASH_SERIAL, 0, c.fileSize, 0};
+    SCOPED_TRACE(std::to_string(c.fileSize) + " in " + std::to_string(c.fileLength));
+    EXPECT_EQ(HoldsWholeImage(h, c.fileLength), c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(CutShortText(h, c.fileLength), c.refusal);
+    }
+  }
+
+  // ReadHeaderBytes gives the length of the file it read.
+  testsupport::TempDir dir;
+  const HeaderBlock block = EncodeHeaderBlock({'$', PORT_UART, FLASH_SERIAL, 0, 2048, 2});
+  Bytes file(block.begin(), block.end());
+  file.resize(1024 + 1500, 7);
+  ASSERT_TRUE(testsupport::WriteBytes(dir / "cut.hdr", file));
+  std::uint8_t bytes[DOWNLOAD_HEADER_SIZE];
+  std::size_t count = 0;
+  std::uint64_t length = 0;
+  ASSERT_EQ(ReadHeaderBytes(dir / "cut.hdr", bytes, &count, nullptr, &length), HeaderRead::kOk);
+  EXPECT_EQ(count, 15u);
+  EXPECT_EQ(length, 2524u);
 }
 
 TEST(DownloadHeader, ListingLines) {

@@ -66,7 +66,8 @@ Bytes Package(const std::vector<Slot>& slots, const std::vector<Bytes>& plain,
 }
 
 // The unpacking written out literally, 16-byte block by block, as the model
-// the fast implementation must match: result and every file written.
+// the fast implementation must match: result and every file written. A
+// member appears under its name only when whole.
 int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string, Bytes>* files) {
   std::uint64_t dataOffset = 96;
   std::uint32_t previous = 0;
@@ -75,8 +76,7 @@ int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string,
     std::string name(reinterpret_cast<const char*>(&pkg[32 * i]),
                      strnlen(reinterpret_cast<const char*>(&pkg[32 * i]), 28));
     if (!IsPlainMemberName(name)) return 0;
-    Bytes& file = (*files)[name];
-    file.clear();
+    Bytes file;
     if (pkg.size() < std::size_t(32 * i + 32)) return 0;
     const std::uint8_t* s = &pkg[32 * i + 28];
     const std::uint32_t size = s[0] | (s[1] << 8) | (s[2] << 16) | (std::uint32_t(s[3]) << 24);
@@ -91,6 +91,7 @@ int ModelUnpack(const Bytes& pkg, const std::uint8_t* key, std::map<std::string,
       written += n;
       if (n == 0 && written < size) return 0;  // no progress: the package ended
     } while (written < size);
+    (*files)[name] = file;
   }
   return 1;
 }
@@ -268,7 +269,7 @@ TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
   struct Case {
     const char* what;
     Bytes package;
-    std::vector<std::string> written;  // files expected in the folder afterwards
+    std::vector<std::string> written;  // files expected in the folder afterwards: whole members only
   };
   auto pkg = [&](std::vector<Slot> s) {
     Bytes p = Directory(s);
@@ -291,12 +292,12 @@ TEST_F(UnpackTest, HostilePackagesFailAndWriteNothingOutside) {
       {"control character", pkg({{"a\nb", 16}, {"b", 16}, {"c", 16}}), {}},
       {"delete character", pkg({{"a\x7f", 16}, {"b", 16}, {"c", 16}}), {}},
       {"empty file", {}, {}},
-      {"directory cut in a name", cut(good, 40), {"a"}},
-      {"directory cut in a size", cut(good, 30), {"a"}},
-      {"directory cut before slot 2's size", cut(good, 95), {"a"}},
-      {"size beyond the file", pkg({{"a", 0xFFFFFFFFu}, {"b", 16}, {"c", 16}}), {"a"}},
-      {"last member cut", cut(good, 96 + 40), {"a", "b", "c"}},
-      {"data offset beyond the file", pkg({{"a", 0x7FFFFFFF}, {"b", 0x7FFFFFFF}, {"c", 16}}), {"a"}},
+      {"directory cut in a name", cut(good, 40), {}},
+      {"directory cut in a size", cut(good, 30), {}},
+      {"directory cut before slot 2's size", cut(good, 95), {}},
+      {"size beyond the file", pkg({{"a", 0xFFFFFFFFu}, {"b", 16}, {"c", 16}}), {}},
+      {"last member cut", cut(good, 96 + 40), {"a", "b"}},
+      {"data offset beyond the file", pkg({{"a", 0x7FFFFFFF}, {"b", 0x7FFFFFFF}, {"c", 16}}), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,7 +324,7 @@ TEST_F(UnpackTest, ZeroSizesFollowTheBlockRule) {
 
 // Whatever stands in the folder under a member's name is never written
 // through: a file, a hard link to a file outside, a symbolic link, a FIFO.
-// The run's way (kReplace) removes it and creates the member new; kRefuse
+// The run's way (kReplace) renames the whole member over it; kRefuse
 // (zentro-tool unpack without --force) fails and leaves it.
 TEST_F(UnpackTest, ExistingNamesAreReplacedOrRefusedNeverWrittenThrough) {
   const Bytes victim = {'k', 'e', 'e', 'p'};
@@ -433,8 +434,8 @@ TEST_F(UnpackTest, FailedWriteEndsWithZero) {
   ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status)) << "the unpacking did not end";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
-  EXPECT_EQ(testsupport::ListTree(folder_), (std::vector<std::string>{"a", "big"}));
-  EXPECT_LE(ReadBytes(folder_ + "/big").size(), 1000u);
+  // The member that could not be written whole is not there at all.
+  EXPECT_EQ(testsupport::ListTree(folder_), std::vector<std::string>{"a"});
 }
 
 TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {

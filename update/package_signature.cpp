@@ -1,0 +1,542 @@
+#include "update/package_signature.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/program_folder.h"
+#include "platform/win.h"
+
+namespace update {
+
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kPublicKeyBytes = 2 + 8 + 32;  // "Ed", key id, key
+constexpr std::size_t kSignatureBytes = 2 + 8 + 64;  // algorithm, key id, signature
+constexpr std::size_t kGlobalSignatureBytes = 64;
+// The package is read (and hashed) in pieces of this size.
+constexpr std::size_t kReadPiece = 1 << 20;
+
+static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_BYTES == 64);
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+// Splits text into lines, each of which must end in "\n". False with *why
+// when a line has no line end, or holds a carriage return.
+bool SplitLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
+                std::string* why) {
+  lines->clear();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t number = lines->size() + 1;
+    if (end == std::string_view::npos) {
+      *why = "line " + std::to_string(number) + " has no line end (the file is cut short?)";
+      return false;
+    }
+    const std::string_view line = text.substr(at, end - at);
+    if (line.find('\r') != std::string_view::npos) {
+      *why = "line " + std::to_string(number) + " holds a carriage return (DOS line ends?)";
+      return false;
+    }
+    lines->push_back(line);
+    at = end + 1;
+  }
+  if (lines->size() != expected) {
+    *why = std::to_string(lines->size()) + " line" + (lines->size() == 1 ? "" : "s") + " instead of " +
+           std::to_string(expected);
+    return false;
+  }
+  return true;
+}
+
+// Decodes a line of standard base64 (with padding) that must give exactly
+// size bytes.
+bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out, const char* what,
+                      std::string* why) {
+  std::size_t got = 0;
+  const char* end = nullptr;
+  // One byte more room than needed, so that a longer line is seen as such.
+  std::vector<std::uint8_t> buffer(size + 1);
+  if (line.empty() ||
+      sodium_base642bin(buffer.data(), buffer.size(), line.data(), line.size(), nullptr, &got, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != line.data() + line.size()) {
+    *why = std::string("the ") + what + " line is not base64";
+    return false;
+  }
+  if (got != size) {
+    *why = std::string("the ") + what + " line holds " + std::to_string(got) + " bytes instead of " +
+           std::to_string(size);
+    return false;
+  }
+  std::memcpy(out, buffer.data(), size);
+  return true;
+}
+
+bool CheckUntrustedComment(std::string_view line, std::string* why) {
+  if (line.substr(0, kUntrustedPrefix.size()) == kUntrustedPrefix) return true;
+  *why = "line 1 does not start with \"untrusted comment: \"";
+  return false;
+}
+
+// Reads a small file whole: a regular file of at most kMaxSignatureFileSize
+// bytes. False with *error (and *missing when it does not exist).
+bool ReadSmallFile(const std::string& path, std::string* text, std::string* error, bool* missing) {
+  *missing = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    *missing = e == ENOENT;
+    *error = "cannot open " + path + ": " + ErrnoText(e);
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    *error = "cannot read " + path + ": " + ErrnoText(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = path + " is not a regular file";
+    ok = false;
+  }
+  text->clear();
+  char buffer[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read " + path + ": " + ErrnoText(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text->size() + static_cast<std::size_t>(n) > kMaxSignatureFileSize) {
+      *error = path + " is longer than " + std::to_string(kMaxSignatureFileSize) + " bytes";
+      ok = false;
+    } else {
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The BLAKE2b-512 hash of a stream of pieces, taken on a thread of its
+// own: hashing is the slow part of a check, and this way the reading and
+// copying go on beside it. The hash is OpenSSL's, which takes about half
+// the time of libsodium's here; libsodium verifies the signatures. The pieces lie in a ring of buffers: Next
+// gives a free one to fill, Filled hands it to the hashing thread, which frees it once hashed.
+class PieceHash {
+ public:
+  PieceHash() {
+    if (state_ == nullptr || EVP_DigestInit_ex(state_, EVP_blake2b512(), nullptr) != 1) failed_ = true;
+    for (auto& piece : pieces_) piece.reset(new std::uint8_t[kReadPiece]);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~PieceHash() {
+    Stop();
+    EVP_MD_CTX_free(state_);
+  }
+  PieceHash(const PieceHash&) = delete;
+  PieceHash& operator=(const PieceHash&) = delete;
+
+  // A buffer of kReadPiece bytes for the next piece (waits for one).
+  std::uint8_t* Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return filled_ - hashed_ < kPieces; });
+    return pieces_[filled_ % kPieces].get();
+  }
+  // The buffer Next gave holds the next size bytes of the stream.
+  void Filled(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sizes_[filled_ % kPieces] = size;
+    ++filled_;
+    work_.notify_one();
+  }
+  // The stream has ended: the hash, once every piece is hashed; false when
+  // the hash could not be taken.
+  bool Finish(std::uint8_t digest[crypto_generichash_BYTES_MAX]) {
+    Stop();
+    unsigned int length = 0;
+    if (failed_ || EVP_DigestFinal_ex(state_, digest, &length) != 1) return false;
+    return length == crypto_generichash_BYTES_MAX;
+  }
+
+ private:
+  static constexpr std::uint64_t kPieces = 8;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      work_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Run() {
+    for (;;) {
+      const std::uint8_t* piece;
+      std::size_t size;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return hashed_ < filled_ || ended_; });
+        if (hashed_ == filled_) return;  // ended, and every piece hashed
+        piece = pieces_[hashed_ % kPieces].get();
+        size = sizes_[hashed_ % kPieces];
+      }
+      if (!failed_ && EVP_DigestUpdate(state_, piece, size) != 1) failed_ = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++hashed_;
+      room_.notify_one();
+    }
+  }
+
+  EVP_MD_CTX* state_ = EVP_MD_CTX_new();  // the thread's until it has ended
+  bool failed_ = false;                   // likewise
+  std::unique_ptr<std::uint8_t[]> pieces_[kPieces];
+  std::size_t sizes_[kPieces] = {};
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::uint64_t filled_ = 0, hashed_ = 0;
+  bool ended_ = false;
+  std::thread thread_;
+};
+
+// Reads fd from its start once, up to its end or `limit` bytes (its size
+// when it was opened: what is appended afterwards is not the package), into
+// a new memory file, which is then sealed so that nothing can change it any
+// more. With digest, the BLAKE2b-512 hash of the copy is taken as it grows.
+// Returns the memory file's descriptor, or -1 with *error.
+int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size,
+                       std::string* error) {
+  const int copy = ::memfd_create("qdpk.dll", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (copy < 0) {
+    *error = "cannot hold the package in memory: " + ErrnoText(errno);
+    return -1;
+  }
+  auto fail = [&](const std::string& what) {
+    *error = what;
+    ::close(copy);
+    return -1;
+  };
+  std::unique_ptr<PieceHash> hash;
+  std::unique_ptr<std::uint8_t[]> own;
+  if (digest) {
+    hash = std::make_unique<PieceHash>();
+  } else {
+    own.reset(new std::uint8_t[kReadPiece]);
+  }
+  *size = 0;
+  while (*size < limit) {
+    std::uint8_t* piece = hash ? hash->Next() : own.get();
+    const ssize_t n =
+        ::read(fd, piece, static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, limit - *size)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot read the package: " + ErrnoText(errno));
+    if (n == 0) break;
+    if (!platform::WriteAll(copy, piece, static_cast<std::size_t>(n)))
+      return fail("cannot hold the package in memory: " + ErrnoText(errno));
+    *size += static_cast<std::uint64_t>(n);
+    if (hash) hash->Filled(static_cast<std::size_t>(n));
+  }
+  if (::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return fail("cannot seal the package's copy in memory: " + ErrnoText(errno));
+  if (hash && !hash->Finish(digest)) return fail("cannot hash the package");
+  return copy;
+}
+
+}  // namespace
+
+bool ParsePublicKey(std::string_view text, PublicKey* key, std::string* why) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, 2, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;
+  std::uint8_t raw[kPublicKeyBytes];
+  if (!DecodeBase64Line(lines[1], kPublicKeyBytes, raw, "key", why)) return false;
+  if (raw[0] != 'E' || raw[1] != 'd') {
+    *why = "not an Ed25519 key";
+    return false;
+  }
+  std::memcpy(key->keyId.data(), raw + 2, 8);
+  std::memcpy(key->key.data(), raw + 10, 32);
+  return true;
+}
+
+bool ParseSignature(std::string_view text, Signature* signature, std::string* why) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, 4, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;
+  std::uint8_t raw[kSignatureBytes];
+  if (!DecodeBase64Line(lines[1], kSignatureBytes, raw, "signature", why)) return false;
+  if (raw[0] == 'E' && raw[1] == 'D') {
+    signature->algorithm = SignatureAlgorithm::kPrehashed;
+  } else if (raw[0] == 'E' && raw[1] == 'd') {
+    signature->algorithm = SignatureAlgorithm::kLegacy;
+  } else {
+    *why = "unknown signature algorithm";
+    return false;
+  }
+  std::memcpy(signature->keyId.data(), raw + 2, 8);
+  std::memcpy(signature->signature.data(), raw + 10, 64);
+  if (lines[2].substr(0, kTrustedPrefix.size()) != kTrustedPrefix) {
+    *why = "line 3 does not start with \"trusted comment: \"";
+    return false;
+  }
+  signature->trustedComment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  return DecodeBase64Line(lines[3], kGlobalSignatureBytes, signature->globalSignature.data(),
+                          "global signature", why);
+}
+
+std::string KeyIdText(const KeyId& id) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | id[static_cast<std::size_t>(i)];
+  char text[20];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string ShownText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+PackageKeys LoadPackageKeys(const std::string& folder) {
+  PackageKeys keys;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    const int e = errno;
+    if (e != ENOENT) keys.problems.push_back(folder + ": " + ErrnoText(e));
+    return keys;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && EndsWith(name, ".pub")) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : names) {
+    const std::string path = prefix + name;
+    std::string text, why;
+    bool missing = false;
+    PublicKey key;
+    if (!ReadSmallFile(path, &text, &why, &missing)) {
+      keys.problems.push_back(why);
+    } else if (!ParsePublicKey(text, &key, &why)) {
+      keys.problems.push_back(path + ": " + why);
+    } else {
+      key.file = path;
+      keys.keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
+std::string DefaultPackageKeysFolder() { return platform::ProgramFolder() + kPackageKeysFolderName; }
+
+const char* SignatureStateName(SignatureState state) {
+  switch (state) {
+    case SignatureState::kVerified: return "verified";
+    case SignatureState::kUnsigned: return "unsigned";
+    case SignatureState::kRefused: return "refused";
+  }
+  return "";
+}
+
+namespace {
+
+SignatureReport Refused(SignatureFault fault, const std::string& reason) {
+  SignatureReport report;
+  report.state = SignatureState::kRefused;
+  report.fault = fault;
+  report.reason = reason;
+  return report;
+}
+
+// The signature's key among the installed ones; refuses when there is none
+// (or when an installed key file is damaged).
+SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
+                        std::vector<const PublicKey*>* found) {
+  SignatureReport report;
+  report.keyId = KeyIdText(signature.keyId);
+  report.trustedComment = signature.trustedComment;
+  if (!keys.problems.empty()) {
+    report.state = SignatureState::kRefused;
+    report.fault = SignatureFault::kKeysUnreadable;
+    report.reason = "an installed package key cannot be read: " + keys.problems.front();
+    return report;
+  }
+  for (const PublicKey& key : keys.keys) {
+    if (key.keyId == signature.keyId) found->push_back(&key);
+  }
+  if (found->empty()) {
+    report.state = SignatureState::kRefused;
+    report.fault = SignatureFault::kUnknownKey;
+    report.reason = "signed by key " + report.keyId + ", which is not installed";
+  }
+  return report;
+}
+
+// The signature over what was signed (the hash, or the file), then the
+// global signature over the signature and the trusted comment.
+void Verify(const Signature& signature, const std::vector<const PublicKey*>& keys,
+            const std::uint8_t* signed_, std::size_t size, SignatureReport* report) {
+  std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+  global.insert(global.end(), signature.trustedComment.begin(), signature.trustedComment.end());
+  bool matched = false;
+  for (const PublicKey* key : keys) {
+    if (crypto_sign_verify_detached(signature.signature.data(), signed_, size, key->key.data()) != 0)
+      continue;
+    matched = true;
+    if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(),
+                                    key->key.data()) == 0) {
+      report->state = SignatureState::kVerified;
+      report->fault = SignatureFault::kNone;
+      report->reason.clear();
+      return;
+    }
+  }
+  report->state = SignatureState::kRefused;
+  if (matched) {
+    report->fault = SignatureFault::kCommentChanged;
+    report->reason = "the trusted comment of the signature was changed";
+  } else {
+    report->fault = SignatureFault::kMismatch;
+    report->reason = "the signature does not match the package (it was changed or damaged)";
+  }
+}
+
+// Checks the package open at fd (path names it; openedSize bytes long when
+// it was opened) against its signature file: reads the signature file, finds its
+// key, then reads the package once into a sealed memory file and verifies
+// the signature over those bytes. Returns the memory file's descriptor when
+// the signature was verified, else -1; *report says which.
+int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, const PackageKeys& keys,
+                 SignatureReport* report) {
+  Signature signature;
+  *report = ReadSignatureFile(path + kSignatureSuffix, &signature);
+  if (report->state == SignatureState::kRefused) return -1;
+  std::vector<const PublicKey*> found;
+  *report = FindKey(signature, keys, &found);
+  if (report->state == SignatureState::kRefused) return -1;
+  auto refuse = [&](const std::string& why) {
+    report->state = SignatureState::kRefused;
+    report->fault = SignatureFault::kPackageUnreadable;
+    report->reason = why;
+    return -1;
+  };
+  if (!SodiumReady()) return refuse("the signature library does not start");
+
+  const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
+  std::uint8_t digest[crypto_generichash_BYTES_MAX];
+  std::uint64_t size = 0;
+  std::string why;
+  const int copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
+  if (copy < 0) return refuse(why);
+  if (prehashed) {
+    Verify(signature, found, digest, sizeof digest, report);
+  } else {
+    // The legacy form signs the file itself: verified over a read-only
+    // mapping of the sealed copy.
+    static const std::uint8_t kNothing = 0;
+    const std::uint8_t* message = &kNothing;
+    void* mapped = nullptr;
+    if (size > 0) {
+      mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, copy, 0);
+      if (mapped == MAP_FAILED) {
+        const int e = errno;
+        ::close(copy);
+        return refuse("cannot map the package's copy in memory: " + ErrnoText(e));
+      }
+      message = static_cast<const std::uint8_t*>(mapped);
+    }
+    Verify(signature, found, message, static_cast<std::size_t>(size), report);
+    if (mapped) ::munmap(mapped, static_cast<std::size_t>(size));
+  }
+  if (report->state == SignatureState::kVerified) return copy;
+  ::close(copy);
+  return -1;
+}
+
+}  // namespace
+
+SignatureReport ReadSignatureFile(const std::string& path, Signature* signature) {
+  std::string text, why;
+  bool missing = false;
+  if (!ReadSmallFile(path, &text, &why, &missing)) {
+    return missing ? Refused(SignatureFault::kNoSignatureFile, "no signature file " + path)
+                   : Refused(SignatureFault::kDamagedSignature, why);
+  }
+  if (!ParseSignature(text, signature, &why))
+    return Refused(SignatureFault::kDamagedSignature, "the signature file " + path + " is damaged: " + why);
+  SignatureReport report;
+  report.keyId = KeyIdText(signature->keyId);
+  report.trustedComment = signature->trustedComment;
+  return report;
+}
+
+CheckedPackage::~CheckedPackage() { Close(); }
+
+void CheckedPackage::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool CheckedPackage::Open(const std::string& path, const PackageKeys& keys, std::string* error) {
+  Close();
+  report_ = SignatureReport{};
+  // Non-blocking: a FIFO under the package's name must not hang us.
+  const int package = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (package < 0) {
+    *error = "cannot open " + path + ": " + ErrnoText(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(package, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path + " is not a regular file";
+    ::close(package);
+    return false;
+  }
+  if (!keys.Installed()) {
+    fd_ = package;  // nothing to check: the unpacking reads the package itself
+    return true;
+  }
+  fd_ = CheckAndCopy(package, static_cast<std::uint64_t>(st.st_size), path, keys, &report_);
+  ::close(package);
+  return true;
+}
+
+}  // namespace update
