@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "app/history_dlg.h"
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/download_status_dialog.h"
@@ -27,6 +29,76 @@ void OpenDownloadStatus(CZentroDlg&) {
   SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnSpeed, reinterpret_cast<LPARAM>("1843KB"));
   SendMessage(&dwn, WM_DWN_STATUS, zlink::kDwnProgress, 42);
   dwn.exec();
+}
+
+// A run of the sample history below.
+history::RunRecord SampleRun(const char* started, const char* source, int device, const char* result,
+                             std::vector<history::ImageRecord> images) {
+  history::RunRecord run;
+  run.started = started;
+  run.ended = started;
+  run.host = "workshop-pc";
+  run.user = "service";
+  run.programVersion = "1.0";
+  run.source = source;
+  run.device = device;
+  run.package = "/opt/zentro/qdpk.dll";
+  run.packageSize = 7340128;
+  run.variant = "D";
+  run.result = result;
+  run.outcome = result == std::string(history::kInterrupted) ? "" : "completed";
+  if (run.outcome.empty()) run.ended.clear();
+  run.images = std::move(images);
+  return run;
+}
+
+history::ImageRecord SampleImage(const char* name, std::int64_t total, std::int64_t sent, const char* result,
+                                 const char* reason = "") {
+  return {name, "usb", total, sent, 4.2, result, reason};
+}
+
+// The update history with a few sample runs, from a private file that is
+// removed afterwards.
+void OpenHistorySample(CZentroDlg& main) {
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/zentro-history-shot.XXXXXX";
+  if (!::mkdtemp(folder.data())) return;
+  const std::string path = folder + "/history.db";
+  using history::kFailed;
+  using history::kInterrupted;
+  using history::kPassed;
+  std::vector<history::RunRecord> runs = {
+      SampleRun("2026-03-01T16:40:00Z", "update", 0, kFailed,
+                {SampleImage("software", 2097152, 0, kFailed,
+                             "the device did not pass the handshake of variant D")}),
+      SampleRun("2026-03-01T16:45:10Z", "window", 0, kInterrupted,
+                {SampleImage("voice", 5242880, 5242880, kPassed),
+                 SampleImage("software", 2097152, -1, kInterrupted)}),
+      SampleRun(
+          "2026-03-02T09:10:02Z", "station", 1, kPassed,
+          {SampleImage("voice", 5242880, 5242880, kPassed), SampleImage("map", 4194304, 4194304, kPassed),
+           SampleImage("software", 2097152, 2097152, kPassed)}),
+      SampleRun(
+          "2026-03-02T09:12:40Z", "station", 2, kFailed,
+          {SampleImage("voice", 5242880, 5242880, kPassed), SampleImage("map", 4194304, 4194304, kPassed),
+           SampleImage("software", 2097152, 1048576, kFailed,
+                       "Download failed: 1048576 of 2097152 bytes sent, the device went away.")}),
+      SampleRun(
+          "2026-03-02T09:15:04Z", "station", 3, kPassed,
+          {SampleImage("voice", 5242880, 5242880, kPassed), SampleImage("map", 4194304, 4194304, kPassed),
+           SampleImage("software", 2097152, 2097152, kPassed)}),
+  };
+  {
+    history::Store store;
+    std::string why;
+    if (store.Open(path, history::Store::Mode::kWrite, &why)) store.SaveAll(&runs, &why);
+  }
+  {
+    CHistoryDlg dlg(&main, path);
+    dlg.DoModal();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 // How long a dialog may take to open.
@@ -68,6 +140,7 @@ const std::vector<DialogScreenshot>& DialogScreenshots() {
   static const std::vector<DialogScreenshot> shots = {
       {"main-window", nullptr},
       {"about", [](CZentroDlg& w) { w.OnAboutMenu(); }},
+      {"update-history", &OpenHistorySample},
       {"download-status", &OpenDownloadStatus},
       {"com-port-setting", [](CZentroDlg& w) { w.m_setCom.DoModal(&w); }},
       {"header-generation", [](CZentroDlg& w) { w.OnHeaderTool(); }},

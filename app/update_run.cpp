@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/update_record.h"
 #include "link/variants.h"
 #include "platform/message_loop.h"
 #include "update/download_image.h"
@@ -149,7 +150,9 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
       return StepEnd::kEndRun;
     }
     host.Note(t.startNote);
+    RecordImageStart(host, step, true, imagePath);
     bool passed = host.RunUsbDownload(step, imagePath, t.displayName);
+    RecordImageEnd(host, step, passed);
     if (passed) {
       host.Note(t.passedNote);
       *summary += t.passedSummary;
@@ -170,7 +173,9 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
       *earlyOutcome = RunOutcome::kComDisconnected;
       return StepEnd::kEndRun;
     }
+    RecordImageStart(host, step, false, imagePath);
     bool passed = host.RunUartDownload(step, imagePath);
+    RecordImageEnd(host, step, passed);
     result = passed ? StepResult::kPassed : StepResult::kFailed;
   }
 
@@ -293,6 +298,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   }
   *signature = package.Report();
   host.SignatureChecked(*signature);
+  RecordSignature(host, *signature);
   if (signature->state == update::SignatureState::kRefused) {
     host.Unpacking(false);
     host.ShowMessageBox(SignatureRefusalText(*signature));
@@ -348,6 +354,7 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
     removeImages();
     host.EnableUpdate();
     report->outcome = RunOutcome::kStopped;
+    RecordRunEnd(host, *report);
     return true;
   };
 
@@ -366,9 +373,10 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
           summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
         }
         removeImages();
-        host.ShowMessageBox(summary);
         report->summary = summary;
         report->outcome = early;
+        RecordRunEnd(host, *report);
+        host.ShowMessageBox(summary);
         return;
       }
     }
@@ -379,9 +387,10 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
 
   removeImages();
   host.EnableUpdate();
-  host.ShowMessageBox(summary);
   report->summary = summary;
   report->outcome = RunOutcome::kCompleted;
+  RecordRunEnd(host, *report);
+  host.ShowMessageBox(summary);
 }
 
 }  // namespace
@@ -405,15 +414,22 @@ RunReport OnUpdate(UpdateRunHost& host) {
     report.outcome = RunOutcome::kBusy;
     return report;
   }
+  RecordRunStart(host, 0);
   if (!host.UsbPresent()) {
-    host.ShowMessageBox(kTextUsbNotConnected);
     report.outcome = RunOutcome::kUsbAbsent;
+    RecordRunEnd(host, report);
+    host.ShowMessageBox(kTextUsbNotConnected);
     return report;
   }
   report.outcome = run.Unpack();
   report.signature = run.Signature();
-  if (report.outcome != RunOutcome::kCompleted) return report;
-  return run.UpdateDevice(UpdateRun::Images::kRemove);
+  if (report.outcome != RunOutcome::kCompleted) {
+    RecordRunEnd(host, report);
+    return report;
+  }
+  report = run.UpdateDevice(UpdateRun::Images::kRemove);
+  RecordRunEnd(host, report);  // nothing more when the steps recorded their end
+  return report;
 }
 
 UpdateRun::UpdateRun(UpdateRunHost& host) : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}

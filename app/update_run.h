@@ -7,6 +7,10 @@
 // window, or zentro-tool update) only through UpdateRunHost. It runs on the
 // thread of the front end's message loop from start to end; the host's Wait
 // keeps that loop running (PumpMessages in both front ends).
+//
+// Each run is recorded in the update history through the recorder its host
+// gives (app/update_record.h): at its start, around each image's transfer,
+// and at its end.
 #pragma once
 
 #include <array>
@@ -16,6 +20,10 @@
 #include "platform/win.h"
 #include "update/package_signature.h"
 #include "update/update_package.h"
+
+namespace history {
+class Recorder;
+}
 
 namespace app {
 
@@ -61,6 +69,15 @@ extern const char* const kTextComDisconnect;    // box, COM port not connected
 // line saying where and why): not the package's fault.
 extern const char* const kTextTempFolderFailed;
 extern const char* const kPackageName;  // "qdpk.dll"
+
+// What one image's download moved, as its front end saw it (for the run's
+// record in the history).
+struct TransferFigures {
+  bool known = false;       // false: the front end could not tell
+  std::int64_t total = -1;  // bytes to send (USB: the payload after the header block)
+  std::int64_t sent = -1;   // bytes the device took
+  std::string detail;       // why it failed ("" when it passed or nobody said)
+};
 
 // What the run says of the package's signature: the note (and, for a
 // verified one, the first line of the summary box) "升级包签名已验证：
@@ -132,6 +149,15 @@ class UpdateRunHost {
   // The run looks at it between images and waits, never in the middle of
   // one, and then cleans up and ends without a summary.
   virtual bool StopRequested() { return false; }
+
+  // The update history (app/update_record.h). The recorder that keeps this
+  // run's record; null: the run is not recorded.
+  virtual history::Recorder* Recorder() { return nullptr; }
+  // What the last download of this step moved.
+  virtual TransferFigures LastTransfer(ImageStep step) { return {}; }
+  // The history could not be written, or its file was set aside: why. The
+  // run goes on; the default notes it (kTextHistoryNote, why, "\r\n").
+  virtual void HistoryNotice(const std::string& why);
 };
 
 // The selection value of one step as the host gives it now (VoiceSelected,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/update_record.h"
+
 namespace app {
 
 namespace {
@@ -28,7 +30,14 @@ StationReport RunStation(StationHost& host, int count) {
   UpdateRun run(host);
   report.outcome = run.Unpack();
   report.signature = run.Signature();
-  if (report.outcome != RunOutcome::kCompleted) return report;
+  if (report.outcome != RunOutcome::kCompleted) {
+    // A station that could not start: one record says why.
+    RecordRunStart(host, 0);
+    RunReport start;
+    start.outcome = report.outcome;
+    RecordRunEnd(host, start);
+    return report;
+  }
 
   for (int number = 1; count <= 0 || number <= count; ++number) {
     host.WaitingForDevice(number);
@@ -44,7 +53,9 @@ StationReport RunStation(StationHost& host, int count) {
     const DWORD start = host.Ticks();
     for (int i = 0; i < kImageStepCount; ++i)
       device.wanted[i] = SelectedNow(host, static_cast<ImageStep>(i)) != 0;
+    RecordRunStart(host, number);
     device.run = run.UpdateDevice(UpdateRun::Images::kKeep);
+    RecordRunEnd(host, device.run);
     device.elapsedMs = host.Ticks() - start;
     // A run the user stopped after its last image counts by what it sent.
     device.passed =

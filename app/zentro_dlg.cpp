@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/update_run.h"
+#include "app/history_dlg.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
@@ -423,6 +424,11 @@ void CZentroDlg::OnImageTool() {
   delete dlg;
 }
 
+void CZentroDlg::OnHistory() {
+  CHistoryDlg dlg(this);
+  dlg.DoModal();
+}
+
 // ------------------------------------------------------------------ notices
 
 LRESULT CZentroDlg::OnCommText(WPARAM, LPARAM) {
@@ -477,6 +483,7 @@ void CZentroDlg::OnAboutMenu() { OnSysCommand(IDM_ABOUTBOX); }
 std::vector<CZentroDlg::MenuEntry> CZentroDlg::ContextMenuEntries() const {
   return {
       {LoadStringResource(IDS_ABOUTBOX), &CZentroDlg::OnAboutMenu},
+      {"更新记录", &CZentroDlg::OnHistory},
       {"Header Generation", &CZentroDlg::OnHeaderTool},
       {"Select Image Files", &CZentroDlg::OnImageTool},
       {"VOXA Data Generation", &CZentroDlg::OnVoiceTool},
@@ -488,7 +495,7 @@ void CZentroDlg::OnContextMenu(const QPoint& globalPos) {
   QMenu menu(this);
   std::vector<QAction*> actions;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == 1) menu.addSeparator();  // the About item, then the tools
+    if (i == 2) menu.addSeparator();  // the About item and the history, then the tools
     actions.push_back(menu.addAction(platform::qt::ToQ(entries[i].label)));
   }
   QAction* chosen = menu.exec(globalPos);

@@ -12,6 +12,7 @@
 //   zentro_dlg_usb.cpp     the USB presence poll (timer 1) and OnReadUsb
 //   zentro_dlg_update.cpp  OnUpdate (the update run)
 //   about_dlg.cpp          CAboutDlg
+//   history_dlg.cpp        CHistoryDlg (更新记录, the update history)
 //
 // Threads: every handler runs on the UI thread. Worker threads reach the
 // window with SendMessage/PostMessage, or through the helpers marked
@@ -182,6 +183,7 @@ class CZentroDlg : public CDialog {
   void OnVoiceTool();
   void OnHeaderTool();
   void OnImageTool();
+  void OnHistory();  // the update history (更新记录)
   LRESULT OnCommText(WPARAM wParam, LPARAM lParam);
   LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);
 
@@ -191,8 +193,9 @@ class CZentroDlg : public CDialog {
   void OnPaint(QPainter& painter) override;
   void OnContextMenu(const QPoint& globalPos) override;
 
-  // The right-click menu: the About item, then the developer tools, whose
-  // buttons are hidden. Label and handler of each entry, in menu order.
+  // The right-click menu: the About item and the update history, then the
+  // developer tools, whose buttons are hidden. Label and handler of each
+  // entry, in menu order.
   struct MenuEntry {
     std::string label;
     void (CZentroDlg::*handler)();

@@ -59,15 +59,26 @@ class WindowHost : public zlink::UartDownloadHost {
   void ShowMessageBox(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
   void ResumeCommThread() override { g_pCommThread->ResumeThread(); }
   void EnableUpdate() override { dlg_->EnableUpdateButton(TRUE_); }
+  void PacketTaken(std::uint64_t takenBytes, std::uint64_t fileLength) override {
+    if (taken_) taken_->store(takenBytes);
+    if (length_) length_->store(fileLength);
+  }
+
+  // Where PacketTaken keeps its figures (may stay null).
+  std::atomic<std::uint64_t>* taken_ = nullptr;
+  std::atomic<std::uint64_t>* length_ = nullptr;
 
  private:
   CZentroDlg* dlg_;
   std::string imagePath_;
 };
 
-zlink::UartResult RunOnWindow(CZentroDlg* dlg, const std::string& imagePath,
-                              const std::atomic<bool>* cancel) {
+zlink::UartResult RunOnWindow(CZentroDlg* dlg, const std::string& imagePath, const std::atomic<bool>* cancel,
+                              std::atomic<std::uint64_t>* taken = nullptr,
+                              std::atomic<std::uint64_t>* length = nullptr) {
   WindowHost host(dlg, imagePath);
+  host.taken_ = taken;
+  host.length_ = length;
   zlink::CommLine line(dlg->m_comm);
   zlink::UartDownloadOptions options;
   options.cancel = cancel;
@@ -83,7 +94,7 @@ UINT UartDownloadThread(CZentroDlg* dlg) {
 
 UartDownloadJob::UartDownloadJob(CZentroDlg* dlg, std::string imagePath) {
   thread_ = std::thread([this, dlg, path = std::move(imagePath)] {
-    result_ = RunOnWindow(dlg, path, &cancel_);
+    result_ = RunOnWindow(dlg, path, &cancel_, &taken_, &length_);
     finished_ = true;
   });
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +42,10 @@ class UartDownloadJob {
 
   // How it ended; meaningful once Wait() has returned true.
   zlink::UartResult Result() const { return result_.load(); }
+  // Image bytes the device took (the packets it acknowledged), and the
+  // image's length (0 before the first packet was acknowledged).
+  std::uint64_t TakenBytes() const { return taken_.load(); }
+  std::uint64_t FileLength() const { return length_.load(); }
   // Runs the UI loop until the download has ended, or at most timeoutMs
   // (0: no limit; the download bounds every wait of its own). Call on the UI
   // thread. True when it has ended (the thread is joined then).
@@ -50,6 +55,8 @@ class UartDownloadJob {
   std::atomic<bool> cancel_{false};
   std::atomic<bool> finished_{false};
   std::atomic<zlink::UartResult> result_{zlink::UartResult::kCancelled};
+  std::atomic<std::uint64_t> taken_{0};
+  std::atomic<std::uint64_t> length_{0};
   std::thread thread_;
 };
 

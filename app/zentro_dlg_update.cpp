@@ -5,13 +5,17 @@
 // keeps processing messages. The package's signature is checked against the
 // keys in package-keys/ beside it: a refusal is the run's box, and what was
 // verified heads the summary box.
+#include <array>
 #include <memory>
 
+#include "app/update_record.h"
 #include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
+#include "history/run_recorder.h"
 #include "link/gui/download_status_dialog.h"
 #include "link/usb_download.h"
+#include "link/variants.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 
@@ -19,7 +23,7 @@ namespace {
 
 class WindowRunHost : public app::UpdateRunHost {
  public:
-  explicit WindowRunHost(CZentroDlg& dlg) : dlg_(dlg) {}
+  WindowRunHost(CZentroDlg& dlg, history::Recorder* recorder) : dlg_(dlg), recorder_(recorder) {}
 
   int VoiceSelected() override { return dlg_.m_nVoice; }
   int DataSelected() override { return dlg_.m_nData; }
@@ -55,9 +59,23 @@ class WindowRunHost : public app::UpdateRunHost {
     dlg_.UpdateData(FALSE);
   }
 
-  bool RunUsbDownload(app::ImageStep, const std::string& imagePath, const std::string& displayName) override {
+  bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
+                      const std::string& displayName) override {
     CUsbDwn dwn(imagePath, displayName, nullptr);  // no parent, as the run creates it
     dwn.DoModal();
+    // What went, for the run's record.
+    app::TransferFigures& figures = Figures(step);
+    figures = {};
+    const zlink::UsbTransferResult& transfer = dwn.TransferResult();
+    figures.known = true;
+    figures.total = transfer.payloadSize > 0 ? static_cast<std::int64_t>(transfer.payloadSize) : -1;
+    figures.sent = static_cast<std::int64_t>(transfer.taken);
+    if (!dwn.HandshakePassed()) {
+      figures.detail =
+          "the device did not pass the handshake of variant " + zlink::VariantLetter(g_nDeviceVariant);
+    } else if (!dwn.Succeeded()) {
+      figures.detail = zlink::UsbTransferFailureText(transfer);
+    }
     // Passed only when the handshake passed and every byte went out; a pipe
     // that did not open or an image that could not be loaded is a failure.
     return dwn.Succeeded();
@@ -66,7 +84,7 @@ class WindowRunHost : public app::UpdateRunHost {
   bool StopRequested() override { return dlg_.m_bStopRequested; }
   void Unpacking(bool active) override { dlg_.ShowUnpacking(active); }
 
-  bool RunUartDownload(app::ImageStep, const std::string& imagePath) override {
+  bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
     // The device's bytes go only to the download thread, which resumes the
     // receive thread at its end. The download sends the step's own image,
     // and the run waits for its end (keeping the window live), so nothing
@@ -75,12 +93,26 @@ class WindowRunHost : public app::UpdateRunHost {
     g_pCommThread->SuspendThread();
     std::unique_ptr<UartDownloadJob> job = StartUartDownload(&dlg_, imagePath);
     job->Wait();
-    return job->Result() == zlink::UartResult::kCompleted;
+    const bool passed = job->Result() == zlink::UartResult::kCompleted;
+    app::TransferFigures& figures = Figures(step);
+    figures = {};
+    figures.known = true;
+    figures.total = job->FileLength() > 0 ? static_cast<std::int64_t>(job->FileLength()) : -1;
+    figures.sent = static_cast<std::int64_t>(job->TakenBytes());
+    if (!passed) figures.detail = zlink::UartResultText(job->Result());
+    return passed;
   }
+
+  history::Recorder* Recorder() override { return recorder_; }
+  app::TransferFigures LastTransfer(app::ImageStep step) override { return Figures(step); }
 
  private:
   HWND Window() { return static_cast<platform::MessageWindow*>(&dlg_); }
+  // The step's figures, cleared when its download begins.
+  app::TransferFigures& Figures(app::ImageStep step) { return figures_[static_cast<int>(step)]; }
   CZentroDlg& dlg_;
+  history::Recorder* recorder_;
+  std::array<app::TransferFigures, app::kImageStepCount> figures_;
 };
 
 }  // namespace
@@ -91,7 +123,9 @@ void CZentroDlg::OnUpdate() {
   m_bRunActive.store(true);
   m_btnUpdate.EnableWindow(0);
   {
-    WindowRunHost host(*this);
+    // Each run is recorded in the update history.
+    history::Recorder recorder("window");
+    WindowRunHost host(*this, &recorder);
     app::OnUpdate(host);
   }
   // The run's own notices (the voice step's disable) are handled before

@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "app/update_record.h"
 #include "app/update_run.h"
 #include "app/update_station.h"
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
+#include "history/run_recorder.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -179,10 +181,7 @@ class UartProgressPrinter : public zlink::UartProgress {
   zlink::UartProgressInfo last_;
 };
 
-const char* StepName(int i) {
-  static const char* const names[] = {"voice", "map", "software"};
-  return names[i];
-}
+const char* StepName(int i) { return app::ImageKey(static_cast<app::ImageStep>(i)); }
 
 std::string ResultText(app::StepResult r, const std::string& refusal) {
   switch (r) {
@@ -194,43 +193,6 @@ std::string ResultText(app::StepResult r, const std::string& refusal) {
     case app::StepResult::kBadMarker: return "failed (no '$' marker: package of another variant?)";
     case app::StepResult::kFailed: return "failed (download did not go through)";
     case app::StepResult::kInterrupted: return "failed (link lost)";
-  }
-  return "";
-}
-
-// Why a step did not pass, in a few words ("" for a passed one); detail is
-// what the download said, when there was one; outcome how the run ended.
-std::string StepReason(app::StepResult r, const std::string& detail, app::RunOutcome outcome) {
-  switch (r) {
-    case app::StepResult::kPassed: return "";
-    case app::StepResult::kNotRun:
-      // Selected, but the run ended before the step.
-      if (outcome == app::RunOutcome::kStopped) return "not sent (the run was stopped)";
-      return "link lost before the image was sent";
-    case app::StepResult::kMissing: return "image missing";
-    case app::StepResult::kShort: return "image too short";
-    case app::StepResult::kBadMarker: return "no '$' marker: package of another variant?";
-    case app::StepResult::kCutShort:
-    case app::StepResult::kFailed:
-      return detail.empty() ? std::string("download did not go through") : detail;
-    case app::StepResult::kInterrupted: return "link lost before the image was sent";
-  }
-  return "";
-}
-
-const char* OutcomeName(app::RunOutcome o) {
-  switch (o) {
-    case app::RunOutcome::kBusy: return "busy";
-    case app::RunOutcome::kUsbAbsent: return "usb_absent";
-    case app::RunOutcome::kNothingSelected: return "nothing_selected";
-    case app::RunOutcome::kNoKeys: return "no_keys";
-    case app::RunOutcome::kTempFolderFailed: return "temp_folder_failed";
-    case app::RunOutcome::kUnpackFailed: return "unpack_failed";
-    case app::RunOutcome::kSignatureRefused: return "signature_refused";
-    case app::RunOutcome::kUsbDisconnected: return "usb_disconnected";
-    case app::RunOutcome::kComDisconnected: return "com_disconnected";
-    case app::RunOutcome::kStopped: return "stopped";
-    case app::RunOutcome::kCompleted: return "completed";
   }
   return "";
 }
@@ -290,6 +252,7 @@ class CliUpdateHost : public app::StationHost {
   CComm* comm = nullptr;  // open when --port was given
   bool json = false;
   bool station = false;
+  history::Recorder* recorder = nullptr;  // the update history
 
   int VoiceSelected() override { return voice; }
   int DataSelected() override { return data; }
@@ -329,7 +292,9 @@ class CliUpdateHost : public app::StationHost {
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
     const cli::TransferFigures figures = cli::FiguresOf(result);
-    return EndImage(step, &out, ok, error, &figures, progress.Info());
+    ok = EndImage(step, &out, ok, error, &figures, progress.Info());
+    Record(step, figures);
+    return ok;
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
@@ -338,7 +303,9 @@ class CliUpdateHost : public app::StationHost {
     std::string error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
     const cli::TransferFigures figures = progress.Figures();
-    return EndImage(step, &out, ok, error, &figures);
+    ok = EndImage(step, &out, ok, error, &figures);
+    Record(step, figures);
+    return ok;
   }
 
   bool StopRequested() override {
@@ -352,6 +319,18 @@ class CliUpdateHost : public app::StationHost {
     return true;
   }
 
+  history::Recorder* Recorder() override { return recorder; }
+  app::TransferFigures LastTransfer(app::ImageStep step) override {
+    app::TransferFigures figures = figures_[static_cast<int>(step)];
+    figures.detail = detail_[static_cast<int>(step)];
+    return figures;
+  }
+  // The note, and with --json the history event.
+  void HistoryNotice(const std::string& why) override {
+    app::UpdateRunHost::HistoryNotice(why);
+    if (json) cli::EmitEvent("history", cli::Json{{"reason", why}});
+  }
+
   // The selected images of a run with their results, for the JSON events.
   cli::Json ImagesJson(const app::RunReport& report,
                        const std::array<bool, app::kImageStepCount>& wanted) const {
@@ -361,7 +340,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", StepReason(r, Detail(report, i), report.outcome)}});
+                                 {"reason", app::StepReason(r, Detail(report, i), report.outcome)}});
     }
     return images;
   }
@@ -373,6 +352,7 @@ class CliUpdateHost : public app::StationHost {
   }
   void DeviceArrived(int number) override {
     for (auto& d : detail_) d.clear();
+    for (auto& f : figures_) f = {};
     Say("device_arrived", cli::Json{{"device", number}},
         "station: device " + std::to_string(number) + " plugged in\n");
   }
@@ -382,7 +362,7 @@ class CliUpdateHost : public app::StationHost {
       cli::EmitEvent("device_result",
                      cli::Json{{"device", device.number},
                                {"result", device.passed ? "passed" : "failed"},
-                               {"outcome", OutcomeName(device.run.outcome)},
+                               {"outcome", app::OutcomeName(device.run.outcome)},
                                {"time", LocalTime(device.started, "%Y-%m-%dT%H:%M:%S%z")},
                                {"seconds", static_cast<double>(device.elapsedMs / 100) / 10.0},
                                {"images", ImagesJson(device.run, device.wanted)}});
@@ -397,7 +377,7 @@ class CliUpdateHost : public app::StationHost {
       if (r == app::StepResult::kPassed) {
         images += " passed";
       } else {
-        images += " failed (" + StepReason(r, Detail(device.run, i), device.run.outcome) + ")";
+        images += " failed (" + app::StepReason(r, Detail(device.run, i), device.run.outcome) + ")";
       }
     }
     std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
@@ -437,6 +417,7 @@ class CliUpdateHost : public app::StationHost {
   ImageOutput BeginImage(app::ImageStep step, const char* link, const std::string& label) {
     const int i = static_cast<int>(step);
     detail_[i].clear();
+    figures_[i] = {};
     ImageOutput out;
     if (json) {
       cli::EmitEvent("image_start", cli::Json{{"image", StepName(i)}, {"link", link}});
@@ -466,14 +447,24 @@ class CliUpdateHost : public app::StationHost {
     return ok;
   }
 
+  // What the history records of step i's transfer: what the device took
+  // of the size.
+  void Record(app::ImageStep step, const cli::TransferFigures& moved) {
+    app::TransferFigures& figures = figures_[static_cast<int>(step)];
+    figures.known = true;
+    figures.total = moved.total > 0 ? static_cast<std::int64_t>(moved.total) : -1;
+    figures.sent = static_cast<std::int64_t>(moved.taken);
+  }
+
   // What the download of step i said when it failed, or why the run refused
   // its image.
   std::string Detail(const app::RunReport& report, int i) const {
     return detail_[i].empty() ? report.refusals[i] : detail_[i];
   }
 
-  // What the download of each step said when it failed.
+  // What the download of each step said when it failed, and what it moved.
   std::array<std::string, app::kImageStepCount> detail_;
+  std::array<app::TransferFigures, app::kImageStepCount> figures_;
   bool stopSeen_ = false;
 };
 
@@ -519,6 +510,9 @@ int RunUpdate(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   g_nDeviceVariant = args.Variant();
   host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
+  // Every run (each device of a station) is recorded in the update history.
+  history::Recorder recorder(host.station ? "station" : "update");
+  host.recorder = &recorder;
 
   platform::PlainMessageLoop loop;
   platform::MessageLoop* previousLoop = platform::MessageLoop::Current();
@@ -568,7 +562,7 @@ int RunUpdate(const cli::Args& args) {
                                           {"stopped", station.stopped}});
       }
       cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
-                                         {"outcome", OutcomeName(station.outcome)},
+                                         {"outcome", app::OutcomeName(station.outcome)},
                                          {"devices", station.Devices()},
                                          {"passed", station.passed},
                                          {"failed", station.failed}});
@@ -594,7 +588,7 @@ int RunUpdate(const cli::Args& args) {
                       report.outcome == app::RunOutcome::kComDisconnected;
   if (host.json) {
     cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
-                                       {"outcome", OutcomeName(report.outcome)},
+                                       {"outcome", app::OutcomeName(report.outcome)},
                                        {"images", listed ? host.ImagesJson(report, report.selected)
                                                          : cli::Json::array()}});
     return passed ? 0 : 1;

@@ -17,9 +17,12 @@ function(zentro_add_test name)
     ZENTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZENTRO_TEST_DIR})
   set(env "QT_QPA_PLATFORM=offscreen")
+  # The update history of every run a test starts goes to the build folder,
+  # never to the home folder (the history's own tests set theirs).
+  set(state "XDG_STATE_HOME=set:${ZENTRO_TEST_DIR}/state")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "${state}")
 endfunction()
 
 # zentro_require_listed(PATTERN FILE...): stops the configuration when a file

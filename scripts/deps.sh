@@ -9,7 +9,8 @@ dpkg-dev file help2man lintian desktop-file-utils appstream
 binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox
 nlohmann-json3-dev
-libsodium-dev libssl-dev minisign"
+libsodium-dev libssl-dev minisign
+libsqlite3-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

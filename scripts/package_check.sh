@@ -124,8 +124,8 @@ start_sim "$OPT/edog-sim" "$WORK/sim.log" --variant D --usb-socket "$WORK/usb.so
 # ZENTRO_TEST_RUN_WAITS_MS: the test hook that shortens the run's fixed waits.
 # No --keys: the unpacked programs find the maker's keys through their link.
 (cd "$WORK/elsewhere" &&
-  ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config TMP=$WORK/tmp ZENTRO_TEST_RUN_WAITS_MS=10,20 \
-    "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
+  ZORVEX_USB_SOCKET=$WORK/usb.sock XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state TMP=$WORK/tmp \
+    ZENTRO_TEST_RUN_WAITS_MS=10,20 "$OPT/zentro-tool" update --voice --map --software) >"$WORK/update.log" 2>&1 ||
   { cat "$WORK/update.log"; fail "the update failed"; }
 grep -q "升级包签名已验证：package check release" "$WORK/update.log" ||
   { cat "$WORK/update.log"; fail "the update did not say what was verified"; }
@@ -138,6 +138,11 @@ for n in voice map software; do
   echo "   $n: $(wc -c <"$payload") bytes received, identical"
 done
 stop_sim
+# The run is in the update history.
+XDG_STATE_HOME=$WORK/state "$OPT/zentro-tool" history --csv >"$WORK/history.csv" ||
+  fail "zentro-tool history failed"
+grep -q '^1,.*,passed,completed,update,' "$WORK/history.csv" || { cat "$WORK/history.csv"; fail "the run is not in the history"; }
+echo "   history: the run is recorded"
 lint "$WORK/maker.deb"
 
 # --- 2. the package from the sources ------------------------------------------

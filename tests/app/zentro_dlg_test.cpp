@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/history_dlg.h"
 #include "app/screenshots.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/com_port_setting_dialog.h"
@@ -451,15 +452,17 @@ TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {
   EXPECT_EQ(CAboutDlg::VersionLine(), "zentro V1.0");
 }
 
-TEST_F(ZentroDlgTest, ContextMenuHoldsAboutThenTheThreeTools) {
+TEST_F(ZentroDlgTest, ContextMenuHoldsAboutAndTheHistoryThenTheThreeTools) {
   CZentroDlg dlg;
   std::vector<std::string> labels;
   for (const auto& e : dlg.ContextMenuEntries()) labels.push_back(e.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{LoadStringResource(IDS_ABOUTBOX), "Header Generation",
-                                              "Select Image Files", "VOXA Data Generation"}));
-  EXPECT_EQ(dlg.ContextMenuEntries()[1].handler, &CZentroDlg::OnHeaderTool);
-  EXPECT_EQ(dlg.ContextMenuEntries()[2].handler, &CZentroDlg::OnImageTool);
-  EXPECT_EQ(dlg.ContextMenuEntries()[3].handler, &CZentroDlg::OnVoiceTool);
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{LoadStringResource(IDS_ABOUTBOX), "更新记录", "Header Generation",
+                                      "Select Image Files", "VOXA Data Generation"}));
+  EXPECT_EQ(dlg.ContextMenuEntries()[1].handler, &CZentroDlg::OnHistory);
+  EXPECT_EQ(dlg.ContextMenuEntries()[2].handler, &CZentroDlg::OnHeaderTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[3].handler, &CZentroDlg::OnImageTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[4].handler, &CZentroDlg::OnVoiceTool);
 }
 
 // The program itself, offscreen: keys from its folder, the window as it
@@ -490,6 +493,7 @@ TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
             0);
   std::map<std::string, QSize> sizes = {{"main-window", QSize(500, 353)},  // as it sizes itself
                                         {"about", CAboutDlg().size()},
+                                        {"update-history", CHistoryDlg().size()},
                                         {"download-status", CUsbDwn().size()},
                                         {"com-port-setting", CSetComForm(nullptr).size()},
                                         {"header-generation", CHeaderGenDlg().size()},

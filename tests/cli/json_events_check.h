@@ -60,6 +60,8 @@ inline const Schema& UpdateSchema() {
       {"device_left", {{"device", 'u'}}},
       {"stop_requested", {{"signal", 's'}}},
       {"tally", {{"devices", 'u'}, {"passed", 'u'}, {"failed", 'u'}, {"stopped", 'b'}}},
+      // the update history could not be written
+      {"history", {{"reason", 's'}}},
   });
   return schema;
 }

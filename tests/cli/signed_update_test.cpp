@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ class SignedUpdateTest : public ::testing::Test {
   }
 
   ProgramRun Tool(const std::vector<std::string>& args) {
-    std::vector<std::string> env = {"TMP=" + tmp_.path(), runtest::RunWaitsEnv()};
+    std::vector<std::string> env = {"TMP=" + tmp_.path(), runtest::RunWaitsEnv(),
+                                    "XDG_STATE_HOME=" + (work_ / "state")};
     if (sim_.Running()) {
       env.push_back("ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath());
       env.push_back("XDG_CONFIG_HOME=" + sim_.ConfigHome());
@@ -141,6 +143,23 @@ TEST_F(SignedUpdateTest, VerifiedPackageIsShownAndSent) {
             std::string::npos);
   EXPECT_TRUE(jsoncheck::Named(events, "waiting").empty());
   EXPECT_EQ(events.back()["outcome"], "signature_refused");
+
+  // The update history names the signature of each run, newest first.
+  run = Tool({"history", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Json> runs;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) runs.push_back(Json::parse(line));
+  ASSERT_EQ(runs.size(), 3u) << run.out;
+  EXPECT_EQ(runs[0]["source"], "station");
+  EXPECT_EQ(runs[0]["outcome"], "signature_refused");
+  EXPECT_EQ(runs[0]["signature"]["state"], "refused");
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(runs[k]["result"], "passed");
+    EXPECT_EQ(runs[k]["signature"]["state"], "verified");
+    EXPECT_EQ(runs[k]["signature"]["key_id"], keys_.installedId);
+    EXPECT_EQ(runs[k]["signature"]["trusted_comment"], testsupport::kTrustedComment);
+  }
 }
 
 // unpack checks the signature before it writes a member; its first line

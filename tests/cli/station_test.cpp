@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,7 +91,7 @@ class StationTest : public ::testing::Test {
     args.push_back(work_ / "qdpk.dll");
     std::vector<std::string> env = {"TMP=" + tmp_.path(),
                                     "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
-                                    runtest::RunWaitsEnv()};
+                                    runtest::RunWaitsEnv(), "XDG_STATE_HOME=" + (work_ / "state")};
     if (direct) env.push_back("XDG_CONFIG_HOME=" + direct->ConfigHome());
     pid_ = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env,
                                      work_ / "out", work_ / "err");
@@ -225,6 +226,25 @@ TEST_F(StationTest, DeviceOfAnotherVariantFailsBetweenTwoThatPass) {
   EXPECT_FALSE(Device(1).HasStoredFile("usb-0001.payload"));
   EXPECT_EQ(Device(1).EventsNamed("handshake").size(), 3u);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+
+  // The update history holds a record per device, newest first.
+  const testsupport::ProgramRun history =
+      testsupport::RunZentroTool({"history", "--json"}, {"XDG_STATE_HOME=" + (work_ / "state")});
+  ASSERT_EQ(history.status, 0) << history.err;
+  std::vector<Json> runs;
+  std::istringstream lines(history.out);
+  for (std::string line; std::getline(lines, line);) runs.push_back(Json::parse(line));
+  ASSERT_EQ(runs.size(), 3u) << history.out;
+  for (int k = 0; k < 3; ++k) {
+    const Json& run = runs[2 - k];
+    EXPECT_EQ(run["source"], "station");
+    EXPECT_EQ(run["device"], k + 1);
+    EXPECT_EQ(run["result"], expected[k]);
+    EXPECT_EQ(run["outcome"], "completed");
+    ASSERT_EQ(run["images"].size(), 3u);
+    EXPECT_EQ(run["images"][2]["image"], "software");
+    EXPECT_EQ(run["images"][2]["reason"], k == 1 ? "the device did not pass the handshake of variant D" : "");
+  }
 }
 
 // Three devices, the second unplugged in the middle of its first image: it

@@ -1,0 +1,40 @@
+// The update history as text: the table for people, one JSON object per
+// run, and CSV (zentro-tool history, the window's export). The fields are
+// listed in docs/history.md; keep them stable.
+#pragma once
+
+#include <string>
+
+#include "history/history_store.h"
+
+namespace history {
+
+// The images a run may have, in the run's order; CSV has columns for each.
+inline constexpr const char* kImageNames[] = {"voice", "map", "software"};
+
+// "window", "update", "station #3".
+std::string SourceText(const RunRecord& run);
+// Each image in a few words: "voice passed, map failed (why)".
+std::string ImagesText(const RunRecord& run);
+// The last path component of the package ("qdpk.dll").
+std::string PackageFileName(const RunRecord& run);
+// A stored UTC time for people: "2026-03-01 13:03:22" ("" stays "").
+std::string TimeForPeople(const std::string& utc);
+
+// The table: its heading line and a line per run (each ends in "\n").
+std::string TableHeading();
+std::string TableLine(const RunRecord& run);
+
+// One JSON object on one line, without the line end.
+std::string JsonLine(const RunRecord& run);
+void AppendJsonLine(const RunRecord& run, std::string* out);
+
+// CSV (RFC 4180): the heading line and a line per run, each ending in
+// "\r\n"; fields with a comma, a double quote or a line break are quoted.
+std::string CsvHeading();
+std::string CsvLine(const RunRecord& run);
+void AppendCsvLine(const RunRecord& run, std::string* out);
+std::string CsvField(const std::string& text);
+void AppendCsvField(const std::string& text, std::string* out);
+
+}  // namespace history

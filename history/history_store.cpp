@@ -1,0 +1,638 @@
+#include "history/history_store.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace history {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Makes the folder and the missing folders above it, each with mode 0700.
+bool MakeFolders(const std::string& folder, std::string* why) {
+  if (folder.empty()) return true;
+  for (std::size_t at = 1;; ++at) {
+    at = folder.find('/', at);
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (why) *why = "cannot make the folder " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (why) *why = folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsDamage(int code) {
+  code &= 0xFF;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+std::string Column(sqlite3_stmt* stmt, int i) {
+  const unsigned char* text = sqlite3_column_text(stmt, i);
+  return text ? std::string(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
+              : std::string();
+}
+
+void AssignColumn(std::string* out, sqlite3_stmt* stmt, int i) {
+  const unsigned char* text = sqlite3_column_text(stmt, i);
+  if (!text) {
+    out->clear();
+    return;
+  }
+  out->assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+}
+
+std::int64_t ColumnInt(sqlite3_stmt* stmt, int i) {
+  return sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : sqlite3_column_int64(stmt, i);
+}
+
+double ColumnDouble(sqlite3_stmt* stmt, int i) {
+  return sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : sqlite3_column_double(stmt, i);
+}
+
+// Texts: "" as NULL where the column may be unknown.
+void BindText(sqlite3_stmt* stmt, int i, const std::string& text, bool emptyIsNull) {
+  if (emptyIsNull && text.empty()) {
+    sqlite3_bind_null(stmt, i);
+  } else {
+    sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+void BindInt(sqlite3_stmt* stmt, int i, std::int64_t v) {
+  if (v < 0) {
+    sqlite3_bind_null(stmt, i);
+  } else {
+    sqlite3_bind_int64(stmt, i, v);
+  }
+}
+
+bool ParseDigits(const std::string& s, std::size_t at, std::size_t n, int* out) {
+  if (at + n > s.size()) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && LeapYear(y) ? 29 : days[m - 1];
+}
+
+// "YYYY-MM-DD" at s[0..10): a valid date.
+bool ParseDate(const std::string& s, std::tm* tm) {
+  int y = 0, m = 0, d = 0;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
+  if (!ParseDigits(s, 0, 4, &y) || !ParseDigits(s, 5, 2, &m) || !ParseDigits(s, 8, 2, &d)) return false;
+  if (y < 1970 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+  *tm = std::tm{};
+  tm->tm_year = y - 1900;
+  tm->tm_mon = m - 1;
+  tm->tm_mday = d;
+  return true;
+}
+
+const char* const kCreateSchema =
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS runs ("
+    " id INTEGER PRIMARY KEY,"
+    " started TEXT NOT NULL,"
+    " ended TEXT,"
+    " host_name TEXT NOT NULL,"
+    " user_name TEXT NOT NULL,"
+    " program_version TEXT NOT NULL,"
+    " source TEXT NOT NULL,"
+    " device INTEGER,"
+    " package TEXT,"
+    " package_size INTEGER,"
+    " package_sha256 TEXT,"
+    " signature TEXT NOT NULL DEFAULT 'unsigned',"
+    " signature_key_id TEXT,"
+    " signature_comment TEXT,"
+    " variant TEXT,"
+    " outcome TEXT,"
+    " result TEXT NOT NULL DEFAULT 'interrupted');"
+    "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started, id);"
+    "CREATE TABLE IF NOT EXISTS images ("
+    " run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+    " seq INTEGER NOT NULL,"
+    " image TEXT NOT NULL,"
+    " link TEXT,"
+    " total INTEGER,"
+    " sent INTEGER,"
+    " seconds REAL,"
+    " result TEXT NOT NULL DEFAULT 'interrupted',"
+    " reason TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;";
+
+const char* const kRunColumns =
+    "started, ended, host_name, user_name, program_version, source, device, package, package_size,"
+    " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result";
+
+// Binds the run's columns in the order of kRunColumns, from parameter 1.
+void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
+  BindText(stmt, 1, run.started, false);
+  BindText(stmt, 2, run.ended, true);
+  BindText(stmt, 3, run.host, false);
+  BindText(stmt, 4, run.user, false);
+  BindText(stmt, 5, run.programVersion, false);
+  BindText(stmt, 6, run.source, false);
+  BindInt(stmt, 7, run.device > 0 ? run.device : -1);
+  BindText(stmt, 8, run.package, true);
+  BindInt(stmt, 9, run.packageSize);
+  BindText(stmt, 10, run.packageSha256, true);
+  BindText(stmt, 11, run.signature.state, false);
+  BindText(stmt, 12, run.signature.keyId, true);
+  BindText(stmt, 13, run.signature.trustedComment, true);
+  BindText(stmt, 14, run.variant, true);
+  BindText(stmt, 15, run.outcome, true);
+  BindText(stmt, 16, run.result, false);
+}
+
+}  // namespace
+
+std::string DefaultPath(std::string* why) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/zentro/history.db";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+      home = found->pw_dir;
+  }
+  if (home.empty()) {
+    if (why) *why = "no home folder (neither XDG_STATE_HOME nor HOME is set)";
+    return "";
+  }
+  return home + "/.local/state/zentro/history.db";
+}
+
+std::string UtcText(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+bool ParseUserTime(const std::string& text, std::string* utc, bool* dateOnly) {
+  std::tm tm{};
+  if (!ParseDate(text, &tm)) return false;
+  if (text.size() == 10) {
+    if (dateOnly) *dateOnly = true;
+    *utc = UtcText(timegm(&tm));
+    return true;
+  }
+  // The time: [T ]HH:MM[:SS], then an optional zone.
+  std::size_t at = 10;
+  if (text[at] != 'T' && text[at] != 't' && text[at] != ' ') return false;
+  ++at;
+  int hour = 0, minute = 0, second = 0;
+  if (!ParseDigits(text, at, 2, &hour) || at + 2 >= text.size() || text[at + 2] != ':' ||
+      !ParseDigits(text, at + 3, 2, &minute))
+    return false;
+  at += 5;
+  if (at < text.size() && text[at] == ':') {
+    if (!ParseDigits(text, at + 1, 2, &second)) return false;
+    at += 3;
+  }
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  long offset = 0;  // seconds east of UTC
+  if (at < text.size()) {
+    const char zone = text[at];
+    if ((zone == 'Z' || zone == 'z') && at + 1 == text.size()) {
+      at = text.size();
+    } else if (zone == '+' || zone == '-') {
+      int zh = 0, zm = 0;
+      std::size_t z = at + 1;
+      if (!ParseDigits(text, z, 2, &zh)) return false;
+      z += 2;
+      if (z < text.size()) {
+        if (text[z] == ':') ++z;
+        if (!ParseDigits(text, z, 2, &zm)) return false;
+        z += 2;
+      }
+      if (z != text.size() || zh > 23 || zm > 59) return false;
+      offset = (zh * 3600L + zm * 60L) * (zone == '-' ? -1 : 1);
+      at = z;
+    } else {
+      return false;
+    }
+  }
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  if (dateOnly) *dateOnly = false;
+  *utc = UtcText(timegm(&tm) - offset);
+  return true;
+}
+
+std::string AddSeconds(const std::string& utc, long long seconds) {
+  std::string parsed;
+  if (utc.size() != 20 || utc[19] != 'Z' || !ParseUserTime(utc, &parsed) || parsed != utc) return "";
+  std::tm tm{};
+  ParseDate(utc, &tm);
+  int h = 0, m = 0, s = 0;
+  ParseDigits(utc, 11, 2, &h);
+  ParseDigits(utc, 14, 2, &m);
+  ParseDigits(utc, 17, 2, &s);
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  return UtcText(static_cast<std::time_t>(timegm(&tm) + seconds));
+}
+
+// ------------------------------------------------------------------ Store
+
+Store::~Store() { Close(); }
+
+void Store::Finalize() {
+  for (sqlite3_stmt** stmt : {&insertRun_, &updateRun_, &deleteImages_, &insertImage_}) {
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
+}
+
+void Store::Close() {
+  Finalize();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  empty_ = false;
+  durable_ = false;
+}
+
+bool Store::Fail(const char* what, std::string* why) {
+  const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_ERROR;
+  damaged_ = IsDamage(code);
+  if (why) {
+    std::string detail = db_ ? sqlite3_errmsg(db_) : "";
+    if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED) {
+      detail = "locked by another program (waited " + std::to_string(kBusyTimeoutMs) + " ms)";
+    }
+    *why = "history file " + path_ + ": " + what + ": " + detail;
+  }
+  return false;
+}
+
+bool Store::Exec(const char* sql, std::string* why) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  return Fail("cannot write", why);
+}
+
+bool Store::Prepare(sqlite3_stmt** stmt, const char* sql, std::string* why) {
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
+  return Fail("cannot read", why);
+}
+
+bool Store::Open(const std::string& path, Mode mode, std::string* why, std::string* notice) {
+  Close();
+  path_ = path;
+  mode_ = mode;
+  damaged_ = false;
+  if (OpenOnce(mode, why)) return true;
+  if (mode == Mode::kWrite && damaged_) return SetAside(notice, why);
+  return false;
+}
+
+bool Store::OpenOnce(Mode mode, std::string* why) {
+  damaged_ = false;
+  if (mode == Mode::kRead && !Exists(path_)) {
+    empty_ = true;
+    return true;
+  }
+  if (mode == Mode::kWrite) {
+    std::string folderWhy;
+    if (!MakeFolders(FolderOf(path_), &folderWhy)) {
+      if (why) *why = "history file " + path_ + ": " + folderWhy;
+      return false;
+    }
+  }
+  // Reading opens for writing too where it may (a reader of a WAL file
+  // may need to make its index file), but changes nothing (query_only).
+  // Each connection is used by one thread at a time: no locking of its own.
+  const int flags = SQLITE_OPEN_NOMUTEX | (mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                                : SQLITE_OPEN_READWRITE);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK && mode == Mode::kRead) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    Fail("cannot open", why);
+    Close();
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  bool ok = true;
+  if (mode == Mode::kWrite) {
+    // WAL: readers and one writer at a time, without waiting for each other.
+    sqlite3_stmt* stmt = nullptr;
+    ok = Prepare(&stmt, "PRAGMA journal_mode=WAL", why);
+    if (ok) {
+      const int rc = sqlite3_step(stmt);
+      if (rc != SQLITE_ROW) {
+        ok = Fail("cannot open", why);
+      } else if (Column(stmt, 0) != "wal") {
+        ok = false;
+        if (why) *why = "history file " + path_ + ": cannot be switched to WAL mode";
+      }
+    }
+    sqlite3_finalize(stmt);
+    ok = ok && Exec("PRAGMA synchronous=NORMAL", why);
+  } else {
+    ok = Exec("PRAGMA query_only=1", why);
+  }
+  ok = ok && CreateOrCheckSchema(why);
+  if (ok && mode == Mode::kWrite) {
+    const std::string insertRun =
+        std::string("INSERT INTO runs (") + kRunColumns +
+        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    const std::string updateRun =
+        std::string("UPDATE runs SET (") + kRunColumns +
+        ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
+        " WHERE id = ?17";
+    ok = Prepare(&insertRun_, insertRun.c_str(), why) && Prepare(&updateRun_, updateRun.c_str(), why) &&
+         Prepare(&deleteImages_, "DELETE FROM images WHERE run_id = ?1", why) &&
+         Prepare(&insertImage_,
+                 "INSERT INTO images (run_id, seq, image, link, total, sent, seconds, result, reason)"
+                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                 why);
+  }
+  if (!ok) {
+    const bool damaged = damaged_;
+    Close();
+    damaged_ = damaged;
+  }
+  return ok;
+}
+
+bool Store::CreateOrCheckSchema(std::string* why) {
+  // Reading the schema reads the file's first page: a file that is no
+  // database, or a damaged one, fails here.
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'",
+               why))
+    return false;
+  int rc = sqlite3_step(stmt);
+  const bool haveVersion = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return Fail("cannot read", why);
+
+  if (!haveVersion) {
+    if (mode_ == Mode::kRead) {
+      empty_ = true;  // nothing recorded in it yet
+      return true;
+    }
+    if (!Exec("BEGIN IMMEDIATE", why)) return false;
+    bool ok = Exec(kCreateSchema, why);
+    if (ok) {
+      // Another process may have made it meanwhile: one version row only.
+      const std::string insert = "INSERT INTO schema_version (version) SELECT " +
+                                 std::to_string(kSchemaVersion) +
+                                 " WHERE NOT EXISTS (SELECT 1 FROM schema_version)";
+      ok = Exec(insert.c_str(), why) && Exec("COMMIT", why);
+    }
+    if (!ok) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+
+  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
+  rc = sqlite3_step(stmt);
+  const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return Fail("cannot read", why);
+  if (version > kSchemaVersion) {
+    if (why) {
+      *why = "history file " + path_ + " was written by a newer zentro (layout " + std::to_string(version) +
+             ", this one knows " + std::to_string(kSchemaVersion) + ")";
+    }
+    return false;
+  }
+  // Layouts older than kSchemaVersion are migrated here once there are any.
+  return true;
+}
+
+bool Store::SetAside(std::string* notice, std::string* why) {
+  Close();
+  // history.db.damaged-20260301T130322Z, with -2, -3... should one exist.
+  const std::string stamp = UtcText(std::time(nullptr));
+  std::string compact;
+  for (char c : stamp)
+    if (c != '-' && c != ':') compact += c;
+  std::string aside = path_ + ".damaged-" + compact;
+  for (int n = 2; Exists(aside) || Exists(aside + "-wal"); ++n)
+    aside = path_ + ".damaged-" + compact + "-" + std::to_string(n);
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+    if (why) *why = "history file " + path_ + " is damaged and cannot be renamed: " + std::strerror(errno);
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (Exists(path_ + suffix)) std::rename((path_ + suffix).c_str(), (aside + suffix).c_str());
+  }
+  if (notice)
+    *notice = "history file " + path_ + " was damaged: kept as " + aside + ", a new one was started";
+  return OpenOnce(Mode::kWrite, why);
+}
+
+bool Store::SaveOne(RunRecord* run, std::string* why) {
+  sqlite3_stmt* stmt = run->id == 0 ? insertRun_ : updateRun_;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  BindRun(stmt, *run);
+  if (run->id != 0) sqlite3_bind_int64(stmt, 17, run->id);
+  if (sqlite3_step(stmt) != SQLITE_DONE) return Fail("cannot write", why);
+  if (run->id == 0) run->id = sqlite3_last_insert_rowid(db_);
+
+  sqlite3_reset(deleteImages_);
+  sqlite3_bind_int64(deleteImages_, 1, run->id);
+  if (sqlite3_step(deleteImages_) != SQLITE_DONE) return Fail("cannot write", why);
+  for (std::size_t i = 0; i < run->images.size(); ++i) {
+    const ImageRecord& image = run->images[i];
+    sqlite3_reset(insertImage_);
+    sqlite3_clear_bindings(insertImage_);
+    sqlite3_bind_int64(insertImage_, 1, run->id);
+    sqlite3_bind_int64(insertImage_, 2, static_cast<std::int64_t>(i));
+    BindText(insertImage_, 3, image.image, false);
+    BindText(insertImage_, 4, image.link, true);
+    BindInt(insertImage_, 5, image.total);
+    BindInt(insertImage_, 6, image.sent);
+    if (image.seconds < 0) {
+      sqlite3_bind_null(insertImage_, 7);
+    } else {
+      sqlite3_bind_double(insertImage_, 7, image.seconds);
+    }
+    BindText(insertImage_, 8, image.result, false);
+    BindText(insertImage_, 9, image.reason, false);
+    if (sqlite3_step(insertImage_) != SQLITE_DONE) return Fail("cannot write", why);
+  }
+  return true;
+}
+
+bool Store::Save(RunRecord* run, bool durable, std::string* why) {
+  damaged_ = false;
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = "history file " + path_ + ": not open for writing";
+    return false;
+  }
+  if (durable != durable_) {
+    if (!Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", why)) return false;
+    durable_ = durable;
+  }
+  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  const std::int64_t id = run->id;
+  if (SaveOne(run, why) && Exec("COMMIT", why)) return true;
+  // Keep the first failure's code for LastFailureWasDamage.
+  const bool damaged = damaged_;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  damaged_ = damaged;
+  run->id = id;
+  return false;
+}
+
+bool Store::SaveAll(std::vector<RunRecord>* runs, std::string* why) {
+  damaged_ = false;
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = "history file " + path_ + ": not open for writing";
+    return false;
+  }
+  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  for (RunRecord& run : *runs) {
+    if (!SaveOne(&run, why)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  if (Exec("COMMIT", why)) return true;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, std::string* why) {
+  if (empty_) return true;
+  if (!db_) {
+    if (why) *why = "history file " + path_ + ": not open";
+    return false;
+  }
+  // Two streams in the same order, merged by run: the runs, and the images
+  // of those runs. (One join would decode each run's fields once for each
+  // of its images.)
+  std::string where;
+  if (!filter.since.empty()) where += " AND r.started >= ?1";
+  if (!filter.before.empty()) where += " AND r.started < ?2";
+  if (filter.notPassed) where += " AND r.result <> 'passed'";
+  if (!where.empty()) where = " WHERE" + where.substr(4);
+  const std::string order = " ORDER BY r.started DESC, r.id DESC";
+  std::string runSql = "SELECT r.id";
+  for (std::string columns = kRunColumns; !columns.empty();) {
+    const std::size_t comma = columns.find(',');
+    std::string name = columns.substr(0, comma);
+    name.erase(0, name.find_first_not_of(' '));
+    runSql += ", r." + name;
+    columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
+  }
+  runSql += " FROM runs AS r" + where + order;
+  const std::string imageSql =
+      "SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason"
+      " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
+      where + order + ", i.seq";
+
+  sqlite3_stmt* runs = nullptr;
+  sqlite3_stmt* images = nullptr;
+  if (!Prepare(&runs, runSql.c_str(), why) || !Prepare(&images, imageSql.c_str(), why)) {
+    sqlite3_finalize(runs);
+    return false;
+  }
+  for (sqlite3_stmt* stmt : {runs, images}) {
+    if (!filter.since.empty()) BindText(stmt, 1, filter.since, false);
+    if (!filter.before.empty()) BindText(stmt, 2, filter.before, false);
+  }
+
+  // The texts are assigned into the last run's strings: a long history is
+  // read without an allocation a field.
+  RunRecord run;
+  std::int64_t count = 0;
+  int rc;
+  int imageRc = sqlite3_step(images);
+  bool ok = true;
+  while ((rc = sqlite3_step(runs)) == SQLITE_ROW) {
+    run.id = sqlite3_column_int64(runs, 0);
+    AssignColumn(&run.started, runs, 1);
+    AssignColumn(&run.ended, runs, 2);
+    AssignColumn(&run.host, runs, 3);
+    AssignColumn(&run.user, runs, 4);
+    AssignColumn(&run.programVersion, runs, 5);
+    AssignColumn(&run.source, runs, 6);
+    run.device = static_cast<int>(std::max<std::int64_t>(0, ColumnInt(runs, 7)));
+    AssignColumn(&run.package, runs, 8);
+    run.packageSize = ColumnInt(runs, 9);
+    AssignColumn(&run.packageSha256, runs, 10);
+    AssignColumn(&run.signature.state, runs, 11);
+    AssignColumn(&run.signature.keyId, runs, 12);
+    AssignColumn(&run.signature.trustedComment, runs, 13);
+    AssignColumn(&run.variant, runs, 14);
+    AssignColumn(&run.outcome, runs, 15);
+    AssignColumn(&run.result, runs, 16);
+    run.images.clear();
+    while (imageRc == SQLITE_ROW && sqlite3_column_int64(images, 0) == run.id) {
+      ImageRecord& image = run.images.emplace_back();
+      AssignColumn(&image.image, images, 1);
+      AssignColumn(&image.link, images, 2);
+      image.total = ColumnInt(images, 3);
+      image.sent = ColumnInt(images, 4);
+      image.seconds = ColumnDouble(images, 5);
+      AssignColumn(&image.result, images, 6);
+      AssignColumn(&image.reason, images, 7);
+      imageRc = sqlite3_step(images);
+    }
+    if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
+    ++count;
+    if (!fn(run) || (filter.limit > 0 && count >= filter.limit)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+  }
+  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail("cannot read", why);
+  sqlite3_finalize(runs);
+  sqlite3_finalize(images);
+  return ok;
+}
+
+}  // namespace history

@@ -1,0 +1,311 @@
+#include "history/run_recorder.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace history {
+
+namespace {
+
+std::string HostName() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return "";
+  return buf;
+}
+
+std::string UserName() {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  if (const char* user = std::getenv("USER"); user && *user) return user;
+  return std::to_string(::getuid());
+}
+
+}  // namespace
+
+const char* ProgramVersion() { return ZENTRO_VERSION; }
+
+std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (why) *why = "cannot open " + path + ": " + std::strerror(errno);
+    return "";
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    ::close(fd);
+    if (why) *why = "no SHA-256";
+    return "";
+  }
+  constexpr std::size_t kChunk = 1 << 20;
+  std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kChunk]);
+  for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      ::close(fd);
+      if (why) *why = "stopped";
+      return "";
+    }
+    const ssize_t got = ::read(fd, buf.get(), kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return "";
+    }
+    if (got == 0) break;
+    EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+    if (why) *why = "no SHA-256";
+    return "";
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    const unsigned char b = digest[i];
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
+Recorder::Recorder(std::string source, std::string path)
+    : source_(std::move(source)), path_(std::move(path)), host_(HostName()), user_(UserName()) {
+  if (path_.empty()) path_ = DefaultPath(&pathWhy_);
+}
+
+Recorder::~Recorder() {
+  StopHash();
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    syncQuit_ = true;
+  }
+  syncWake_.notify_one();
+  if (syncer_.joinable()) syncer_.join();  // the last sync asked for is done first
+}
+
+void Recorder::SyncInBackground() {
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    syncWanted_ = true;
+  }
+  if (!syncer_.joinable()) {
+    syncer_ = std::thread([this, wal = path_ + "-wal", folder = path_.substr(0, path_.rfind('/'))] {
+      bool folderSynced = false;
+      std::unique_lock<std::mutex> lock(syncMutex_);
+      for (;;) {
+        syncWake_.wait(lock, [this] { return syncWanted_ || syncQuit_; });
+        if (!syncWanted_) return;
+        syncWanted_ = false;
+        lock.unlock();
+        // What the commits wrote to the log (and, once, the folder's entry
+        // of a new file) reaches the disk.
+        if (const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+          ::fdatasync(fd);
+          ::close(fd);
+        }
+        if (!folderSynced) {
+          if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+          }
+          folderSynced = true;
+        }
+        lock.lock();
+      }
+    });
+  }
+  syncWake_.notify_one();
+}
+
+void Recorder::StopHash() {
+  hashStop_ = true;
+  if (hasher_.joinable()) hasher_.join();
+  hashStop_ = false;
+}
+
+void Recorder::StartHash(const std::string& packagePath) {
+  FileKey key;
+  struct stat st {};
+  if (::stat(packagePath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    key.path = packagePath;
+    key.size = st.st_size;
+    key.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    key.inode = st.st_ino;
+  }
+  run_.packageSize = key.size;
+  if (key.path.empty()) return;  // no such file: nothing to hash
+  if (key == hashKey_) return;   // known, or being computed
+  StopHash();
+  hashKey_ = key;
+  {
+    std::lock_guard<std::mutex> lock(hashMutex_);
+    hashDone_ = false;
+    hash_.clear();
+  }
+  hasher_ = std::thread([this, packagePath] {
+    std::string hash = Sha256OfFile(packagePath, &hashStop_);
+    std::lock_guard<std::mutex> lock(hashMutex_);
+    hash_ = hash;
+    hashDone_ = !hash.empty();
+  });
+}
+
+ImageRecord* Recorder::FindImage(const std::string& image) {
+  for (ImageRecord& r : run_.images)
+    if (r.image == image) return &r;
+  return nullptr;
+}
+
+void Recorder::Problem(const std::string& why) {
+  notices_.push_back(why);
+  runFailed_ = true;
+  store_.Close();
+}
+
+void Recorder::Save(bool durable) {
+  SaveNow();
+  // The start and the end must survive a power loss: they reach the disk
+  // on the syncing thread, so that the run does not wait for the disk.
+  if (durable && !runFailed_) SyncInBackground();
+}
+
+void Recorder::SaveNow() {
+  if (runFailed_) return;
+  if (path_.empty()) {
+    Problem(pathWhy_);
+    return;
+  }
+  if (run_.packageSha256.empty() && !run_.package.empty()) {
+    std::lock_guard<std::mutex> lock(hashMutex_);
+    if (hashDone_ && hashKey_.path == run_.package) run_.packageSha256 = hash_;
+  }
+  std::string why, notice;
+  if (!store_.IsOpen()) {
+    const bool opened = store_.Open(path_, Store::Mode::kWrite, &why, &notice);
+    if (!notice.empty()) notices_.push_back(notice);
+    if (!opened) {
+      Problem(why);
+      return;
+    }
+  }
+  if (store_.Save(&run_, false, &why)) return;
+  if (store_.LastFailureWasDamage()) {
+    // The file went bad under us: set it aside and write the run anew.
+    notice.clear();
+    const bool aside = store_.SetAside(&notice, &why);
+    if (!notice.empty()) notices_.push_back(notice);
+    run_.id = 0;
+    if (aside && store_.Save(&run_, false, &why)) return;
+  }
+  Problem(why);
+}
+
+void Recorder::Begin(int device, const std::string& packagePath, const std::string& variant) {
+  run_ = RunRecord{};
+  imageStart_.clear();
+  runFailed_ = false;
+  active_ = true;
+  run_.started = UtcText(std::time(nullptr));
+  run_.host = host_;
+  run_.user = user_;
+  run_.programVersion = ProgramVersion();
+  run_.source = source_;
+  run_.device = device;
+  run_.package = packagePath;
+  run_.signature = signature_;
+  run_.variant = variant;
+  StartHash(packagePath);
+  Save(true);
+}
+
+void Recorder::SetSignature(const Signature& signature) {
+  signature_ = signature;
+  if (!active_) return;
+  run_.signature = signature;
+  Save(false);
+}
+
+void Recorder::ImageStarted(const std::string& image, const std::string& link, std::int64_t total) {
+  if (!active_) return;
+  ImageRecord* r = FindImage(image);
+  if (!r) {
+    run_.images.push_back(ImageRecord{});
+    r = &run_.images.back();
+    r->image = image;
+  }
+  r->link = link;
+  r->total = total;
+  r->sent = -1;
+  r->seconds = -1;
+  r->result = kInterrupted;
+  r->reason.clear();
+  imageStart_.resize(run_.images.size());
+  imageStart_[static_cast<std::size_t>(r - run_.images.data())] = std::chrono::steady_clock::now();
+  Save(false);
+}
+
+void Recorder::ImageEnded(const std::string& image, bool passed, std::int64_t total, std::int64_t sent,
+                          const std::string& reason) {
+  if (!active_) return;
+  ImageRecord* r = FindImage(image);
+  if (!r) return;
+  const std::size_t index = static_cast<std::size_t>(r - run_.images.data());
+  if (total >= 0) r->total = total;
+  r->sent = sent;
+  if (index < imageStart_.size()) {
+    const auto elapsed = std::chrono::steady_clock::now() - imageStart_[index];
+    r->seconds = std::chrono::duration<double>(elapsed).count();
+  }
+  r->result = passed ? kPassed : kFailed;
+  r->reason = passed ? "" : reason;
+  Save(false);
+}
+
+void Recorder::End(const std::string& outcome, bool passed, const std::vector<Verdict>& images) {
+  if (!active_) return;
+  // The images in the run's order: those that went to a link keep their
+  // figures, the others are added.
+  std::vector<ImageRecord> ordered;
+  for (const Verdict& v : images) {
+    ImageRecord r;
+    if (ImageRecord* known = FindImage(v.image)) r = *known;
+    r.image = v.image;
+    r.result = v.result;
+    r.reason = v.reason;
+    ordered.push_back(std::move(r));
+  }
+  for (const ImageRecord& r : run_.images) {
+    bool listed = false;
+    for (const Verdict& v : images) listed = listed || v.image == r.image;
+    if (!listed) ordered.push_back(r);
+  }
+  run_.images = std::move(ordered);
+  run_.ended = UtcText(std::time(nullptr));
+  run_.outcome = outcome;
+  run_.result = passed ? kPassed : kFailed;
+  Save(true);
+  active_ = false;
+}
+
+std::vector<std::string> Recorder::TakeNotices() {
+  std::vector<std::string> out;
+  out.swap(notices_);
+  return out;
+}
+
+}  // namespace history

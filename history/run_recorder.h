@@ -1,0 +1,144 @@
+// The record of update runs in the history, as they happen. A front end
+// (the window, zentro-tool update, a station) owns one Recorder and hands
+// it to the update run, which calls it at the run's start, around each
+// image's transfer and at its end. Each call writes the run's whole state
+// at once, so that the record is there before the first byte goes to the
+// device, and a run that is killed or loses power stays "interrupted".
+//
+// The writes themselves do not wait for the disk. The start and the end of
+// a run are flushed to it at once on a thread of the recorder's own (a
+// flush takes milliseconds when the disk is busy), so that they survive a
+// power loss without the run waiting; the start is on the disk long before
+// the first byte goes to the device, which follows the unpacking and the
+// run's fixed waits.
+//
+// Recording never stops or fails a run: when the history cannot be written
+// (damaged, locked beyond the busy time-out, read-only, disk full) the
+// recorder keeps going without it for the rest of that run, and says why
+// through TakeNotices, which the run turns into a note. A damaged file is
+// set aside and a new one started (also a notice); the run is recorded in
+// the new one.
+//
+// The package's SHA-256 is computed on a thread of the recorder's own from
+// the run's start on, while the run unpacks and waits, and goes into the
+// record with the first write after it is known; a recorder that sees the
+// same package file again (a station's next device) reuses it. A run that
+// ends before the hash is known (it ended within the first moments, before
+// any image) keeps no hash.
+//
+// All calls on one thread (the run's).
+#pragma once
+
+#include <sys/types.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "history/history_store.h"
+
+namespace history {
+
+// The SHA-256 of a file as lower-case hex; "" and *why when it cannot be
+// read, or when *stop became true meanwhile.
+std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop = nullptr,
+                         std::string* why = nullptr);
+
+// The program version that runs are recorded with ("1.0").
+const char* ProgramVersion();
+
+class Recorder {
+ public:
+  // source: "window", "update" or "station"; path: the history file ("":
+  // DefaultPath(), looked up now).
+  explicit Recorder(std::string source, std::string path = "");
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // A run begins: its record is written at once, result "interrupted".
+  // device: a station's device number, 0 otherwise; variant "A".."H".
+  void Begin(int device, const std::string& packagePath, const std::string& variant);
+  // The package's signature as the unpacking found it; it holds for this
+  // run and the following ones of this recorder (a station unpacks once).
+  void SetSignature(const Signature& signature);
+  // An image begins to go to the device over link ("usb", "serial", as in the JSON events); total:
+  // its bytes to send (-1 unknown).
+  void ImageStarted(const std::string& image, const std::string& link, std::int64_t total);
+  // Its transfer has ended: the bytes the device took (-1 unknown), and
+  // why it failed.
+  void ImageEnded(const std::string& image, bool passed, std::int64_t total, std::int64_t sent,
+                  const std::string& reason);
+  // How each selected image ended, in the run's order (also those that
+  // never reached a link).
+  struct Verdict {
+    std::string image;
+    std::string result;  // kPassed or kFailed
+    std::string reason;
+  };
+  // The run has ended: its outcome (docs/json-events.md) and whether it
+  // passed.
+  void End(const std::string& outcome, bool passed, const std::vector<Verdict>& images);
+
+  // What went wrong with the history since the last call, each a line that
+  // names the file and the cause.
+  std::vector<std::string> TakeNotices();
+
+  // The run as recorded (or as it would have been).
+  const RunRecord& Current() const { return run_; }
+  bool Active() const { return active_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  // Writes the run's state; durable: it is to reach the disk as well.
+  void Save(bool durable);
+  void SaveNow();
+  // Wakes the syncing thread (started on first use).
+  void SyncInBackground();
+  void Problem(const std::string& why);
+  void StartHash(const std::string& packagePath);
+  void StopHash();
+  ImageRecord* FindImage(const std::string& image);
+
+  std::string source_;
+  std::string path_;
+  std::string pathWhy_;  // why there is no path
+  std::string host_;
+  std::string user_;
+  Store store_;
+  RunRecord run_;
+  Signature signature_;
+  bool active_ = false;
+  bool runFailed_ = false;  // this run is no longer written
+  std::vector<std::string> notices_;
+  std::vector<std::chrono::steady_clock::time_point> imageStart_;  // by index in run_.images
+
+  // The package hash: the file it is for (path, size, change time,
+  // inode) and, once known, the hash.
+  struct FileKey {
+    std::string path;
+    std::int64_t size = -1;
+    std::int64_t mtimeNs = 0;
+    ino_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+  };
+  FileKey hashKey_;
+  std::thread hasher_;
+  std::atomic<bool> hashStop_{false};
+  std::mutex hashMutex_;
+  bool hashDone_ = false;  // guarded by hashMutex_
+  std::string hash_;       // guarded by hashMutex_
+
+  // The syncing thread: flushes the history's log to the disk when asked.
+  std::thread syncer_;
+  std::mutex syncMutex_;
+  std::condition_variable syncWake_;
+  bool syncWanted_ = false;  // guarded by syncMutex_
+  bool syncQuit_ = false;    // guarded by syncMutex_
+};
+
+}  // namespace history

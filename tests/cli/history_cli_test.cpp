@@ -1,0 +1,390 @@
+// The update history from the command line: zentro-tool update against
+// edog-sim records each run (passed, failed, killed in the middle of an
+// image), zentro-tool history lists them with its filters and forms, and a
+// history file that is damaged, read-only, on a full disk or in a missing
+// folder never stops an update. Every program runs with its own
+// XDG_STATE_HOME.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/json_events_check.h"
+#include "history/history_store.h"
+#include "history/run_recorder.h"
+#include "sim/sim_process.h"
+#include "support/files.h"
+#include "support/run_fixture.h"
+#include "support/run_program.h"
+#include "support/simulator.h"
+
+namespace {
+
+using jsoncheck::Json;
+using runtest::Bytes;
+using testsupport::ProgramRun;
+
+constexpr int kWaitMs = 20000;
+
+std::vector<Json> JsonLines(const std::string& out) {
+  std::vector<Json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << line;
+    lines.push_back(std::move(j));
+  }
+  return lines;
+}
+
+// The lines of a CSV text ("\r\n" ends; quoted fields may hold line breaks).
+std::vector<std::string> CsvRecords(const std::string& text) {
+  std::vector<std::string> records;
+  std::string record;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && text.compare(i, 2, "\r\n") == 0) {
+      records.push_back(record);
+      record.clear();
+      ++i;
+      continue;
+    }
+    record += text[i];
+  }
+  EXPECT_TRUE(record.empty()) << "the last line has no line end: " << record;
+  return records;
+}
+
+// Whether this machine lets a test mount in a user namespace of its own
+// (for a read-only history folder and a full disk that hold for root too).
+bool CanMountPrivately() {
+  return testsupport::RunProgram("/usr/bin/unshare", {"-rm", "true"}, {}, 10000).status == 0;
+}
+
+class HistoryCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_FALSE(tmp_.path().empty());
+    package_ = work_ / "qdpk.dll";
+    state_ = work_ / "state";
+  }
+
+  bool StartSim(const std::vector<std::string>& args) {
+    sim_.Stop();
+    std::string error;
+    const bool ok = sim_.Start(args, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+
+  // Voice over the serial line, map and software over USB.
+  void MakePackage() {
+    images_ = {runtest::MakeImage(0, 2, 0x20000, testsupport::RandomBytes(3072, 11)),
+               runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(8192, 12)),
+               runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(16384, 13))};
+    auto key = runtest::PackageKey(3);
+    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
+                                                                        {"edogmap.hdr", images_[1]},
+                                                                        {"edogsoftware.hdr", images_[2]}},
+                                                                       key.data())));
+  }
+
+  std::vector<std::string> Env() const {
+    return {"TMP=" + tmp_.path(), runtest::RunWaitsEnv(), "XDG_STATE_HOME=" + state_,
+            "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), "XDG_CONFIG_HOME=" + sim_.ConfigHome()};
+  }
+  std::vector<std::string> UpdateArgs(std::vector<std::string> args) const {
+    args.insert(args.begin(), "update");
+    args.push_back("--package");
+    args.push_back(package_);
+    return args;
+  }
+  ProgramRun Update(const std::vector<std::string>& args) {
+    return testsupport::RunZentroTool(UpdateArgs(args), Env(), 60000);
+  }
+  // The same under `unshare -rm sh -c SCRIPT`, where SCRIPT mounts first
+  // ($0 is the history folder) and then runs zentro-tool.
+  ProgramRun UpdateInNamespace(const std::string& mount, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"-rm",  "sh",
+                                        "-c",   mount + " && exec \"$@\"",
+                                        state_, std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool"};
+    for (const std::string& a : UpdateArgs(args)) command.push_back(a);
+    return testsupport::RunProgram("/usr/bin/unshare", command, Env(), 60000);
+  }
+  ProgramRun History(std::vector<std::string> args) {
+    args.insert(args.begin(), "history");
+    return testsupport::RunZentroTool(args, {"XDG_STATE_HOME=" + state_});
+  }
+  std::vector<Json> HistoryJson() {
+    const ProgramRun run = History({"--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return JsonLines(run.out);
+  }
+
+  testsupport::TempDir work_{"zentro-history-cli-test"};
+  testsupport::TempDir tmp_{"zentro-history-cli-test"};
+  sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
+  std::string package_, state_;
+  std::vector<Bytes> images_;
+};
+
+// A run that passes, one whose device goes away in the middle of the
+// software image, and one killed (SIGKILL) while the device has stopped
+// taking the software image: passed, failed and interrupted records, newest
+// first, each with its images, links, bytes and reasons.
+TEST_F(HistoryCliTest, PassedFailedAndKilledRunsAreRecorded) {
+  MakePackage();
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  const std::string port = "COM" + std::to_string(sim_.ComPortNumber());
+  ProgramRun run = Update({"--voice", "--map", "--software", "--port", port});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
+  run = Update({"--software"});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+
+  ASSERT_TRUE(StartSim({"--variant", "D", "--stall-after-bytes", "12288"}));
+  const pid_t pid =
+      testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool",
+                                UpdateArgs({"--map", "--software"}), Env(), work_ / "out", work_ / "err");
+  ASSERT_GT(pid, 0);
+  // The map (8192 bytes) went through; the software image (16384) is
+  // three quarters sent when the program dies.
+  ASSERT_TRUE(sim_.WaitForEvent("usb_stall", kWaitMs)) << testsupport::ReadText(work_ / "out");
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(pid, kWaitMs, &status));
+
+  const std::vector<Json> runs = HistoryJson();
+  ASSERT_EQ(runs.size(), 3u);
+  const ProgramRun sum = testsupport::RunProgram("/usr/bin/sha256sum", {package_});
+  const std::string sha = sum.out.substr(0, 64);
+  for (const Json& r : runs) {
+    EXPECT_EQ(r["source"], "update");
+    EXPECT_TRUE(r["device"].is_null());
+    EXPECT_EQ(r["variant"], "D");
+    EXPECT_EQ(r["package"], package_);
+    EXPECT_EQ(r["package_size"], testsupport::ReadBytes(package_).size());
+    EXPECT_EQ(r["package_sha256"], sha);
+    EXPECT_EQ(r["signature"]["state"], "unsigned");
+    EXPECT_EQ(r["program_version"], history::ProgramVersion());
+  }
+
+  const Json& killed = runs[0];
+  EXPECT_EQ(killed["result"], "interrupted");
+  EXPECT_TRUE(killed["ended"].is_null());
+  EXPECT_TRUE(killed["outcome"].is_null());
+  ASSERT_EQ(killed["images"].size(), 2u) << killed;
+  EXPECT_EQ(killed["images"][0]["image"], "map");
+  EXPECT_EQ(killed["images"][0]["result"], "passed");
+  EXPECT_EQ(killed["images"][1]["image"], "software");
+  EXPECT_EQ(killed["images"][1]["link"], "usb");
+  EXPECT_EQ(killed["images"][1]["result"], "interrupted");
+  EXPECT_EQ(killed["images"][1]["total"], 16384);
+  EXPECT_TRUE(killed["images"][1]["sent"].is_null());
+
+  const Json& failed = runs[1];
+  EXPECT_EQ(failed["result"], "failed");
+  EXPECT_EQ(failed["outcome"], "completed");
+  ASSERT_EQ(failed["images"].size(), 1u);
+  const Json& software = failed["images"][0];
+  EXPECT_EQ(software["result"], "failed");
+  EXPECT_EQ(software["total"], 16384);
+  EXPECT_LT(software["sent"].get<long long>(), 16384);
+  EXPECT_EQ(software["reason"].get<std::string>().rfind("Download failed: ", 0), 0u) << software;
+
+  const Json& passed = runs[2];
+  EXPECT_EQ(passed["result"], "passed");
+  EXPECT_EQ(passed["outcome"], "completed");
+  EXPECT_FALSE(passed["ended"].is_null());
+  ASSERT_EQ(passed["images"].size(), 3u);
+  const char* names[] = {"voice", "map", "software"};
+  const char* links[] = {"serial", "usb", "usb"};
+  const long long totals[] = {static_cast<long long>(images_[0].size()), 8192, 16384};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Json& image = passed["images"][i];
+    EXPECT_EQ(image["image"], names[i]);
+    EXPECT_EQ(image["link"], links[i]);
+    EXPECT_EQ(image["total"], totals[i]);
+    EXPECT_EQ(image["sent"], totals[i]);
+    EXPECT_GE(image["seconds"].get<double>(), 0);
+    EXPECT_EQ(image["result"], "passed");
+    EXPECT_EQ(image["reason"], "");
+  }
+}
+
+// --since, --until, --failed, --limit, --json and --csv on a history made
+// by hand; the table for people; usage errors.
+TEST_F(HistoryCliTest, FiltersAndForms) {
+  std::vector<history::RunRecord> runs;
+  const char* started[] = {"2026-02-28T23:59:59Z", "2026-03-01T00:00:00Z", "2026-03-01T12:30:00Z",
+                           "2026-03-01T23:59:59Z", "2026-03-02T00:00:00Z"};
+  const char* results[] = {"passed", "failed", "interrupted", "passed", "failed"};
+  for (int i = 0; i < 5; ++i) {
+    history::RunRecord run;
+    run.started = started[i];
+    run.ended = results[i] == std::string("interrupted") ? "" : started[i];
+    run.host = "pc";
+    run.user = "service";
+    run.programVersion = "1.0";
+    run.source = "station";
+    run.device = i + 1;
+    run.result = results[i];
+    run.outcome = run.ended.empty() ? "" : "completed";
+    run.variant = "D";
+    run.package = "/opt/zentro/qdpk.dll";
+    run.images = {{"software", "usb", 100, 50, 1.5, results[i], "why, \"quoted\"\nand more"}};
+    runs.push_back(run);
+  }
+  {
+    history::Store store;
+    std::string why;
+    ASSERT_TRUE(store.Open(state_ + "/zentro/history.db", history::Store::Mode::kWrite, &why)) << why;
+    ASSERT_TRUE(store.SaveAll(&runs, &why)) << why;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> devices;
+  } cases[] = {
+      {{}, {5, 4, 3, 2, 1}},
+      {{"--since", "2026-03-01"}, {5, 4, 3, 2}},
+      {{"--until", "2026-03-01"}, {4, 3, 2, 1}},
+      {{"--since", "2026-03-01", "--until", "2026-03-01"}, {4, 3, 2}},
+      {{"--since", "2026-03-01T12:30:00Z", "--until", "2026-03-01T12:30:00Z"}, {3}},
+      {{"--since", "2026-03-01T13:30+01:00"}, {5, 4, 3}},
+      {{"--failed"}, {5, 3, 2}},
+      {{"--failed", "--limit", "2"}, {5, 3}},
+      {{"--limit", "1"}, {5}},
+      {{"--since", "2027-01-01"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const ProgramRun json = History(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<int> devices;
+    for (const Json& r : JsonLines(json.out)) devices.push_back(r["device"].get<int>());
+    EXPECT_EQ(devices, c.devices);
+
+    args.back() = "--csv";
+    const ProgramRun csv = History(args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> records = CsvRecords(csv.out);
+    ASSERT_EQ(records.size(), c.devices.size() + 1);
+    EXPECT_EQ(records[0].rfind("id,started,ended,result,outcome,source,device,", 0), 0u);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      EXPECT_NE(records[i].find(",station," + std::to_string(c.devices[i - 1]) + ","), std::string::npos);
+      const std::string reason = ",\"why, \"\"quoted\"\"\nand more\"";
+      EXPECT_EQ(records[i].substr(records[i].size() - reason.size()), reason) << records[i];
+    }
+  }
+
+  const ProgramRun table = History({"--limit", "2"});
+  ASSERT_EQ(table.status, 0);
+  EXPECT_EQ(table.out.rfind("STARTED (UTC)", 0), 0u) << table.out;
+  EXPECT_NE(table.out.find("2026-03-02 00:00:00  failed       completed           station #5"),
+            std::string::npos)
+      << table.out;
+  EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3);  // a line break in a reason is a space
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--json", "--csv"},
+                                              {"--since", "2026-02-30"},
+                                              {"--until", "last week"},
+                                              {"--limit", "0"},
+                                              {"--limit", "x"},
+                                              {"extra"}}) {
+    const ProgramRun run = History(bad);
+    EXPECT_EQ(run.status, 2) << bad[0];
+    EXPECT_TRUE(run.out.empty());
+  }
+  // No history at all.
+  state_ = work_ / "nothing";
+  const ProgramRun none = History({});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "no update runs recorded\n");
+  EXPECT_FALSE(std::filesystem::exists(state_));
+}
+
+// Trouble with the history never stops an update: a damaged file (set
+// aside, a new one started), a missing folder (made, mode 0700), a
+// read-only folder and a full disk (each a note and a history event; the
+// run passes).
+TEST_F(HistoryCliTest, HistoryTroubleNeverStopsTheUpdate) {
+  MakePackage();
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  const std::string file = state_ + "/zentro/history.db";
+
+  auto runAndCheck = [&](const ProgramRun& run, const std::string& reason) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<Json> events;
+    ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events)) << run.out;
+    EXPECT_EQ(events.back()["result"], "passed");
+    const std::vector<Json> notices = jsoncheck::Named(events, "history");
+    if (reason.empty()) {
+      EXPECT_TRUE(notices.empty()) << run.out;
+      return;
+    }
+    ASSERT_EQ(notices.size(), 1u) << run.out;
+    EXPECT_NE(notices[0]["reason"].get<std::string>().find(reason), std::string::npos) << notices[0];
+    bool noted = false;
+    for (const Json& n : jsoncheck::Named(events, "note"))
+      noted = noted || n["text"] == "更新记录：" + notices[0]["reason"].get<std::string>() + "\n";
+    EXPECT_TRUE(noted) << run.out;
+  };
+
+  {
+    SCOPED_TRACE("missing folder");
+    state_ = work_ / "deep/er/state";
+    runAndCheck(Update({"--software", "--json"}), "");
+    for (const std::string& folder : {state_, state_ + "/zentro"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_EQ(HistoryJson().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("damaged");
+    state_ = work_ / "state";
+    std::filesystem::create_directories(state_ + "/zentro");
+    const Bytes garbage = testsupport::RandomBytes(4096, 3);
+    ASSERT_TRUE(testsupport::WriteBytes(file, garbage));
+    runAndCheck(Update({"--software", "--json"}), "was damaged: kept as " + file + ".damaged-");
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(state_ + "/zentro")) {
+      if (e.path().filename().string().rfind("history.db.damaged-", 0) != 0) continue;
+      ++aside;
+      EXPECT_EQ(testsupport::ReadBytes(e.path()), garbage);
+    }
+    EXPECT_EQ(aside, 1);
+    const std::vector<Json> runs = HistoryJson();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["result"], "passed");
+  }
+  if (!CanMountPrivately()) GTEST_SKIP() << "no private mounts here: read-only and full disk not tried";
+  {
+    SCOPED_TRACE("read-only");
+    runAndCheck(UpdateInNamespace("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"",
+                                  {"--software", "--json"}),
+                file);
+    EXPECT_EQ(HistoryJson().size(), 1u);  // unchanged
+  }
+  {
+    SCOPED_TRACE("full disk");
+    runAndCheck(UpdateInNamespace("mount -t tmpfs -o size=48k tmpfs \"$0\"", {"--software", "--json"}),
+                "full");
+  }
+}
+
+}  // namespace
