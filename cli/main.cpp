@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "link/variants.h"
+#include "platform/translations.h"
 #include "platform/win.h"
 
 namespace cli {
@@ -212,6 +213,7 @@ static void PrintHelp() {
 
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
+  platform::LoadTranslations(platform::LanguageFromEnvironment());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
