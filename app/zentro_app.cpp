@@ -7,6 +7,7 @@
 #include "app/zentro_dlg.h"
 #include "link/gui/com_port_setting_dialog.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/translations.h"
 #include "update/update_package.h"
 
 CZentroApp theApp;
@@ -69,6 +70,8 @@ int ZentroMain(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zentro"));
   platform::SetAppName("zentro");
+  platform::LoadTranslations(platform::LanguageFromEnvironment());
+  platform::InstallTranslationsInApplication();
   platform::qt::InstallQtPlatform();
   platform::SetDroppedPostHandler(&FreeDroppedMainNotify);
   CSetComForm::Install();

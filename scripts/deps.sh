@@ -3,7 +3,7 @@
 # is missing (with sudo when not root).
 set -e
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev qt6-base-dev-tools libgl-dev fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
+qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
 clang clang-format libclang-rt-14-dev lrzsz xvfb xauth python3
 dpkg-dev file help2man lintian desktop-file-utils appstream
 binutils srecord

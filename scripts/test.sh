@@ -14,6 +14,9 @@ export QT_QPA_PLATFORM=offscreen
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror ||
   { echo "sources differ from .clang-format: run clang-format -i on the files above"; exit 1; }
 
+# Every text of the sources has a finished translation in translations/.
+python3 scripts/check_translations.py
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build -j "$JOBS" --output-on-failure

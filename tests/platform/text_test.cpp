@@ -1,0 +1,97 @@
+// User texts: place holders, the two forms of a text, the language of a
+// locale and the translations loaded from .qm files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/text.h"
+#include "platform/translations.h"
+#include "support/files.h"
+
+namespace {
+
+TEST(ArgTest, FillsPlaceHolders) {
+  struct Case {
+    const char* text;
+    std::initializer_list<std::string_view> args;
+    const char* want;
+  } cases[] = {
+      {"sent %1 of %2 bytes", {"10", "20"}, "sent 10 of 20 bytes"},
+      {"%2 字节中的 %1", {"10", "20"}, "20 字节中的 10"},
+      {"%1%1", {"ab"}, "abab"},
+      {"100%", {"x"}, "100%"},
+      {"%3 stays", {"a"}, "%3 stays"},
+      {"%% and %1", {"x"}, "%% and x"},
+      {"an argument that holds %2: %1", {"%2", "y"}, "an argument that holds y: %2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Arg(c.text, c.args), c.want) << c.text;
+}
+
+TEST(LanguageTest, ChineseForChineseAndPlainLocales) {
+  using platform::Language;
+  struct Case {
+    const char* locale;
+    Language want;
+  } cases[] = {
+      {"", Language::kChinese},          {"C", Language::kChinese},
+      {"POSIX", Language::kChinese},     {"C.UTF-8", Language::kChinese},
+      {"zh_CN.UTF-8", Language::kChinese}, {"zh_TW", Language::kChinese},
+      {"en_US.UTF-8", Language::kEnglish}, {"de_DE.UTF-8", Language::kEnglish},
+      {"fr", Language::kEnglish},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::LanguageOfLocale(c.locale), c.want) << c.locale;
+}
+
+TEST(LanguageTest, TakesTheFirstOfLcAllLcMessagesLang) {
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    platform::Language want;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, platform::Language::kChinese},
+      {nullptr, nullptr, "en_US.UTF-8", platform::Language::kEnglish},
+      {nullptr, "zh_CN.UTF-8", "en_US.UTF-8", platform::Language::kChinese},
+      {"de_DE.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", platform::Language::kEnglish},
+      {"", "", "en_GB.UTF-8", platform::Language::kEnglish},
+      {"C", nullptr, "en_US.UTF-8", platform::Language::kChinese},
+  };
+  for (const Case& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    };
+    set("LC_ALL", c.lcAll);
+    set("LC_MESSAGES", c.lcMessages);
+    set("LANG", c.lang);
+    EXPECT_EQ(platform::LanguageFromEnvironment(), c.want)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(TextTest, WithoutTranslatorBothFormsAreTheSource) {
+  platform::SetTranslator(nullptr);
+  const platform::Text t =
+      platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"}) + platform::Text::Same(" /x");
+  EXPECT_EQ(t.source, "sent 1 of 2 bytes /x");
+  EXPECT_EQ(t.local, t.source);
+}
+
+TEST(TextTest, TranslatorChangesOnlyTheLocalForm) {
+  platform::SetTranslator([](const char* context, const char* source) -> std::string {
+    return std::string(context) == "TextTest" && std::string(source) == "sent %1 of %2 bytes" ? "%2 字节中已发送 %1"
+                                                                                               : source;
+  });
+  const platform::Text t = platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"});
+  platform::SetTranslator(nullptr);
+  EXPECT_EQ(t.source, "sent 1 of 2 bytes");
+  EXPECT_EQ(t.local, "2 字节中已发送 1");
+}
+
+}  // namespace
