@@ -13,7 +13,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDERS = ["app", "cli", "link", "platform", "tools", "ui", "update", "history"]
+FOLDERS = ["app", "cli", "history", "link", "platform", "tools", "ui", "update"]
 TS_FILES = ["translations/zentro_en.ts", "translations/zentro_zh_CN.ts"]
 
 
