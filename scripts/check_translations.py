@@ -2,7 +2,10 @@
 """Checks the translations: translations/*.ts hold every text of the sources
 (as lupdate finds them now) and nothing else, and every text has a finished
 translation. With --update, brings the .ts files up to date with the sources
-first (new texts come in unfinished, texts no longer in the sources go).
+first (new texts come in unfinished, texts no longer in the sources go; a
+text already written in the file's language, Chinese for zentro_zh_CN.ts and
+English for zentro_en.ts, is taken as its own translation). With
+--unfinished, lists the texts that still need a translation.
 
 Exit status 0 when both hold."""
 import os
@@ -10,6 +13,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import copy
+import re
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -33,22 +38,72 @@ def run_lupdate(ts_paths):
         sys.exit(r.stdout + r.stderr)
 
 
+CJK = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
+
+
+def text_of(element):
+    """The text of a <source> or <translation>, with <byte value="xd"/> and
+    the like as their characters."""
+    if element is None:
+        return None
+    out = [element.text or ""]
+    for child in element:
+        if child.tag == "byte":
+            value = child.get("value", "")
+            out.append(chr(int(value[1:], 16)) if value.startswith("x") else chr(int(value)))
+        out.append(child.tail or "")
+    return "".join(out)
+
+
+def fill_own_language(path):
+    """Texts already in the file's language become their own translation."""
+    chinese = path.endswith("_zh_CN.ts")
+    tree = ET.parse(path)
+    changed = False
+    for m in tree.getroot().iter("message"):
+        t = m.find("translation")
+        source = m.find("source")
+        if t is None or source is None or t.get("type") != "unfinished" or text_of(t):
+            continue
+        if bool(CJK.search(text_of(source))) != chinese:
+            continue
+        t.text = source.text
+        for child in list(t):
+            t.remove(child)
+        for child in source:
+            t.append(copy.deepcopy(child))
+        del t.attrib["type"]
+        changed = True
+    if changed:
+        tree.write(path, encoding="utf-8", xml_declaration=True)
+    return changed
+
+
 def messages(path):
     """(context, source, disambiguation) -> (translation, finished)"""
     out = {}
     for context in ET.parse(path).getroot().iter("context"):
         name = context.findtext("name")
         for m in context.iter("message"):
-            key = (name, m.findtext("source"), m.findtext("comment") or "")
+            key = (name, text_of(m.find("source")), m.findtext("comment") or "")
             t = m.find("translation")
             finished = t is not None and t.get("type") not in ("unfinished", "vanished", "obsolete")
-            out[key] = (t.text if t is not None else None, finished)
+            out[key] = (text_of(t), finished)
     return out
 
 
 def main():
+    paths = [os.path.join(ROOT, p) for p in TS_FILES]
     if "--update" in sys.argv[1:]:
-        run_lupdate([os.path.join(ROOT, p) for p in TS_FILES])
+        run_lupdate(paths)
+        if any([fill_own_language(p) for p in paths]):
+            run_lupdate(paths)  # lupdate's own layout again
+    if "--unfinished" in sys.argv[1:]:
+        for p in paths:
+            for key, (text, finished) in sorted(messages(p).items()):
+                if not finished or not text:
+                    print(f"{os.path.basename(p)} [{key[0]}] {key[1]!r}")
+        return 0
     ok = True
     with tempfile.TemporaryDirectory() as tmp:
         fresh = []
