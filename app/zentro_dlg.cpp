@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/update_run.h"
 #include "app/history_dlg.h"
+#include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"

@@ -35,10 +35,14 @@ TEST(LanguageTest, ChineseForChineseAndPlainLocales) {
     const char* locale;
     Language want;
   } cases[] = {
-      {"", Language::kChinese},          {"C", Language::kChinese},
-      {"POSIX", Language::kChinese},     {"C.UTF-8", Language::kChinese},
-      {"zh_CN.UTF-8", Language::kChinese}, {"zh_TW", Language::kChinese},
-      {"en_US.UTF-8", Language::kEnglish}, {"de_DE.UTF-8", Language::kEnglish},
+      {"", Language::kChinese},
+      {"C", Language::kChinese},
+      {"POSIX", Language::kChinese},
+      {"C.UTF-8", Language::kChinese},
+      {"zh_CN.UTF-8", Language::kChinese},
+      {"zh_TW", Language::kChinese},
+      {"en_US.UTF-8", Language::kEnglish},
+      {"de_DE.UTF-8", Language::kEnglish},
       {"fr", Language::kEnglish},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::LanguageOfLocale(c.locale), c.want) << c.locale;
@@ -77,16 +81,17 @@ TEST(LanguageTest, TakesTheFirstOfLcAllLcMessagesLang) {
 
 TEST(TextTest, WithoutTranslatorBothFormsAreTheSource) {
   platform::SetTranslator(nullptr);
-  const platform::Text t =
-      platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"}) + platform::Text::Same(" /x");
+  const platform::Text t = platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"}) +
+                           platform::Text::Same(" /x");
   EXPECT_EQ(t.source, "sent 1 of 2 bytes /x");
   EXPECT_EQ(t.local, t.source);
 }
 
 TEST(TextTest, TranslatorChangesOnlyTheLocalForm) {
   platform::SetTranslator([](const char* context, const char* source) -> std::string {
-    return std::string(context) == "TextTest" && std::string(source) == "sent %1 of %2 bytes" ? "%2 字节中已发送 %1"
-                                                                                               : source;
+    return std::string(context) == "TextTest" && std::string(source) == "sent %1 of %2 bytes"
+               ? "%2 字节中已发送 %1"
+               : source;
   });
   const platform::Text t = platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"});
   platform::SetTranslator(nullptr);
