@@ -20,8 +20,11 @@ using testsupport::ReadBytes;
 using testsupport::TempDir;
 using ToolRun = testsupport::ProgramRun;
 
-// zentro-tool of the program folder; every wait is bounded.
-ToolRun RunTool(const std::vector<std::string>& args) { return testsupport::RunZentroTool(args); }
+// zentro-tool of the program folder, speaking English (the wording the
+// tests expect); every wait is bounded.
+ToolRun RunTool(const std::vector<std::string>& args) {
+  return testsupport::RunZentroTool(args, {testsupport::kEnglish});
+}
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
@@ -383,7 +386,7 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const auto t0 = std::chrono::steady_clock::now();
-    const ToolRun r = testsupport::RunZentroTool(c.args, {}, 20000);
+    const ToolRun r = testsupport::RunZentroTool(c.args, {testsupport::kEnglish}, 20000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_GT(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;

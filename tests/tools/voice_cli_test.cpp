@@ -18,10 +18,16 @@
 #include "tools/wave_files.h"
 
 using testsupport::Bytes;
-using testsupport::RunZentroTool;
 using testsupport::TempDir;
 
 namespace {
+
+// zentro-tool speaking English, the language of the texts below.
+testsupport::ProgramRun RunZentroTool(const std::vector<std::string>& args, std::vector<std::string> env = {},
+                                      int timeoutMs = 60000) {
+  env.push_back(testsupport::kEnglish);
+  return testsupport::RunZentroTool(args, env, timeoutMs);
+}
 
 std::vector<std::int16_t> Tone(int rate, int frames, double hz) {
   std::vector<std::int16_t> s(static_cast<size_t>(frames));
