@@ -11,9 +11,10 @@
 #      through that link, do a headless update (voice, map, software) that
 #      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
-#      files and links, the unpacked zentro-tool --help and zentro --help, the
-#      manual pages, the desktop entry (desktop-file-validate), the AppStream
-#      metadata (appstreamcli validate) and lintian with no errors; then,
+#      files and links, the translations, the unpacked zentro-tool --help (in
+#      Chinese and English) and zentro --help, the manual pages (English),
+#      the desktop entry (desktop-file-validate), the AppStream metadata
+#      (appstreamcli validate) and lintian with no errors; then,
 #      installed with dpkg into a private root, installing it again keeps an
 #      edited keys file, and removing it leaves only that file (until purged)
 #      and the qdpk.dll a shop placed in /opt/zentro.
@@ -25,6 +26,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
+# The programs speak Chinese in the C locale and English in other locales
+# but zh_*: the checks read their texts in the language they set.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 . ./scripts/sim.sh
 
@@ -111,7 +116,7 @@ echo "== the package's signature, with the unpacked zentro-tool and its package 
 cp "$OPT/qdpk.dll" "$WORK/changed.dll"
 cp "$OPT/qdpk.dll.minisig" "$WORK/changed.dll.minisig"
 printf 'x' >>"$WORK/changed.dll"
-if "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
+if LANG=en_US.UTF-8 "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
   fail "a changed package verifies"
 fi
 grep -q "does not match the package" "$WORK/verify.log" || { cat "$WORK/verify.log"; fail "no reason for the refusal"; }
@@ -152,7 +157,7 @@ OPT=$ROOT/opt/zentro
 for f in zentro zentro-tool setup edog-sim; do
   [ -x "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
-for f in libZorvexUSB.so libVoxa100.so; do
+for f in libZorvexUSB.so libVoxa100.so zentro_en.qm zentro_zh_CN.qm; do
   [ -f "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
 [ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
@@ -166,6 +171,7 @@ for f in zentro zentro-tool; do
   zcat "$ROOT/usr/share/man/man1/$f.1.gz" | grep -q '^\.SH DESCRIPTION' || fail "$f.1 has no description"
 done
 zcat "$ROOT/usr/share/man/man1/zentro-tool.1.gz" | grep -q '^\.SS update' || fail "zentro-tool.1 lacks the update command"
+zcat "$ROOT/usr/share/man/man1/zentro-tool.1.gz" | grep -q '^Updates a GPS speed' || fail "zentro-tool.1 is not English"
 for size in 16 24 32 48 64 128 256; do
   [ -s "$ROOT/usr/share/icons/hicolor/${size}x$size/apps/zentro.png" ] || fail "no ${size}x$size icon"
 done
@@ -173,7 +179,11 @@ done
 echo "== the unpacked programs"
 "$OPT/zentro-tool" --help >"$WORK/help.txt" || fail "zentro-tool --help failed"
 grep -q "update" "$WORK/help.txt" || fail "zentro-tool --help lists no update command"
+# Chinese from the package's own translations; English in an English locale.
+head -n 1 "$WORK/help.txt" | grep -q '^用法：zentro-tool COMMAND' || fail "zentro-tool --help is not Chinese in the C locale"
 head -n 1 "$WORK/help.txt"
+LANG=en_US.UTF-8 "$OPT/zentro-tool" --help | head -n 1 | grep '^usage: zentro-tool COMMAND' ||
+  fail "zentro-tool --help is not English in an English locale"
 env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1
 (cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
 echo
