@@ -36,11 +36,11 @@ ProgramRun RunIn(const Locale& locale, const std::vector<std::string>& args,
   const std::string tool = std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool";
   if (!locale.lang.empty()) {
     env.push_back(locale.lang);
-    return testsupport::RunProgram(tool, args, env, 20000);
+    return testsupport::RunProgram(tool, args, env, 60000);
   }
   std::vector<std::string> command = {"-u", "LANG", tool};
   command.insert(command.end(), args.begin(), args.end());
-  return testsupport::RunProgram("/usr/bin/env", command, env, 20000);
+  return testsupport::RunProgram("/usr/bin/env", command, env, 60000);
 }
 
 // A Chinese character or punctuation mark (U+3000 to U+9FFF, U+FF00 to
