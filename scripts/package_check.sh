@@ -11,10 +11,9 @@
 #      through that link, do a headless update (voice, map, software) that
 #      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
-#      files and links, the translations, the unpacked zentro-tool --help (in
-#      Chinese and English) and zentro --help, the manual pages (English),
-#      the desktop entry (desktop-file-validate), the AppStream metadata
-#      (appstreamcli validate) and lintian with no errors; then,
+#      files and links, the unpacked zentro-tool --help and zentro --help, the
+#      manual pages, the desktop entry (desktop-file-validate), the AppStream
+#      metadata (appstreamcli validate) and lintian with no errors; then,
 #      installed with dpkg into a private root, installing it again keeps an
 #      edited keys file, and removing it leaves only that file (until purged)
 #      and the qdpk.dll a shop placed in /opt/zentro.

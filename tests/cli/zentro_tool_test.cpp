@@ -23,7 +23,7 @@ using ToolRun = testsupport::ProgramRun;
 // zentro-tool of the program folder, speaking English (the wording the
 // tests expect); every wait is bounded.
 ToolRun RunTool(const std::vector<std::string>& args) {
-  return testsupport::RunZentroTool(args, {testsupport::kEnglish});
+  return testsupport::RunZentroTool(args, {"LANG=en_US.UTF-8"});
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -386,7 +386,7 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const auto t0 = std::chrono::steady_clock::now();
-    const ToolRun r = testsupport::RunZentroTool(c.args, {testsupport::kEnglish}, 20000);
+    const ToolRun r = testsupport::RunZentroTool(c.args, {"LANG=en_US.UTF-8"}, 20000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_GT(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;

@@ -40,11 +40,6 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 // there is none.
 std::string FindProgram(const std::string& name);
 
-// The environment entry for a program that is to speak English (tests
-// start in the C locale, in which the programs speak Chinese; LC_ALL and
-// LC_MESSAGES are unset: tests/support/test_locale.cpp).
-inline const std::string kEnglish = "LANG=en_US.UTF-8";
-
 #ifdef ZENTRO_PROGRAM_DIR
 // zentro-tool of the build's program folder.
 inline ProgramRun RunZentroTool(const std::vector<std::string>& args,
