@@ -36,6 +36,7 @@ class TestDlg : public CDialog {
   static const DialogTemplate& Tmpl() {
     static const DialogTemplate t{
         7,
+        "TestDlg",
         "测试",
         200,
         120,
@@ -232,6 +233,7 @@ class ListDlg : public CDialog {
   static const DialogTemplate& Tmpl() {
     static const DialogTemplate t{
         8,
+        nullptr,
         "list",
         200,
         100,
