@@ -644,6 +644,11 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
   }
   QRect r = MapDialogRect(c.x, c.y, c.cx, c.cy);
   if (c.kind == CtlKind::DropList) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+  // A check box or radio button whose text in the user's language needs
+  // more room than the design gives its own text grows to the right as far
+  // as that text needs; the design's texts keep the design's rectangles.
+  if ((c.kind == CtlKind::CheckBox || c.kind == CtlKind::RadioButton) && c.text && text != ToQ(c.text))
+    r.setWidth(std::max(r.width(), w->sizeHint().width()));
   if (c.kind == CtlKind::Picture) {
     auto* l = static_cast<QLabel*>(w);
     if (!l->pixmap().isNull()) r.setSize(l->pixmap().size());  // a bitmap control takes its bitmap's size

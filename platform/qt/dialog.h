@@ -116,7 +116,10 @@ enum DlgStyle : unsigned {
 // context `context` (the dialog class's name; mark them with
 // QT_TR_NOOP in the class's TemplateOf()): a dialog shows them in the
 // user's language. A null context shows them as written. Picture paths are
-// never translated.
+// never translated. A check box or radio button whose translated text needs
+// more room than its rectangle grows to the right as far as the text needs
+// (a translation is longer than the design's text where no shorter word
+// says the same); every text as written keeps its rectangle.
 struct DialogTemplate {
   int id;
   const char* context;
