@@ -145,7 +145,7 @@ TEST_F(ImggenTest, FailuresExitNonZeroNameTheCauseAndLeaveNoImage) {
       {{"imgdump", good, dir_ / "out"}, 2, "is not a picture image"},
   };
   for (const Case& c : cases) {
-    const testsupport::ProgramRun r = testsupport::RunZentroTool(c.args);
+    const testsupport::ProgramRun r = testsupport::RunZentroTool(c.args, {"LANG=en_US.UTF-8"});
     EXPECT_EQ(r.status, c.status) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(image)) << c.err;

@@ -355,7 +355,8 @@ TEST_F(ToolTest, OutputsReplaceOnlyRegularFiles) {
 }
 
 // Inputs that are not regular files never make a command wait: a FIFO
-// without a writer, /dev/zero as keys. Keys are a small regular file.
+// without a writer, /dev/zero as keys. Keys are a small regular file. (The
+// reasons as they read in English.)
 TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   const std::string fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -383,7 +384,7 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const auto t0 = std::chrono::steady_clock::now();
-    const ToolRun r = testsupport::RunZentroTool(c.args, {}, 20000);
+    const ToolRun r = testsupport::RunZentroTool(c.args, {"LANG=en_US.UTF-8"}, 20000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_GT(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
