@@ -5,7 +5,8 @@
 const DialogTemplate& CAboutDlg::TemplateOf() {
   static const DialogTemplate t{
       IDD_ABOUTBOX,
-      "关于 zentro",
+      "CAboutDlg",
+      QT_TR_NOOP("关于 zentro"),
       235,
       55,
       "宋体",
@@ -13,9 +14,10 @@ const DialogTemplate& CAboutDlg::TemplateOf() {
       kDlgSysMenu,
       {
           {IDC_STATIC, CtlKind::Picture, ":/icon128.png", 11, 17, 20, 20, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "zentro V1.0", 40, 10, 119, 8, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "Copyright (C) 2025-2026", 40, 25, 119, 8, true, 0, nullptr},
-          {IDOK, CtlKind::DefPushButton, "确定", 178, 7, 50, 14, true, kCtlGroup, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("zentro V1.0"), 40, 10, 119, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Copyright (C) 2025-2026"), 40, 25, 119, 8, true, 0,
+           nullptr},
+          {IDOK, CtlKind::DefPushButton, QT_TR_NOOP("确定"), 178, 7, 50, 14, true, kCtlGroup, nullptr},
       }};
   return t;
 }

@@ -2,16 +2,22 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <ctime>
 
 #include "history/history_format.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "update/atomic_file.h"
 
 namespace {
 
-// Width of each column in pixels, in the order of the headings.
+// Width of each column in pixels, in the order of the headings; wider
+// where a language's heading or result mark needs more.
 const int kColumnWidths[] = {130, 60, 110, 80, 40, 80, 460};
 
 // A stored UTC time as local time for the table: "2026-03-01 14:03:22".
@@ -28,31 +34,31 @@ std::string LocalTime(const std::string& utc) {
   return buf;
 }
 
-const char* ImageName(const std::string& image) {
-  if (image == "voice") return "语音";
-  if (image == "map") return "数据";
-  if (image == "software") return "软件";
-  return image.c_str();
+std::string ImageName(const std::string& image) {
+  if (image == "voice") return platform::translate("CHistoryDlg", "语音");
+  if (image == "map") return platform::translate("CHistoryDlg", "数据");
+  if (image == "software") return platform::translate("CHistoryDlg", "软件");
+  return image;
 }
 
-const char* OutcomeText(const std::string& outcome) {
+std::string OutcomeText(const std::string& outcome) {
   static const struct {
     const char* name;
     const char* text;
   } kOutcomes[] = {
-      {"completed", "完成"},
-      {"usb_absent", "USB没连接"},
-      {"nothing_selected", "未选择文件"},
-      {"no_keys", "无加密方式"},
-      {"temp_folder_failed", "临时文件夹错误"},
-      {"unpack_failed", "数据与下载工具不配对"},
-      {"usb_disconnected", "USB断开"},
-      {"com_disconnected", "COM口未连接"},
-      {"stopped", "已停止"},
-      {"busy", "正在更新"},
+      {"completed", QT_TRANSLATE_NOOP("CHistoryDlg", "完成")},
+      {"usb_absent", QT_TRANSLATE_NOOP("CHistoryDlg", "USB没连接")},
+      {"nothing_selected", QT_TRANSLATE_NOOP("CHistoryDlg", "未选择文件")},
+      {"no_keys", QT_TRANSLATE_NOOP("CHistoryDlg", "无加密方式")},
+      {"temp_folder_failed", QT_TRANSLATE_NOOP("CHistoryDlg", "临时文件夹错误")},
+      {"unpack_failed", QT_TRANSLATE_NOOP("CHistoryDlg", "数据与下载工具不配对")},
+      {"usb_disconnected", QT_TRANSLATE_NOOP("CHistoryDlg", "USB断开")},
+      {"com_disconnected", QT_TRANSLATE_NOOP("CHistoryDlg", "COM口未连接")},
+      {"stopped", QT_TRANSLATE_NOOP("CHistoryDlg", "已停止")},
+      {"busy", QT_TRANSLATE_NOOP("CHistoryDlg", "正在更新")},
   };
   for (const auto& o : kOutcomes)
-    if (outcome == o.name) return o.text;
+    if (outcome == o.name) return platform::translate("CHistoryDlg", o.text);
   return "";
 }
 
@@ -62,7 +68,8 @@ const DialogTemplate& CHistoryDlg::TemplateOf() {
   using D = CHistoryDlg;
   static const DialogTemplate t{
       IDD_HISTORY,
-      "更新记录",
+      "CHistoryDlg",
+      QT_TR_NOOP("更新记录"),
       520,
       260,
       "MS Shell Dlg",
@@ -70,12 +77,12 @@ const DialogTemplate& CHistoryDlg::TemplateOf() {
       kDlgSysMenu,
       {
           {IDC_HISTORY_LIST, CtlKind::ListView, "", 7, 7, 506, 222, true, kCtlGroup, nullptr},
-          {IDC_HISTORY_FAILED_ONLY, CtlKind::CheckBox, "只显示失败的", 7, 238, 80, 10, true, kCtlGroup,
-           ON_CTL(&D::OnFailedOnly)},
+          {IDC_HISTORY_FAILED_ONLY, CtlKind::CheckBox, QT_TR_NOOP("只显示失败的"), 7, 238, 80, 10, true,
+           kCtlGroup, ON_CTL(&D::OnFailedOnly)},
           {IDC_HISTORY_COUNT, CtlKind::Label, "", 92, 239, 250, 9, true, 0, nullptr},
-          {IDC_HISTORY_EXPORT, CtlKind::PushButton, "导出CSV...", 390, 235, 60, 14, true, kCtlGroup,
-           ON_CTL(&D::OnExport)},
-          {IDCANCEL, CtlKind::PushButton, "关闭", 456, 235, 57, 14, true, 0, nullptr},
+          {IDC_HISTORY_EXPORT, CtlKind::PushButton, QT_TR_NOOP("导出CSV..."), 390, 235, 60, 14, true,
+           kCtlGroup, ON_CTL(&D::OnExport)},
+          {IDCANCEL, CtlKind::PushButton, QT_TR_NOOP("关闭"), 456, 235, 57, 14, true, 0, nullptr},
       }};
   return t;
 }
@@ -86,32 +93,42 @@ CHistoryDlg::CHistoryDlg(QWidget* parent, std::string path)
 }
 
 const std::vector<std::string>& CHistoryDlg::Headings() {
-  static const std::vector<std::string> headings = {"开始时间", "结果",   "结束方式", "来源",
-                                                    "加密",     "升级包", "镜像"};
+  static const std::vector<std::string> headings = {
+      QT_TR_NOOP("开始时间"), QT_TR_NOOP("结果"),   QT_TR_NOOP("结束方式"), QT_TR_NOOP("来源"),
+      QT_TR_NOOP("加密"),     QT_TR_NOOP("升级包"), QT_TR_NOOP("镜像")};
   return headings;
 }
 
 std::string CHistoryDlg::ResultText(const std::string& result) {
-  if (result == history::kPassed) return "成功";
-  if (result == history::kFailed) return "× 失败";
-  return "× 中断";
+  if (result == history::kPassed) return platform::translate("CHistoryDlg", "成功");
+  if (result == history::kFailed) return platform::translate("CHistoryDlg", "× 失败");
+  return platform::translate("CHistoryDlg", "× 中断");
 }
 
 std::string CHistoryDlg::ImagesText(const history::RunRecord& run) {
   std::string text;
   for (const history::ImageRecord& image : run.images) {
-    if (!text.empty()) text += "，";
-    text += std::string(ImageName(image.image)) + " ";
-    text += image.result == history::kPassed ? "成功" : image.result == history::kFailed ? "失败" : "中断";
-    if (!image.reason.empty()) text += "（" + image.reason + "）";
+    if (!text.empty()) text += platform::translate("CHistoryDlg", "，");  // between two images
+    const std::string result = image.result == history::kPassed ? platform::translate("CHistoryDlg", "成功")
+                               : image.result == history::kFailed
+                                   ? platform::translate("CHistoryDlg", "失败")
+                                   : platform::translate("CHistoryDlg", "中断");
+    if (image.reason.empty())
+      text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2"), {ImageName(image.image), result});
+    else
+      text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2（%3）"),
+                            {ImageName(image.image), result, image.reason});
   }
   return text;
 }
 
 std::string CHistoryDlg::SourceText(const history::RunRecord& run) {
-  if (run.source == "window") return "窗口";
-  if (run.source == "update") return "命令行";
-  if (run.source == "station") return run.device > 0 ? "工作站 #" + std::to_string(run.device) : "工作站";
+  if (run.source == "window") return platform::translate("CHistoryDlg", "窗口");
+  if (run.source == "update") return platform::translate("CHistoryDlg", "命令行");
+  if (run.source == "station")
+    return run.device > 0
+               ? platform::Arg(platform::translate("CHistoryDlg", "工作站 #%1"), {std::to_string(run.device)})
+               : platform::translate("CHistoryDlg", "工作站");
   return run.source;
 }
 
@@ -124,8 +141,20 @@ void CHistoryDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CHistoryDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_listRuns.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
-  for (std::size_t i = 0; i < Headings().size(); ++i)
-    m_listRuns.InsertColumn(static_cast<int>(i), Headings()[i], LVCFMT_LEFT, kColumnWidths[i]);
+  // A column is as wide as its heading needs in the user's language, and
+  // the result column as its marks need.
+  QWidget* view = GetDlgWidget(IDC_HISTORY_LIST);
+  const QFontMetrics fm(view->font());
+  const int pad = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view) + 8;
+  auto need = [&](const std::string& text) { return fm.horizontalAdvance(platform::qt::ToQ(text)) + pad; };
+  for (std::size_t i = 0; i < Headings().size(); ++i) {
+    const std::string heading = platform::translate("CHistoryDlg", Headings()[i].c_str());
+    int width = std::max(kColumnWidths[i], need(heading));
+    if (i == 1)
+      for (const char* result : {history::kPassed, history::kFailed, history::kInterrupted})
+        width = std::max(width, need(ResultText(result)));
+    m_listRuns.InsertColumn(static_cast<int>(i), heading, LVCFMT_LEFT, width);
+  }
   LoadRuns();
   return 1;
 }
@@ -158,8 +187,9 @@ void CHistoryDlg::LoadRuns() {
     m_runs.clear();
     m_strCount.clear();
     UpdateData(FALSE);
-    MessageBox(this, ("无法读取更新记录。\n" + why).c_str(), platform::AppName().c_str(),
-               MB_OK | MB_ICONERROR);
+    const std::string text =
+        platform::Arg(platform::translate("CHistoryDlg", "无法读取更新记录。\n%1"), {why});
+    MessageBox(this, text.c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);
     return;
   }
   const bool more = m_runs.size() > static_cast<std::size_t>(kHistoryShownRuns);
@@ -182,8 +212,9 @@ void CHistoryDlg::LoadRuns() {
       }
     }
   }
-  m_strCount = more ? "最近的 " + std::to_string(m_runs.size()) + " 条记录"
-                    : "共 " + std::to_string(m_runs.size()) + " 条记录";
+  m_strCount = platform::Arg(more ? platform::translate("CHistoryDlg", "最近的 %1 条记录")
+                                  : platform::translate("CHistoryDlg", "共 %1 条记录"),
+                             {std::to_string(m_runs.size())});
   UpdateData(FALSE);
 }
 
@@ -196,11 +227,11 @@ void CHistoryDlg::OnExport() {
   platform::FileDialogRequest request;
   request.owner = this;
   request.open = false;
-  request.filter = "CSV File(*.csv)|*.csv||";
+  request.filter = platform::translate("CHistoryDlg", "CSV File(*.csv)|*.csv||");
   request.defaultName = "zentro-history.csv";
   request.defaultExt = "csv";
   request.mustExist = false;
-  request.title = "导出CSV";
+  request.title = platform::translate("CHistoryDlg", "导出CSV");
   std::vector<std::string> paths;
   if (!platform::ShowFileDialog(request, &paths) || paths.empty()) return;
 
@@ -212,9 +243,11 @@ void CHistoryDlg::OnExport() {
     std::string text = history::CsvHeading();
     for (const history::RunRecord& run : runs) text += history::CsvLine(run);
     ok = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() && file.Commit(&why);
-    if (!ok && why.empty()) why = "cannot write " + paths.front();
+    if (!ok && why.empty())
+      why = platform::Arg(platform::translate("CHistoryDlg", "cannot write %1"), {paths.front()});
   }
   if (!ok) {
-    MessageBox(this, ("导出失败。\n" + why).c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);
+    const std::string text = platform::Arg(platform::translate("CHistoryDlg", "导出失败。\n%1"), {why});
+    MessageBox(this, text.c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);
   }
 }

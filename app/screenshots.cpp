@@ -148,6 +148,8 @@ const std::vector<DialogScreenshot>& DialogScreenshots() {
       {"voxa-data-generation", [](CZentroDlg& w) { w.OnVoiceTool(); }},
       // 更新 without a device: the box that asks to connect it.
       {"message-box", [](CZentroDlg& w) { w.OnUpdate(); }},
+      // Closing the window during an update: the question whether to stop.
+      {"stop-question", [](CZentroDlg& w) { w.AskToStopRun(); }},
   };
   return shots;
 }

@@ -13,12 +13,14 @@
 #include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/text.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
 #include "tools/sel_wav_files.h"
 
 const char* const kProgramDisplayName = "zentro";
-const char* const kTextStopUpdate = "正在更新电子狗，是否停止更新？\n（正在传送的文件传送完后停止）";
+const char* const kTextStopUpdate =
+    QT_TRANSLATE_NOOP("CZentroDlg", "正在更新电子狗，是否停止更新？\n（正在传送的文件传送完后停止）");
 
 std::string LoadStringResource(int id) {
   if (id == IDS_ABOUTBOX) return std::string(kProgramDisplayName) + " Information(&A)...";
@@ -26,6 +28,9 @@ std::string LoadStringResource(int id) {
 }
 
 namespace {
+
+// The busy line: the run's unpacking note without its line end.
+const char* const kTextBusyUnpacking = QT_TRANSLATE_NOOP("CZentroDlg", "正在解压升级程序...");
 
 // Icon 128 and the two bitmaps come from the program's Qt resources; a plain
 // stand-in keeps the window usable should they be missing.
@@ -56,7 +61,8 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
   using D = CZentroDlg;
   static const DialogTemplate t{
       IDD_ZENTRO_DIALOG,
-      "GPS更新服务",
+      "CZentroDlg",
+      QT_TR_NOOP("GPS更新服务"),
       348,
       432,
       "宋体",
@@ -64,61 +70,70 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
       kDlgSysMenu | kDlgMinimizeBox | kDlgAppWindow,
       {
           {IDC_LIST_STATUS, CtlKind::ListBox, "", 8, 73, 178, 52, false, kCtlNotify | kCtlVScroll, nullptr},
-          {IDC_RESET, CtlKind::PushButton, "Reset", 181, 129, 50, 21, false, 0, ON_CTL(&D::OnReset)},
-          {IDC_BROWSE, CtlKind::PushButton, "Browse", 232, 129, 50, 22, false, 0, ON_CTL(&D::OnBrowse)},
-          {IDC_UPDATE, CtlKind::PushButton, "更新", 267, 169, 56, 34, true, 0, ON_CTL(&D::OnUpdate)},
+          {IDC_RESET, CtlKind::PushButton, QT_TR_NOOP("Reset"), 181, 129, 50, 21, false, 0,
+           ON_CTL(&D::OnReset)},
+          {IDC_BROWSE, CtlKind::PushButton, QT_TR_NOOP("Browse"), 232, 129, 50, 22, false, 0,
+           ON_CTL(&D::OnBrowse)},
+          {IDC_UPDATE, CtlKind::PushButton, QT_TR_NOOP("更新"), 267, 169, 56, 34, true, 0,
+           ON_CTL(&D::OnUpdate)},
           {IDC_EDIT_PATH, CtlKind::Edit, "", 174, 370, 172, 13, false, kCtlReadOnly, nullptr},
           {IDC_PROGRESS, CtlKind::Progress, "", 3, 332, 330, 15, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "File  :", 108, 323, 19, 9, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "COM Port :", 19, 83, 37, 9, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("File  :"), 108, 323, 19, 9, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("COM Port :"), 19, 83, 37, 9, false, 0, nullptr},
           {IDC_COM_PORT, CtlKind::DropList, "", 64, 78, 48, 58, false, kCtlSorted | kCtlVScroll,
            ON_CTL(&D::OnComPortChange)},
-          {IDC_VOICE_TOOL, CtlKind::PushButton, "VOXA Data Generation", 61, 101, 132, 21, false, 0,
-           ON_CTL(&D::OnVoiceTool)},
-          {IDC_STATIC, CtlKind::Label, "BaudRate :", 129, 83, 36, 9, false, 0, nullptr},
+          {IDC_VOICE_TOOL, CtlKind::PushButton, QT_TR_NOOP("VOXA Data Generation"), 61, 101, 132, 21, false,
+           0, ON_CTL(&D::OnVoiceTool)},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("BaudRate :"), 129, 83, 36, 9, false, 0, nullptr},
           {IDC_SPEED, CtlKind::DropList, "", 173, 78, 48, 58, false, kCtlSorted | kCtlVScroll,
            ON_CTL(&D::OnSpeedChange)},
-          {IDC_CONNECT, CtlKind::PushButton, "Connect", 255, 76, 79, 17, false, 0, ON_CTL(&D::OnConnect)},
-          {IDC_STATIC, CtlKind::GroupBox, "STEP. 2", 17, 67, 331, 31, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::GroupBox, "STEP. 1", 18, 119, 330, 35, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::GroupBox, "STEP. 3", 1, 297, 330, 77, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "Console Output : ", 39, 325, 58, 9, false, 0, nullptr},
+          {IDC_CONNECT, CtlKind::PushButton, QT_TR_NOOP("Connect"), 255, 76, 79, 17, false, 0,
+           ON_CTL(&D::OnConnect)},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("STEP. 2"), 17, 67, 331, 31, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("STEP. 1"), 18, 119, 330, 35, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("STEP. 3"), 1, 297, 330, 77, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Console Output : "), 39, 325, 58, 9, false, 0, nullptr},
           {IDC_CONSOLE, CtlKind::Edit, "", 0, 369, 348, 57, true, 0, nullptr},
-          {IDC_HEADER_TOOL, CtlKind::PushButton, "Header Generation", 202, 97, 132, 21, false, 0,
+          {IDC_HEADER_TOOL, CtlKind::PushButton, QT_TR_NOOP("Header Generation"), 202, 97, 132, 21, false, 0,
            ON_CTL(&D::OnHeaderTool)},
-          {IDC_IMAGE_TOOL, CtlKind::PushButton, "Select Imgae Files", 146, 0, 123, 15, false, 0,
+          {IDC_IMAGE_TOOL, CtlKind::PushButton, QT_TR_NOOP("Select Imgae Files"), 146, 0, 123, 15, false, 0,
            ON_CTL(&D::OnImageTool)},
-          {IDC_USB_STATUS, CtlKind::Label, "USB: OK", 8, 194, 221, 16, true, kCtlVCenter, nullptr},
+          {IDC_USB_STATUS, CtlKind::Label, QT_TR_NOOP("USB: OK"), 8, 194, 221, 16, true, kCtlVCenter,
+           nullptr},
           {IDC_BUSY_STATUS, CtlKind::Label, "", 8, 211, 250, 10, false, 0, nullptr},
           {IDC_RECEIVE_LOG, CtlKind::Edit, "", 0, 311, 178, 52, false, kCtlMultiLine | kCtlVScroll, nullptr},
-          {IDC_READ_USB, CtlKind::PushButton, "Read USB", 274, 0, 38, 15, false, 0, ON_CTL(&D::OnReadUsb)},
-          {IDC_STATIC, CtlKind::Label, "Status Monitor Window:", 12, 10, 77, 9, false, 0, nullptr},
-          {IDC_BUTTON4, CtlKind::PushButton, "Button4", 91, 0, 50, 15, false, 0, nullptr},
+          {IDC_READ_USB, CtlKind::PushButton, QT_TR_NOOP("Read USB"), 274, 0, 38, 15, false, 0,
+           ON_CTL(&D::OnReadUsb)},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Status Monitor Window:"), 12, 10, 77, 9, false, 0,
+           nullptr},
+          {IDC_BUTTON4, CtlKind::PushButton, QT_TR_NOOP("Button4"), 91, 0, 50, 15, false, 0, nullptr},
           {IDC_STATIC, CtlKind::Picture, ":/bitmap153.bmp", 294, 77, 32, 53, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::GroupBox, "更新选择", 0, 161, 258, 25, true, 0, nullptr},
-          {IDC_CHECK_VOICE, CtlKind::CheckBox, "语音", 63, 170, 32, 11, true, 0, ON_CTL(&D::OnVoiceCheck)},
-          {IDC_CHECK_DATA, CtlKind::CheckBox, "数据", 124, 170, 32, 11, true, 0, ON_CTL(&D::OnDataCheck)},
-          {IDC_CHECK_SOFTWARE, CtlKind::CheckBox, "软件", 191, 170, 32, 11, true, 0,
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("更新选择"), 0, 161, 258, 25, true, 0, nullptr},
+          {IDC_CHECK_VOICE, CtlKind::CheckBox, QT_TR_NOOP("语音"), 63, 170, 32, 11, true, 0,
+           ON_CTL(&D::OnVoiceCheck)},
+          {IDC_CHECK_DATA, CtlKind::CheckBox, QT_TR_NOOP("数据"), 124, 170, 32, 11, true, 0,
+           ON_CTL(&D::OnDataCheck)},
+          {IDC_CHECK_SOFTWARE, CtlKind::CheckBox, QT_TR_NOOP("软件"), 191, 170, 32, 11, true, 0,
            ON_CTL(&D::OnSoftwareCheck)},
-          {IDC_STATIC, CtlKind::GroupBox, "更新说明", 0, 188, 258, 94, false, 0, nullptr},
-          {IDC_EXIT, CtlKind::PushButton, "退出", 267, 232, 56, 38, false, 0, ON_CTL(&D::OnExit)},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("更新说明"), 0, 188, 258, 94, false, 0, nullptr},
+          {IDC_EXIT, CtlKind::PushButton, QT_TR_NOOP("退出"), 267, 232, 56, 38, false, 0, ON_CTL(&D::OnExit)},
           {IDC_NOTES, CtlKind::Edit, "", 4, 197, 248, 78, false, kCtlMultiLine, nullptr},
-          {IDC_STATIC, CtlKind::GroupBox, "选择加密方式", 6, 27, 337, 32, false, 0, nullptr},
-          {IDC_VARIANT_A + 0, CtlKind::RadioButton, "加密A", 14, 42, 36, 10, false, kCtlGroup,
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("选择加密方式"), 6, 27, 337, 32, false, 0, nullptr},
+          {IDC_VARIANT_A + 0, CtlKind::RadioButton, QT_TR_NOOP("加密A"), 14, 42, 36, 10, false, kCtlGroup,
            ON_CTL(&D::OnVariantA)},
-          {IDC_VARIANT_A + 1, CtlKind::RadioButton, "加密B", 59, 42, 36, 10, false, 0,
+          {IDC_VARIANT_A + 1, CtlKind::RadioButton, QT_TR_NOOP("加密B"), 59, 42, 36, 10, false, 0,
            ON_CTL(&D::OnVariantB)},
-          {IDC_VARIANT_A + 2, CtlKind::RadioButton, "加密C", 103, 42, 36, 10, false, 0,
+          {IDC_VARIANT_A + 2, CtlKind::RadioButton, QT_TR_NOOP("加密C"), 103, 42, 36, 10, false, 0,
            ON_CTL(&D::OnVariantC)},
-          {IDC_VARIANT_A + 3, CtlKind::RadioButton, "加密D", 143, 41, 36, 10, false, 0,
+          {IDC_VARIANT_A + 3, CtlKind::RadioButton, QT_TR_NOOP("加密D"), 143, 41, 36, 10, false, 0,
            ON_CTL(&D::OnVariantD)},
-          {IDC_VARIANT_A + 4, CtlKind::RadioButton, "加密E", 183, 41, 36, 10, false, 0,
+          {IDC_VARIANT_A + 4, CtlKind::RadioButton, QT_TR_NOOP("加密E"), 183, 41, 36, 10, false, 0,
            ON_CTL(&D::OnVariantE)},
-          {IDC_VARIANT_A + 5, CtlKind::RadioButton, "加密F", 223, 41, 36, 10, false, 0,
+          {IDC_VARIANT_A + 5, CtlKind::RadioButton, QT_TR_NOOP("加密F"), 223, 41, 36, 10, false, 0,
            ON_CTL(&D::OnVariantF)},
-          {IDC_VARIANT_A + 6, CtlKind::RadioButton, "加密G", 268, 41, 36, 10, false, 0,
+          {IDC_VARIANT_A + 6, CtlKind::RadioButton, QT_TR_NOOP("加密G"), 268, 41, 36, 10, false, 0,
            ON_CTL(&D::OnVariantG)},
-          {IDC_VARIANT_A + 7, CtlKind::RadioButton, "加密H", 303, 41, 36, 10, false, 0,
+          {IDC_VARIANT_A + 7, CtlKind::RadioButton, QT_TR_NOOP("加密H"), 303, 41, 36, 10, false, 0,
            ON_CTL(&D::OnVariantH)},
       }};
   return t;
@@ -311,10 +326,7 @@ void CZentroDlg::ShowUnpacking(bool active) {
     m_bUnpackingShown = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (line) {
-      // The run's own note, without its line end.
-      std::string text = app::kTextUnpacking;
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      line->setText(platform::qt::ToQ(text));
+      line->setText(platform::qt::ToQ(platform::translate("CZentroDlg", kTextBusyUnpacking)));
       line->setVisible(true);
     }
     // On the screen now: the unpacking keeps the UI thread from painting.
@@ -402,7 +414,8 @@ void CZentroDlg::OnOK() {
 
 void CZentroDlg::AskToStopRun() {
   if (m_bStopRequested) return;  // asked and answered already
-  if (MessageBox(this, kTextStopUpdate, platform::AppName().c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+  const std::string question = platform::translate("CZentroDlg", kTextStopUpdate);
+  if (MessageBox(this, question.c_str(), platform::AppName().c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
       m_bRunActive.load())
     m_bStopRequested = true;
 }
@@ -483,7 +496,7 @@ void CZentroDlg::OnAboutMenu() { OnSysCommand(IDM_ABOUTBOX); }
 std::vector<CZentroDlg::MenuEntry> CZentroDlg::ContextMenuEntries() const {
   return {
       {LoadStringResource(IDS_ABOUTBOX), &CZentroDlg::OnAboutMenu},
-      {"更新记录", &CZentroDlg::OnHistory},
+      {platform::translate("CZentroDlg", "更新记录"), &CZentroDlg::OnHistory},
       {"Header Generation", &CZentroDlg::OnHeaderTool},
       {"Select Image Files", &CZentroDlg::OnImageTool},
       {"VOXA Data Generation", &CZentroDlg::OnVoiceTool},

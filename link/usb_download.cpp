@@ -363,15 +363,16 @@ void SetTaken(UsbTransferResult* r, HANDLE pipe, std::optional<HandleQueue::Held
     r->takenExact = true;
     return;
   }
-  // Gone (its queue may be dropped already), or a handle that cannot tell.
-  // At least what had left the handle after the last write; at most what
-  // was written, less the writes behind the one the device was reading.
+  // Gone (its queue may be dropped already), or a handle that cannot tell:
+  // at most what was written, less the writes behind the one the device was
+  // reading. A device that went away may also have lost what it had read,
+  // so only a handle still there can tell exactly (or nothing left at all).
   std::uint64_t lo = afterLastWrite ? takenIfHeld(afterLastWrite->bytes) : 0;
   std::uint64_t hi = sent;
   if (now && now->bytes > now->oldest) hi = takenIfHeld(now->bytes - now->oldest);
   if (lo > hi) lo = 0;  // looked at in a race with the device: no lower bound
   r->taken = hi;
-  r->takenExact = lo == hi;
+  r->takenExact = hi == 0 || (!gone && lo == hi);
 }
 
 std::string Seconds(DWORD ms) {

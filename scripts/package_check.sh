@@ -11,9 +11,11 @@
 #      through that link, do a headless update (voice, map, software) that
 #      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
-#      files and links, the unpacked zentro-tool --help and zentro --help, the
-#      manual pages, the desktop entry (desktop-file-validate), the AppStream
-#      metadata (appstreamcli validate) and lintian with no errors; then,
+#      files (the translations among them) and links, the unpacked
+#      zentro-tool --help and zentro --help, the manual pages, the desktop
+#      entry (desktop-file-validate; name, generic name and comment in
+#      Chinese too), the AppStream metadata (appstreamcli validate; a Chinese
+#      summary) and lintian with no errors; then,
 #      installed with dpkg into a private root, installing it again keeps an
 #      edited keys file, and removing it leaves only that file (until purged)
 #      and the qdpk.dll a shop placed in /opt/zentro.
@@ -202,9 +204,13 @@ echo "== desktop entry and AppStream metadata"
 for f in "$ROOT"/usr/share/applications/*.desktop; do
   desktop-file-validate "$f" || fail "desktop-file-validate: $f"
   grep -q '^Exec=zentro$' "$f" || fail "$f does not start zentro"
+  for key in 'Name' 'GenericName' 'Comment'; do
+    grep -q "^$key\[zh_CN\]=" "$f" || fail "$f has no Chinese $key"
+  done
 done
 for f in "$ROOT"/usr/share/metainfo/*.metainfo.xml; do
   appstreamcli validate --no-net "$f" >"$WORK/appstream.log" 2>&1 || { cat "$WORK/appstream.log"; fail "appstreamcli: $f"; }
+  grep -q '<summary xml:lang="zh-CN">' "$f" || fail "$f has no Chinese summary"
 done
 lint "$DEB"
 

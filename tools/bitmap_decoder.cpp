@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace imgtool {
 
@@ -21,7 +22,16 @@ std::uint32_t Le32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+// A marked reason in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
+  return platform::Arg(platform::translate("BitmapDecoder", text), args);
+}
+std::string Num(std::uint64_t n) { return std::to_string(n); }
+std::string Bytes(std::uint64_t n) {
+  return Say(
+      n == 1 ? QT_TRANSLATE_NOOP("BitmapDecoder", "%1 byte") : QT_TRANSLATE_NOOP("BitmapDecoder", "%1 bytes"),
+      {Num(n)});
+}
 
 bool KnownHeaderSize(std::uint32_t s) {
   return s == 12 || s == 40 || s == 52 || s == 56 || s == 64 || s == 108 || s == 124;
@@ -45,23 +55,26 @@ struct Header {
 // reported as they are; everything else is left to ParseRest.
 bool ParseSize(const std::uint8_t* d, std::size_t size, Header* h, std::string* error) {
   if (!LooksLikeBitmap(d, size)) {
-    *error = "it is not a bitmap";
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it is not a bitmap"));
     return false;
   }
   if (size < kFileHeader + 4) {
-    *error = "it is cut short inside its file header (" + Bytes(size) + ")";
+    *error =
+        Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it is cut short inside its file header (%1)"), {Bytes(size)});
     return false;
   }
   h->headerSize = Le32(d + kFileHeader);
   if (!KnownHeaderSize(h->headerSize)) {
-    *error = Format(
-        "its information header of %u bytes is not one of the kinds taken (12, 40, 52, 56, 64, "
-        "108 or 124 bytes)",
-        h->headerSize);
+    *error = Say(
+        QT_TRANSLATE_NOOP("BitmapDecoder",
+                          "its information header of %1 bytes is not one of the kinds taken (12, 40, 52, 56, "
+                          "64, 108 or 124 bytes)"),
+        {Num(h->headerSize)});
     return false;
   }
   if (size < kFileHeader + h->headerSize) {
-    *error = "it is cut short inside its information header (" + Bytes(size) + ")";
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it is cut short inside its information header (%1)"),
+                 {Bytes(size)});
     return false;
   }
   const std::uint8_t* info = d + kFileHeader;
@@ -74,8 +87,8 @@ bool ParseSize(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
     hh = static_cast<std::int32_t>(Le32(info + 8));
   }
   if (w <= 0 || hh == 0 || hh == std::numeric_limits<std::int32_t>::min()) {
-    *error = Format("its size %lld x %lld pixels is not a picture", static_cast<long long>(w),
-                    static_cast<long long>(hh));
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "its size %1 x %2 pixels is not a picture"),
+                 {std::to_string(w), std::to_string(hh)});
     return false;
   }
   h->topDown = hh < 0;
@@ -102,22 +115,26 @@ bool ParseRest(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
   h->compression = core ? kRgb : Le32(info + 16);
   const int bpp = h->bitsPerPixel;
   if (planes != 1) {
-    *error = Format("it has %u colour planes (1 expected)", planes);
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it has %1 colour planes (1 expected)"), {Num(planes)});
     return false;
   }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    *error = Format("its %d bits a pixel are not taken (1, 4, 8, 16, 24 or 32)", bpp);
+    *error =
+        Say(QT_TRANSLATE_NOOP("BitmapDecoder", "its %1 bits a pixel are not taken (1, 4, 8, 16, 24 or 32)"),
+            {std::to_string(bpp)});
     return false;
   }
   const std::uint32_t c = h->compression;
   const bool fits = c == kRgb || (c == kRle8 && bpp == 8) || (c == kRle4 && bpp == 4) ||
                     (c == kBitFields && (bpp == 16 || bpp == 32) && h->headerSize != 64);
   if (!fits) {
-    *error = Format("its compression %u is not taken with %d bits a pixel", c, bpp);
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "its compression %1 is not taken with %2 bits a pixel"),
+                 {Num(c), std::to_string(bpp)});
     return false;
   }
   if ((c == kRle8 || c == kRle4) && h->topDown) {
-    *error = "it is stored top-down, which RLE-coded bitmaps cannot be";
+    *error =
+        Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it is stored top-down, which RLE-coded bitmaps cannot be"));
     return false;
   }
 
@@ -126,7 +143,8 @@ bool ParseRest(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
     const std::uint8_t* m = info + 40;
     if (h->headerSize == 40) {
       if (size < at + 12) {
-        *error = "it is cut short inside its colour masks (" + Bytes(size) + ")";
+        *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "it is cut short inside its colour masks (%1)"),
+                     {Bytes(size)});
         return false;
       }
       m = d + at;
@@ -135,8 +153,11 @@ bool ParseRest(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
     for (int i = 0; i < 3; ++i) h->masks[i] = Le32(m + 4 * i);
     for (std::uint32_t mask : h->masks)
       if (!GoodMask(mask, bpp)) {
-        *error = Format("its colour masks 0x%X, 0x%X, 0x%X are not fields of contiguous bits within %d bits",
-                        h->masks[0], h->masks[1], h->masks[2], bpp);
+        *error = Say(
+            QT_TRANSLATE_NOOP("BitmapDecoder",
+                              "its colour masks %1, %2, %3 are not fields of contiguous bits within %4 bits"),
+            {Format("0x%X", h->masks[0]), Format("0x%X", h->masks[1]), Format("0x%X", h->masks[2]),
+             std::to_string(bpp)});
         return false;
       }
   } else if (bpp == 16) {
@@ -149,7 +170,8 @@ bool ParseRest(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
     const std::uint32_t used = core ? 0 : Le32(info + 32);
     h->colours = used != 0 ? used : 1u << bpp;
     if (h->colours > 256) {
-      *error = Format("its palette of %u colours is longer than 256", h->colours);
+      *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder", "its palette of %1 colours is longer than 256"),
+                   {Num(h->colours)});
       return false;
     }
     h->entrySize = core ? 3 : 4;
@@ -157,19 +179,25 @@ bool ParseRest(const std::uint8_t* d, std::size_t size, Header* h, std::string* 
     at += static_cast<std::uint64_t>(h->colours) * static_cast<std::uint64_t>(h->entrySize);
   }
   if (size < at) {
-    *error = "it is cut short: its headers and palette end at byte " + std::to_string(at) +
-             ", but the file has only " + Bytes(size);
+    *error = Say(QT_TRANSLATE_NOOP(
+                     "BitmapDecoder",
+                     "it is cut short: its headers and palette end at byte %1, but the file has only %2"),
+                 {Num(at), Bytes(size)});
     return false;
   }
   h->dataAt = Le32(d + 10);
   if (h->dataAt < at) {
-    *error = "its pixel data start at byte " + std::to_string(h->dataAt) +
-             ", inside its headers and palette, which end at byte " + std::to_string(at);
+    *error = Say(QT_TRANSLATE_NOOP(
+                     "BitmapDecoder",
+                     "its pixel data start at byte %1, inside its headers and palette, which end at byte %2"),
+                 {Num(h->dataAt), Num(at)});
     return false;
   }
   if (h->dataAt > size) {
-    *error = "it is cut short: its pixel data start at byte " + std::to_string(h->dataAt) +
-             ", but the file has only " + Bytes(size);
+    *error =
+        Say(QT_TRANSLATE_NOOP("BitmapDecoder",
+                              "it is cut short: its pixel data start at byte %1, but the file has only %2"),
+            {Num(h->dataAt), Bytes(size)});
     return false;
   }
   return true;
@@ -206,7 +234,8 @@ Palette ReadPalette(const std::uint8_t* d, const Header& h) {
 }
 
 std::string OutsidePalette(unsigned index, std::uint32_t count) {
-  return Format("a pixel uses colour %u of a palette of %u", index, count);
+  return Say(QT_TRANSLATE_NOOP("BitmapDecoder", "a pixel uses colour %1 of a palette of %2"),
+             {Num(index), Num(count)});
 }
 
 bool DecodeUncompressed(const std::uint8_t* d, std::size_t size, const Header& h, Picture* picture,
@@ -216,8 +245,10 @@ bool DecodeUncompressed(const std::uint8_t* d, std::size_t size, const Header& h
       (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(bpp) + 31) / 32 * 4;
   const std::uint64_t end = h.dataAt + stride * static_cast<std::uint64_t>(h.height);
   if (end > size) {
-    *error = "it is cut short: its pixel data end at byte " + std::to_string(end) +
-             ", but the file has only " + Bytes(size);
+    *error =
+        Say(QT_TRANSLATE_NOOP("BitmapDecoder",
+                              "it is cut short: its pixel data end at byte %1, but the file has only %2"),
+            {Num(end), Bytes(size)});
     return false;
   }
   Pixels out(h, picture);
@@ -285,14 +316,20 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture
   std::uint64_t p = h.dataAt;
   std::int64_t x = 0, r = 0;  // r counts the file's rows, bottom row first
   auto cut = [&] {
-    *error = "it is cut short: its RLE-coded pixel data end at byte " + std::to_string(size) +
-             " without the end-of-bitmap mark";
+    *error =
+        Say(QT_TRANSLATE_NOOP(
+                "BitmapDecoder",
+                "it is cut short: its RLE-coded pixel data end at byte %1 without the end-of-bitmap mark"),
+            {Num(size)});
     return false;
   };
   auto room = [&](std::int64_t n) {
     if (r < h.height && x + n <= h.width) return true;
-    *error = Format("a run of its RLE-coded pixels goes past the end of %s",
-                    r < h.height ? "a row" : "the picture");
+    *error = r < h.height
+                 ? Say(QT_TRANSLATE_NOOP("BitmapDecoder",
+                                         "a run of its RLE-coded pixels goes past the end of a row"))
+                 : Say(QT_TRANSLATE_NOOP("BitmapDecoder",
+                                         "a run of its RLE-coded pixels goes past the end of the picture"));
     return false;
   };
   auto put = [&](std::int64_t at, unsigned index) {

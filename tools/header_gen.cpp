@@ -8,6 +8,7 @@
 
 #include "platform/format.h"
 #include "platform/input_file.h"
+#include "platform/text.h"
 #include "tools/intel_hex.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
@@ -18,20 +19,25 @@ const char* const kTextCannotOpenFile = " >> Cannot open file!\r\n";
 const char* const kTextCheckingParameters = " >> Checking Parameters :\r\n";
 const char* const kTextNotHexString = " >> Enter the Hexdecimal String As Parameter....\r\n";
 const char* const kTextCannotOpenInput1 = " >> Cannot open input(1) file.\r\n";
-const char* const kTextCannotReadInput1 = " >> Cannot read input(1) file.\r\n";
+const char* const kTextCannotReadInput1 =
+    QT_TRANSLATE_NOOP("HeaderGen", " >> Cannot read input(1) file.\r\n");
 const char* const kTextCannotOpenTemp = " >> Cannot open output file.\r\n";
-const char* const kTextCannotWriteTemp = " >> Cannot write output file.\r\n";
+const char* const kTextCannotWriteTemp = QT_TRANSLATE_NOOP("HeaderGen", " >> Cannot write output file.\r\n");
 const char* const kTextErrorOpeningInput = " >> Error opening input file.\r\n";
-const char* const kTextErrorReadingInput = " >> Error reading input file.\r\n";
+const char* const kTextErrorReadingInput =
+    QT_TRANSLATE_NOOP("HeaderGen", " >> Error reading input file.\r\n");
 const char* const kTextErrorOpeningOutput = " >> Error opening output file.\r\n";
-const char* const kTextErrorWritingOutput = " >> Error writing output file.\r\n";
+const char* const kTextErrorWritingOutput =
+    QT_TRANSLATE_NOOP("HeaderGen", " >> Error writing output file.\r\n");
 const char* const kTextTargetAddressError = " >> Download_Target_Address Check Error ..Exit.\r\n";
 const char* const kTextInputSizeError = " >> Input file size check error ..Exit.\r\n";
 const char* const kTextMaxAddressError = "Max_Address_Chips Error ..Exit.\n";
-const char* const kTextNameOverwrites =
-    " >> Input file name check error: the input would be overwritten ..Exit.\r\n";
-const char* const kTextNameTooShort = " >> Input file name check error: the name is too short ..Exit.\r\n";
-const char* const kTextUnknownOption = " >> Convert flag check error ..Exit.\r\n";
+const char* const kTextNameOverwrites = QT_TRANSLATE_NOOP(
+    "HeaderGen", " >> Input file name check error: the input would be overwritten ..Exit.\r\n");
+const char* const kTextNameTooShort =
+    QT_TRANSLATE_NOOP("HeaderGen", " >> Input file name check error: the name is too short ..Exit.\r\n");
+const char* const kTextUnknownOption =
+    QT_TRANSLATE_NOOP("HeaderGen", " >> Convert flag check error ..Exit.\r\n");
 const char* const kTextAllDone = " >> All Process is Done !!!!\r\n";
 
 namespace {
@@ -49,6 +55,10 @@ const HeaderOption kOptions[kHeaderOptionCount] = {
 };
 
 using platform::Format;
+
+// A report text in the user's language: the lines this tool added have
+// translations; the tool's own lines read the same in every language.
+std::string Tr(const char* text) { return platform::translate("HeaderGen", text); }
 
 // The same file under another name (a link), or the same name.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -95,7 +105,7 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
                      std::uint32_t* length) {
   std::FILE* in = platform::OpenRegularStream(input);  // line ends: the reader drops the '\r'
   if (!in) {
-    report->AppendReport(kTextCannotOpenInput1);
+    report->AppendReport(Tr(kTextCannotOpenInput1));
     return false;
   }
   // Written beside its name and put in place only when whole: a refused
@@ -103,7 +113,7 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
   update::AtomicFile out;
   if (!out.Open(temp, nullptr)) {
     std::fclose(in);
-    report->AppendReport(kTextCannotOpenTemp);
+    report->AppendReport(Tr(kTextCannotOpenTemp));
     return false;
   }
 
@@ -117,13 +127,13 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
   const bool readError = std::ferror(in) != 0;
   std::fclose(in);
   if (refused || readError) {
-    report->AppendReport(refused ? reader.Error() : kTextCannotReadInput1);
+    report->AppendReport(refused ? reader.Error() : Tr(kTextCannotReadInput1));
     return false;
   }
 
   const std::uint32_t size = reader.Length();
   if (std::fwrite(reader.image().data(), 1, size, out.stream()) != size || !out.Commit(nullptr)) {
-    report->AppendReport(kTextCannotWriteTemp);
+    report->AppendReport(Tr(kTextCannotWriteTemp));
     return false;
   }
   report->AppendReport(Format(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", temp.c_str(), size));
@@ -132,7 +142,8 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
 }
 
 std::string NoNewImageLine(const std::string& output) {
-  return " >> No new image was written ([" + output + "] is as it was).\r\n";
+  return platform::Arg(
+      Tr(QT_TRANSLATE_NOOP("HeaderGen", " >> No new image was written ([%1] is as it was).\r\n")), {output});
 }
 
 namespace {
@@ -156,7 +167,7 @@ class LastTextReport : public HeaderGenReport {
 // stopping text reported.
 bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const std::string& out,
                       HeaderGenReport* report) {
-  auto say = [report](const std::string& text) { report->AppendReport(text); };
+  auto say = [report](const char* text) { report->AppendReport(Tr(text)); };
   const HeaderOption* option = FindHeaderOption(r.option);
   if (!option) {
     say(kTextUnknownOption);
@@ -239,14 +250,14 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
 
 bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report, std::string* stopText) {
   if (r.path.empty()) {
-    report->AppendReport(kTextCannotOpenFile);
-    if (stopText) *stopText = kTextCannotOpenFile;
+    report->AppendReport(Tr(kTextCannotOpenFile));
+    if (stopText) *stopText = Tr(kTextCannotOpenFile);
     return false;
   }
   const std::string temp = TempBinName(r.path);
   const std::string out = OutputName(r.path);
   LastTextReport tracked(report);
-  tracked.AppendReport(kTextCheckingParameters);
+  tracked.AppendReport(Tr(kTextCheckingParameters));
   tracked.AppendReport(" >> Convert flag\t\t\t[" + r.option + "]\r\n");
   tracked.AppendReport(" >> Input Intel Hex/Bin File\t\t[" + r.path + "]\r\n");
   tracked.AppendReport(" >> Output Bin File with Header\t[" + out + "]\r\n");

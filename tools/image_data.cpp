@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "platform/text.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
 #include "update/atomic_file.h"
@@ -31,6 +32,12 @@ namespace {
 using platform::Format;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A marked text in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args) {
+  return platform::Arg(platform::translate("ImageData", text), args);
+}
+std::string Num(long long n) { return std::to_string(n); }
 
 std::int64_t RoundUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
 
@@ -144,11 +151,15 @@ std::string HeaderFileName(const std::string& output) {
 
 std::string CheckPictureSize(const std::string& path, int width, int height) {
   if (width <= 0 || height <= 0)
-    return Format("The picture %s is %d x %d pixels: an empty picture cannot be converted.",
-                  Quoted(path).c_str(), width, height);
+    return Say(
+        QT_TRANSLATE_NOOP("ImageData",
+                          "The picture \"%1\" is %2 x %3 pixels: an empty picture cannot be converted."),
+        {path, Num(width), Num(height)});
   if (width > kMaxSide || height > kMaxSide)
-    return Format("The picture %s is %d x %d pixels: a picture may be at most %d x %d pixels.",
-                  Quoted(path).c_str(), width, height, kMaxSide, kMaxSide);
+    return Say(
+        QT_TRANSLATE_NOOP("ImageData",
+                          "The picture \"%1\" is %2 x %3 pixels: a picture may be at most %4 x %5 pixels."),
+        {path, Num(width), Num(height), Num(kMaxSide), Num(kMaxSide)});
   return {};
 }
 
@@ -201,14 +212,19 @@ std::vector<std::uint8_t> MakeRunFile(const std::string& path, const Picture& pi
   if (!refusal->empty()) return {};
   if (picture.pixels.size() <
       static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
-    *refusal = "The picture " + Quoted(path) + " could not be read: its pixels are missing.";
+    *refusal =
+        Say(QT_TRANSLATE_NOOP("ImageData", "The picture \"%1\" could not be read: its pixels are missing."),
+            {path});
     return {};
   }
   std::vector<std::uint8_t> file(kRunFileHead);
   const std::size_t runs = EncodeRuns(picture, &file);
   if (runs > kMaxRuns) {
-    *refusal = Format("The picture %s (%d x %d pixels) needs %zu runs: a run file holds at most %zu.",
-                      Quoted(path).c_str(), picture.width, picture.height, runs, kMaxRuns);
+    *refusal = Say(
+        QT_TRANSLATE_NOOP("ImageData",
+                          "The picture \"%1\" (%2 x %3 pixels) needs %4 runs: a run file holds at most %5."),
+        {path, Num(picture.width), Num(picture.height), Num(static_cast<long long>(runs)),
+         Num(static_cast<long long>(kMaxRuns))});
     return {};
   }
   file[0] = static_cast<std::uint8_t>(picture.width);
@@ -306,18 +322,24 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
 
   std::uint32_t start = 0;
   if (!ParseHexAddress(options.addressText, &start))
-    return fail("The address " + Quoted(options.addressText) + " is not a hexadecimal number.");
+    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The address \"%1\" is not a hexadecimal number."),
+                    {options.addressText}));
   int displayMs = 0;
   if (!ParseDisplayTime(options.displayText, &displayMs))
-    return fail("The display speed " + Quoted(options.displayText) + " is not a number of milliseconds.");
+    return fail(
+        Say(QT_TRANSLATE_NOOP("ImageData", "The display speed \"%1\" is not a number of milliseconds."),
+            {options.displayText}));
   if (n > kMaxPictures)
-    return fail(Format("%zu pictures are too many: one image holds at most %zu.", n, kMaxPictures));
+    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "%1 pictures are too many: one image holds at most %2."),
+                    {Num(static_cast<long long>(n)), Num(static_cast<long long>(kMaxPictures))}));
   result.imagePath = OutputPathOf(options.output, paths[0]);
   result.headerPath = HeaderFileName(result.imagePath);
   if (SameFile(result.headerPath, result.imagePath))
     return fail(
-        "The C header " + Quoted(result.headerPath) +
-        " would take the name of the download image: choose an output name that does not end in \".h\".");
+        Say(QT_TRANSLATE_NOOP("ImageData",
+                              "The C header \"%1\" would take the name of the download image: choose an "
+                              "output name that does not end in \".h\"."),
+            {result.headerPath}));
   for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
   // A run file is written next to its picture and replaces an old file:
   // never a picture of the list.
@@ -336,8 +358,10 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
                       : pictureFiles.end();
     if (byName != pictureNames.end() || byFile != pictureFiles.end()) {
       const std::size_t j = byName != pictureNames.end() ? byName->second : byFile->second;
-      return fail("The run file " + Quoted(result.runFiles[k]) + " of the picture " + Quoted(paths[k]) +
-                  " would overwrite the picture " + Quoted(paths[j]) + ".");
+      return fail(Say(
+          QT_TRANSLATE_NOOP("ImageData",
+                            "The run file \"%1\" of the picture \"%2\" would overwrite the picture \"%3\"."),
+          {result.runFiles[k], paths[k], paths[j]}));
     }
   }
   const bool preview = reporter.WantsPreview();
@@ -352,7 +376,8 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     if (reporter.Cancelled()) return cancelled();
     std::string error;
     if (!reader.Read(paths[k], &picture, &error))
-      return fail("The picture " + Quoted(paths[k]) + " could not be read: " + error);
+      return fail(
+          Say(QT_TRANSLATE_NOOP("ImageData", "The picture \"%1\" could not be read: %2"), {paths[k], error}));
     std::string refusal;
     runFiles[k] = MakeRunFile(paths[k], picture, &refusal);
     if (!refusal.empty()) return fail(refusal);
@@ -368,9 +393,9 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   const int flash = options.nand ? update::FLASH_NAND : update::FLASH_SERIAL;
   const update::ToolHeader tool = update::MakeToolHeader(port, flash, start, layout.payloadLength);
   if (layout.payloadLength + tool.padding > std::numeric_limits<std::int32_t>::max())
-    return fail(Format("The pictures take %lld bytes: a download image holds at most %d.",
-                       static_cast<long long>(layout.payloadLength),
-                       std::numeric_limits<std::int32_t>::max()));
+    return fail(
+        Say(QT_TRANSLATE_NOOP("ImageData", "The pictures take %1 bytes: a download image holds at most %2."),
+            {Num(layout.payloadLength), Num(std::numeric_limits<std::int32_t>::max())}));
 
   // The run files, beside their pictures under temporary names.
   std::vector<std::unique_ptr<update::AtomicFile>> runTemps;
@@ -379,10 +404,11 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
     if (reporter.Cancelled()) return cancelled();
     auto file = std::make_unique<update::AtomicFile>();
     if (!file->Open(result.runFiles[k], &error))
-      return fail("The run file " + Quoted(result.runFiles[k]) + " could not be created: " + error);
+      return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be created: %2"),
+                      {result.runFiles[k], error}));
     if (!PutBytes(file->stream(), runFiles[k].data(), runFiles[k].size()) || !file->Close(&error))
-      return fail("The run file " + Quoted(result.runFiles[k]) +
-                  " could not be written: " + (error.empty() ? std::strerror(errno) : error));
+      return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be written: %2"),
+                      {result.runFiles[k], error.empty() ? std::strerror(errno) : error}));
     runTemps.push_back(std::move(file));
   }
 
@@ -438,11 +464,11 @@ ConvertResult RunImageConversion(const std::vector<std::string>& paths, const Co
   text += kTail;
   const std::string crlf = WithCrLf(text);
   if (!ok)
-    return fail("The download image " + Quoted(result.imagePath) +
-                " could not be written: " + std::strerror(errno));
+    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The download image \"%1\" could not be written: %2"),
+                    {result.imagePath, std::strerror(errno)}));
   if (!PutBytes(header.stream(), crlf.data(), crlf.size()))
-    return fail("The C header " + Quoted(result.headerPath) +
-                " could not be written: " + std::strerror(errno));
+    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The C header \"%1\" could not be written: %2"),
+                    {result.headerPath, std::strerror(errno)}));
   if (!image.Commit(&error)) return fail(error);
   if (!header.Commit(&error)) return fail(error);
   // Kept run files: under their own names now (a picture listed twice

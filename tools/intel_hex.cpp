@@ -1,7 +1,9 @@
 #include "tools/intel_hex.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
+
+#include "platform/text.h"
 
 namespace tools {
 namespace {
@@ -13,10 +15,9 @@ bool IsLineEndOrBlank(char c) {
   return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-std::string LineText(const char* format, std::uint64_t line) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(line));
-  return buffer;
+// A report line of a marked text with the line number as %1.
+std::string LineText(const char* text, std::uint64_t line) {
+  return platform::Arg(platform::translate("IntelHex", text), {std::to_string(line)});
 }
 
 // Record types.
@@ -29,16 +30,16 @@ constexpr int kExtendedLinear = 4;
 const char* const kTextAddressCheckError = " >> Address Check Error!\r\n";
 
 std::string HexDigitErrorText(std::uint64_t line) {
-  return LineText(" >> Hexadecimal Digit Error in line %llu!\r\n", line);
+  return LineText(QT_TRANSLATE_NOOP("IntelHex", " >> Hexadecimal Digit Error in line %1!\r\n"), line);
 }
 std::string RecordLengthErrorText(std::uint64_t line) {
-  return LineText(" >> Record Length Error in line %llu!\r\n", line);
+  return LineText(QT_TRANSLATE_NOOP("IntelHex", " >> Record Length Error in line %1!\r\n"), line);
 }
 std::string ChecksumErrorText(std::uint64_t line) {
-  return LineText(" >> Checksum Error in line %llu!\r\n", line);
+  return LineText(QT_TRANSLATE_NOOP("IntelHex", " >> Checksum Error in line %1!\r\n"), line);
 }
 std::string OverlapErrorText(std::uint64_t line) {
-  return LineText(" >> Data Overlap Error in line %llu!\r\n", line);
+  return LineText(QT_TRANSLATE_NOOP("IntelHex", " >> Data Overlap Error in line %1!\r\n"), line);
 }
 
 std::uint32_t HexStringToInt(std::string_view text) {

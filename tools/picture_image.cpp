@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/input_file.h"
+#include "platform/text.h"
 
 namespace imgtool {
 
@@ -15,22 +16,27 @@ namespace {
 
 std::int64_t RoundUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
 
+// A marked reason in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
+  return platform::Arg(platform::translate("PictureImage", text), args);
+}
+
 }  // namespace
 
 bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage* image, std::string* why) {
   std::uint8_t head[update::DOWNLOAD_HEADER_SIZE];
   if (fileLength < update::HEADER_BLOCK_SIZE + 3 || !read(0, sizeof head, head)) {
-    *why = "too short for a picture image";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "too short for a picture image"));
     return false;
   }
   update::DownloadHeader header;
   if (update::DecodeDownloadHeader(head, sizeof head, &header) != update::HeaderStatus::kOk) {
-    *why = "no download header";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "no download header"));
     return false;
   }
   const bool nand = header.flashMemory == update::FLASH_NAND;
   if (!nand && header.flashMemory != update::FLASH_SERIAL) {
-    *why = "not for Serial or NAND flash";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "not for Serial or NAND flash"));
     return false;
   }
   const std::int64_t payload = fileLength - update::HEADER_BLOCK_SIZE;
@@ -40,13 +46,13 @@ bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage
   };
   std::uint8_t count[2];
   if (!at(0, 2, count)) {
-    *why = "no position table";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "no position table"));
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(count[0] << 8 | count[1]);
   std::vector<std::uint8_t> table(3 * n + 1);
   if (n == 0 || !at(2, table.size(), table.data()) || table.back() != 0) {
-    *why = "no position table";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "no position table"));
     return false;
   }
   const auto start = static_cast<std::uint32_t>(header.startAddress);
@@ -63,7 +69,8 @@ bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage
              : static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(offset);
     std::uint8_t rh[kRunFileHead];
     if ((expected & 0xFFFFFF) != e.address || !at(offset, sizeof rh, rh)) {
-      *why = "picture " + std::to_string(k) + ": its address does not mark its run file";
+      *why = Say(QT_TRANSLATE_NOOP("PictureImage", "picture %1: its address does not mark its run file"),
+                 {std::to_string(k)});
       return false;
     }
     e.width = rh[0];
@@ -73,7 +80,7 @@ bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage
     const std::int64_t length = kRunFileHead + 3 * static_cast<std::int64_t>(e.runs);
     if (pixels == 0 || e.runs == 0 || e.runs > pixels ||
         e.runs * static_cast<std::size_t>(kMaxRunLength) < pixels || offset + length > payload) {
-      *why = "picture " + std::to_string(k) + ": not a run file";
+      *why = Say(QT_TRANSLATE_NOOP("PictureImage", "picture %1: not a run file"), {std::to_string(k)});
       return false;
     }
     pictures.push_back(e);
@@ -88,12 +95,12 @@ bool ParsePictureImage(const ReadAt& read, std::int64_t fileLength, PictureImage
 bool ReadPicture(const ReadAt& read, const PictureEntry& entry, Picture* picture, std::string* why) {
   std::vector<std::uint8_t> triples(3 * entry.runs);
   if (!read(update::HEADER_BLOCK_SIZE + entry.offset + kRunFileHead, triples.size(), triples.data())) {
-    *why = "its runs cannot be read";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "its runs cannot be read"));
     return false;
   }
   if (!DecodeRuns(triples.data(), entry.runs, entry.width, entry.height, picture)) {
-    *why = "its runs do not cover " + std::to_string(entry.width) + " x " + std::to_string(entry.height) +
-           " pixels";
+    *why = Say(QT_TRANSLATE_NOOP("PictureImage", "its runs do not cover %1 x %2 pixels"),
+               {std::to_string(entry.width), std::to_string(entry.height)});
     return false;
   }
   return true;
@@ -108,8 +115,9 @@ bool ImageFile::Open(const std::string& path, std::string* error) {
   bool notRegular = false;
   fd_ = platform::OpenRegularFile(path, &st, &notRegular);
   if (fd_ < 0) {
-    *error =
-        notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
+    *error = notRegular
+                 ? Say(QT_TRANSLATE_NOOP("PictureImage", "%1 is not a regular file"), {path})
+                 : Say(QT_TRANSLATE_NOOP("PictureImage", "cannot open %1: %2"), {path, std::strerror(errno)});
     return false;
   }
   length_ = st.st_size;

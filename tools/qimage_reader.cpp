@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/input_file.h"
+#include "platform/text.h"
 #include "tools/bitmap_decoder.h"
 #include "update/atomic_file.h"
 
@@ -20,6 +21,11 @@ namespace imgtool {
 namespace {
 
 std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+
+// A marked reason in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
+  return platform::Arg(platform::translate("PictureReader", text), args);
+}
 
 // Enough of a file for the headers of every format taken.
 constexpr std::size_t kHeadBytes = 64 * 1024;
@@ -48,8 +54,10 @@ struct QtSource {
 
 // The reason for a format Qt reads but we do not take, or for no format.
 std::string RefusedFormat(const QByteArray& format) {
-  if (format.isEmpty()) return "it is not a picture (a BMP or PNG file)";
-  return "its format, " + format.toUpper().toStdString() + ", is not taken: use a BMP or PNG picture";
+  if (format.isEmpty())
+    return Say(QT_TRANSLATE_NOOP("PictureReader", "it is not a picture (a BMP or PNG file)"));
+  return Say(QT_TRANSLATE_NOOP("PictureReader", "its format, %1, is not taken: use a BMP or PNG picture"),
+             {format.toUpper().toStdString()});
 }
 
 // The picture's size from the first bytes of its file; false when it
@@ -106,8 +114,9 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture,
   }
   QImage image;  // new for every picture: nothing of an earlier one is left in it
   if (!source.reader.read(&image) || image.isNull()) {
-    *error =
-        "its " + format.toUpper().toStdString() + " data cannot be decoded: the file is cut short or damaged";
+    *error = Say(
+        QT_TRANSLATE_NOOP("PictureReader", "its %1 data cannot be decoded: the file is cut short or damaged"),
+        {format.toUpper().toStdString()});
     return false;
   }
   picture->width = image.width();
@@ -130,7 +139,8 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
   bool notRegular = false;
   const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
   if (fd < 0) {
-    *error = notRegular ? std::string("not a regular file") : std::strerror(errno);
+    *error =
+        notRegular ? Say(QT_TRANSLATE_NOOP("PictureReader", "not a regular file")) : std::strerror(errno);
     return false;
   }
   bytes_.clear();
@@ -156,8 +166,11 @@ bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::s
     return false;
   }
   if (!end || bytes_.size() > kMaxFileBytes) {
-    *error = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) +
-             " MiB, far more than a picture of at most 255 x 255 pixels takes";
+    *error =
+        Say(QT_TRANSLATE_NOOP(
+                "PictureReader",
+                "the file is larger than %1 MiB, far more than a picture of at most 255 x 255 pixels takes"),
+            {std::to_string(kMaxFileBytes >> 20)});
     return false;
   }
   return DecodePicture(bytes_.data(), bytes_.size(), picture, error);
@@ -178,8 +191,8 @@ QImage ToQImage(const Picture& picture) {
 bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
   const QImage image = ToQImage(picture);
   if (image.isNull()) {
-    *error =
-        "cannot hold " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
+    *error = Say(QT_TRANSLATE_NOOP("PictureReader", "cannot hold %1 x %2 pixels"),
+                 {std::to_string(picture.width), std::to_string(picture.height)});
     return false;
   }
   QByteArray bytes;
@@ -187,7 +200,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
   if (!writer.write(image)) {
-    *error = "cannot write " + path + ": " + FromQ(writer.errorString());
+    *error =
+        Say(QT_TRANSLATE_NOOP("PictureReader", "cannot write %1: %2"), {path, FromQ(writer.errorString())});
     return false;
   }
   // As every output: only a regular file is replaced, and the file appears
@@ -196,7 +210,7 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   if (!file.Open(path, error)) return false;
   const auto size = static_cast<std::size_t>(bytes.size());
   if (std::fwrite(bytes.constData(), 1, size, file.stream()) != size) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
+    *error = Say(QT_TRANSLATE_NOOP("PictureReader", "cannot write %1: %2"), {path, std::strerror(errno)});
     return false;
   }
   return file.Commit(error, false);

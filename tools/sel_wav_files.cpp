@@ -1,53 +1,65 @@
 #include "tools/sel_wav_files.h"
 
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "tools/tool_texts.h"
 
-const char* const kTextVoiceRunActive =
-    "A voice conversion is still running. Wait until it has finished, then press OK again.";
+const char* const kTextVoiceRunActive = QT_TRANSLATE_NOOP(
+    "CSelWavFiles", "A voice conversion is still running. Wait until it has finished, then press OK again.");
+
+namespace {
+void ShowRunActive() {
+  AfxMessageBox(platform::translate("CSelWavFiles", kTextVoiceRunActive).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+}  // namespace
 
 const DialogTemplate& CSelWavFiles::TemplateOf() {
   using D = CSelWavFiles;
   static const DialogTemplate t{
       IDD_SEL_WAV_FILES,
-      "VOXA Data Generation",
+      "CSelWavFiles",
+      QT_TR_NOOP("VOXA Data Generation"),
       546,
       282,
       "MS Shell Dlg",
       8,
       kDlgSysMenu,
       {
-          {IDC_STATIC, CtlKind::Label, "Source Wave Files:", 7, 7, 120, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Source Wave Files:"), 7, 7, 120, 8, true, 0, nullptr},
           {IDC_WAV_LIST, CtlKind::ListView, "", 7, 18, 450, 190, true, kCtlGroup, ON_CTL(&D::OnDblclkList)},
-          {IDC_WAV_ADD, CtlKind::PushButton, "AddFiles", 466, 18, 73, 14, true, kCtlGroup,
+          {IDC_WAV_ADD, CtlKind::PushButton, QT_TR_NOOP("AddFiles"), 466, 18, 73, 14, true, kCtlGroup,
            ON_CTL(&D::OnAddFiles)},
-          {IDC_WAV_DELETE, CtlKind::PushButton, "Delete", 466, 36, 73, 14, true, 0,
+          {IDC_WAV_DELETE, CtlKind::PushButton, QT_TR_NOOP("Delete"), 466, 36, 73, 14, true, 0,
            ON_CTL(&D::OnDeleteFiles)},
-          {IDC_WAV_MOVE_UP, CtlKind::PushButton, "MoveUp", 466, 54, 73, 14, true, 0, ON_CTL(&D::OnMoveUp)},
-          {IDC_WAV_MOVE_DOWN, CtlKind::PushButton, "MoveDown", 466, 72, 73, 14, true, 0,
+          {IDC_WAV_MOVE_UP, CtlKind::PushButton, QT_TR_NOOP("MoveUp"), 466, 54, 73, 14, true, 0,
+           ON_CTL(&D::OnMoveUp)},
+          {IDC_WAV_MOVE_DOWN, CtlKind::PushButton, QT_TR_NOOP("MoveDown"), 466, 72, 73, 14, true, 0,
            ON_CTL(&D::OnMoveDown)},
-          {IDC_WAV_NBIT_CHANGE, CtlKind::PushButton, "N bit Comp change", 466, 100, 73, 14, true, 0,
-           ON_CTL(&D::OnNbitChange)},
+          {IDC_WAV_NBIT_CHANGE, CtlKind::PushButton, QT_TR_NOOP("N bit Comp change"), 466, 100, 73, 14, true,
+           0, ON_CTL(&D::OnNbitChange)},
           {IDC_WAV_PROGRESS, CtlKind::Progress, "", 7, 214, 450, 12, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "Address", 7, 234, 60, 8, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "0x", 7, 248, 10, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Address"), 7, 234, 60, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("0x"), 7, 248, 10, 8, true, 0, nullptr},
           {IDC_WAV_ADDRESS, CtlKind::Edit, "", 18, 246, 60, 12, true, kCtlGroup | kCtlUpperCase, nullptr},
-          {IDC_STATIC, CtlKind::Label, "Output file name:", 90, 234, 100, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Output file name:"), 90, 234, 100, 8, true, 0, nullptr},
           {IDC_WAV_OUTPUT, CtlKind::Edit, "", 90, 246, 100, 12, true, kCtlGroup, nullptr},
-          {IDC_WAV_TEMP_CLEAN, CtlKind::CheckBox, "Temp file clean", 200, 236, 108, 10, true, kCtlGroup,
-           nullptr},
-          {IDC_WAV_SAVE_OPTION, CtlKind::CheckBox, "Freq, N bit Comp save", 200, 250, 108, 10, true,
-           kCtlGroup, ON_CTL(&D::OnSaveOption)},
-          {IDC_STATIC, CtlKind::GroupBox, "Flash Select", 316, 228, 68, 44, true, 0, nullptr},
-          {IDC_WAV_SERIAL, CtlKind::RadioButton, "Serial", 324, 240, 54, 10, true, kCtlGroup,
+          {IDC_WAV_TEMP_CLEAN, CtlKind::CheckBox, QT_TR_NOOP("Temp file clean"), 200, 236, 108, 10, true,
+           kCtlGroup, nullptr},
+          {IDC_WAV_SAVE_OPTION, CtlKind::CheckBox, QT_TR_NOOP("Freq, N bit Comp save"), 200, 250, 108, 10,
+           true, kCtlGroup, ON_CTL(&D::OnSaveOption)},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("Flash Select"), 316, 228, 68, 44, true, 0, nullptr},
+          {IDC_WAV_SERIAL, CtlKind::RadioButton, QT_TR_NOOP("Serial"), 324, 240, 54, 10, true, kCtlGroup,
            ON_CTL(&D::OnFlashSerial)},
-          {IDC_WAV_NAND, CtlKind::RadioButton, "NAND", 324, 254, 54, 10, true, 0, ON_CTL(&D::OnFlashNand)},
-          {IDC_STATIC, CtlKind::GroupBox, "Port Select", 390, 228, 67, 44, true, 0, nullptr},
-          {IDC_WAV_USB, CtlKind::RadioButton, "USB", 398, 240, 52, 10, true, kCtlGroup,
+          {IDC_WAV_NAND, CtlKind::RadioButton, QT_TR_NOOP("NAND"), 324, 254, 54, 10, true, 0,
+           ON_CTL(&D::OnFlashNand)},
+          {IDC_STATIC, CtlKind::GroupBox, QT_TR_NOOP("Port Select"), 390, 228, 67, 44, true, 0, nullptr},
+          {IDC_WAV_USB, CtlKind::RadioButton, QT_TR_NOOP("USB"), 398, 240, 52, 10, true, kCtlGroup,
            ON_CTL(&D::OnPortUsb)},
-          {IDC_WAV_UART, CtlKind::RadioButton, "UART", 398, 254, 52, 10, true, 0, ON_CTL(&D::OnPortUart)},
-          {IDOK, CtlKind::DefPushButton, "OK", 466, 240, 73, 14, true, kCtlGroup, ON_CTL(&D::OnConvert)},
-          {IDCANCEL, CtlKind::PushButton, "Cancel", 466, 260, 73, 14, true, 0, nullptr},
+          {IDC_WAV_UART, CtlKind::RadioButton, QT_TR_NOOP("UART"), 398, 254, 52, 10, true, 0,
+           ON_CTL(&D::OnPortUart)},
+          {IDOK, CtlKind::DefPushButton, QT_TR_NOOP("OK"), 466, 240, 73, 14, true, kCtlGroup,
+           ON_CTL(&D::OnConvert)},
+          {IDCANCEL, CtlKind::PushButton, QT_TR_NOOP("Cancel"), 466, 260, 73, 14, true, 0, nullptr},
       }};
   return t;
 }
@@ -219,13 +231,14 @@ void CSelWavFiles::OnOK() {
 
 void CSelWavFiles::OnConvert() {
   if (VoiceRunActive()) {
-    AfxMessageBox(kTextVoiceRunActive, MB_OK | MB_ICONEXCLAMATION);
+    ShowRunActive();
     return;
   }
   UpdateData(TRUE);
   std::uint32_t start = 0;
   if (!ParseHexAddress(m_strAddress, &start)) {
-    AfxMessageBox(voice::kTextBadAddress, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(platform::translate("VoiceData", voice::kTextBadAddress).c_str(),
+                  MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   g_astrWavePath.clear();
@@ -239,7 +252,7 @@ void CSelWavFiles::OnConvert() {
   g_bTempFileClean = m_bTempFileClean;
   g_strOutputName = m_strOutputName;
   g_bSaveFreqNbit = m_bSaveFreqNbit;
-  if (!StartVoiceDataThread(start)) AfxMessageBox(kTextVoiceRunActive, MB_OK | MB_ICONEXCLAMATION);
+  if (!StartVoiceDataThread(start)) ShowRunActive();
 }
 
 LRESULT CSelWavFiles::OnVoiceStatus(WPARAM wParam, LPARAM lParam) {

@@ -20,6 +20,7 @@
 #include "platform/input_file.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
 #include "tools/wave_info.h"
@@ -36,6 +37,11 @@ int g_nPortType = 0;
 int g_bTempFileClean = 1;
 
 namespace {
+
+// A marked message in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
+  return platform::Arg(platform::translate("VoiceData", text), args);
+}
 
 std::mutex g_dlgMutex;
 HWND g_hVoiceDlg = nullptr;
@@ -73,8 +79,8 @@ namespace voice {
 const char* const kTextNoWavFiles = "No Wav Files";
 const char* const kTextNoEncoder = "VOXA Encoder does not exist!";
 const char* const kTextInternalError = "Internal Error; ";
-const char* const kTextBadAddress =
-    "The start address must be a hexadecimal number of at most 8 digits (for example 10000).";
+const char* const kTextBadAddress = QT_TRANSLATE_NOOP(
+    "VoiceData", "The start address must be a hexadecimal number of at most 8 digits (for example 10000).");
 
 std::string FinishText(int files, const std::string& outputName, const std::string& dataPath) {
   char head[96];
@@ -148,7 +154,8 @@ class Sink {
   }
   bool failed() const { return failed_; }
   std::string ErrorText() const {
-    return "Could not write " + path_ + ": " + std::strerror(error_ ? error_ : EIO);
+    return Say(QT_TRANSLATE_NOOP("VoiceData", "Could not write %1: %2"),
+               {path_, std::strerror(error_ ? error_ : EIO)});
   }
   std::int64_t written() const { return written_; }
 
@@ -259,12 +266,13 @@ bool Run::CheckInputs() {
     return false;
   }
   if (n_ > kMaxFiles) {
-    Message("Too many wave files: " + std::to_string(n_) + ". The file table holds at most " +
-            std::to_string(kMaxFiles) + ".");
+    Message(Say(QT_TRANSLATE_NOOP("VoiceData", "Too many wave files: %1. The file table holds at most %2."),
+                {std::to_string(n_), std::to_string(kMaxFiles)}));
     return false;
   }
   if (in_.freqs.size() != in_.wavePaths.size() || in_.nbits.size() != in_.wavePaths.size()) {
-    Message("Internal Error; the rate and bit lists do not match the file list.");
+    Message(Say(QT_TRANSLATE_NOOP("VoiceData",
+                                  "Internal Error; the rate and bit lists do not match the file list.")));
     return false;
   }
   nand_ = in_.flashType == 1;
@@ -282,8 +290,9 @@ bool Run::CheckInputs() {
     if (!ParseDecimal(in_.nbits[k], &bits_[k])) bits_[k] = std::atoi(in_.nbits[k].c_str());
     if (in_.saveFreqNbit) {
       if (!ParseDecimal(in_.freqs[k], &rates_[k]) || rates_[k] < 0 || rates_[k] > kMaxTableRate) {
-        Message(in_.wavePaths[k] + "\nThe sample rate " + in_.freqs[k] +
-                " does not fit the file table (0 to 65535 Hz).");
+        Message(Say(QT_TRANSLATE_NOOP("VoiceData",
+                                      "%1\nThe sample rate %2 does not fit the file table (0 to 65535 Hz)."),
+                    {in_.wavePaths[k], in_.freqs[k]}));
         return false;
       }
     }
@@ -292,8 +301,11 @@ bool Run::CheckInputs() {
   dataPath_ = AbsolutePath(DataFilePathOf(encoded_.back(), in_.outputName));
   headerPath_ = HeaderFilePathOf(dataPath_);
   if (in_.outputName.empty() || headerPath_ == dataPath_) {
-    Message("The output file name \"" + in_.outputName +
-            "\" cannot be used: the data file and the C header need two different names.");
+    Message(Say(QT_TRANSLATE_NOOP(
+                    "VoiceData",
+                    "The output file name \"%1\" cannot be used: the data file and the C header need two "
+                    "different names."),
+                {in_.outputName}));
     return false;
   }
   return true;
@@ -339,7 +351,8 @@ bool Run::Encode() {
     WaveData after;
     CheckWaveData(in_.wavePaths[k], &after);
     if (!after.SameFileAs(waves[k]))
-      return Refuse(in_.wavePaths[k] + "\nThe wave file changed while it was encoded.");
+      return Refuse(Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe wave file changed while it was encoded."),
+                        {in_.wavePaths[k]}));
     Status(kVoiceProgress, static_cast<LPARAM>(static_cast<double>(k) / n_ * 80));
   }
   return true;
@@ -359,21 +372,27 @@ bool Run::Place() {
       return false;
     }
     if (length == 0)
-      return Refuse(in_.wavePaths[k] + "\nThe encoded file is empty: the wave file has no samples.");
+      return Refuse(
+          Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file is empty: the wave file has no samples."),
+              {in_.wavePaths[k]}));
     lengths_.push_back(length);
     const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
     const std::int64_t address = nand_ ? a + 1 : a;
     const std::int64_t size = nand_ ? pages : length - 1;
     if (address > kMaxField || size > kMaxField)
-      return Refuse(in_.wavePaths[k] +
-                    "\nThe device address or size of this file does not fit the file table's 24 bits.");
+      return Refuse(
+          Say(QT_TRANSLATE_NOOP(
+                  "VoiceData",
+                  "%1\nThe device address or size of this file does not fit the file table's 24 bits."),
+              {in_.wavePaths[k]}));
     first_.push_back(a);
     a += nand_ ? pages : length;
   }
   payload_ = nand_ ? a * kNandPage - in_.startAddress : a - in_.startAddress;
   const update::ToolHeader fields = update::MakeToolHeader(Port(), Flash(), in_.startAddress, payload_);
   if (payload_ + fields.padding > std::numeric_limits<std::int32_t>::max())
-    return Refuse("The voice data would be too large for a download image.");
+    return Refuse(
+        Say(QT_TRANSLATE_NOOP("VoiceData", "The voice data would be too large for a download image.")));
   return true;
 }
 
@@ -444,7 +463,8 @@ bool Run::Write() {
       return false;
     }
     if (length != lengths_[k]) {
-      Message(encoded_[k] + "\nThe encoded file changed during the run.");
+      Message(
+          Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file changed during the run."), {encoded_[k]}));
       return false;
     }
     if (nand_) {
@@ -499,11 +519,13 @@ bool Run::Write() {
     std::fclose(f);
     if (failed()) return false;
     if (readError) {
-      Message("Could not read " + encoded_[k] + ": " + std::strerror(readErrno));
+      Message(Say(QT_TRANSLATE_NOOP("VoiceData", "Could not read %1: %2"),
+                  {encoded_[k], std::strerror(readErrno)}));
       return false;
     }
     if (copied != length) {
-      Message(encoded_[k] + "\nThe encoded file changed during the run.");
+      Message(
+          Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file changed during the run."), {encoded_[k]}));
       return false;
     }
     if (nand_ && out.written() % kNandPage != 0) out.Zeros(kNandPage - out.written() % kNandPage);

@@ -7,9 +7,15 @@
 #include <cstring>
 
 #include "platform/input_file.h"
+#include "platform/text.h"
 
 namespace voice {
 namespace {
+
+// A marked reason in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
+  return platform::Arg(platform::translate("VoiceImage", text), args);
+}
 
 std::uint32_t Be24(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
@@ -83,8 +89,9 @@ bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* 
   bool notRegular = false;
   std::FILE* f = platform::OpenRegularStream(path, &st, &notRegular);
   if (!f) {
-    *error =
-        notRegular ? path + " is not a regular file" : "cannot open " + path + ": " + std::strerror(errno);
+    *error = notRegular
+                 ? Say(QT_TRANSLATE_NOOP("VoiceImage", "%1 is not a regular file"), {path})
+                 : Say(QT_TRANSLATE_NOOP("VoiceImage", "cannot open %1: %2"), {path, std::strerror(errno)});
     return false;
   }
   std::vector<std::uint8_t> bytes(kVoiceImageProbeSize);
@@ -92,11 +99,14 @@ bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* 
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);
   if (readError) {
-    *error = "cannot read " + path;
+    *error = Say(QT_TRANSLATE_NOOP("VoiceImage", "cannot read %1"), {path});
     return false;
   }
   if (!ParseVoiceImage(bytes.data(), got, static_cast<std::int64_t>(st.st_size), info)) {
-    *error = path + " is not a voice image (its file table does not match the voice tool's layout)";
+    *error = Say(
+        QT_TRANSLATE_NOOP("VoiceImage",
+                          "%1 is not a voice image (its file table does not match the voice tool's layout)"),
+        {path});
     return false;
   }
   return true;

@@ -8,10 +8,16 @@
 #include <cstring>
 
 #include "platform/input_file.h"
+#include "platform/text.h"
 #include "tools/path_helpers.h"
 #include "update/le32.h"
 
 namespace {
+
+// A marked message in the user's language with %1, %2 ... filled in.
+std::string Say(const char* text, std::initializer_list<std::string_view> args) {
+  return platform::Arg(platform::translate("WaveInfo", text), args);
+}
 
 // Opens a regular file for reading without blocking on a FIFO or device;
 // -1 with *sysError set otherwise.
@@ -227,23 +233,36 @@ WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError
 
 std::string WaveErrorText(const std::string& path, WaveError error, int sysError, const WaveData* data) {
   if (error == WaveError::kFormatError)
-    return path + "\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk.";
-  if (error == WaveError::kChanged) return path + "\nThe file became shorter while it was read.";
+    return Say(QT_TRANSLATE_NOOP("WaveInfo",
+                                 "%1\nUnexpected file format: not a RIFF/WAVE file with a \"fmt \" chunk."),
+               {path});
+  if (error == WaveError::kChanged)
+    return Say(QT_TRANSLATE_NOOP("WaveInfo", "%1\nThe file became shorter while it was read."), {path});
   if (error == WaveError::kCutShort && data) {
     const std::string claimed = std::to_string(data->claimed), held = std::to_string(data->held);
     if (data->found)
-      return path + "\nThe file is cut short: its data chunk claims " + claimed +
-             " bytes of samples, but the file holds only " + held + ".";
+      return Say(QT_TRANSLATE_NOOP(
+                     "WaveInfo",
+                     "%1\nThe file is cut short: its data chunk claims %2 bytes of samples, but the file "
+                     "holds only %3."),
+                 {path, claimed, held});
     if (data->chunk.empty())
-      return path + "\nThe file is cut short: it ends " + held + " bytes into the chunk header at byte " +
-             std::to_string(data->offset) + ".";
-    return path + "\nThe file is cut short: its \"" + data->chunk + "\" chunk claims " + claimed +
-           " bytes, but the file holds only " + held + " of them.";
+      return Say(
+          QT_TRANSLATE_NOOP("WaveInfo",
+                            "%1\nThe file is cut short: it ends %2 bytes into the chunk header at byte %3."),
+          {path, held, std::to_string(data->offset)});
+    return Say(QT_TRANSLATE_NOOP(
+                   "WaveInfo",
+                   "%1\nThe file is cut short: its \"%2\" chunk claims %3 bytes, but the file holds only "
+                   "%4 of them."),
+               {path, data->chunk, claimed, held});
   }
-  if (error == WaveError::kCutShort) return path + "\nThe file is cut short.";
-  std::string text = path + "\nThe file could not be opened or read";
-  if (sysError != 0) text += std::string(" (") + std::strerror(sysError) + ")";
-  return text + ".";
+  if (error == WaveError::kCutShort)
+    return Say(QT_TRANSLATE_NOOP("WaveInfo", "%1\nThe file is cut short."), {path});
+  if (sysError != 0)
+    return Say(QT_TRANSLATE_NOOP("WaveInfo", "%1\nThe file could not be opened or read (%2)."),
+               {path, std::strerror(sysError)});
+  return Say(QT_TRANSLATE_NOOP("WaveInfo", "%1\nThe file could not be opened or read."), {path});
 }
 
 std::string StereoRefusalText(const std::string& path) {

@@ -35,7 +35,8 @@ class DialogReporter : public zlink::UsbDownloadReporter {
 const DialogTemplate& CUsbDwn::TemplateOf() {
   static const DialogTemplate t{
       IDD_USB_DWN,
-      "下载状态",
+      "CUsbDwn",
+      QT_TR_NOOP("下载状态"),
       276,
       62,
       "MS Shell Dlg",
@@ -43,19 +44,19 @@ const DialogTemplate& CUsbDwn::TemplateOf() {
       // Caption and modal frame; the close box acts as Esc.
       kDlgSysMenu,
       {
-          {IDC_STATIC, CtlKind::Label, "File name:", 7, 7, 34, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("File name:"), 7, 7, 34, 8, true, 0, nullptr},
           {IDC_DWN_FILE_NAME, CtlKind::Label, "", 42, 7, 227, 8, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "下载:", 7, 21, 24, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("下载:"), 7, 21, 24, 8, true, 0, nullptr},
           {IDC_DWN_PROGRESS, CtlKind::Progress, "", 33, 19, 187, 10, true, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "下载速度:", 7, 34, 36, 8, true, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("下载速度:"), 7, 34, 36, 8, true, 0, nullptr},
           {IDC_DWN_SPEED, CtlKind::Label, "", 44, 34, 42, 9, true, 0, nullptr},
-          {IDOK, CtlKind::DefPushButton, "OK", 57, 49, 50, 6, false, 0, nullptr},
-          {IDCANCEL, CtlKind::PushButton, "Cancel", 124, 49, 50, 6, false, 0, nullptr},
+          {IDOK, CtlKind::DefPushButton, QT_TR_NOOP("OK"), 57, 49, 50, 6, false, 0, nullptr},
+          {IDCANCEL, CtlKind::PushButton, QT_TR_NOOP("Cancel"), 124, 49, 50, 6, false, 0, nullptr},
           {IDC_DWN_TEXT_A, CtlKind::Label, "", 90, 34, 60, 9, false, 0, nullptr},
           {IDC_DWN_BYTES, CtlKind::Label, "", 224, 19, 45, 10, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "Time elapsed:", 150, 34, 46, 9, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("Time elapsed:"), 150, 34, 46, 9, false, 0, nullptr},
           {IDC_DWN_SECONDS, CtlKind::Label, "", 198, 34, 20, 9, false, 0, nullptr},
-          {IDC_STATIC, CtlKind::Label, "sec", 220, 34, 14, 9, false, 0, nullptr},
+          {IDC_STATIC, CtlKind::Label, QT_TR_NOOP("sec"), 220, 34, 14, 9, false, 0, nullptr},
           {IDC_DWN_INFO, CtlKind::Label, "", 7, 44, 262, 9, false, 0, nullptr},
           {IDC_DWN_EDIT, CtlKind::Edit, "", 180, 49, 40, 12, false, 0, nullptr},
       }};

@@ -21,6 +21,7 @@
 
 #include "platform/qt/common_controls.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/text.h"
 
 namespace platform::qt {
 
@@ -529,7 +530,7 @@ CDialog::CDialog(const DialogTemplate& tmpl, QWidget* parent)
   if (tmpl.style & kDlgMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
   if (tmpl.style & kDlgAppWindow) flags = (flags & ~Qt::Dialog) | Qt::Window;
   setWindowFlags(flags);
-  setWindowTitle(ToQ(tmpl.caption ? tmpl.caption : ""));
+  setWindowTitle(ToQ(TemplateText(tmpl.caption)));
   QFont font = platform::qt::DialogFont(tmpl.fontFace, tmpl.fontPoints);
   setFont(font);
   baseUnits_ = platform::qt::DialogBaseUnits(font);
@@ -537,6 +538,11 @@ CDialog::CDialog(const DialogTemplate& tmpl, QWidget* parent)
 }
 
 CDialog::~CDialog() { Detach(); }
+
+std::string CDialog::TemplateText(const char* text) const {
+  if (text == nullptr || *text == '\0') return {};
+  return tmpl_.context ? platform::translate(tmpl_.context, text) : std::string(text);
+}
 
 QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const {
   using platform::qt::MulDiv;
@@ -553,7 +559,8 @@ const ControlTemplate* CDialog::FindControl(int id) const {
 
 QWidget* CDialog::CreateControl(const ControlTemplate& c) {
   QWidget* w = nullptr;
-  QString text = ToQ(c.text ? c.text : "");
+  // A picture's text is the path of its bitmap.
+  QString text = c.kind == CtlKind::Picture ? ToQ(c.text ? c.text : "") : ToQ(TemplateText(c.text));
   switch (c.kind) {
     case CtlKind::PushButton:
     case CtlKind::DefPushButton: {
@@ -637,6 +644,11 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
   }
   QRect r = MapDialogRect(c.x, c.y, c.cx, c.cy);
   if (c.kind == CtlKind::DropList) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+  // A check box or radio button whose text in the user's language needs
+  // more room than the design gives its own text grows to the right as far
+  // as that text needs; the design's texts keep the design's rectangles.
+  if ((c.kind == CtlKind::CheckBox || c.kind == CtlKind::RadioButton) && c.text && text != ToQ(c.text))
+    r.setWidth(std::max(r.width(), w->sizeHint().width()));
   if (c.kind == CtlKind::Picture) {
     auto* l = static_cast<QLabel*>(w);
     if (!l->pixmap().isNull()) r.setSize(l->pixmap().size());  // a bitmap control takes its bitmap's size

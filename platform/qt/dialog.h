@@ -112,8 +112,17 @@ enum DlgStyle : unsigned {
   kDlgAppWindow = 0x04,  // shown in the task bar
 };
 
+// The caption and the control texts are source texts of the translation
+// context `context` (the dialog class's name; mark them with
+// QT_TR_NOOP in the class's TemplateOf()): a dialog shows them in the
+// user's language. A null context shows them as written. Picture paths are
+// never translated. A check box or radio button whose translated text needs
+// more room than its rectangle grows to the right as far as the text needs
+// (a translation is longer than the design's text where no shorter word
+// says the same); every text as written keeps its rectangle.
 struct DialogTemplate {
   int id;
+  const char* context;
   const char* caption;
   int cx, cy;            // dialog units
   const char* fontFace;  // e.g. "宋体"
@@ -270,6 +279,9 @@ class CDialog : public QDialog, public platform::MessageWindow {
   const ControlTemplate* FindControl(int id) const;
   // Radio buttons of the group that starts at id, in template order.
   std::vector<QAbstractButton*> RadioGroup(int id) const;
+
+  // A text of the template (caption or control text) in the user's language.
+  std::string TemplateText(const char* text) const;
 
   // Pixels of a rectangle in dialog units, with the dialog's font.
   QRect MapDialogRect(int x, int y, int cx, int cy) const;

@@ -112,25 +112,27 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
       case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
       default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    // Qt's standard buttons: their texts follow Qt's translations ("是"/"否"
+    // in Chinese).
     std::vector<std::pair<QPushButton*, int>> buttons;
-    auto add = [&](const char* text, QMessageBox::ButtonRole role, int id) {
-      buttons.push_back({box.addButton(QString::fromUtf8(text), role), id});
+    auto add = [&](QMessageBox::StandardButton button, int id) {
+      buttons.push_back({box.addButton(button), id});
     };
     switch (request.type & 0x0F) {
       case MB_OKCANCEL:
-        add("OK", QMessageBox::AcceptRole, IDOK);
-        add("Cancel", QMessageBox::RejectRole, IDCANCEL);
+        add(QMessageBox::Ok, IDOK);
+        add(QMessageBox::Cancel, IDCANCEL);
         break;
       case 3:  // yes, no, cancel
-        add("&Yes", QMessageBox::YesRole, IDYES);
-        add("&No", QMessageBox::NoRole, IDNO);
-        add("Cancel", QMessageBox::RejectRole, IDCANCEL);
+        add(QMessageBox::Yes, IDYES);
+        add(QMessageBox::No, IDNO);
+        add(QMessageBox::Cancel, IDCANCEL);
         break;
       case MB_YESNO:
-        add("&Yes", QMessageBox::YesRole, IDYES);
-        add("&No", QMessageBox::NoRole, IDNO);
+        add(QMessageBox::Yes, IDYES);
+        add(QMessageBox::No, IDNO);
         break;
-      default: add("OK", QMessageBox::AcceptRole, IDOK); break;
+      default: add(QMessageBox::Ok, IDOK); break;
     }
     box.setDefaultButton(buttons.front().first);
     // At least as wide as the caption needs: a row of that width under the

@@ -499,7 +499,8 @@ TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
                                         {"header-generation", CHeaderGenDlg().size()},
                                         {"select-image-files", CSelImgFiles().size()},
                                         {"voxa-data-generation", CSelWavFiles().size()},
-                                        {"message-box", QSize()}};
+                                        {"message-box", QSize()},
+                                        {"stop-question", QSize()}};
   ASSERT_EQ(app::DialogScreenshots().size(), sizes.size());
   for (const app::DialogScreenshot& entry : app::DialogScreenshots()) {
     SCOPED_TRACE(entry.name);

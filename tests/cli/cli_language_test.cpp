@@ -181,16 +181,21 @@ TEST_F(CliLanguageTest, EveryCommandsHelpIsInBothLanguages) {
   }
 }
 
-// A tool's report lines are the design's, the same in every language.
-TEST_F(CliLanguageTest, HdrgenReportReadsTheSameInEveryLocale) {
+// The tool's report lines are the design's, the same in every language:
+// the report up to the line that stops it, and that line on stderr.
+TEST_F(CliLanguageTest, HdrgensReportLinesReadTheSameInEveryLocale) {
+  const std::string stop = " >> Cannot open input(1) file.\n";
   std::string first;
   for (const Locale& locale : kLocales) {
     SCOPED_TRACE(locale.name);
     const ProgramRun r = RunIn(locale, {"hdrgen", dir_ / "missing.hex"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(" >> Cannot open input(1) file."), std::string::npos) << r.out;
-    if (first.empty()) first = r.out + r.err;
-    EXPECT_EQ(r.out + r.err, first);
+    const std::size_t end = r.out.find(stop);
+    ASSERT_NE(end, std::string::npos) << r.out;
+    const std::string lines = r.out.substr(0, end + stop.size()) + r.err;
+    if (first.empty()) first = lines;
+    EXPECT_EQ(lines, first);
+    EXPECT_EQ(r.err, "zentro-tool hdrgen: Cannot open input(1) file.\n");
   }
 }
 

@@ -358,7 +358,8 @@ TEST_F(ToolTest, OutputsReplaceOnlyRegularFiles) {
 }
 
 // Inputs that are not regular files never make a command wait: a FIFO
-// without a writer, /dev/zero as keys. Keys are a small regular file.
+// without a writer, /dev/zero as keys. Keys are a small regular file. (The
+// reasons as they read in English.)
 TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   const std::string fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

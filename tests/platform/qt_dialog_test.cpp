@@ -18,12 +18,14 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/qt/common_controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/text.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -36,6 +38,7 @@ class TestDlg : public CDialog {
   static const DialogTemplate& Tmpl() {
     static const DialogTemplate t{
         7,
+        "TestDlg",
         "测试",
         200,
         120,
@@ -232,6 +235,7 @@ class ListDlg : public CDialog {
   static const DialogTemplate& Tmpl() {
     static const DialogTemplate t{
         8,
+        nullptr,
         "list",
         200,
         100,
@@ -250,6 +254,44 @@ class ListDlg : public CDialog {
   CListCtrl list;
   int doubleClicks = 0, item = -2, subItem = -2;
 };
+
+// The caption and control texts of a template show in the user's language
+// (the translations of its context); a template without a context shows
+// them as written. A check box whose translation is longer than its
+// rectangle grows to the right to hold it; a text as written, or a
+// translation that fits, keeps the design's rectangle.
+TEST_F(QtDialogTest, TemplateTextsShowInTheUsersLanguage) {
+  platform::SetTranslator([](const char* context, const char* source) -> std::string {
+    static const std::map<std::pair<std::string, std::string>, std::string> kTexts = {
+        {{"TestDlg", "测试"}, "Test"},
+        {{"TestDlg", "勾"}, "A check box text much wider than its box"},
+        {{"TestDlg", "Go"}, "Los"},
+        {{"ListDlg", "list"}, "Liste"},
+    };
+    auto it = kTexts.find({context, source});
+    return it == kTexts.end() ? source : it->second;
+  });
+  TestDlg dlg;
+  dlg.EnsureInitialised();
+  ListDlg list;
+  platform::SetTranslator(nullptr);
+
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Test"));
+  auto* check = static_cast<QAbstractButton*>(dlg.GetDlgWidget(kCheck));
+  EXPECT_EQ(check->text(), QStringLiteral("A check box text much wider than its box"));
+  const QRect design = dlg.MapDialogRect(100, 10, 40, 10);
+  EXPECT_EQ(check->geometry().topLeft(), design.topLeft());
+  EXPECT_EQ(check->height(), design.height());
+  EXPECT_GE(check->width(), check->sizeHint().width());
+  EXPECT_GT(check->width(), design.width());
+  auto* go = static_cast<QAbstractButton*>(dlg.GetDlgWidget(kButton));
+  EXPECT_EQ(go->text(), QStringLiteral("Los"));
+  EXPECT_EQ(go->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
+  auto* radio = static_cast<QAbstractButton*>(dlg.GetDlgWidget(kRadio));
+  EXPECT_EQ(radio->text(), QStringLiteral("R0"));
+  EXPECT_EQ(radio->geometry(), dlg.MapDialogRect(100, 30, 30, 10));
+  EXPECT_EQ(list.windowTitle(), QStringLiteral("list"));
+}
 
 TEST_F(QtDialogTest, ListViewReportsDoubleClicksAndCutOffTexts) {
   ListDlg dlg;

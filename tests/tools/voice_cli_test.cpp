@@ -146,7 +146,10 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   const std::string text = testsupport::WriteFileIn(dir_.path(), "text.wav", Bytes{'h', 'i'});
   const std::string empty = Wave("empty.wav", {.rate = 8000, .frames = 0});
 
-  auto r = RunZentroTool({"voxgen", good, stereo, text, dir_ / "gone.wav"});
+  // The messages as they read in English; the tool's own stereo message
+  // reads the same in every language.
+  const std::vector<std::string> english = {"LANG=en_US.UTF-8"};
+  auto r = RunZentroTool({"voxgen", good, stereo, text, dir_ / "gone.wav"}, english);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "zentro-tool voxgen: st.wav : Stereo File is not supported. Use mono wave file.\n"
@@ -162,15 +165,21 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   Bytes hour = voicetest::WaveBytes({.rate = 8000, .frames = 8000});
   hour[40] = 0x00, hour[41] = 0xE8, hour[42] = 0x6E, hour[43] = 0x03;  // 57600000 bytes
   const std::string cut = testsupport::WriteFileIn(dir_.path(), "cut.wav", hour);
-  r = RunZentroTool({"voxgen", good, cut});
+  r = RunZentroTool({"voxgen", good, cut}, english);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "zentro-tool voxgen: " + cut +
                 ": The file is cut short: its data chunk claims 57600000 bytes of samples, but the file "
                 "holds only 16000.\n");
+  // In Chinese (the C locale), the same reason in Chinese.
+  r = RunZentroTool({"voxgen", good, cut}, {"LANG=C.UTF-8"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(
+      r.err, cut + ": 文件被截断：其 data 块声明有 57600000 字节采样数据，但文件中只有 16000 字节。"))
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
 
-  r = RunZentroTool({"voxgen", good, empty});
+  r = RunZentroTool({"voxgen", good, empty}, english);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, empty + ": The encoded file is empty: the wave file has no samples.\n"))
       << r.err;
@@ -204,7 +213,7 @@ TEST_F(VoiceCli, RefusedFilesAndBadUse) {
   r = RunZentroTool({"info", dir_ / "w.hdr"});
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(Contains(r.out, "voice")) << r.out;
-  r = RunZentroTool({"voxdump", dir_ / "w.hdr", dir_ / "out"});
+  r = RunZentroTool({"voxdump", dir_ / "w.hdr", dir_ / "out"}, english);
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "is not a voice image")) << r.err;
 }
