@@ -185,7 +185,10 @@ head -n 1 "$WORK/help.txt" | grep -q '^用法：zentro-tool COMMAND' || fail "ze
 head -n 1 "$WORK/help.txt"
 LANG=en_US.UTF-8 "$OPT/zentro-tool" --help | head -n 1 | grep '^usage: zentro-tool COMMAND' ||
   fail "zentro-tool --help is not English in an English locale"
-env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1
+env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1 | grep '^用法：zentro \[--help\]' ||
+  fail "zentro --help is not Chinese in the C locale"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 "$OPT/zentro" --help | head -n 1 | grep -q '^Usage: zentro \[--help\]' ||
+  fail "zentro --help is not English in an English locale"
 (cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
 echo
 # The voice tool finds its encoder library in the program folder.
