@@ -447,7 +447,7 @@ RunOutcome UpdateRun::Unpack() {
     return RunOutcome::kNothingSelected;
   }
   if (!zlink::HaveVariantKeys()) {
-    host_.ShowMessageBox(zlink::MissingKeysText());
+    host_.ShowMessageBox(zlink::MissingKeysText().source);
     return RunOutcome::kNoKeys;
   }
   RunOutcome outcome = RunOutcome::kCompleted;

@@ -7,6 +7,7 @@
 #include "app/zentro_dlg.h"
 #include "link/gui/com_port_setting_dialog.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/text.h"
 #include "platform/translations.h"
 #include "update/update_package.h"
 
@@ -32,25 +33,28 @@ BOOL CZentroApp::InitInstance() {
 }
 
 namespace {
+// zentro --help, in the user's language (the window's names as the window
+// of that language shows them).
 const char kHelp[] =
-    "Usage: zentro [--help]\n"
-    "\n"
-    "Opens the zentro window, which updates a GPS speed-camera warning device\n"
-    "(电子狗, e-dog) from this PC: tick 语音 (voice data), 数据 (map database)\n"
-    "and/or 软件 (device software) and press 更新. zentro unpacks the update\n"
-    "package qdpk.dll from its program folder into a temporary folder (in\n"
-    "$TMP, else $TMPDIR, else /tmp) and sends each image to the device over\n"
-    "USB, through the device maker's library libZorvexUSB.so in the program\n"
-    "folder, or over a serial line. Right-click the window for the About box.\n"
-    "\n"
-    "The program folder is the folder of the zentro program itself, also when\n"
-    "it is started through a link. It holds qdpk.dll (the update package),\n"
-    "variants.ini (the variant keys) and libZorvexUSB.so.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  show this help and end\n"
-    "\n"
-    "Without a display, use zentro-tool update for the same update.\n";
+    QT_TRANSLATE_NOOP("zentro",
+                      "Usage: zentro [--help]\n"
+                      "\n"
+                      "Opens the zentro window, which updates a GPS speed-camera warning device\n"
+                      "(e-dog) from this PC: tick Voice (voice data), Map (map database) and/or\n"
+                      "Software (device software) and press Update. zentro unpacks the update\n"
+                      "package qdpk.dll from its program folder into a temporary folder (in\n"
+                      "$TMP, else $TMPDIR, else /tmp) and sends each image to the device over\n"
+                      "USB, through the device maker's library libZorvexUSB.so in the program\n"
+                      "folder, or over a serial line. Right-click the window for the About box.\n"
+                      "\n"
+                      "The program folder is the folder of the zentro program itself, also when\n"
+                      "it is started through a link. It holds qdpk.dll (the update package),\n"
+                      "variants.ini (the variant keys) and libZorvexUSB.so.\n"
+                      "\n"
+                      "Options:\n"
+                      "  -h, --help  show this help and end\n"
+                      "\n"
+                      "Without a display, use zentro-tool update for the same update.\n");
 }  // namespace
 
 bool LoadVariantKeysAtStart() {
@@ -63,7 +67,8 @@ bool LoadVariantKeysAtStart() {
 int ZentroMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
+      platform::LoadTranslations(platform::LanguageFromEnvironment());
+      std::fputs(platform::translate("zentro", kHelp).c_str(), stdout);
       return 0;
     }
   }

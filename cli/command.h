@@ -2,12 +2,21 @@
 // positionals and registers itself with ZENTRO_COMMAND; main() picks the
 // command by the first argument, parses the rest for it (one parser for
 // every command), answers --help and reports usage errors, then runs it.
+//
+// The help texts of a command (synopsis, usage, each option's help,
+// epilogue, wrongCount) are its source texts, in English, each marked with
+// QT_TRANSLATE_NOOP("zentro-tool NAME", ...) where it is written; the
+// dispatcher shows them in the user's language. A command's own messages
+// go through platform::translate with the same context; texts the
+// dispatcher shares between commands have the context "zentro-tool".
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace cli {
 
@@ -53,7 +62,8 @@ class Args {
   // returns false on failure.
   bool InstallKeys() const;
 
-  // A usage error of this command (see Usage); returns 2.
+  // A usage error of this command (see Usage; what is in the user's
+  // language); returns 2.
   int UsageError(const std::string& what) const;
 
  private:
@@ -90,7 +100,8 @@ const std::vector<Command>& Commands();
 // reports a usage error (status 2), or runs it and returns its status.
 int RunCommand(const Command& command, const std::vector<std::string>& arguments);
 
-// One-line error on stderr ("zentro-tool: <what>"); returns the exit status 2.
+// One-line error on stderr ("zentro-tool: <what>", what in the user's
+// language); returns the exit status 2.
 int Fail(const std::string& what);
 // For usage errors: "zentro-tool <cmd>: <what>" plus a hint; returns 2.
 int Usage(const std::string& command, const std::string& what);

@@ -33,17 +33,20 @@ class Output {
 int RunHistory(const cli::Args& args) {
   const bool json = args.Has("--json");
   const bool csv = args.Has("--csv");
-  if (json && csv) return args.UsageError("--json and --csv exclude each other");
+  if (json && csv)
+    return args.UsageError(platform::translate("zentro-tool history", "--json and --csv exclude each other"));
 
   history::Filter filter;
   filter.notPassed = args.Has("--failed");
   bool dateOnly = false;
   if (args.Has("--since") && !history::ParseUserTime(args.Value("--since"), &filter.since, &dateOnly))
-    return args.UsageError("--since takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)");
+    return args.UsageError(platform::translate(
+        "zentro-tool history", "--since takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)"));
   if (args.Has("--until")) {
     std::string until;
     if (!history::ParseUserTime(args.Value("--until"), &until, &dateOnly))
-      return args.UsageError("--until takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)");
+      return args.UsageError(platform::translate(
+          "zentro-tool history", "--until takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)"));
     // A date includes its whole day; a time includes its second.
     filter.before = history::AddSeconds(until, dateOnly ? 86400 : 1);
   }
@@ -52,7 +55,8 @@ int RunHistory(const cli::Args& args) {
     const char* end = text.data() + text.size();
     const auto parsed = std::from_chars(text.data(), end, filter.limit);
     if (parsed.ec != std::errc() || parsed.ptr != end || filter.limit < 1)
-      return args.UsageError("--limit takes a number of runs from 1");
+      return args.UsageError(
+          platform::translate("zentro-tool history", "--limit takes a number of runs from 1"));
   }
 
   std::string why;
@@ -87,7 +91,8 @@ int RunHistory(const cli::Args& args) {
         return true;
       },
       &why);
-  if (!json && !csv && runs == 0 && read) out.Add("no update runs recorded\n");
+  if (!json && !csv && runs == 0 && read)
+    out.Add(platform::translate("zentro-tool history", "no update runs recorded") + "\n");
   out.Flush();
   if (!read) {
     cli::Fail(why);
@@ -100,26 +105,35 @@ int RunHistory(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "history",
-    .synopsis = "list the update runs recorded in the update history",
-    .usage = "usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]\n"
-             "                           [--json|--csv]\n"
-             "\n"
-             "Lists the update runs that the window, zentro-tool update and the station\n"
-             "recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by\n"
-             "default ~/.local/state/zentro/history.db), newest first: when each began\n"
-             "(UTC), its result (passed, failed, or interrupted: it never ended, as when\n"
-             "the program was killed or the power went), how it ended, where it ran, the\n"
-             "variant, the package and each image's result and why it failed. DATE is a\n"
-             "date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC\n"
-             "unless it names its zone, as in 2026-03-01T15:30:00+01:00).\n",
-    .options = {{"--since", "DATE", "runs that began at or after DATE"},
-                {"--until", "DATE", "runs that began at or before DATE"},
-                {"--failed", "", "only runs that did not pass (failed and interrupted)"},
-                {"--limit", "N", "at most N runs (the newest)"},
-                {"--json", "", "one JSON object a line per run (fields: docs/history.md)"},
-                {"--csv", "", "CSV: a heading line, then a line per run"}},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool history",
+                                  "list the update runs recorded in the update history"),
+    .usage =
+        QT_TRANSLATE_NOOP("zentro-tool history",
+                          "usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]\n"
+                          "                           [--json|--csv]\n"
+                          "\n"
+                          "Lists the update runs that the window, zentro-tool update and the station\n"
+                          "recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by\n"
+                          "default ~/.local/state/zentro/history.db), newest first: when each began\n"
+                          "(UTC), its result (passed, failed, or interrupted: it never ended, as when\n"
+                          "the program was killed or the power went), how it ended, where it ran, the\n"
+                          "variant, the package and each image's result and why it failed. DATE is a\n"
+                          "date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC\n"
+                          "unless it names its zone, as in 2026-03-01T15:30:00+01:00).\n"),
+    .options =
+        {{"--since", "DATE", QT_TRANSLATE_NOOP("zentro-tool history", "runs that began at or after DATE")},
+         {"--until", "DATE", QT_TRANSLATE_NOOP("zentro-tool history", "runs that began at or before DATE")},
+         {"--failed", "",
+          QT_TRANSLATE_NOOP("zentro-tool history", "only runs that did not pass (failed and interrupted)")},
+         {"--limit", "N", QT_TRANSLATE_NOOP("zentro-tool history", "at most N runs (the newest)")},
+         {"--json", "",
+          QT_TRANSLATE_NOOP("zentro-tool history",
+                            "one JSON object a line per run (fields: docs/history.md)")},
+         {"--csv", "", QT_TRANSLATE_NOOP("zentro-tool history", "CSV: a heading line, then a line per run")}},
     .positionals = {0, 0},
-    .epilogue = "Exit status: 0 when the history was read (also when it holds no run), 1 when\n"
-                "it could not be read, 2 for a usage error.\n",
+    .epilogue =
+        QT_TRANSLATE_NOOP("zentro-tool history",
+                          "Exit status: 0 when the history was read (also when it holds no run), 1 when\n"
+                          "it could not be read, 2 for a usage error.\n"),
     .run = RunHistory,
 });

@@ -14,31 +14,31 @@
 namespace cli {
 
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
-                                  std::string* reason, update::DownloadHeader* decoded) {
+                                  platform::Text* reason, update::DownloadHeader* decoded) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
   int e = 0;
   std::uint64_t length = 0;
   switch (update::ReadHeaderBytes(path, bytes, &n, &e, &length)) {
     case update::HeaderRead::kOpenFailed:
-      *reason = "cannot open " + path + ": " + std::strerror(e);
+      *reason = platform::Text::translate("zentro-tool", "cannot open %1: %2").Arg({path, std::strerror(e)});
       return ImageTextResult::kUnreadable;
     case update::HeaderRead::kReadFailed:
-      *reason = "cannot read " + path + ": " + std::strerror(e);
+      *reason = platform::Text::translate("zentro-tool", "cannot read %1: %2").Arg({path, std::strerror(e)});
       return ImageTextResult::kUnreadable;
     case update::HeaderRead::kNotRegular:
-      *reason = path + " is not a regular file";
+      *reason = platform::Text::translate("zentro-tool", "%1 is not a regular file").Arg({path});
       return ImageTextResult::kUnreadable;
     case update::HeaderRead::kOk: break;
   }
   update::DownloadHeader header;
   const update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, &header);
   if (status != update::HeaderStatus::kOk) {
-    *reason = update::HeaderRejectionText(status);
+    *reason = platform::Text::Same(update::HeaderRejectionText(status));
     return ImageTextResult::kRejected;
   }
   if (!update::HoldsWholeImage(header, length)) {
-    *reason = update::CutShortText(header, length);
+    *reason = platform::Text::Same(update::CutShortText(header, length));
     return ImageTextResult::kRejected;
   }
   *lines = update::ListDownloadHeader(header);
@@ -48,12 +48,13 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
 
 bool MakeOutputFolder(const std::string& dir, std::string* error) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    *error = "cannot make " + dir + ": " + std::strerror(errno);
+    const std::string why = std::strerror(errno);
+    *error = platform::Arg(platform::translate("zentro-tool", "cannot make %1: %2"), {dir, why});
     return false;
   }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = dir + " is not a folder";
+    *error = platform::Arg(platform::translate("zentro-tool", "%1 is not a folder"), {dir});
     return false;
   }
   return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace update {
 struct DownloadHeader;
 }
@@ -17,14 +19,14 @@ enum class ImageTextResult { kListed, kRejected, kUnreadable };
 // lines it would list ("-> port: USB", ...), or in *reason why it would
 // not send the file ("short (fewer than 15 bytes)", "no '$' marker",
 // "image cut short: ..." with both sizes) or why the file could not be
-// read. header, when given, gets the decoded
-// header of a listed image.
+// read, in both forms (--json writes it as written). header, when given,
+// gets the decoded header of a listed image.
 ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::string>* lines,
-                                  std::string* reason, update::DownloadHeader* header = nullptr);
+                                  platform::Text* reason, update::DownloadHeader* header = nullptr);
 
 // The folder the dump commands write into: made when missing (not its
-// parents). False with the one-line error in *error when it cannot be made
-// or is not a folder.
+// parents). False with the one-line error (in the user's language) in
+// *error when it cannot be made or is not a folder.
 bool MakeOutputFolder(const std::string& dir, std::string* error);
 
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal.

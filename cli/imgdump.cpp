@@ -32,7 +32,8 @@ int RunImgdump(const cli::Args& args) {
   imgtool::PictureImage image;
   std::string why;
   if (!imgtool::ParsePictureImage(file.Reader(), file.Length(), &image, &why))
-    return cli::Fail(path + " is not a picture image: " + why);
+    return cli::Fail(platform::Arg(
+        platform::translate("zentro-tool imgdump", "%1 is not a picture image: %2"), {path, why}));
 
   std::vector<std::string> names;
   const std::string headerPath = imgtool::HeaderFileName(path);
@@ -57,7 +58,8 @@ int RunImgdump(const cli::Args& args) {
     imgtool::Picture picture;
     if (!imgtool::ReadPicture(file.Reader(), e, &picture, &why)) {
       std::fflush(stdout);
-      cli::Fail(path + ": picture " + std::to_string(k) + ": " + why);
+      cli::Fail(platform::Arg(platform::translate("zentro-tool imgdump", "%1: picture %2: %3"),
+                              {path, std::to_string(k), why}));
       status = 1;
       continue;
     }
@@ -65,7 +67,11 @@ int RunImgdump(const cli::Args& args) {
       std::fflush(stdout);
       return cli::Fail(error);
     }
-    std::printf("%s: %d x %d at 0x%06x\n", name.c_str(), e.width, e.height, static_cast<unsigned>(e.address));
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(e.address));
+    std::printf("%s\n", platform::Arg(platform::translate("zentro-tool imgdump", "%1: %2 x %3 at %4"),
+                                      {name, std::to_string(e.width), std::to_string(e.height), address})
+                            .c_str());
   }
   return status;
 }
@@ -74,18 +80,20 @@ int RunImgdump(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "imgdump",
-    .synopsis = "write the pictures of a picture download image as PNG files",
-    .usage = "usage: zentro-tool imgdump IMAGE DIR\n"
-             "\n"
-             "Reads a picture download image (made by the picture tool or zentro-tool\n"
-             "imggen) as the device does: the position table, then the run file at each\n"
-             "address. Every picture is written to DIR (made when missing) as a PNG file\n"
-             "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
-             "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
-             "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
-             "shows, widened to 8 bits per component. A file of DIR is replaced only when\n"
-             "it is a regular file (a symbolic link is written through to its file); each\n"
-             "appears only whole.\n",
-    .positionals = {2, 2, "expected IMAGE and DIR"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool imgdump",
+                                  "write the pictures of a picture download image as PNG files"),
+    .usage = QT_TRANSLATE_NOOP("zentro-tool imgdump",
+                               "usage: zentro-tool imgdump IMAGE DIR\n"
+                               "\n"
+                               "Reads a picture download image (made by the picture tool or zentro-tool\n"
+                               "imggen) as the device does: the position table, then the run file at each\n"
+                               "address. Every picture is written to DIR (made when missing) as a PNG file\n"
+                               "numbered in table order, 000.png, 001.png, ...; when the C header of the\n"
+                               "image lies beside it (Image.hdr: Image.h), the names carry the picture's\n"
+                               "enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device\n"
+                               "shows, widened to 8 bits per component. A file of DIR is replaced only when\n"
+                               "it is a regular file (a symbolic link is written through to its file); each\n"
+                               "appears only whole.\n"),
+    .positionals = {2, 2, QT_TRANSLATE_NOOP("zentro-tool imgdump", "expected IMAGE and DIR")},
     .run = RunImgdump,
 });

@@ -23,12 +23,12 @@ class CliReporter : public imgtool::ConvertReporter {
     if (tty_) {
       if (percent == percent_) return;
       percent_ = percent;
-      std::printf("\r  converting %3d%%", percent);
+      std::printf("\r%s", Line(percent).c_str());
       std::fflush(stdout);
       open_ = true;
     } else if (percent / 25 > quarter_) {
       quarter_ = percent / 25;
-      std::printf("  converting %3d%%\n", percent);
+      std::printf("%s\n", Line(percent).c_str());
     }
   }
   void Message(const std::string& text) override { message_ = text; }
@@ -40,6 +40,12 @@ class CliReporter : public imgtool::ConvertReporter {
   const std::string& Text() const { return message_; }
 
  private:
+  static std::string Line(int percent) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%3d", percent);
+    return platform::Arg(platform::translate("zentro-tool imggen", "  converting %1%"), {number});
+  }
+
   bool tty_;
   bool open_ = false;
   int percent_ = -1;
@@ -61,12 +67,13 @@ int RunImggen(const cli::Args& args) {
   options.tempClean = !args.Has("--keep-runs");
   std::uint32_t address = 0;
   if (!ParseHexAddress(options.addressText, &address))
-    return args.UsageError("--address takes a hexadecimal number");
+    return args.UsageError(platform::translate("zentro-tool imggen", "--address takes a hexadecimal number"));
   if (!cli::ParseFlashName(args.Value("--flash", "serial"), &options.nand))
-    return args.UsageError("--flash takes serial or nand");
+    return args.UsageError(platform::translate("zentro-tool imggen", "--flash takes serial or nand"));
   if (!cli::ParsePortName(args.Value("--port", "usb"), &options.uart))
-    return args.UsageError("--port takes usb or uart");
-  if (options.output.empty()) return args.UsageError("-o needs a file name");
+    return args.UsageError(platform::translate("zentro-tool imggen", "--port takes usb or uart"));
+  if (options.output.empty())
+    return args.UsageError(platform::translate("zentro-tool imggen", "-o needs a file name"));
   const std::vector<std::string>& pictures = args.Positionals();
 
   CliReporter reporter;
@@ -75,9 +82,11 @@ int RunImggen(const cli::Args& args) {
   reporter.EndLine();
   if (!result.ok) return cli::Fail(OneLine(reporter.Text()));
   std::printf("%s\n", reporter.Text().c_str());
-  std::printf("C header: %s\n", result.headerPath.c_str());
+  std::printf(
+      "%s\n",
+      platform::Arg(platform::translate("zentro-tool imggen", "C header: %1"), {result.headerPath}).c_str());
   std::vector<std::string> lines;
-  std::string reason;
+  platform::Text reason;
   if (cli::DescribeImageFile(result.imagePath, &lines, &reason) == cli::ImageTextResult::kListed)
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
   return 0;
@@ -87,29 +96,40 @@ int RunImggen(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "imggen",
-    .synopsis = "turn pictures into a picture download image and C header",
-    .usage = "usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
-             "                          [--keep-runs] [-o Image.hdr] PICTURE...\n"
-             "\n"
-             "Turns the pictures, in the order given, into run-length coded RGB565 run\n"
-             "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
-             "(default Image.hdr) with a position table and the run files, and the C header\n"
-             "beside it (Image.h) with the picture names, paths and device addresses.\n"
-             "A relative -o name is taken in the folder of the first picture, as the\n"
-             "picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)\n"
-             "of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or\n"
-             "inconsistent is refused. Every picture is checked before anything is\n"
-             "written.\n",
-    .options = {{"--address", "HEX", "start address in hexadecimal (default 0)"},
-                {"--flash", "serial|nand", "serial (byte addresses, default) or nand (512-byte pages)"},
-                {"--port", "usb|uart", "usb (default) or uart"},
-                {"--keep-runs", "", "keep the run files (they are deleted by default)"},
-                {"-o", "FILE", "the download image (default Image.hdr, beside the\nfirst picture)",
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool imggen",
+                                  "turn pictures into a picture download image and C header"),
+    .usage = QT_TRANSLATE_NOOP(
+        "zentro-tool imggen",
+        "usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
+        "                          [--keep-runs] [-o Image.hdr] PICTURE...\n"
+        "\n"
+        "Turns the pictures, in the order given, into run-length coded RGB565 run\n"
+        "files next to them (logo.bmp gives logo.bin), then writes the download image\n"
+        "(default Image.hdr) with a position table and the run files, and the C header\n"
+        "beside it (Image.h) with the picture names, paths and device addresses.\n"
+        "A relative -o name is taken in the folder of the first picture, as the\n"
+        "picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)\n"
+        "of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or\n"
+        "inconsistent is refused. Every picture is checked before anything is\n"
+        "written.\n"),
+    .options = {{"--address", "HEX",
+                 QT_TRANSLATE_NOOP("zentro-tool imggen", "start address in hexadecimal (default 0)")},
+                {"--flash", "serial|nand",
+                 QT_TRANSLATE_NOOP("zentro-tool imggen",
+                                   "serial (byte addresses, default) or nand (512-byte pages)")},
+                {"--port", "usb|uart", QT_TRANSLATE_NOOP("zentro-tool imggen", "usb (default) or uart")},
+                {"--keep-runs", "",
+                 QT_TRANSLATE_NOOP("zentro-tool imggen", "keep the run files (they are deleted by default)")},
+                {"-o", "FILE",
+                 QT_TRANSLATE_NOOP("zentro-tool imggen",
+                                   "the download image (default Image.hdr, beside the\nfirst picture)"),
                  "--output"}},
-    .positionals = {1, -1, "expected at least one PICTURE"},
-    .epilogue = "The image, the header and kept run files appear only when the run succeeds\n"
-                "(replacing only regular files; a symbolic link is written through to its\n"
-                "file); a failure or Ctrl-C leaves nothing new. Prints the full path of the\n"
-                "image and of the header. Exit status 0 only on success.\n",
+    .positionals = {1, -1, QT_TRANSLATE_NOOP("zentro-tool imggen", "expected at least one PICTURE")},
+    .epilogue =
+        QT_TRANSLATE_NOOP("zentro-tool imggen",
+                          "The image, the header and kept run files appear only when the run succeeds\n"
+                          "(replacing only regular files; a symbolic link is written through to its\n"
+                          "file); a failure or Ctrl-C leaves nothing new. Prints the full path of the\n"
+                          "image and of the header. Exit status 0 only on success.\n"),
     .run = RunImggen,
 });

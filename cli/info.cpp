@@ -51,7 +51,7 @@ int RunInfo(const cli::Args& args) {
   int status = 0;
   for (const auto& image : images) {
     std::vector<std::string> lines;
-    std::string reason;
+    platform::Text reason;
     update::DownloadHeader header;
     const cli::ImageTextResult described = cli::DescribeImageFile(image, &lines, &reason, &header);
     ++counts[static_cast<int>(described)];
@@ -59,7 +59,7 @@ int RunInfo(const cli::Args& args) {
       if (described == cli::ImageTextResult::kListed) {
         EmitHeader(image, header, lines);
       } else {
-        cli::EmitEvent("rejected", cli::Json{{"image", image}, {"reason", reason}});
+        cli::EmitEvent("rejected", cli::Json{{"image", image}, {"reason", reason.source}});
         status = 1;
       }
       continue;
@@ -71,13 +71,15 @@ int RunInfo(const cli::Args& args) {
         for (const auto& line : ContentLines(image)) std::printf("%s\n", line.c_str());
         break;
       case cli::ImageTextResult::kRejected:
-        std::printf("%s: rejected: %s\n", image.c_str(), reason.c_str());
+        std::printf("%s\n", platform::Arg(platform::translate("zentro-tool info", "%1: rejected: %2"),
+                                          {image, reason.local})
+                                .c_str());
         status = 1;
         break;
       case cli::ImageTextResult::kUnreadable:
         std::fflush(stdout);
-        cli::Fail(reason);
-        if (json) cli::EmitEvent("unreadable", cli::Json{{"image", image}, {"reason", reason}});
+        cli::Fail(reason.local);
+        if (json) cli::EmitEvent("unreadable", cli::Json{{"image", image}, {"reason", reason.source}});
         status = 1;
         break;
     }
@@ -95,18 +97,22 @@ int RunInfo(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "info",
-    .synopsis = "list the download header of images",
-    .usage = "usage: zentro-tool info [--json] IMAGE...\n"
-             "\n"
-             "Decodes the download header of each image and prints the lines the update\n"
-             "run lists (port, flash memory, start address, file size, packet count), or\n"
-             "the reason the run would not send it: short (fewer than 15 bytes), no '$'\n"
-             "marker, or cut short (the file ends before the payload its header declares).\n"
-             "For a picture image it also names the number of pictures and the\n"
-             "size and address of each; for a voice image the number of files and, when\n"
-             "its file table carries them, each file's rate and bits. Exit status 0 only\n"
-             "when every image was listed.\n",
-    .options = {{"--json", "", "one JSON object a line on standard output (docs/json-events.md)"}},
-    .positionals = {1, -1, "expected at least one IMAGE"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool info", "list the download header of images"),
+    .usage =
+        QT_TRANSLATE_NOOP("zentro-tool info",
+                          "usage: zentro-tool info [--json] IMAGE...\n"
+                          "\n"
+                          "Decodes the download header of each image and prints the lines the update\n"
+                          "run lists (port, flash memory, start address, file size, packet count), or\n"
+                          "the reason the run would not send it: short (fewer than 15 bytes), no '$'\n"
+                          "marker, or cut short (the file ends before the payload its header declares).\n"
+                          "For a picture image it also names the number of pictures and the\n"
+                          "size and address of each; for a voice image the number of files and, when\n"
+                          "its file table carries them, each file's rate and bits. Exit status 0 only\n"
+                          "when every image was listed.\n"),
+    .options = {{"--json", "",
+                 QT_TRANSLATE_NOOP("zentro-tool info",
+                                   "one JSON object a line on standard output (docs/json-events.md)")}},
+    .positionals = {1, -1, QT_TRANSLATE_NOOP("zentro-tool info", "expected at least one IMAGE")},
     .run = RunInfo,
 });

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "link/variants.h"
+#include "platform/text.h"
 #include "platform/translations.h"
 #include "platform/win.h"
 #include "update/signal_cleanup.h"
@@ -21,8 +22,19 @@ std::vector<Command>& Registry() {
 }
 
 // The options every command takes besides its own (and --help, -h).
-const Option kVariantOption{"--variant", "X", "device variant A..H (default D)"};
-const Option kKeysOption{"--keys", "FILE", "variant keys (default: variants.ini beside the program)"};
+const Option kVariantOption{"--variant", "X",
+                            QT_TRANSLATE_NOOP("zentro-tool", "device variant A..H (default D)")};
+const Option kKeysOption{
+    "--keys", "FILE",
+    QT_TRANSLATE_NOOP("zentro-tool", "variant keys (default: variants.ini beside the program)")};
+
+bool IsCommon(const Option* option) { return option == &kVariantOption || option == &kKeysOption; }
+
+// A help text of the command, in the user's language.
+std::string Local(const Command& command, const std::string& text) {
+  if (text.empty()) return text;
+  return platform::translate(("zentro-tool " + command.name).c_str(), text.c_str());
+}
 
 const Option* FindOption(const Command& command, const std::string& name) {
   for (const Option* common : {&kVariantOption, &kKeysOption})
@@ -44,9 +56,12 @@ const Option& DeclaredOption(const Command& command, const std::string& name) {
 // option whose name is too wide starts on the next line), the epilogue.
 std::string HelpText(const Command& command) {
   std::vector<Option> shown = command.options;
+  for (Option& o : shown) o.help = Local(command, o.help);
   if (command.variantKeys) {
-    shown.push_back(kVariantOption);
-    shown.push_back(kKeysOption);
+    for (const Option* common : {&kVariantOption, &kKeysOption}) {
+      shown.push_back(*common);
+      shown.back().help = platform::translate("zentro-tool", common->help.c_str());
+    }
   }
   std::vector<std::string> left;
   std::size_t widest = 0;
@@ -59,7 +74,7 @@ std::string HelpText(const Command& command) {
   }
   constexpr std::size_t kWidestColumn = 22;
   const std::size_t column = 2 + std::min(widest, kWidestColumn) + 2;
-  std::string text = command.usage;
+  std::string text = Local(command, command.usage);
   if (!shown.empty()) {
     text += "\n";
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -80,7 +95,7 @@ std::string HelpText(const Command& command) {
       }
     }
   }
-  if (!command.epilogue.empty()) text += "\n" + command.epilogue;
+  if (!command.epilogue.empty()) text += "\n" + Local(command, command.epilogue);
   return text;
 }
 
@@ -99,8 +114,10 @@ int Fail(const std::string& what) {
 }
 
 int Usage(const std::string& command, const std::string& what) {
-  std::fprintf(stderr, "zentro-tool %s: %s (see 'zentro-tool %s --help')\n", command.c_str(), what.c_str(),
-               command.c_str());
+  const std::string line =
+      platform::Arg(platform::translate("zentro-tool", "zentro-tool %1: %2 (see 'zentro-tool %1 --help')"),
+                    {command, what});
+  std::fprintf(stderr, "%s\n", line.c_str());
   return 2;
 }
 
@@ -151,22 +168,25 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
     const Option* option = FindOption(command, name);
     std::string value;
     if (!option) {
-      if (error.empty()) error = "unknown option '" + a + "'";
+      if (error.empty())
+        error = platform::Arg(platform::translate("zentro-tool", "unknown option '%1'"), {a});
       continue;
     }
     if (option->value.empty()) {
-      if (equals != std::string::npos && error.empty()) error = name + " takes no value";
+      if (equals != std::string::npos && error.empty())
+        error = platform::Arg(platform::translate("zentro-tool", "%1 takes no value"), {name});
     } else if (equals != std::string::npos) {
       value = a.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
-      if (error.empty()) error = name + " needs a value";
+      if (error.empty())
+        error = platform::Arg(platform::translate("zentro-tool", "%1 needs a value"), {name});
       continue;
     }
-    const bool isCommon = option == &kVariantOption || option == &kKeysOption;
-    auto& into = isCommon ? common : args.given_;
-    if (!option->value.empty() && into.count(option->name) && error.empty()) error = name + " given twice";
+    auto& into = IsCommon(option) ? common : args.given_;
+    if (!option->value.empty() && into.count(option->name) && error.empty())
+      error = platform::Arg(platform::translate("zentro-tool", "%1 given twice"), {name});
     into[option->name] = value;
   }
   if (help) {
@@ -175,16 +195,19 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
   }
   if (!error.empty()) return Usage(command.name, error);
   if (common.count("--variant") && !zlink::ParseVariant(common["--variant"], &args.variant_))
-    return Usage(command.name, "--variant takes a letter from A to H");
+    return Usage(command.name, platform::translate("zentro-tool", "--variant takes a letter from A to H"));
   args.keysPath_ = common["--keys"];
 
   const int count = static_cast<int>(args.positionals_.size());
   const cli::Positionals& wanted = command.positionals;
   if (count < wanted.min || (wanted.max >= 0 && count > wanted.max)) {
-    if (!wanted.wrongCount.empty()) return Usage(command.name, wanted.wrongCount);
+    if (!wanted.wrongCount.empty()) return Usage(command.name, Local(command, wanted.wrongCount));
     if (count > wanted.max)
-      return Usage(command.name, "unexpected argument '" + args.positionals_[wanted.max] + "'");
-    return Usage(command.name, "expected at least " + std::to_string(wanted.min) + " argument(s)");
+      return Usage(command.name, platform::Arg(platform::translate("zentro-tool", "unexpected argument '%1'"),
+                                               {args.positionals_[wanted.max]}));
+    return Usage(command.name,
+                 platform::Arg(platform::translate("zentro-tool", "expected at least %1 argument(s)"),
+                               {std::to_string(wanted.min)}));
   }
   return command.run(args);
 }
@@ -192,24 +215,32 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 }  // namespace cli
 
 static void PrintHelp() {
-  std::printf(
-      "usage: zentro-tool COMMAND [OPTIONS] ...\n"
-      "\n"
-      "Updates a GPS speed-camera warning device and prepares its download images.\n"
-      "\n"
-      "Commands:\n");
+  std::fputs(
+      platform::translate("zentro-tool",
+                          "usage: zentro-tool COMMAND [OPTIONS] ...\n"
+                          "\n"
+                          "Updates a GPS speed-camera warning device and prepares its download images.\n"
+                          "\n"
+                          "Commands:\n")
+          .c_str(),
+      stdout);
   auto commands = cli::Commands();
   std::sort(commands.begin(), commands.end(),
             [](const cli::Command& a, const cli::Command& b) { return a.name < b.name; });
-  for (const auto& c : commands) std::printf("  %-8s %s\n", c.name.c_str(), c.synopsis.c_str());
-  std::printf(
-      "\n"
-      "Options of every command:\n"
-      "  --keys FILE     variant keys (default: variants.ini beside the program)\n"
-      "  --variant A..H  device variant (default: D)\n"
-      "  --help          help for the command\n"
-      "\n"
-      "Exit status: 0 on success, non-zero otherwise.\n");
+  for (const auto& c : commands) {
+    const std::string synopsis = platform::translate(("zentro-tool " + c.name).c_str(), c.synopsis.c_str());
+    std::printf("  %-8s %s\n", c.name.c_str(), synopsis.c_str());
+  }
+  std::fputs(platform::translate("zentro-tool",
+                                 "\n"
+                                 "Options of every command:\n"
+                                 "  --keys FILE     variant keys (default: variants.ini beside the program)\n"
+                                 "  --variant A..H  device variant (default: D)\n"
+                                 "  --help          help for the command\n"
+                                 "\n"
+                                 "Exit status: 0 on success, non-zero otherwise.\n")
+                 .c_str(),
+             stdout);
 }
 
 int main(int argc, char** argv) {
@@ -220,7 +251,8 @@ int main(int argc, char** argv) {
   // command first. update sets its handlers itself, first thing, together
   // with a station's stop request.
   if (args.empty() || args[0] != "update") update::RemoveOnEndingSignals();
-  if (args.empty()) return cli::Fail("no command given (see 'zentro-tool --help')");
+  if (args.empty())
+    return cli::Fail(platform::translate("zentro-tool", "no command given (see 'zentro-tool --help')"));
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();
     return 0;
@@ -230,5 +262,6 @@ int main(int argc, char** argv) {
   for (const auto& c : cli::Commands()) {
     if (c.name == name) return cli::RunCommand(c, args);
   }
-  return cli::Fail("unknown command '" + name + "' (see 'zentro-tool --help')");
+  return cli::Fail(platform::Arg(
+      platform::translate("zentro-tool", "unknown command '%1' (see 'zentro-tool --help')"), {name}));
 }

@@ -309,24 +309,31 @@ int RunSend(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "send",
-    .synopsis = "send download images to the device (USB or serial line)",
-    .usage = "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]\n"
-             "                        IMAGE...\n"
-             "\n"
-             "Sends each download image to the device over the link its download header\n"
-             "names: USB through libZorvexUSB.so, after the device handshake of the\n"
-             "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
-             "port found). A live progress line shows bytes, percent, speed and time left.\n"
-             "An image whose file ends before the payload its header declares is refused\n"
-             "before anything goes to the device, with both sizes.\n",
-    .options = {{"--port", "COMn", "serial port for images that go over the serial line"},
-                {"--baud", "N", "its speed in bit/s (default 115200)"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool send",
+                                  "send download images to the device (USB or serial line)"),
+    .usage = QT_TRANSLATE_NOOP(
+        "zentro-tool send",
+        "usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]\n"
+        "                        IMAGE...\n"
+        "\n"
+        "Sends each download image to the device over the link its download header\n"
+        "names: USB through libZorvexUSB.so, after the device handshake of the\n"
+        "variant; or the serial line COMn at 115200 bit/s (default: the first serial\n"
+        "port found). A live progress line shows bytes, percent, speed and time left.\n"
+        "An image whose file ends before the payload its header declares is refused\n"
+        "before anything goes to the device, with both sizes.\n"),
+    .options = {{"--port", "COMn",
+                 QT_TRANSLATE_NOOP("zentro-tool send",
+                                   "serial port for images that go over the serial line")},
+                {"--baud", "N", QT_TRANSLATE_NOOP("zentro-tool send", "its speed in bit/s (default 115200)")},
                 {"--json", "",
-                 "one JSON object a line on standard output (progress, boxes,\n"
-                 "each image's result; see docs/json-events.md)"}},
-    .positionals = {1, -1, "no image given"},
-    .epilogue = "Exit status: 0 when every image reached the device, 1 when any did not,\n"
-                "2 for a usage error.\n",
+                 QT_TRANSLATE_NOOP("zentro-tool send",
+                                   "one JSON object a line on standard output (progress, boxes,\n"
+                                   "each image's result; see docs/json-events.md)")}},
+    .positionals = {1, -1, QT_TRANSLATE_NOOP("zentro-tool send", "no image given")},
+    .epilogue = QT_TRANSLATE_NOOP("zentro-tool send",
+                                  "Exit status: 0 when every image reached the device, 1 when any did not,\n"
+                                  "2 for a usage error.\n"),
     .variantKeys = true,
     .run = RunSend,
 });

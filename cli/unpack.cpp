@@ -19,7 +19,9 @@ int RunUnpack(const cli::Args& args) {
   const std::string& package = positionals[0];
   const std::string& dir = positionals[1];
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return cli::Fail(dir + " is not an existing folder");
+  if (!std::filesystem::is_directory(dir, ec))
+    return cli::Fail(
+        platform::Arg(platform::translate("zentro-tool unpack", "%1 is not an existing folder"), {dir}));
   if (!args.InstallKeys()) return 2;
   SelectVariantIdentity(static_cast<unsigned>(args.Variant()));
 
@@ -27,12 +29,14 @@ int RunUnpack(const cli::Args& args) {
   update::CheckedPackage checked;
   std::string why;
   if (!checked.Open(package, update::LoadPackageKeys(update::DefaultPackageKeysFolder()), &why)) {
-    cli::Fail("cannot unpack " + package + ": " + why);
+    cli::Fail(
+        platform::Arg(platform::translate("zentro-tool unpack", "cannot unpack %1: %2"), {package, why}));
     return 1;
   }
   const update::SignatureReport& signature = checked.Report();
   if (signature.state == update::SignatureState::kRefused) {
-    cli::Fail("refused " + package + ": " + signature.reason);
+    cli::Fail(platform::Arg(platform::translate("zentro-tool unpack", "refused %1: %2"),
+                            {package, signature.reason}));
     return 1;
   }
   std::printf("%s\n", cli::SignatureLine(signature).c_str());
@@ -45,12 +49,15 @@ int RunUnpack(const cli::Args& args) {
     const auto size = std::filesystem::file_size(path, ec);
     // The member names come from the package: shown escaped.
     const std::size_t slash = path.rfind('/') + 1;
-    std::printf("%s%s (%llu bytes)\n", path.substr(0, slash).c_str(),
-                update::EscapedName(std::string_view(path).substr(slash)).c_str(),
-                ec ? 0ull : static_cast<unsigned long long>(size));
+    const std::string shown =
+        path.substr(0, slash) + update::EscapedName(std::string_view(path).substr(slash));
+    const std::string line = platform::Arg(platform::translate("zentro-tool unpack", "%1 (%2 bytes)"),
+                                           {shown, std::to_string(ec ? 0ull : size)});
+    std::printf("%s\n", line.c_str());
   }
   if (result != 1) {
-    cli::Fail("cannot unpack " + package + ": " + detail.why);
+    cli::Fail(platform::Arg(platform::translate("zentro-tool unpack", "cannot unpack %1: %2"),
+                            {package, detail.why}));
     return 1;
   }
   return 0;
@@ -60,24 +67,28 @@ int RunUnpack(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "unpack",
-    .synopsis = "unpack an update package into a folder",
-    .usage = "usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR\n"
-             "\n"
-             "Unpacks the three members of an update package into the existing folder\n"
-             "DIR, decoded with the reference identity of the device variant (default D),\n"
-             "exactly as the update run does, and lists the files written. Member files\n"
-             "hold their size rounded up to 16 bytes, as the device tools expect.\n"
-             "Each member appears only whole: a name that already exists in DIR is\n"
-             "refused, or with --force replaced (never written through).\n"
-             "\n"
-             "With package keys installed (package-keys/*.pub beside the program), the\n"
-             "package must carry a valid signature by one of them (PACKAGE.minisig),\n"
-             "checked before anything is written; the first line says what was verified\n"
-             "(or that nothing was checked, with no key installed).\n",
-    .options = {{"--force", "", "remove a file of a member's name in DIR first"}},
-    .positionals = {2, 2, "expected PACKAGE DIR"},
-    .epilogue = "Exit status 0 when all three members were written, 1 when the package was\n"
-                "refused or did not unpack, 2 for a usage error.\n",
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool unpack", "unpack an update package into a folder"),
+    .usage = QT_TRANSLATE_NOOP("zentro-tool unpack",
+                               "usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR\n"
+                               "\n"
+                               "Unpacks the three members of an update package into the existing folder\n"
+                               "DIR, decoded with the reference identity of the device variant (default D),\n"
+                               "exactly as the update run does, and lists the files written. Member files\n"
+                               "hold their size rounded up to 16 bytes, as the device tools expect.\n"
+                               "Each member appears only whole: a name that already exists in DIR is\n"
+                               "refused, or with --force replaced (never written through).\n"
+                               "\n"
+                               "With package keys installed (package-keys/*.pub beside the program), the\n"
+                               "package must carry a valid signature by one of them (PACKAGE.minisig),\n"
+                               "checked before anything is written; the first line says what was verified\n"
+                               "(or that nothing was checked, with no key installed).\n"),
+    .options = {{"--force", "",
+                 QT_TRANSLATE_NOOP("zentro-tool unpack", "remove a file of a member's name in DIR first")}},
+    .positionals = {2, 2, QT_TRANSLATE_NOOP("zentro-tool unpack", "expected PACKAGE DIR")},
+    .epilogue =
+        QT_TRANSLATE_NOOP("zentro-tool unpack",
+                          "Exit status 0 when all three members were written, 1 when the package was\n"
+                          "refused or did not unpack, 2 for a usage error.\n"),
     .variantKeys = true,
     .run = RunUnpack,
 });

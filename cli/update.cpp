@@ -608,45 +608,56 @@ int RunUpdate(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "update",
-    .synopsis = "update the device: unpack the update package and send voice, map, software",
-    .usage = "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
-             "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
-             "                          [--watch [--count N]] [--json]\n"
-             "\n"
-             "Runs the update as the window's 更新 button does: unpacks the update package\n"
-             "(default: qdpk.dll beside the program) with the key of the device variant,\n"
-             "then sends the selected images in the order voice, map, software, each over\n"
-             "the link its download header names: USB through libZorvexUSB.so (after the\n"
-             "device handshake), or the serial line given with --port (115200 bit/s\n"
-             "unless --baud says otherwise). Without --port an image for the serial line\n"
-             "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
-             "\n"
-             "With package keys installed (package-keys/*.pub beside the program), the\n"
-             "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
-             "with minisign), checked before anything is unpacked or sent; the notes name\n"
-             "the key and the trusted comment, a refusal says why.\n",
-    .options = {{"--voice", "", "update the voice data (edogvoice.hdr)"},
-                {"--map", "", "update the map database (edogmap.hdr)"},
-                {"--software", "", "update the device software (edogsoftware.hdr)"},
-                {"--port", "COMn", "serial port for images that go over the serial line"},
-                {"--baud", "N", "its speed in bit/s (default 115200)"},
-                {"--package", "F", "the update package (default: program folder + qdpk.dll)"},
-                {"--watch", "",
-                 "station mode: unpack once, then update device after device:\n"
-                 "wait until one is plugged in, update it, print its result\n"
-                 "line, wait until it is unplugged, take the next. Ctrl-C,\n"
-                 "SIGTERM or SIGHUP end the station once the image being\n"
-                 "sent has finished or failed (a second one ends it at\n"
-                 "once); then it prints the tally of devices passed and\n"
-                 "failed"},
-                {"--count", "N", "with --watch: end after N devices"},
-                {"--json", "",
-                 "one JSON object a line on standard output (notes, status\n"
-                 "lines, progress, boxes, results; see docs/json-events.md)"}},
+    .synopsis = QT_TRANSLATE_NOOP(
+        "zentro-tool update", "update the device: unpack the update package and send voice, map, software"),
+    .usage = QT_TRANSLATE_NOOP(
+        "zentro-tool update",
+        "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
+        "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
+        "                          [--watch [--count N]] [--json]\n"
+        "\n"
+        "Runs the update as the window's Update button does: unpacks the update package\n"
+        "(default: qdpk.dll beside the program) with the key of the device variant,\n"
+        "then sends the selected images in the order voice, map, software, each over\n"
+        "the link its download header names: USB through libZorvexUSB.so (after the\n"
+        "device handshake), or the serial line given with --port (115200 bit/s\n"
+        "unless --baud says otherwise). Without --port an image for the serial line\n"
+        "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
+        "\n"
+        "With package keys installed (package-keys/*.pub beside the program), the\n"
+        "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
+        "with minisign), checked before anything is unpacked or sent; the notes name\n"
+        "the key and the trusted comment, a refusal says why.\n"),
+    .options =
+        {{"--voice", "", QT_TRANSLATE_NOOP("zentro-tool update", "update the voice data (edogvoice.hdr)")},
+         {"--map", "", QT_TRANSLATE_NOOP("zentro-tool update", "update the map database (edogmap.hdr)")},
+         {"--software", "",
+          QT_TRANSLATE_NOOP("zentro-tool update", "update the device software (edogsoftware.hdr)")},
+         {"--port", "COMn",
+          QT_TRANSLATE_NOOP("zentro-tool update", "serial port for images that go over the serial line")},
+         {"--baud", "N", QT_TRANSLATE_NOOP("zentro-tool update", "its speed in bit/s (default 115200)")},
+         {"--package", "F",
+          QT_TRANSLATE_NOOP("zentro-tool update", "the update package (default: program folder + qdpk.dll)")},
+         {"--watch", "",
+          QT_TRANSLATE_NOOP("zentro-tool update",
+                            "station mode: unpack once, then update device after device:\n"
+                            "wait until one is plugged in, update it, print its result\n"
+                            "line, wait until it is unplugged, take the next. Ctrl-C,\n"
+                            "SIGTERM or SIGHUP end the station once the image being\n"
+                            "sent has finished or failed (a second one ends it at\n"
+                            "once); then it prints the tally of devices passed and\n"
+                            "failed")},
+         {"--count", "N", QT_TRANSLATE_NOOP("zentro-tool update", "with --watch: end after N devices")},
+         {"--json", "",
+          QT_TRANSLATE_NOOP("zentro-tool update",
+                            "one JSON object a line on standard output (notes, status\n"
+                            "lines, progress, boxes, results; see docs/json-events.md)")}},
     .positionals = {0, 0},
-    .epilogue = "Exit status: 0 when every selected image reached the device (with --watch:\n"
-                "when every device passed, and there was at least one), 1 otherwise, 2 for a\n"
-                "usage error.\n",
+    .epilogue =
+        QT_TRANSLATE_NOOP("zentro-tool update",
+                          "Exit status: 0 when every selected image reached the device (with --watch:\n"
+                          "when every device passed, and there was at least one), 1 otherwise, 2 for a\n"
+                          "usage error.\n"),
     .variantKeys = true,
     .run = RunUpdate,
 });

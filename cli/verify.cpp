@@ -23,6 +23,9 @@ int RunVerify(const cli::Args& args) {
     return 1;
   }
   update::SignatureReport report = checked.Report();
+  // The reason in the user's language; the report (and so the JSON event)
+  // keeps it as written.
+  std::string reason = report.reason;
   if (!keys.Installed()) {
     // Nothing to check against: show what the signature file says.
     update::Signature signature;
@@ -30,8 +33,14 @@ int RunVerify(const cli::Args& args) {
         update::ReadSignatureFile(package + update::kSignatureSuffix, &signature);
     report.keyId = file.keyId;
     report.trustedComment = file.trustedComment;
-    report.reason = "no package key installed in " + keysFolder;
-    if (file.state == update::SignatureState::kRefused) report.reason += "; " + file.reason;
+    const platform::Text noKey =
+        file.state == update::SignatureState::kRefused
+            ? platform::Text::translate("zentro-tool verify", "no package key installed in %1; %2")
+                  .Arg({keysFolder, file.reason})
+            : platform::Text::translate("zentro-tool verify", "no package key installed in %1")
+                  .Arg({keysFolder});
+    report.reason = noKey.source;
+    reason = noKey.local;
   }
   const bool verified = report.state == update::SignatureState::kVerified;
   if (json) {
@@ -39,22 +48,34 @@ int RunVerify(const cli::Args& args) {
     cli::EmitEvent("result", cli::Json{{"result", verified ? "passed" : "failed"}});
   } else {
     // Until verified, the comment is only what the signature file says.
+    std::string text;
     if (!report.keyId.empty()) {
-      std::printf("key id: %s\n", report.keyId.c_str());
-      std::printf("trusted comment%s: %s\n", verified ? "" : " (not verified)",
-                  update::ShownText(report.trustedComment).c_str());
+      const std::string comment = update::ShownText(report.trustedComment);
+      text += platform::Arg(platform::translate("zentro-tool verify", "key id: %1"), {report.keyId}) + "\n";
+      text += platform::Arg(
+                  verified ? platform::translate("zentro-tool verify", "trusted comment: %1")
+                           : platform::translate("zentro-tool verify", "trusted comment (not verified): %1"),
+                  {comment}) +
+              "\n";
     }
     switch (report.state) {
-      case update::SignatureState::kVerified: std::printf("verified\n"); break;
+      case update::SignatureState::kVerified:
+        text += platform::translate("zentro-tool verify", "verified");
+        break;
       case update::SignatureState::kUnsigned:
-        std::printf("not verified: %s\n", update::ShownText(report.reason).c_str());
+        text += platform::Arg(platform::translate("zentro-tool verify", "not verified: %1"),
+                              {update::ShownText(reason)});
         break;
       case update::SignatureState::kRefused:
-        std::printf("refused: %s\n", update::ShownText(report.reason).c_str());
+        text += platform::Arg(platform::translate("zentro-tool verify", "refused: %1"),
+                              {update::ShownText(reason)});
         break;
     }
+    std::printf("%s\n", text.c_str());
   }
-  if (!verified) cli::Fail(package + " is not verified: " + report.reason);
+  if (!verified)
+    cli::Fail(platform::Arg(platform::translate("zentro-tool verify", "%1 is not verified: %2"),
+                            {package, reason}));
   return verified ? 0 : 1;
 }
 
@@ -62,20 +83,24 @@ int RunVerify(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "verify",
-    .synopsis = "check the signature of an update package",
-    .usage = "usage: zentro-tool verify [--json] [--keys-dir DIR] PACKAGE\n"
-             "\n"
-             "Checks the signature of an update package as the update run does before it\n"
-             "unpacks: PACKAGE.minisig, made by the device maker with minisign, against\n"
-             "the installed package keys (the *.pub files of package-keys/ beside the\n"
-             "program). Prints the key id, the trusted comment and the verdict: verified,\n"
-             "refused and why, or not verified when no key is installed.\n",
-    .options = {{"--keys-dir", "DIR", "check against the *.pub files of DIR instead"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool verify", "check the signature of an update package"),
+    .usage = QT_TRANSLATE_NOOP("zentro-tool verify",
+                               "usage: zentro-tool verify [--json] [--keys-dir DIR] PACKAGE\n"
+                               "\n"
+                               "Checks the signature of an update package as the update run does before it\n"
+                               "unpacks: PACKAGE.minisig, made by the device maker with minisign, against\n"
+                               "the installed package keys (the *.pub files of package-keys/ beside the\n"
+                               "program). Prints the key id, the trusted comment and the verdict: verified,\n"
+                               "refused and why, or not verified when no key is installed.\n"),
+    .options = {{"--keys-dir", "DIR",
+                 QT_TRANSLATE_NOOP("zentro-tool verify", "check against the *.pub files of DIR instead")},
                 {"--json", "",
-                 "one JSON object a line on standard output: the signature\n"
-                 "event, then the result (see docs/json-events.md)"}},
-    .positionals = {1, 1, "expected PACKAGE"},
-    .epilogue = "Exit status 0 only when the signature is valid by an installed key; 1\n"
-                "otherwise (also when no key is installed); 2 for a usage error.\n",
+                 QT_TRANSLATE_NOOP("zentro-tool verify",
+                                   "one JSON object a line on standard output: the signature\n"
+                                   "event, then the result (see docs/json-events.md)")}},
+    .positionals = {1, 1, QT_TRANSLATE_NOOP("zentro-tool verify", "expected PACKAGE")},
+    .epilogue = QT_TRANSLATE_NOOP("zentro-tool verify",
+                                  "Exit status 0 only when the signature is valid by an installed key; 1\n"
+                                  "otherwise (also when no key is installed); 2 for a usage error.\n"),
     .run = RunVerify,
 });

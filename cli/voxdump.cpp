@@ -55,9 +55,10 @@ int RunVoxdump(const cli::Args& args) {
   unsigned rateOption = 0;
   if (haveRate &&
       (!cli::ParseAddress(args.Value("--rate"), &rateOption) || rateOption < 1 || rateOption > 1000000))
-    return args.UsageError("--rate takes a sample rate in Hz");
+    return args.UsageError(platform::translate("zentro-tool voxdump", "--rate takes a sample rate in Hz"));
   const std::string bitsText = args.Value("--bits");
-  if (haveBits && bitsText != "3" && bitsText != "4") return args.UsageError("--bits takes 3 or 4");
+  if (haveBits && bitsText != "3" && bitsText != "4")
+    return args.UsageError(platform::translate("zentro-tool voxdump", "--bits takes 3 or 4"));
   const std::string& imagePath = args.Positionals()[0];
   std::string dir = args.Positionals()[1];
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -71,12 +72,16 @@ int RunVoxdump(const cli::Args& args) {
   auto decoder = reinterpret_cast<DecoderFn>(GetProcAddress(library, "Decoder"));
   if (!decoder) {
     if (library) FreeLibrary(library);
-    return cli::Fail("the voice encoder library libVoxa100.so (with Decoder) is not beside the program");
+    return cli::Fail(platform::translate(
+        "zentro-tool voxdump",
+        "the voice encoder library libVoxa100.so (with Decoder) is not beside the program"));
   }
   std::FILE* in = std::fopen(imagePath.c_str(), "rb");
   if (!in) {
+    const std::string why = std::strerror(errno);
     FreeLibrary(library);
-    return cli::Fail("cannot open " + imagePath + ": " + std::strerror(errno));
+    return cli::Fail(
+        platform::Arg(platform::translate("zentro-tool", "cannot open %1: %2"), {imagePath, why}));
   }
 
   const std::vector<std::string> names = HeaderNames(imagePath);
@@ -102,7 +107,9 @@ int RunVoxdump(const cli::Args& args) {
     if (!CopyRange(in, e.offset, e.length, encoded.stream()) || !encoded.Close(&error)) {
       std::fclose(in);
       FreeLibrary(library);
-      return cli::Fail("cannot copy file " + std::to_string(k) + " of " + imagePath + " to " + stem + ".enc");
+      return cli::Fail(
+          platform::Arg(platform::translate("zentro-tool voxdump", "cannot copy file %1 of %2 to %3"),
+                        {std::to_string(k), imagePath, stem + ".enc"}));
     }
     const std::string bitsArg = "-" + std::to_string(bits);
     const std::string rateArg = std::to_string(rate);
@@ -118,13 +125,19 @@ int RunVoxdump(const cli::Args& args) {
     }
     if (r != 0) {
       std::fflush(stdout);
-      cli::Fail("decoding file " + std::to_string(k) + " to " + wave + " failed (code " + std::to_string(r) +
-                ")");
+      cli::Fail(
+          platform::Arg(platform::translate("zentro-tool voxdump", "decoding file %1 to %2 failed (code %3)"),
+                        {std::to_string(k), wave, std::to_string(r)}));
       status = 1;
       continue;
     }
-    std::printf("%s: %d Hz, %d bits, %d samples (%.2f s)\n", wave.c_str(), rate, bits, samples,
-                static_cast<double>(samples) / rate);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(samples) / rate);
+    std::printf(
+        "%s\n",
+        platform::Arg(platform::translate("zentro-tool voxdump", "%1: %2 Hz, %3 bits, %4 samples (%5 s)"),
+                      {wave, std::to_string(rate), std::to_string(bits), std::to_string(samples), seconds})
+            .c_str());
   }
   std::fclose(in);
   FreeLibrary(library);
@@ -135,20 +148,22 @@ int RunVoxdump(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "voxdump",
-    .synopsis = "decode a voice download image into wave files",
-    .usage = "usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]\n"
-             "\n"
-             "Reads a voice download image (as voxgen or the voice tool write it) through\n"
-             "its file table and decodes each file with the voice encoder library\n"
-             "(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR\n"
-             "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
-             "image when it is there, else NNN.wav. Rate and bits come from the table\n"
-             "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
-             "With NAND flash each file is decoded with its page padding. A file of DIR\n"
-             "is replaced only when it is a regular file (a symbolic link is written\n"
-             "through to its file); each appears only whole.\n",
-    .options = {{"--rate", "HZ", "the sample rate of every file"},
-                {"--bits", "3|4", "the bits a sample of every file"}},
-    .positionals = {2, 2, "expected IMAGE and DIR"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool voxdump", "decode a voice download image into wave files"),
+    .usage = QT_TRANSLATE_NOOP("zentro-tool voxdump",
+                               "usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]\n"
+                               "\n"
+                               "Reads a voice download image (as voxgen or the voice tool write it) through\n"
+                               "its file table and decodes each file with the voice encoder library\n"
+                               "(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR\n"
+                               "(made if missing): NNN-NAME.wav, with the names of the C header beside the\n"
+                               "image when it is there, else NNN.wav. Rate and bits come from the table\n"
+                               "when it carries them; --rate and --bits set them (defaults 8000 and 4).\n"
+                               "With NAND flash each file is decoded with its page padding. A file of DIR\n"
+                               "is replaced only when it is a regular file (a symbolic link is written\n"
+                               "through to its file); each appears only whole.\n"),
+    .options = {{"--rate", "HZ", QT_TRANSLATE_NOOP("zentro-tool voxdump", "the sample rate of every file")},
+                {"--bits", "3|4",
+                 QT_TRANSLATE_NOOP("zentro-tool voxdump", "the bits a sample of every file")}},
+    .positionals = {2, 2, QT_TRANSLATE_NOOP("zentro-tool voxdump", "expected IMAGE and DIR")},
     .run = RunVoxdump,
 });

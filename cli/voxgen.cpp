@@ -34,6 +34,13 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// "progress: 42%", the number right-aligned in width characters.
+std::string ProgressLine(int percent, int width) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%*d", width, percent);
+  return platform::Arg(platform::translate("zentro-tool voxgen", "progress: %1%"), {number});
+}
+
 class ConsoleReporter : public voice::VoiceRunReporter {
  public:
   explicit ConsoleReporter(bool live) : live_(live) {}
@@ -42,7 +49,7 @@ class ConsoleReporter : public voice::VoiceRunReporter {
     if (code != kVoiceProgress) return;
     progress_ = static_cast<int>(value);
     if (live_) {
-      std::printf("\rprogress: %3d%%", progress_);
+      std::printf("\r%s", ProgressLine(progress_, 3).c_str());
       std::fflush(stdout);
       open_ = true;
     }
@@ -67,17 +74,19 @@ class ConsoleReporter : public voice::VoiceRunReporter {
 int RunVoxgen(const cli::Args& args) {
   voice::VoiceRunInput run;
   if (!ParseHexAddress(args.Value("--address", "0"), &run.startAddress))
-    return args.UsageError("--address takes a hexadecimal address of at most 8 digits");
+    return args.UsageError(platform::translate("zentro-tool voxgen",
+                                               "--address takes a hexadecimal address of at most 8 digits"));
   bool nand = false, uart = false;
   if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
-    return args.UsageError("--flash takes serial or nand");
+    return args.UsageError(platform::translate("zentro-tool voxgen", "--flash takes serial or nand"));
   if (!cli::ParsePortName(args.Value("--port", "usb"), &uart))
-    return args.UsageError("--port takes usb or uart");
+    return args.UsageError(platform::translate("zentro-tool voxgen", "--port takes usb or uart"));
   run.flashType = nand ? 1 : 0;
   run.portType = uart ? 1 : 0;
   run.outputName = args.Value("-o", "VOXA_DATA.HDR");
   if (run.outputName.empty() || run.outputName.find('/') != std::string::npos)
-    return args.UsageError("-o takes a file name; the image goes to the last wave file's folder");
+    return args.UsageError(platform::translate(
+        "zentro-tool voxgen", "-o takes a file name; the image goes to the last wave file's folder"));
   run.saveFreqNbit = args.Has("--save-rate-bits");
   run.tempFileClean = !args.Has("--keep-enc");
 
@@ -109,11 +118,13 @@ int RunVoxgen(const cli::Args& args) {
     ConsoleReporter reporter(::isatty(STDOUT_FILENO) == 1);
     ok = voice::RunVoiceData(run, &reporter, &result);
     reporter.EndLine();
-    if (ok && !::isatty(STDOUT_FILENO)) std::printf("progress: %d%%\n", reporter.progress());
+    if (ok && !::isatty(STDOUT_FILENO)) std::printf("%s\n", ProgressLine(reporter.progress(), 0).c_str());
   }
   if (!ok) return 1;
   std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName, result.dataPath)).c_str());
-  std::printf("data file: %s\nC header:  %s\n", result.dataPath.c_str(), result.headerPath.c_str());
+  std::printf("%s\n", platform::Arg(platform::translate("zentro-tool voxgen", "data file: %1\nC header:  %2"),
+                                    {result.dataPath, result.headerPath})
+                          .c_str());
   return 0;
 }
 
@@ -121,29 +132,40 @@ int RunVoxgen(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "voxgen",
-    .synopsis = "encode wave files into a voice download image and C header",
-    .usage = "usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
-             "                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...\n"
-             "\n"
-             "Encodes the wave files, in the order given, with the voice encoder library\n"
-             "(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file\n"
-             "written WAVE:3, and writes the voice download image NAME (default\n"
-             "VOXA_DATA.HDR) and its C header (NAME up to its last '.', then 'h') in the\n"
-             "folder of the last wave file. Each encoded file (the wave file's name with\n"
-             "the extension .enc) is deleted once copied, unless --keep-enc is given.\n",
-    .options = {{"--address", "HEX", "device start address, hexadecimal (default 0)"},
-                {"--flash", "serial|nand", "flash memory of the voice data (default serial)"},
-                {"--port", "usb|uart", "download port recorded in the image (default usb)"},
-                {"--save-rate-bits", "", "the file table also carries each file's rate and bits"},
-                {"--keep-enc", "", "keep the encoded files"},
-                {"-o", "NAME", "file name of the image (no folder)", "--output"}},
-    .positionals = {1, -1, "expected at least one WAVE file"},
-    .epilogue = "Files are checked first as the voice tool's list checks them: stereo\n"
-                "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
-                "nothing is written. The image, the header and kept encoded files appear\n"
-                "only when the run succeeds (replacing only regular files; a symbolic link\n"
-                "is written through to its file); a failure or Ctrl-C leaves nothing new.\n"
-                "Prints the full path of the image and of the header. Exit status 0 only\n"
-                "when the image and header were written.\n",
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool voxgen",
+                                  "encode wave files into a voice download image and C header"),
+    .usage = QT_TRANSLATE_NOOP(
+        "zentro-tool voxgen",
+        "usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]\n"
+        "                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...\n"
+        "\n"
+        "Encodes the wave files, in the order given, with the voice encoder library\n"
+        "(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file\n"
+        "written WAVE:3, and writes the voice download image NAME (default\n"
+        "VOXA_DATA.HDR) and its C header (NAME up to its last '.', then 'h') in the\n"
+        "folder of the last wave file. Each encoded file (the wave file's name with\n"
+        "the extension .enc) is deleted once copied, unless --keep-enc is given.\n"),
+    .options =
+        {{"--address", "HEX",
+          QT_TRANSLATE_NOOP("zentro-tool voxgen", "device start address, hexadecimal (default 0)")},
+         {"--flash", "serial|nand",
+          QT_TRANSLATE_NOOP("zentro-tool voxgen", "flash memory of the voice data (default serial)")},
+         {"--port", "usb|uart",
+          QT_TRANSLATE_NOOP("zentro-tool voxgen", "download port recorded in the image (default usb)")},
+         {"--save-rate-bits", "",
+          QT_TRANSLATE_NOOP("zentro-tool voxgen", "the file table also carries each file's rate and bits")},
+         {"--keep-enc", "", QT_TRANSLATE_NOOP("zentro-tool voxgen", "keep the encoded files")},
+         {"-o", "NAME", QT_TRANSLATE_NOOP("zentro-tool voxgen", "file name of the image (no folder)"),
+          "--output"}},
+    .positionals = {1, -1, QT_TRANSLATE_NOOP("zentro-tool voxgen", "expected at least one WAVE file")},
+    .epilogue =
+        QT_TRANSLATE_NOOP("zentro-tool voxgen",
+                          "Files are checked first as the voice tool's list checks them: stereo\n"
+                          "files and files that are not RIFF/WAVE or cannot be read are refused, and\n"
+                          "nothing is written. The image, the header and kept encoded files appear\n"
+                          "only when the run succeeds (replacing only regular files; a symbolic link\n"
+                          "is written through to its file); a failure or Ctrl-C leaves nothing new.\n"
+                          "Prints the full path of the image and of the header. Exit status 0 only\n"
+                          "when the image and header were written.\n"),
     .run = RunVoxgen,
 });

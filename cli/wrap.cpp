@@ -20,20 +20,26 @@ namespace {
 
 int RunWrap(const cli::Args& args) {
   bool uart = false;
-  if (!args.Has("--port")) return args.UsageError("--port usb|uart is required");
-  if (!cli::ParsePortName(args.Value("--port"), &uart)) return args.UsageError("--port takes usb or uart");
+  if (!args.Has("--port"))
+    return args.UsageError(platform::translate("zentro-tool wrap", "--port usb|uart is required"));
+  if (!cli::ParsePortName(args.Value("--port"), &uart))
+    return args.UsageError(platform::translate("zentro-tool wrap", "--port takes usb or uart"));
   const int port = uart ? update::PORT_UART : update::PORT_USB;
-  if (!args.Has("--flash")) return args.UsageError("--flash 1|2|3 is required");
+  if (!args.Has("--flash"))
+    return args.UsageError(platform::translate("zentro-tool wrap", "--flash 1|2|3 is required"));
   const std::string flashText = args.Value("--flash");
   if (flashText != "1" && flashText != "2" && flashText != "3")
-    return args.UsageError("--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)");
+    return args.UsageError(
+        platform::translate("zentro-tool wrap", "--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)"));
   const int flash = flashText[0] - '0';
   unsigned start = 0;
-  if (!args.Has("--start")) return args.UsageError("--start ADDRESS is required");
+  if (!args.Has("--start"))
+    return args.UsageError(platform::translate("zentro-tool wrap", "--start ADDRESS is required"));
   if (!cli::ParseAddress(args.Value("--start"), &start))
-    return args.UsageError("--start takes a 32-bit address, decimal or 0x hexadecimal");
+    return args.UsageError(
+        platform::translate("zentro-tool wrap", "--start takes a 32-bit address, decimal or 0x hexadecimal"));
   const std::string out = args.Value("-o");
-  if (out.empty()) return args.UsageError("-o OUT is required");
+  if (out.empty()) return args.UsageError(platform::translate("zentro-tool wrap", "-o OUT is required"));
   const std::string& in = args.Positionals()[0];
   std::string error;
 
@@ -41,12 +47,19 @@ int RunWrap(const cli::Args& args) {
   struct stat st;
   bool notRegular = false;
   std::FILE* source = platform::OpenRegularStream(in, &st, &notRegular);
-  if (notRegular) return cli::Fail(in + " is not a regular file");
-  if (!source) return cli::Fail("cannot open " + in + ": " + std::strerror(errno));
+  if (notRegular)
+    return cli::Fail(platform::Arg(platform::translate("zentro-tool", "%1 is not a regular file"), {in}));
+  if (!source) {
+    const std::string why = std::strerror(errno);
+    return cli::Fail(platform::Arg(platform::translate("zentro-tool", "cannot open %1: %2"), {in, why}));
+  }
   const std::int64_t length = st.st_size;
   if (update::RoundUpToPacket(length, port) > std::numeric_limits<std::int32_t>::max()) {
     std::fclose(source);
-    return cli::Fail(in + " is too large: the file size field of a download image is 32-bit");
+    return cli::Fail(platform::Arg(
+        platform::translate("zentro-tool wrap",
+                            "%1 is too large: the file size field of a download image is 32-bit"),
+        {in}));
   }
   update::AtomicFile target;
   if (!target.Open(out, &error)) {
@@ -59,15 +72,20 @@ int RunWrap(const cli::Args& args) {
   std::fclose(source);
   if (written != 0) {
     target.Abort();
-    return cli::Fail(readError ? "cannot read " + in
-                               : in + " changed while it was read, or " + out + " cannot be written");
+    return cli::Fail(readError ? platform::Arg(platform::translate("zentro-tool", "cannot read %1"), {in})
+                               : platform::Arg(platform::translate(
+                                                   "zentro-tool wrap",
+                                                   "%1 changed while it was read, or %2 cannot be written"),
+                                               {in, out}));
   }
   if (!target.Commit(&error)) return cli::Fail(error);
 
   std::vector<std::string> lines;
-  std::string reason;
-  std::printf("%s: %lld bytes\n", out.c_str(),
-              static_cast<long long>(update::HEADER_BLOCK_SIZE + update::RoundUpToPacket(length, port)));
+  platform::Text reason;
+  const std::int64_t imageBytes = update::HEADER_BLOCK_SIZE + update::RoundUpToPacket(length, port);
+  std::printf("%s\n", platform::Arg(platform::translate("zentro-tool wrap", "%1: %2 bytes"),
+                                    {out, std::to_string(imageBytes)})
+                          .c_str());
   if (cli::DescribeImageFile(out, &lines, &reason) == cli::ImageTextResult::kListed) {
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
   }
@@ -78,17 +96,22 @@ int RunWrap(const cli::Args& args) {
 
 ZENTRO_COMMAND(cli::Command{
     .name = "wrap",
-    .synopsis = "put a download header in front of a file",
-    .usage = "usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN\n"
-             "\n"
-             "Writes the download image OUT: a 1024-byte header block (port, flash memory\n"
-             "1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),\n"
-             "then the bytes of IN, zero-padded to the packet size of the port (1024 for\n"
-             "UART, 64 for USB). OUT appears only when it is complete.\n",
-    .options = {{"--port", "usb|uart", "the port of the image"},
-                {"--flash", "1|2|3", "its flash memory: 1 e-flash, 2 Serial, 3 NAND"},
-                {"--start", "ADDRESS", "its start address, decimal or 0x hexadecimal"},
-                {"-o", "OUT", "the download image to write", "--output"}},
-    .positionals = {1, 1, "expected one input file IN"},
+    .synopsis = QT_TRANSLATE_NOOP("zentro-tool wrap", "put a download header in front of a file"),
+    .usage =
+        QT_TRANSLATE_NOOP("zentro-tool wrap",
+                          "usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN\n"
+                          "\n"
+                          "Writes the download image OUT: a 1024-byte header block (port, flash memory\n"
+                          "1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),\n"
+                          "then the bytes of IN, zero-padded to the packet size of the port (1024 for\n"
+                          "UART, 64 for USB). OUT appears only when it is complete.\n"),
+    .options = {{"--port", "usb|uart", QT_TRANSLATE_NOOP("zentro-tool wrap", "the port of the image")},
+                {"--flash", "1|2|3",
+                 QT_TRANSLATE_NOOP("zentro-tool wrap", "its flash memory: 1 e-flash, 2 Serial, 3 NAND")},
+                {"--start", "ADDRESS",
+                 QT_TRANSLATE_NOOP("zentro-tool wrap", "its start address, decimal or 0x hexadecimal")},
+                {"-o", "OUT", QT_TRANSLATE_NOOP("zentro-tool wrap", "the download image to write"),
+                 "--output"}},
+    .positionals = {1, 1, QT_TRANSLATE_NOOP("zentro-tool wrap", "expected one input file IN")},
     .run = RunWrap,
 });

@@ -257,7 +257,7 @@ void UsbReader::Stop() {
 bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box) {
   if (!HaveVariantKeys()) {
     // Not the device's fault: say what is missing, send nothing.
-    if (box) *box = MissingKeysText();
+    if (box) *box = MissingKeysText().source;
     g_bDeviceOk.store(0);
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "platform/input_file.h"
 #include "platform/program_folder.h"
+#include "platform/text.h"
 
 std::int32_t g_nDeviceVariant = 3;
 std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
@@ -19,14 +20,15 @@ std::uint8_t g_abAnswerIdentity[zlink::kIdentitySize];
 
 namespace zlink {
 
-const char* const kTextKeysMissing = "缺少加密密钥（variants.ini），无法更新！";
+const char* const kTextKeysMissing =
+    QT_TRANSLATE_NOOP("VariantKeys", "缺少加密密钥（variants.ini），无法更新！");
 
 namespace {
 
 std::mutex g_mu;
 bool g_have = false;
 VariantKeys g_keys;
-std::string g_problem;  // why the last load failed
+platform::Text g_problem;  // why the last load failed
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -42,28 +44,28 @@ int HexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error) {
-  auto fail = [&](int line, const std::string& what) {
-    if (error) {
-      *error = path;
-      if (line > 0) *error += ":" + std::to_string(line);
-      *error += ": " + what;
-    }
+// LoadVariantKeys with the failure in both forms.
+bool LoadKeys(const std::string& path, VariantKeys* keys, platform::Text* error) {
+  // "FILE:LINE: what" (or "FILE: what"); what in both forms.
+  auto fail = [&](int line, const platform::Text& what) {
+    *error = platform::Text::Same(line > 0 ? path + ":" + std::to_string(line) + ": " : path + ": ") + what;
     return false;
   };
+  auto reason = [](const char* text) { return platform::Text::Marked("VariantKeys", text); };
   // A regular file of modest size only: the open never waits (a FIFO), and
   // /dev/zero or a huge file is not read into memory.
   struct stat st;
   bool notRegular = false;
   const int fd = platform::OpenRegularFile(path, &st, &notRegular);
-  if (notRegular) return fail(0, "the variant key file is not a regular file");
-  if (fd < 0) return fail(0, "cannot open the variant key file");
+  const platform::Text tooLarge =
+      platform::Text::translate("VariantKeys", "the variant key file is larger than %1 bytes")
+          .Arg({std::to_string(kMaxVariantKeysFileSize)});
+  if (notRegular)
+    return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "the variant key file is not a regular file")));
+  if (fd < 0) return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "cannot open the variant key file")));
   if (st.st_size > kMaxVariantKeysFileSize) {
     ::close(fd);
-    return fail(0,
-                "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+    return fail(0, tooLarge);
   }
   std::string content;
   char chunk[4096];
@@ -72,14 +74,13 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return fail(0, "cannot read the variant key file");
+      return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "cannot read the variant key file")));
     }
     if (n == 0) break;
     content.append(chunk, static_cast<size_t>(n));
     if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) {
       ::close(fd);
-      return fail(
-          0, "the variant key file is larger than " + std::to_string(kMaxVariantKeysFileSize) + " bytes");
+      return fail(0, tooLarge);
     }
   }
   ::close(fd);
@@ -97,49 +98,73 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* er
     std::string line = Trim(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[') {
-      if (line.back() != ']') return fail(lineNo, "malformed section header");
+      if (line.back() != ']')
+        return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "malformed section header")));
       std::string name = Trim(line.substr(1, line.size() - 2));
       section = name == "identities" ? kIdentities : name == "handshake" ? kHandshake : kOther;
-      if (section == kOther) return fail(lineNo, "unknown section");
+      if (section == kOther) return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "unknown section")));
       continue;
     }
     auto eq = line.find('=');
-    if (eq == std::string::npos) return fail(lineNo, "expected key=value");
+    if (eq == std::string::npos)
+      return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "expected key=value")));
     std::string key = Trim(line.substr(0, eq));
     if (section == kIdentities) {
       // The value is taken as written: everything after '=' on the raw line.
       std::string value = raw.substr(raw.find('=') + 1);
-      if (key.size() != 1 || key[0] < '1' || key[0] > '8') return fail(lineNo, "identity keys are 1 to 8");
+      if (key.size() != 1 || key[0] < '1' || key[0] > '8')
+        return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "identity keys are 1 to 8")));
       int k = key[0] - '1';
-      if (haveId[k]) return fail(lineNo, "identity given twice");
-      if (value.size() != 15) return fail(lineNo, "an identity must be exactly 15 characters");
+      if (haveId[k]) return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "identity given twice")));
+      if (value.size() != 15)
+        return fail(lineNo,
+                    reason(QT_TRANSLATE_NOOP("VariantKeys", "an identity must be exactly 15 characters")));
       for (char c : value) {
         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
-          return fail(lineNo, "an identity holds printable ASCII characters 0x21 to 0x7E only");
+          return fail(lineNo,
+                      reason(QT_TRANSLATE_NOOP(
+                          "VariantKeys", "an identity holds printable ASCII characters 0x21 to 0x7E only")));
       }
       std::memcpy(out.identities[k].data(), value.data(), 15);
       out.identities[k][15] = 0;
       haveId[k] = true;
     } else if (section == kHandshake) {
-      if (key != "table") return fail(lineNo, "the handshake section holds table= only");
+      if (key != "table")
+        return fail(lineNo,
+                    reason(QT_TRANSLATE_NOOP("VariantKeys", "the handshake section holds table= only")));
       std::string value = Trim(line.substr(eq + 1));
-      if (value.size() != 2 * kTableSize) return fail(lineNo, "the table must be 512 hexadecimal digits");
+      const platform::Text badTable =
+          reason(QT_TRANSLATE_NOOP("VariantKeys", "the table must be 512 hexadecimal digits"));
+      if (value.size() != 2 * kTableSize) return fail(lineNo, badTable);
       for (int i = 0; i < kTableSize; ++i) {
         int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
-        if (hi < 0 || lo < 0) return fail(lineNo, "the table must be 512 hexadecimal digits");
+        if (hi < 0 || lo < 0) return fail(lineNo, badTable);
         out.table[i] = static_cast<std::uint8_t>(hi * 16 + lo);
       }
       haveTable = true;
     } else {
-      return fail(lineNo, "key outside a section");
+      return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "key outside a section")));
     }
   }
   for (int k = 0; k < kVariantCount; ++k) {
-    if (!haveId[k]) return fail(lineNo, "identity " + std::to_string(k + 1) + " is missing");
+    if (!haveId[k])
+      return fail(
+          lineNo,
+          platform::Text::translate("VariantKeys", "identity %1 is missing").Arg({std::to_string(k + 1)}));
   }
-  if (!haveTable) return fail(lineNo, "the handshake table is missing");
+  if (!haveTable)
+    return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "the handshake table is missing")));
   *keys = out;
   return true;
+}
+
+}  // namespace
+
+bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error) {
+  platform::Text why;
+  if (LoadKeys(path, keys, &why)) return true;
+  if (error) *error = why.local;
+  return false;
 }
 
 void InstallVariantKeys(const VariantKeys& keys) {
@@ -165,23 +190,21 @@ std::string DefaultVariantKeysPath() { return platform::ProgramFolder() + "varia
 
 bool LoadAndInstallVariantKeys(const std::string& path, std::string* error) {
   VariantKeys keys;
-  std::string why;
-  if (!LoadVariantKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, &why)) {
-    {
-      std::lock_guard<std::mutex> lock(g_mu);
-      g_problem = why;
-    }
-    if (error) *error = why;
+  platform::Text why;
+  if (!LoadKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, &why)) {
+    if (error) *error = why.local;
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_problem = std::move(why);
     return false;
   }
   InstallVariantKeys(keys);
   return true;
 }
 
-std::string MissingKeysText() {
-  std::string text = kTextKeysMissing;
+platform::Text MissingKeysText() {
+  platform::Text text = platform::Text::Marked("VariantKeys", kTextKeysMissing);
   std::lock_guard<std::mutex> lock(g_mu);
-  if (!g_have && !g_problem.empty()) text += "\n" + g_problem;
+  if (!g_have && !g_problem.empty()) text += platform::Text::Same("\n") + g_problem;
   return text;
 }
 

@@ -56,14 +56,15 @@ def text_of(element):
 
 
 def fill_own_language(path):
-    """Texts already in the file's language become their own translation."""
+    """Texts already in the file's language become their own translation
+    (also over a guess lupdate made from the same text in another context)."""
     chinese = path.endswith("_zh_CN.ts")
     tree = ET.parse(path)
     changed = False
     for m in tree.getroot().iter("message"):
         t = m.find("translation")
         source = m.find("source")
-        if t is None or source is None or t.get("type") != "unfinished" or text_of(t):
+        if t is None or source is None or t.get("type") != "unfinished":
             continue
         if bool(CJK.search(text_of(source))) != chinese:
             continue

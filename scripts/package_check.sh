@@ -27,6 +27,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
+# The programs speak Chinese in the C locale and English in other locales
+# but zh_*: the checks read their texts in the language they set.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 . ./scripts/sim.sh
 
@@ -113,7 +117,7 @@ echo "== the package's signature, with the unpacked zentro-tool and its package 
 cp "$OPT/qdpk.dll" "$WORK/changed.dll"
 cp "$OPT/qdpk.dll.minisig" "$WORK/changed.dll.minisig"
 printf 'x' >>"$WORK/changed.dll"
-if "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
+if LANG=en_US.UTF-8 "$OPT/zentro-tool" verify "$WORK/changed.dll" >"$WORK/verify.log" 2>&1; then
   fail "a changed package verifies"
 fi
 grep -q "does not match the package" "$WORK/verify.log" || { cat "$WORK/verify.log"; fail "no reason for the refusal"; }
@@ -168,6 +172,7 @@ for f in zentro zentro-tool; do
   zcat "$ROOT/usr/share/man/man1/$f.1.gz" | grep -q '^\.SH DESCRIPTION' || fail "$f.1 has no description"
 done
 zcat "$ROOT/usr/share/man/man1/zentro-tool.1.gz" | grep -q '^\.SS update' || fail "zentro-tool.1 lacks the update command"
+zcat "$ROOT/usr/share/man/man1/zentro-tool.1.gz" | grep -q '^Updates a GPS speed' || fail "zentro-tool.1 is not English"
 for size in 16 24 32 48 64 128 256; do
   [ -s "$ROOT/usr/share/icons/hicolor/${size}x$size/apps/zentro.png" ] || fail "no ${size}x$size icon"
 done
@@ -175,8 +180,15 @@ done
 echo "== the unpacked programs"
 "$OPT/zentro-tool" --help >"$WORK/help.txt" || fail "zentro-tool --help failed"
 grep -q "update" "$WORK/help.txt" || fail "zentro-tool --help lists no update command"
+# Chinese from the package's own translations; English in an English locale.
+head -n 1 "$WORK/help.txt" | grep -q '^用法：zentro-tool COMMAND' || fail "zentro-tool --help is not Chinese in the C locale"
 head -n 1 "$WORK/help.txt"
-env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1
+LANG=en_US.UTF-8 "$OPT/zentro-tool" --help | head -n 1 | grep '^usage: zentro-tool COMMAND' ||
+  fail "zentro-tool --help is not English in an English locale"
+env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1 | grep '^用法：zentro \[--help\]' ||
+  fail "zentro --help is not Chinese in the C locale"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 "$OPT/zentro" --help | head -n 1 | grep -q '^Usage: zentro \[--help\]' ||
+  fail "zentro --help is not English in an English locale"
 (cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
 echo
 # The voice tool finds its encoder library in the program folder.

@@ -982,6 +982,77 @@
     </message>
 </context>
 <context>
+    <name>VariantKeys</name>
+    <message>
+        <source>缺少加密密钥（variants.ini），无法更新！</source>
+        <translation>Variant keys (variants.ini) missing, cannot update!</translation>
+    </message>
+    <message>
+        <source>the variant key file is larger than %1 bytes</source>
+        <translation>the variant key file is larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>the variant key file is not a regular file</source>
+        <translation>the variant key file is not a regular file</translation>
+    </message>
+    <message>
+        <source>cannot open the variant key file</source>
+        <translation>cannot open the variant key file</translation>
+    </message>
+    <message>
+        <source>cannot read the variant key file</source>
+        <translation>cannot read the variant key file</translation>
+    </message>
+    <message>
+        <source>malformed section header</source>
+        <translation>malformed section header</translation>
+    </message>
+    <message>
+        <source>unknown section</source>
+        <translation>unknown section</translation>
+    </message>
+    <message>
+        <source>expected key=value</source>
+        <translation>expected key=value</translation>
+    </message>
+    <message>
+        <source>identity keys are 1 to 8</source>
+        <translation>identity keys are 1 to 8</translation>
+    </message>
+    <message>
+        <source>identity given twice</source>
+        <translation>identity given twice</translation>
+    </message>
+    <message>
+        <source>an identity must be exactly 15 characters</source>
+        <translation>an identity must be exactly 15 characters</translation>
+    </message>
+    <message>
+        <source>an identity holds printable ASCII characters 0x21 to 0x7E only</source>
+        <translation>an identity holds printable ASCII characters 0x21 to 0x7E only</translation>
+    </message>
+    <message>
+        <source>the handshake section holds table= only</source>
+        <translation>the handshake section holds table= only</translation>
+    </message>
+    <message>
+        <source>the table must be 512 hexadecimal digits</source>
+        <translation>the table must be 512 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>key outside a section</source>
+        <translation>key outside a section</translation>
+    </message>
+    <message>
+        <source>identity %1 is missing</source>
+        <translation>identity %1 is missing</translation>
+    </message>
+    <message>
+        <source>the handshake table is missing</source>
+        <translation>the handshake table is missing</translation>
+    </message>
+</context>
+<context>
     <name>VoiceData</name>
     <message>
         <source>The start address must be a hexadecimal number of at most 8 digits (for example 10000).</source>
@@ -1110,6 +1181,1133 @@ The file could not be opened or read (%2).</translation>
 The file could not be opened or read.</source>
         <translation>%1
 The file could not be opened or read.</translation>
+    </message>
+</context>
+<context>
+    <name>zentro</name>
+    <message>
+        <source>Usage: zentro [--help]
+
+Opens the zentro window, which updates a GPS speed-camera warning device
+(e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
+Software (device software) and press Update. zentro unpacks the update
+package qdpk.dll from its program folder into a temporary folder (in
+$TMP, else $TMPDIR, else /tmp) and sends each image to the device over
+USB, through the device maker&apos;s library libZorvexUSB.so in the program
+folder, or over a serial line. Right-click the window for the About box.
+
+The program folder is the folder of the zentro program itself, also when
+it is started through a link. It holds qdpk.dll (the update package),
+variants.ini (the variant keys) and libZorvexUSB.so.
+
+Options:
+  -h, --help  show this help and end
+
+Without a display, use zentro-tool update for the same update.
+</source>
+        <translation>Usage: zentro [--help]
+
+Opens the zentro window, which updates a GPS speed-camera warning device
+(e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
+Software (device software) and press Update. zentro unpacks the update
+package qdpk.dll from its program folder into a temporary folder (in
+$TMP, else $TMPDIR, else /tmp) and sends each image to the device over
+USB, through the device maker&apos;s library libZorvexUSB.so in the program
+folder, or over a serial line. Right-click the window for the About box.
+
+The program folder is the folder of the zentro program itself, also when
+it is started through a link. It holds qdpk.dll (the update package),
+variants.ini (the variant keys) and libZorvexUSB.so.
+
+Options:
+  -h, --help  show this help and end
+
+Without a display, use zentro-tool update for the same update.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>cannot make %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>device variant A..H (default D)</source>
+        <translation>device variant A..H (default D)</translation>
+    </message>
+    <message>
+        <source>variant keys (default: variants.ini beside the program)</source>
+        <translation>variant keys (default: variants.ini beside the program)</translation>
+    </message>
+    <message>
+        <source>zentro-tool %1: %2 (see &apos;zentro-tool %1 --help&apos;)</source>
+        <translation>zentro-tool %1: %2 (see &apos;zentro-tool %1 --help&apos;)</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 given twice</source>
+        <translation>%1 given twice</translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant takes a letter from A to H</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>expected at least %1 argument(s)</source>
+        <translation>expected at least %1 argument(s)</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool COMMAND [OPTIONS] ...
+
+Updates a GPS speed-camera warning device and prepares its download images.
+
+Commands:
+</source>
+        <translation>usage: zentro-tool COMMAND [OPTIONS] ...
+
+Updates a GPS speed-camera warning device and prepares its download images.
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>
+Options of every command:
+  --keys FILE     variant keys (default: variants.ini beside the program)
+  --variant A..H  device variant (default: D)
+  --help          help for the command
+
+Exit status: 0 on success, non-zero otherwise.
+</source>
+        <translation>
+Options of every command:
+  --keys FILE     variant keys (default: variants.ini beside the program)
+  --variant A..H  device variant (default: D)
+  --help          help for the command
+
+Exit status: 0 on success, non-zero otherwise.
+</translation>
+    </message>
+    <message>
+        <source>no command given (see &apos;zentro-tool --help&apos;)</source>
+        <translation>no command given (see &apos;zentro-tool --help&apos;)</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (see &apos;zentro-tool --help&apos;)</source>
+        <translation>unknown command &apos;%1&apos; (see &apos;zentro-tool --help&apos;)</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool hdrgen</name>
+    <message>
+        <source>give one of -C, -I, -N, -S and -M</source>
+        <translation>give one of -C, -I, -N, -S and -M</translation>
+    </message>
+    <message>
+        <source>%1 always downloads to %2; it takes no --offset</source>
+        <translation>%1 always downloads to %2; it takes no --offset</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port takes usb or uart</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash takes serial or nand</translation>
+    </message>
+    <message>
+        <source>make a download image from device code (Intel HEX or binary)</source>
+        <translation>make a download image from device code (Intel HEX or binary)</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]
+                          [--flash serial|nand] INPUT
+
+Makes the download image INPUT-less-its-last-3-characters + &quot;hdr&quot; beside
+INPUT (app.hex -&gt; app.hdr), as the Header Generation window does. Intel HEX
+input is first converted into a flat binary, app.bin, which stays beside it.
+</source>
+        <translation>usage: zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]
+                          [--flash serial|nand] INPUT
+
+Makes the download image INPUT-less-its-last-3-characters + &quot;hdr&quot; beside
+INPUT (app.hex -&gt; app.hdr), as the Header Generation window does. Intel HEX
+input is first converted into a flat binary, app.bin, which stays beside it.
+</translation>
+    </message>
+    <message>
+        <source>Intel HEX; payload from offset V to the end;
+start address V (default)</source>
+        <translation>Intel HEX; payload from offset V to the end;
+start address V (default)</translation>
+    </message>
+    <message>
+        <source>Intel HEX; the whole binary; start address 0x0</source>
+        <translation>Intel HEX; the whole binary; start address 0x0</translation>
+    </message>
+    <message>
+        <source>binary; the whole file; start address V</source>
+        <translation>binary; the whole file; start address V</translation>
+    </message>
+    <message>
+        <source>binary; the whole file; start address V in external
+(Serial/NAND) flash</source>
+        <translation>binary; the whole file; start address V in external
+(Serial/NAND) flash</translation>
+    </message>
+    <message>
+        <source>binary; payload from offset V to the end; start address V</source>
+        <translation>binary; payload from offset V to the end; start address V</translation>
+    </message>
+    <message>
+        <source>hexadecimal with a lower-case 0x prefix; default 0x1000
+for -C and -M, 0x0 for -N and -S; -I takes none</source>
+        <translation>hexadecimal with a lower-case 0x prefix; default 0x1000
+for -C and -M, 0x0 for -N and -S; -I takes none</translation>
+    </message>
+    <message>
+        <source>port of the image (default usb)</source>
+        <translation>port of the image (default usb)</translation>
+    </message>
+    <message>
+        <source>flash memory of -S (default serial)</source>
+        <translation>flash memory of -S (default serial)</translation>
+    </message>
+    <message>
+        <source>expected one input file INPUT</source>
+        <translation>expected one input file INPUT</translation>
+    </message>
+    <message>
+        <source>With -C, -I and -M, V must be a multiple of 512 and V plus the payload
+length at most 0x10000. Prints the report; exit status 0 only when it ends
+with &quot;All Process is Done&quot;. The binary and the image replace only regular
+files (a symbolic link is written through to its file) and appear only
+complete; a stopped conversion leaves an earlier image as it was.
+</source>
+        <translation>With -C, -I and -M, V must be a multiple of 512 and V plus the payload
+length at most 0x10000. Prints the report; exit status 0 only when it ends
+with &quot;All Process is Done&quot;. The binary and the image replace only regular
+files (a symbolic link is written through to its file) and appear only
+complete; a stopped conversion leaves an earlier image as it was.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool history</name>
+    <message>
+        <source>--json and --csv exclude each other</source>
+        <translation>--json and --csv exclude each other</translation>
+    </message>
+    <message>
+        <source>--since takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</source>
+        <translation>--since takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</translation>
+    </message>
+    <message>
+        <source>--until takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</source>
+        <translation>--until takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</translation>
+    </message>
+    <message>
+        <source>--limit takes a number of runs from 1</source>
+        <translation>--limit takes a number of runs from 1</translation>
+    </message>
+    <message>
+        <source>no update runs recorded</source>
+        <translation>no update runs recorded</translation>
+    </message>
+    <message>
+        <source>list the update runs recorded in the update history</source>
+        <translation>list the update runs recorded in the update history</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--json|--csv]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+</source>
+        <translation>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--json|--csv]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+</translation>
+    </message>
+    <message>
+        <source>runs that began at or after DATE</source>
+        <translation>runs that began at or after DATE</translation>
+    </message>
+    <message>
+        <source>runs that began at or before DATE</source>
+        <translation>runs that began at or before DATE</translation>
+    </message>
+    <message>
+        <source>only runs that did not pass (failed and interrupted)</source>
+        <translation>only runs that did not pass (failed and interrupted)</translation>
+    </message>
+    <message>
+        <source>at most N runs (the newest)</source>
+        <translation>at most N runs (the newest)</translation>
+    </message>
+    <message>
+        <source>one JSON object a line per run (fields: docs/history.md)</source>
+        <translation>one JSON object a line per run (fields: docs/history.md)</translation>
+    </message>
+    <message>
+        <source>CSV: a heading line, then a line per run</source>
+        <translation>CSV: a heading line, then a line per run</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when the history was read (also when it holds no run), 1 when
+it could not be read, 2 for a usage error.
+</source>
+        <translation>Exit status: 0 when the history was read (also when it holds no run), 1 when
+it could not be read, 2 for a usage error.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool imgdump</name>
+    <message>
+        <source>%1 is not a picture image: %2</source>
+        <translation>%1 is not a picture image: %2</translation>
+    </message>
+    <message>
+        <source>%1: picture %2: %3</source>
+        <translation>%1: picture %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 x %3 at %4</source>
+        <translation>%1: %2 x %3 at %4</translation>
+    </message>
+    <message>
+        <source>write the pictures of a picture download image as PNG files</source>
+        <translation>write the pictures of a picture download image as PNG files</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool imgdump IMAGE DIR
+
+Reads a picture download image (made by the picture tool or zentro-tool
+imggen) as the device does: the position table, then the run file at each
+address. Every picture is written to DIR (made when missing) as a PNG file
+numbered in table order, 000.png, 001.png, ...; when the C header of the
+image lies beside it (Image.hdr: Image.h), the names carry the picture&apos;s
+enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device
+shows, widened to 8 bits per component. A file of DIR is replaced only when
+it is a regular file (a symbolic link is written through to its file); each
+appears only whole.
+</source>
+        <translation>usage: zentro-tool imgdump IMAGE DIR
+
+Reads a picture download image (made by the picture tool or zentro-tool
+imggen) as the device does: the position table, then the run file at each
+address. Every picture is written to DIR (made when missing) as a PNG file
+numbered in table order, 000.png, 001.png, ...; when the C header of the
+image lies beside it (Image.hdr: Image.h), the names carry the picture&apos;s
+enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device
+shows, widened to 8 bits per component. A file of DIR is replaced only when
+it is a regular file (a symbolic link is written through to its file); each
+appears only whole.
+</translation>
+    </message>
+    <message>
+        <source>expected IMAGE and DIR</source>
+        <translation>expected IMAGE and DIR</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool imggen</name>
+    <message>
+        <source>  converting %1%</source>
+        <translation>  converting %1%</translation>
+    </message>
+    <message>
+        <source>--address takes a hexadecimal number</source>
+        <translation>--address takes a hexadecimal number</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash takes serial or nand</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port takes usb or uart</translation>
+    </message>
+    <message>
+        <source>-o needs a file name</source>
+        <translation>-o needs a file name</translation>
+    </message>
+    <message>
+        <source>C header: %1</source>
+        <translation>C header: %1</translation>
+    </message>
+    <message>
+        <source>turn pictures into a picture download image and C header</source>
+        <translation>turn pictures into a picture download image and C header</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--keep-runs] [-o Image.hdr] PICTURE...
+
+Turns the pictures, in the order given, into run-length coded RGB565 run
+files next to them (logo.bmp gives logo.bin), then writes the download image
+(default Image.hdr) with a position table and the run files, and the C header
+beside it (Image.h) with the picture names, paths and device addresses.
+A relative -o name is taken in the folder of the first picture, as the
+picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)
+of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or
+inconsistent is refused. Every picture is checked before anything is
+written.
+</source>
+        <translation>usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--keep-runs] [-o Image.hdr] PICTURE...
+
+Turns the pictures, in the order given, into run-length coded RGB565 run
+files next to them (logo.bmp gives logo.bin), then writes the download image
+(default Image.hdr) with a position table and the run files, and the C header
+beside it (Image.h) with the picture names, paths and device addresses.
+A relative -o name is taken in the folder of the first picture, as the
+picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)
+of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or
+inconsistent is refused. Every picture is checked before anything is
+written.
+</translation>
+    </message>
+    <message>
+        <source>start address in hexadecimal (default 0)</source>
+        <translation>start address in hexadecimal (default 0)</translation>
+    </message>
+    <message>
+        <source>serial (byte addresses, default) or nand (512-byte pages)</source>
+        <translation>serial (byte addresses, default) or nand (512-byte pages)</translation>
+    </message>
+    <message>
+        <source>usb (default) or uart</source>
+        <translation>usb (default) or uart</translation>
+    </message>
+    <message>
+        <source>keep the run files (they are deleted by default)</source>
+        <translation>keep the run files (they are deleted by default)</translation>
+    </message>
+    <message>
+        <source>the download image (default Image.hdr, beside the
+first picture)</source>
+        <translation>the download image (default Image.hdr, beside the
+first picture)</translation>
+    </message>
+    <message>
+        <source>expected at least one PICTURE</source>
+        <translation>expected at least one PICTURE</translation>
+    </message>
+    <message>
+        <source>The image, the header and kept run files appear only when the run succeeds
+(replacing only regular files; a symbolic link is written through to its
+file); a failure or Ctrl-C leaves nothing new. Prints the full path of the
+image and of the header. Exit status 0 only on success.
+</source>
+        <translation>The image, the header and kept run files appear only when the run succeeds
+(replacing only regular files; a symbolic link is written through to its
+file); a failure or Ctrl-C leaves nothing new. Prints the full path of the
+image and of the header. Exit status 0 only on success.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool info</name>
+    <message>
+        <source>%1: rejected: %2</source>
+        <translation>%1: rejected: %2</translation>
+    </message>
+    <message>
+        <source>list the download header of images</source>
+        <translation>list the download header of images</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool info [--json] IMAGE...
+
+Decodes the download header of each image and prints the lines the update
+run lists (port, flash memory, start address, file size, packet count), or
+the reason the run would not send it: short (fewer than 15 bytes), no &apos;$&apos;
+marker, or cut short (the file ends before the payload its header declares).
+For a picture image it also names the number of pictures and the
+size and address of each; for a voice image the number of files and, when
+its file table carries them, each file&apos;s rate and bits. Exit status 0 only
+when every image was listed.
+</source>
+        <translation>usage: zentro-tool info [--json] IMAGE...
+
+Decodes the download header of each image and prints the lines the update
+run lists (port, flash memory, start address, file size, packet count), or
+the reason the run would not send it: short (fewer than 15 bytes), no &apos;$&apos;
+marker, or cut short (the file ends before the payload its header declares).
+For a picture image it also names the number of pictures and the
+size and address of each; for a voice image the number of files and, when
+its file table carries them, each file&apos;s rate and bits. Exit status 0 only
+when every image was listed.
+</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (docs/json-events.md)</source>
+        <translation>one JSON object a line on standard output (docs/json-events.md)</translation>
+    </message>
+    <message>
+        <source>expected at least one IMAGE</source>
+        <translation>expected at least one IMAGE</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool pack</name>
+    <message>
+        <source>-o PACKAGE is required</source>
+        <translation>-o PACKAGE is required</translation>
+    </message>
+    <message>
+        <source>a package holds exactly 3 members, %1 given</source>
+        <translation>a package holds exactly 3 members, %1 given</translation>
+    </message>
+    <message>
+        <source>%1: 3 members, variant %2</source>
+        <translation>%1: 3 members, variant %2</translation>
+    </message>
+    <message>
+        <source>  slot %1: %2 (%3 bytes)</source>
+        <translation>  slot %1: %2 (%3 bytes)</translation>
+    </message>
+    <message>
+        <source>build an update package from three download images</source>
+        <translation>build an update package from three download images</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+
+Builds an update package (qdpk.dll) of exactly three members, in the slot
+order given. Each member is stored under its own file name (at most 28
+bytes), scrambled with the reference identity of the device variant
+(default D). The package appears only when it is complete.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+</source>
+        <translation>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+
+Builds an update package (qdpk.dll) of exactly three members, in the slot
+order given. Each member is stored under its own file name (at most 28
+bytes), scrambled with the reference identity of the device variant
+(default D). The package appears only when it is complete.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+</translation>
+    </message>
+    <message>
+        <source>the package to write</source>
+        <translation>the package to write</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool send</name>
+    <message>
+        <source>send download images to the device (USB or serial line)</source>
+        <translation>send download images to the device (USB or serial line)</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]
+                        IMAGE...
+
+Sends each download image to the device over the link its download header
+names: USB through libZorvexUSB.so, after the device handshake of the
+variant; or the serial line COMn at 115200 bit/s (default: the first serial
+port found). A live progress line shows bytes, percent, speed and time left.
+An image whose file ends before the payload its header declares is refused
+before anything goes to the device, with both sizes.
+</source>
+        <translation>usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]
+                        IMAGE...
+
+Sends each download image to the device over the link its download header
+names: USB through libZorvexUSB.so, after the device handshake of the
+variant; or the serial line COMn at 115200 bit/s (default: the first serial
+port found). A live progress line shows bytes, percent, speed and time left.
+An image whose file ends before the payload its header declares is refused
+before anything goes to the device, with both sizes.
+</translation>
+    </message>
+    <message>
+        <source>serial port for images that go over the serial line</source>
+        <translation>serial port for images that go over the serial line</translation>
+    </message>
+    <message>
+        <source>its speed in bit/s (default 115200)</source>
+        <translation>its speed in bit/s (default 115200)</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (progress, boxes,
+each image&apos;s result; see docs/json-events.md)</source>
+        <translation>one JSON object a line on standard output (progress, boxes,
+each image&apos;s result; see docs/json-events.md)</translation>
+    </message>
+    <message>
+        <source>no image given</source>
+        <translation>no image given</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when every image reached the device, 1 when any did not,
+2 for a usage error.
+</source>
+        <translation>Exit status: 0 when every image reached the device, 1 when any did not,
+2 for a usage error.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool unpack</name>
+    <message>
+        <source>%1 is not an existing folder</source>
+        <translation>%1 is not an existing folder</translation>
+    </message>
+    <message>
+        <source>cannot unpack %1: %2</source>
+        <translation>cannot unpack %1: %2</translation>
+    </message>
+    <message>
+        <source>refused %1: %2</source>
+        <translation>refused %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>unpack an update package into a folder</source>
+        <translation>unpack an update package into a folder</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR
+
+Unpacks the three members of an update package into the existing folder
+DIR, decoded with the reference identity of the device variant (default D),
+exactly as the update run does, and lists the files written. Member files
+hold their size rounded up to 16 bytes, as the device tools expect.
+Each member appears only whole: a name that already exists in DIR is
+refused, or with --force replaced (never written through).
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig),
+checked before anything is written; the first line says what was verified
+(or that nothing was checked, with no key installed).
+</source>
+        <translation>usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR
+
+Unpacks the three members of an update package into the existing folder
+DIR, decoded with the reference identity of the device variant (default D),
+exactly as the update run does, and lists the files written. Member files
+hold their size rounded up to 16 bytes, as the device tools expect.
+Each member appears only whole: a name that already exists in DIR is
+refused, or with --force replaced (never written through).
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig),
+checked before anything is written; the first line says what was verified
+(or that nothing was checked, with no key installed).
+</translation>
+    </message>
+    <message>
+        <source>remove a file of a member&apos;s name in DIR first</source>
+        <translation>remove a file of a member&apos;s name in DIR first</translation>
+    </message>
+    <message>
+        <source>expected PACKAGE DIR</source>
+        <translation>expected PACKAGE DIR</translation>
+    </message>
+    <message>
+        <source>Exit status 0 when all three members were written, 1 when the package was
+refused or did not unpack, 2 for a usage error.
+</source>
+        <translation>Exit status 0 when all three members were written, 1 when the package was
+refused or did not unpack, 2 for a usage error.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool update</name>
+    <message>
+        <source>update the device: unpack the update package and send voice, map, software</source>
+        <translation>update the device: unpack the update package and send voice, map, software</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</source>
+        <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</translation>
+    </message>
+    <message>
+        <source>update the voice data (edogvoice.hdr)</source>
+        <translation>update the voice data (edogvoice.hdr)</translation>
+    </message>
+    <message>
+        <source>update the map database (edogmap.hdr)</source>
+        <translation>update the map database (edogmap.hdr)</translation>
+    </message>
+    <message>
+        <source>update the device software (edogsoftware.hdr)</source>
+        <translation>update the device software (edogsoftware.hdr)</translation>
+    </message>
+    <message>
+        <source>serial port for images that go over the serial line</source>
+        <translation>serial port for images that go over the serial line</translation>
+    </message>
+    <message>
+        <source>its speed in bit/s (default 115200)</source>
+        <translation>its speed in bit/s (default 115200)</translation>
+    </message>
+    <message>
+        <source>the update package (default: program folder + qdpk.dll)</source>
+        <translation>the update package (default: program folder + qdpk.dll)</translation>
+    </message>
+    <message>
+        <source>station mode: unpack once, then update device after device:
+wait until one is plugged in, update it, print its result
+line, wait until it is unplugged, take the next. Ctrl-C,
+SIGTERM or SIGHUP end the station once the image being
+sent has finished or failed (a second one ends it at
+once); then it prints the tally of devices passed and
+failed</source>
+        <translation>station mode: unpack once, then update device after device:
+wait until one is plugged in, update it, print its result
+line, wait until it is unplugged, take the next. Ctrl-C,
+SIGTERM or SIGHUP end the station once the image being
+sent has finished or failed (a second one ends it at
+once); then it prints the tally of devices passed and
+failed</translation>
+    </message>
+    <message>
+        <source>with --watch: end after N devices</source>
+        <translation>with --watch: end after N devices</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (notes, status
+lines, progress, boxes, results; see docs/json-events.md)</source>
+        <translation>one JSON object a line on standard output (notes, status
+lines, progress, boxes, results; see docs/json-events.md)</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when every selected image reached the device (with --watch:
+when every device passed, and there was at least one), 1 otherwise, 2 for a
+usage error.
+</source>
+        <translation>Exit status: 0 when every selected image reached the device (with --watch:
+when every device passed, and there was at least one), 1 otherwise, 2 for a
+usage error.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool verify</name>
+    <message>
+        <source>no package key installed in %1; %2</source>
+        <translation>no package key installed in %1; %2</translation>
+    </message>
+    <message>
+        <source>no package key installed in %1</source>
+        <translation>no package key installed in %1</translation>
+    </message>
+    <message>
+        <source>key id: %1</source>
+        <translation>key id: %1</translation>
+    </message>
+    <message>
+        <source>trusted comment: %1</source>
+        <translation>trusted comment: %1</translation>
+    </message>
+    <message>
+        <source>trusted comment (not verified): %1</source>
+        <translation>trusted comment (not verified): %1</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>verified</translation>
+    </message>
+    <message>
+        <source>not verified: %1</source>
+        <translation>not verified: %1</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not verified: %2</source>
+        <translation>%1 is not verified: %2</translation>
+    </message>
+    <message>
+        <source>check the signature of an update package</source>
+        <translation>check the signature of an update package</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool verify [--json] [--keys-dir DIR] PACKAGE
+
+Checks the signature of an update package as the update run does before it
+unpacks: PACKAGE.minisig, made by the device maker with minisign, against
+the installed package keys (the *.pub files of package-keys/ beside the
+program). Prints the key id, the trusted comment and the verdict: verified,
+refused and why, or not verified when no key is installed.
+</source>
+        <translation>usage: zentro-tool verify [--json] [--keys-dir DIR] PACKAGE
+
+Checks the signature of an update package as the update run does before it
+unpacks: PACKAGE.minisig, made by the device maker with minisign, against
+the installed package keys (the *.pub files of package-keys/ beside the
+program). Prints the key id, the trusted comment and the verdict: verified,
+refused and why, or not verified when no key is installed.
+</translation>
+    </message>
+    <message>
+        <source>check against the *.pub files of DIR instead</source>
+        <translation>check against the *.pub files of DIR instead</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output: the signature
+event, then the result (see docs/json-events.md)</source>
+        <translation>one JSON object a line on standard output: the signature
+event, then the result (see docs/json-events.md)</translation>
+    </message>
+    <message>
+        <source>expected PACKAGE</source>
+        <translation>expected PACKAGE</translation>
+    </message>
+    <message>
+        <source>Exit status 0 only when the signature is valid by an installed key; 1
+otherwise (also when no key is installed); 2 for a usage error.
+</source>
+        <translation>Exit status 0 only when the signature is valid by an installed key; 1
+otherwise (also when no key is installed); 2 for a usage error.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool voxdump</name>
+    <message>
+        <source>--rate takes a sample rate in Hz</source>
+        <translation>--rate takes a sample rate in Hz</translation>
+    </message>
+    <message>
+        <source>--bits takes 3 or 4</source>
+        <translation>--bits takes 3 or 4</translation>
+    </message>
+    <message>
+        <source>the voice encoder library libVoxa100.so (with Decoder) is not beside the program</source>
+        <translation>the voice encoder library libVoxa100.so (with Decoder) is not beside the program</translation>
+    </message>
+    <message>
+        <source>cannot copy file %1 of %2 to %3</source>
+        <translation>cannot copy file %1 of %2 to %3</translation>
+    </message>
+    <message>
+        <source>decoding file %1 to %2 failed (code %3)</source>
+        <translation>decoding file %1 to %2 failed (code %3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 bits, %4 samples (%5 s)</source>
+        <translation>%1: %2 Hz, %3 bits, %4 samples (%5 s)</translation>
+    </message>
+    <message>
+        <source>decode a voice download image into wave files</source>
+        <translation>decode a voice download image into wave files</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]
+
+Reads a voice download image (as voxgen or the voice tool write it) through
+its file table and decodes each file with the voice encoder library
+(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR
+(made if missing): NNN-NAME.wav, with the names of the C header beside the
+image when it is there, else NNN.wav. Rate and bits come from the table
+when it carries them; --rate and --bits set them (defaults 8000 and 4).
+With NAND flash each file is decoded with its page padding. A file of DIR
+is replaced only when it is a regular file (a symbolic link is written
+through to its file); each appears only whole.
+</source>
+        <translation>usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]
+
+Reads a voice download image (as voxgen or the voice tool write it) through
+its file table and decodes each file with the voice encoder library
+(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR
+(made if missing): NNN-NAME.wav, with the names of the C header beside the
+image when it is there, else NNN.wav. Rate and bits come from the table
+when it carries them; --rate and --bits set them (defaults 8000 and 4).
+With NAND flash each file is decoded with its page padding. A file of DIR
+is replaced only when it is a regular file (a symbolic link is written
+through to its file); each appears only whole.
+</translation>
+    </message>
+    <message>
+        <source>the sample rate of every file</source>
+        <translation>the sample rate of every file</translation>
+    </message>
+    <message>
+        <source>the bits a sample of every file</source>
+        <translation>the bits a sample of every file</translation>
+    </message>
+    <message>
+        <source>expected IMAGE and DIR</source>
+        <translation>expected IMAGE and DIR</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool voxgen</name>
+    <message>
+        <source>progress: %1%</source>
+        <translation>progress: %1%</translation>
+    </message>
+    <message>
+        <source>--address takes a hexadecimal address of at most 8 digits</source>
+        <translation>--address takes a hexadecimal address of at most 8 digits</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash takes serial or nand</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port takes usb or uart</translation>
+    </message>
+    <message>
+        <source>-o takes a file name; the image goes to the last wave file&apos;s folder</source>
+        <translation>-o takes a file name; the image goes to the last wave file&apos;s folder</translation>
+    </message>
+    <message>
+        <source>data file: %1
+C header:  %2</source>
+        <translation>data file: %1
+C header:  %2</translation>
+    </message>
+    <message>
+        <source>encode wave files into a voice download image and C header</source>
+        <translation>encode wave files into a voice download image and C header</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...
+
+Encodes the wave files, in the order given, with the voice encoder library
+(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file
+written WAVE:3, and writes the voice download image NAME (default
+VOXA_DATA.HDR) and its C header (NAME up to its last &apos;.&apos;, then &apos;h&apos;) in the
+folder of the last wave file. Each encoded file (the wave file&apos;s name with
+the extension .enc) is deleted once copied, unless --keep-enc is given.
+</source>
+        <translation>usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...
+
+Encodes the wave files, in the order given, with the voice encoder library
+(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file
+written WAVE:3, and writes the voice download image NAME (default
+VOXA_DATA.HDR) and its C header (NAME up to its last &apos;.&apos;, then &apos;h&apos;) in the
+folder of the last wave file. Each encoded file (the wave file&apos;s name with
+the extension .enc) is deleted once copied, unless --keep-enc is given.
+</translation>
+    </message>
+    <message>
+        <source>device start address, hexadecimal (default 0)</source>
+        <translation>device start address, hexadecimal (default 0)</translation>
+    </message>
+    <message>
+        <source>flash memory of the voice data (default serial)</source>
+        <translation>flash memory of the voice data (default serial)</translation>
+    </message>
+    <message>
+        <source>download port recorded in the image (default usb)</source>
+        <translation>download port recorded in the image (default usb)</translation>
+    </message>
+    <message>
+        <source>the file table also carries each file&apos;s rate and bits</source>
+        <translation>the file table also carries each file&apos;s rate and bits</translation>
+    </message>
+    <message>
+        <source>keep the encoded files</source>
+        <translation>keep the encoded files</translation>
+    </message>
+    <message>
+        <source>file name of the image (no folder)</source>
+        <translation>file name of the image (no folder)</translation>
+    </message>
+    <message>
+        <source>expected at least one WAVE file</source>
+        <translation>expected at least one WAVE file</translation>
+    </message>
+    <message>
+        <source>Files are checked first as the voice tool&apos;s list checks them: stereo
+files and files that are not RIFF/WAVE or cannot be read are refused, and
+nothing is written. The image, the header and kept encoded files appear
+only when the run succeeds (replacing only regular files; a symbolic link
+is written through to its file); a failure or Ctrl-C leaves nothing new.
+Prints the full path of the image and of the header. Exit status 0 only
+when the image and header were written.
+</source>
+        <translation>Files are checked first as the voice tool&apos;s list checks them: stereo
+files and files that are not RIFF/WAVE or cannot be read are refused, and
+nothing is written. The image, the header and kept encoded files appear
+only when the run succeeds (replacing only regular files; a symbolic link
+is written through to its file); a failure or Ctrl-C leaves nothing new.
+Prints the full path of the image and of the header. Exit status 0 only
+when the image and header were written.
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool wrap</name>
+    <message>
+        <source>--port usb|uart is required</source>
+        <translation>--port usb|uart is required</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port takes usb or uart</translation>
+    </message>
+    <message>
+        <source>--flash 1|2|3 is required</source>
+        <translation>--flash 1|2|3 is required</translation>
+    </message>
+    <message>
+        <source>--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)</source>
+        <translation>--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)</translation>
+    </message>
+    <message>
+        <source>--start ADDRESS is required</source>
+        <translation>--start ADDRESS is required</translation>
+    </message>
+    <message>
+        <source>--start takes a 32-bit address, decimal or 0x hexadecimal</source>
+        <translation>--start takes a 32-bit address, decimal or 0x hexadecimal</translation>
+    </message>
+    <message>
+        <source>-o OUT is required</source>
+        <translation>-o OUT is required</translation>
+    </message>
+    <message>
+        <source>%1 is too large: the file size field of a download image is 32-bit</source>
+        <translation>%1 is too large: the file size field of a download image is 32-bit</translation>
+    </message>
+    <message>
+        <source>%1 changed while it was read, or %2 cannot be written</source>
+        <translation>%1 changed while it was read, or %2 cannot be written</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes</source>
+        <translation>%1: %2 bytes</translation>
+    </message>
+    <message>
+        <source>put a download header in front of a file</source>
+        <translation>put a download header in front of a file</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN
+
+Writes the download image OUT: a 1024-byte header block (port, flash memory
+1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),
+then the bytes of IN, zero-padded to the packet size of the port (1024 for
+UART, 64 for USB). OUT appears only when it is complete.
+</source>
+        <translation>usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN
+
+Writes the download image OUT: a 1024-byte header block (port, flash memory
+1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),
+then the bytes of IN, zero-padded to the packet size of the port (1024 for
+UART, 64 for USB). OUT appears only when it is complete.
+</translation>
+    </message>
+    <message>
+        <source>the port of the image</source>
+        <translation>the port of the image</translation>
+    </message>
+    <message>
+        <source>its flash memory: 1 e-flash, 2 Serial, 3 NAND</source>
+        <translation>its flash memory: 1 e-flash, 2 Serial, 3 NAND</translation>
+    </message>
+    <message>
+        <source>its start address, decimal or 0x hexadecimal</source>
+        <translation>its start address, decimal or 0x hexadecimal</translation>
+    </message>
+    <message>
+        <source>the download image to write</source>
+        <translation>the download image to write</translation>
+    </message>
+    <message>
+        <source>expected one input file IN</source>
+        <translation>expected one input file IN</translation>
     </message>
 </context>
 </TS>

@@ -982,6 +982,77 @@
     </message>
 </context>
 <context>
+    <name>VariantKeys</name>
+    <message>
+        <source>缺少加密密钥（variants.ini），无法更新！</source>
+        <translation>缺少加密密钥（variants.ini），无法更新！</translation>
+    </message>
+    <message>
+        <source>the variant key file is larger than %1 bytes</source>
+        <translation>加密密钥文件大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>the variant key file is not a regular file</source>
+        <translation>加密密钥文件不是普通文件</translation>
+    </message>
+    <message>
+        <source>cannot open the variant key file</source>
+        <translation>无法打开加密密钥文件</translation>
+    </message>
+    <message>
+        <source>cannot read the variant key file</source>
+        <translation>无法读取加密密钥文件</translation>
+    </message>
+    <message>
+        <source>malformed section header</source>
+        <translation>节标题格式错误</translation>
+    </message>
+    <message>
+        <source>unknown section</source>
+        <translation>未知的节</translation>
+    </message>
+    <message>
+        <source>expected key=value</source>
+        <translation>应为 键=值</translation>
+    </message>
+    <message>
+        <source>identity keys are 1 to 8</source>
+        <translation>标识的键为 1 至 8</translation>
+    </message>
+    <message>
+        <source>identity given twice</source>
+        <translation>标识重复给出</translation>
+    </message>
+    <message>
+        <source>an identity must be exactly 15 characters</source>
+        <translation>标识必须正好 15 个字符</translation>
+    </message>
+    <message>
+        <source>an identity holds printable ASCII characters 0x21 to 0x7E only</source>
+        <translation>标识只能由可打印 ASCII 字符 0x21 至 0x7E 组成</translation>
+    </message>
+    <message>
+        <source>the handshake section holds table= only</source>
+        <translation>handshake 节只能包含 table=</translation>
+    </message>
+    <message>
+        <source>the table must be 512 hexadecimal digits</source>
+        <translation>握手表必须是 512 位十六进制数字</translation>
+    </message>
+    <message>
+        <source>key outside a section</source>
+        <translation>键不在任何节中</translation>
+    </message>
+    <message>
+        <source>identity %1 is missing</source>
+        <translation>缺少标识 %1</translation>
+    </message>
+    <message>
+        <source>the handshake table is missing</source>
+        <translation>缺少握手表</translation>
+    </message>
+</context>
+<context>
     <name>VoiceData</name>
     <message>
         <source>The start address must be a hexadecimal number of at most 8 digits (for example 10000).</source>
@@ -1110,6 +1181,1103 @@ The file could not be opened or read (%2).</source>
 The file could not be opened or read.</source>
         <translation>%1
 无法打开或读取文件。</translation>
+    </message>
+</context>
+<context>
+    <name>zentro</name>
+    <message>
+        <source>Usage: zentro [--help]
+
+Opens the zentro window, which updates a GPS speed-camera warning device
+(e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
+Software (device software) and press Update. zentro unpacks the update
+package qdpk.dll from its program folder into a temporary folder (in
+$TMP, else $TMPDIR, else /tmp) and sends each image to the device over
+USB, through the device maker&apos;s library libZorvexUSB.so in the program
+folder, or over a serial line. Right-click the window for the About box.
+
+The program folder is the folder of the zentro program itself, also when
+it is started through a link. It holds qdpk.dll (the update package),
+variants.ini (the variant keys) and libZorvexUSB.so.
+
+Options:
+  -h, --help  show this help and end
+
+Without a display, use zentro-tool update for the same update.
+</source>
+        <translation>用法：zentro [--help]
+
+打开 zentro 窗口，在这台电脑上更新 GPS 测速预警设备（电子狗）：勾选
+语音（语音数据）、数据（地图数据库）和/或软件（设备软件），然后按
+更新。zentro 把程序文件夹中的升级包 qdpk.dll 解压到一个临时文件夹
+（在 $TMP 中，其次 $TMPDIR，否则 /tmp），再把每个镜像文件发送到设备：
+经 USB（通过程序文件夹中设备厂商的库 libZorvexUSB.so），或经串口。
+在窗口上单击右键可打开“关于”框。
+
+程序文件夹就是 zentro 程序本身所在的文件夹，经链接启动时也是如此。
+其中有 qdpk.dll（升级包）、variants.ini（加密密钥）和 libZorvexUSB.so。
+
+选项：
+  -h, --help  显示本帮助并退出
+
+没有显示器时，可用 zentro-tool update 完成同样的更新。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>无法创建 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>device variant A..H (default D)</source>
+        <translation>设备型号 A..H（默认 D）</translation>
+    </message>
+    <message>
+        <source>variant keys (default: variants.ini beside the program)</source>
+        <translation>加密密钥（默认：程序旁的 variants.ini）</translation>
+    </message>
+    <message>
+        <source>zentro-tool %1: %2 (see &apos;zentro-tool %1 --help&apos;)</source>
+        <translation>zentro-tool %1: %2（参见 &apos;zentro-tool %1 --help&apos;）</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>未知选项 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不带值</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>%1 given twice</source>
+        <translation>%1 给出了两次</translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant 取 A 至 H 中的一个字母</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>多余的参数 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>expected at least %1 argument(s)</source>
+        <translation>至少需要 %1 个参数</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool COMMAND [OPTIONS] ...
+
+Updates a GPS speed-camera warning device and prepares its download images.
+
+Commands:
+</source>
+        <translation>用法：zentro-tool COMMAND [OPTIONS] ...
+
+更新 GPS 测速预警设备（电子狗），并制作它的下载镜像。
+
+命令：
+</translation>
+    </message>
+    <message>
+        <source>
+Options of every command:
+  --keys FILE     variant keys (default: variants.ini beside the program)
+  --variant A..H  device variant (default: D)
+  --help          help for the command
+
+Exit status: 0 on success, non-zero otherwise.
+</source>
+        <translation>
+每个命令都有的选项：
+  --keys FILE     加密密钥（默认：程序旁的 variants.ini）
+  --variant A..H  设备型号（默认：D）
+  --help          该命令的帮助
+
+退出状态：成功为 0，否则非 0。
+</translation>
+    </message>
+    <message>
+        <source>no command given (see &apos;zentro-tool --help&apos;)</source>
+        <translation>未给出命令（参见 &apos;zentro-tool --help&apos;）</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (see &apos;zentro-tool --help&apos;)</source>
+        <translation>未知命令 &apos;%1&apos;（参见 &apos;zentro-tool --help&apos;）</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool hdrgen</name>
+    <message>
+        <source>give one of -C, -I, -N, -S and -M</source>
+        <translation>-C、-I、-N、-S 和 -M 只能给出一个</translation>
+    </message>
+    <message>
+        <source>%1 always downloads to %2; it takes no --offset</source>
+        <translation>%1 总是下载到 %2，不带 --offset</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port 取 usb 或 uart</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash 取 serial 或 nand</translation>
+    </message>
+    <message>
+        <source>make a download image from device code (Intel HEX or binary)</source>
+        <translation>用设备代码（Intel HEX 或二进制）制作下载镜像</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]
+                          [--flash serial|nand] INPUT
+
+Makes the download image INPUT-less-its-last-3-characters + &quot;hdr&quot; beside
+INPUT (app.hex -&gt; app.hdr), as the Header Generation window does. Intel HEX
+input is first converted into a flat binary, app.bin, which stays beside it.
+</source>
+        <translation>用法：zentro-tool hdrgen [-C|-I|-N|-S|-M] [--offset 0xV] [--port usb|uart]
+                          [--flash serial|nand] INPUT
+
+像 Header Generation 窗口一样，在 INPUT 旁制作下载镜像：INPUT 去掉最后
+3 个字符再加 &quot;hdr&quot;（app.hex -&gt; app.hdr）。Intel HEX 输入先转换成一个
+平坦的二进制文件 app.bin，它留在输入文件旁边。
+</translation>
+    </message>
+    <message>
+        <source>Intel HEX; payload from offset V to the end;
+start address V (default)</source>
+        <translation>Intel HEX；有效数据从偏移 V 到末尾；
+起始地址 V（默认）</translation>
+    </message>
+    <message>
+        <source>Intel HEX; the whole binary; start address 0x0</source>
+        <translation>Intel HEX；整个二进制文件；起始地址 0x0</translation>
+    </message>
+    <message>
+        <source>binary; the whole file; start address V</source>
+        <translation>二进制；整个文件；起始地址 V</translation>
+    </message>
+    <message>
+        <source>binary; the whole file; start address V in external
+(Serial/NAND) flash</source>
+        <translation>二进制；整个文件；外部（Serial/NAND）闪存中的
+起始地址 V</translation>
+    </message>
+    <message>
+        <source>binary; payload from offset V to the end; start address V</source>
+        <translation>二进制；有效数据从偏移 V 到末尾；起始地址 V</translation>
+    </message>
+    <message>
+        <source>hexadecimal with a lower-case 0x prefix; default 0x1000
+for -C and -M, 0x0 for -N and -S; -I takes none</source>
+        <translation>十六进制，带小写 0x 前缀；-C 和 -M 默认 0x1000，
+-N 和 -S 默认 0x0；-I 不带偏移</translation>
+    </message>
+    <message>
+        <source>port of the image (default usb)</source>
+        <translation>镜像文件的端口（默认 usb）</translation>
+    </message>
+    <message>
+        <source>flash memory of -S (default serial)</source>
+        <translation>-S 的闪存（默认 serial）</translation>
+    </message>
+    <message>
+        <source>expected one input file INPUT</source>
+        <translation>需要一个输入文件 INPUT</translation>
+    </message>
+    <message>
+        <source>With -C, -I and -M, V must be a multiple of 512 and V plus the payload
+length at most 0x10000. Prints the report; exit status 0 only when it ends
+with &quot;All Process is Done&quot;. The binary and the image replace only regular
+files (a symbolic link is written through to its file) and appear only
+complete; a stopped conversion leaves an earlier image as it was.
+</source>
+        <translation>使用 -C、-I 和 -M 时，V 必须是 512 的倍数，且 V 加有效数据长度不超过
+0x10000。打印报告；只有报告以 &quot;All Process is Done&quot; 结尾时退出状态才为 0。
+二进制文件和镜像文件只替换普通文件（符号链接则写入它指向的文件），并且
+只在完整时才出现；中途停止的转换保留先前的镜像文件不变。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool history</name>
+    <message>
+        <source>--json and --csv exclude each other</source>
+        <translation>--json 和 --csv 不能同时使用</translation>
+    </message>
+    <message>
+        <source>--since takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</source>
+        <translation>--since 取日期（2026-03-01）或时间（2026-03-01T14:30:00Z）</translation>
+    </message>
+    <message>
+        <source>--until takes a date (2026-03-01) or a time (2026-03-01T14:30:00Z)</source>
+        <translation>--until 取日期（2026-03-01）或时间（2026-03-01T14:30:00Z）</translation>
+    </message>
+    <message>
+        <source>--limit takes a number of runs from 1</source>
+        <translation>--limit 取从 1 起的运行次数</translation>
+    </message>
+    <message>
+        <source>no update runs recorded</source>
+        <translation>没有记录任何更新运行</translation>
+    </message>
+    <message>
+        <source>list the update runs recorded in the update history</source>
+        <translation>列出更新记录中记下的更新运行</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--json|--csv]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+</source>
+        <translation>用法：zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--json|--csv]
+
+列出窗口、zentro-tool update 和工位模式记在更新记录中的更新运行
+（$XDG_STATE_HOME/zentro/history.db，默认 ~/.local/state/zentro/history.db），
+最新的在前：每次运行的开始时间（UTC）、结果（passed 通过、failed 失败，
+或 interrupted 中断：运行没有结束，例如程序被终止或断电）、结束方式、
+运行的地点、设备型号、升级包，以及每个镜像文件的结果和失败原因。DATE 是
+日期 2026-03-01（整天，UTC），或时间 2026-03-01T14:30:00Z（除非写明时区，
+例如 2026-03-01T15:30:00+01:00，否则为 UTC）。
+</translation>
+    </message>
+    <message>
+        <source>runs that began at or after DATE</source>
+        <translation>在 DATE 或之后开始的运行</translation>
+    </message>
+    <message>
+        <source>runs that began at or before DATE</source>
+        <translation>在 DATE 或之前开始的运行</translation>
+    </message>
+    <message>
+        <source>only runs that did not pass (failed and interrupted)</source>
+        <translation>只列未通过的运行（失败的和中断的）</translation>
+    </message>
+    <message>
+        <source>at most N runs (the newest)</source>
+        <translation>最多 N 次运行（最新的）</translation>
+    </message>
+    <message>
+        <source>one JSON object a line per run (fields: docs/history.md)</source>
+        <translation>每次运行一行 JSON 对象（字段见 docs/history.md）</translation>
+    </message>
+    <message>
+        <source>CSV: a heading line, then a line per run</source>
+        <translation>CSV：一行标题，然后每次运行一行</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when the history was read (also when it holds no run), 1 when
+it could not be read, 2 for a usage error.
+</source>
+        <translation>退出状态：读取了更新记录时为 0（其中没有运行时也是），无法读取时为 1，
+用法错误为 2。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool imgdump</name>
+    <message>
+        <source>%1 is not a picture image: %2</source>
+        <translation>%1 不是图片镜像文件：%2</translation>
+    </message>
+    <message>
+        <source>%1: picture %2: %3</source>
+        <translation>%1：图片 %2：%3</translation>
+    </message>
+    <message>
+        <source>%1: %2 x %3 at %4</source>
+        <translation>%1：%2 x %3，地址 %4</translation>
+    </message>
+    <message>
+        <source>write the pictures of a picture download image as PNG files</source>
+        <translation>把图片下载镜像中的图片写成 PNG 文件</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool imgdump IMAGE DIR
+
+Reads a picture download image (made by the picture tool or zentro-tool
+imggen) as the device does: the position table, then the run file at each
+address. Every picture is written to DIR (made when missing) as a PNG file
+numbered in table order, 000.png, 001.png, ...; when the C header of the
+image lies beside it (Image.hdr: Image.h), the names carry the picture&apos;s
+enum name as well, 000_LOGO.png. Colours are the RGB565 ones the device
+shows, widened to 8 bits per component. A file of DIR is replaced only when
+it is a regular file (a symbolic link is written through to its file); each
+appears only whole.
+</source>
+        <translation>用法：zentro-tool imgdump IMAGE DIR
+
+像设备一样读取图片下载镜像（由图片工具或 zentro-tool imggen 制作）：先读
+位置表，再读每个地址上的游程文件。每张图片都作为 PNG 文件写入 DIR（不存在
+时创建），按表中顺序编号：000.png、001.png……；镜像旁有它的 C 头文件时
+（Image.hdr 对应 Image.h），文件名还带上图片的枚举名，如 000_LOGO.png。
+颜色是设备显示的 RGB565 颜色，每个分量扩展为 8 位。DIR 中的文件只有是
+普通文件时才被替换（符号链接则写入它指向的文件）；每个文件只在完整时才
+出现。
+</translation>
+    </message>
+    <message>
+        <source>expected IMAGE and DIR</source>
+        <translation>需要 IMAGE 和 DIR</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool imggen</name>
+    <message>
+        <source>  converting %1%</source>
+        <translation>  正在转换 %1%</translation>
+    </message>
+    <message>
+        <source>--address takes a hexadecimal number</source>
+        <translation>--address 取一个十六进制数</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash 取 serial 或 nand</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port 取 usb 或 uart</translation>
+    </message>
+    <message>
+        <source>-o needs a file name</source>
+        <translation>-o 需要一个文件名</translation>
+    </message>
+    <message>
+        <source>C header: %1</source>
+        <translation>C 头文件：%1</translation>
+    </message>
+    <message>
+        <source>turn pictures into a picture download image and C header</source>
+        <translation>把图片做成图片下载镜像和 C 头文件</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--keep-runs] [-o Image.hdr] PICTURE...
+
+Turns the pictures, in the order given, into run-length coded RGB565 run
+files next to them (logo.bmp gives logo.bin), then writes the download image
+(default Image.hdr) with a position table and the run files, and the C header
+beside it (Image.h) with the picture names, paths and device addresses.
+A relative -o name is taken in the folder of the first picture, as the
+picture tool does. Pictures may be at most 255 x 255 pixels: bitmaps (BMP)
+of every kind, PNG and PBM/PGM/PPM pictures. A file cut short or
+inconsistent is refused. Every picture is checked before anything is
+written.
+</source>
+        <translation>用法：zentro-tool imggen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--keep-runs] [-o Image.hdr] PICTURE...
+
+按给出的顺序，把图片转换成游程编码的 RGB565 游程文件，放在图片旁边
+（logo.bmp 生成 logo.bin），然后写出带位置表和这些游程文件的下载镜像
+（默认 Image.hdr），以及它旁边带图片名、路径和设备地址的 C 头文件
+（Image.h）。与图片工具一样，相对的 -o 文件名取在第一张图片的文件夹中。
+图片最大 255 x 255 像素：各种位图（BMP）、PNG 和 PBM/PGM/PPM 图片。
+被截短或前后不一致的文件会被拒绝。写入任何文件之前先检查每一张图片。
+</translation>
+    </message>
+    <message>
+        <source>start address in hexadecimal (default 0)</source>
+        <translation>十六进制起始地址（默认 0）</translation>
+    </message>
+    <message>
+        <source>serial (byte addresses, default) or nand (512-byte pages)</source>
+        <translation>serial（字节地址，默认）或 nand（512 字节页）</translation>
+    </message>
+    <message>
+        <source>usb (default) or uart</source>
+        <translation>usb（默认）或 uart</translation>
+    </message>
+    <message>
+        <source>keep the run files (they are deleted by default)</source>
+        <translation>保留游程文件（默认删除）</translation>
+    </message>
+    <message>
+        <source>the download image (default Image.hdr, beside the
+first picture)</source>
+        <translation>下载镜像（默认为第一张图片旁的
+Image.hdr）</translation>
+    </message>
+    <message>
+        <source>expected at least one PICTURE</source>
+        <translation>至少需要一个 PICTURE</translation>
+    </message>
+    <message>
+        <source>The image, the header and kept run files appear only when the run succeeds
+(replacing only regular files; a symbolic link is written through to its
+file); a failure or Ctrl-C leaves nothing new. Prints the full path of the
+image and of the header. Exit status 0 only on success.
+</source>
+        <translation>镜像文件、头文件和保留的游程文件只在运行成功时才出现（只替换普通文件；
+符号链接则写入它指向的文件）；失败或 Ctrl-C 不留下任何新文件。打印镜像
+文件和头文件的完整路径。只有成功时退出状态才为 0。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool info</name>
+    <message>
+        <source>%1: rejected: %2</source>
+        <translation>%1：拒绝：%2</translation>
+    </message>
+    <message>
+        <source>list the download header of images</source>
+        <translation>列出镜像文件的下载文件头</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool info [--json] IMAGE...
+
+Decodes the download header of each image and prints the lines the update
+run lists (port, flash memory, start address, file size, packet count), or
+the reason the run would not send it: short (fewer than 15 bytes), no &apos;$&apos;
+marker, or cut short (the file ends before the payload its header declares).
+For a picture image it also names the number of pictures and the
+size and address of each; for a voice image the number of files and, when
+its file table carries them, each file&apos;s rate and bits. Exit status 0 only
+when every image was listed.
+</source>
+        <translation>用法：zentro-tool info [--json] IMAGE...
+
+解码每个镜像文件的下载文件头，打印更新运行所列的各行（端口、闪存、起始
+地址、文件大小、数据包数），或更新运行不发送它的原因：太短（不足 15
+字节）、没有 &apos;$&apos; 标记，或被截短（文件在文件头声明的数据结束之前就结束了）。
+对图片镜像，还列出图片数以及每张图片的大小和地址；对语音镜像，列出文件数，
+文件表中带有采样率和位数时，也列出每个文件的采样率和位数。只有每个镜像
+文件都列出时退出状态才为 0。
+</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (docs/json-events.md)</source>
+        <translation>在标准输出上每行一个 JSON 对象（docs/json-events.md）</translation>
+    </message>
+    <message>
+        <source>expected at least one IMAGE</source>
+        <translation>至少需要一个 IMAGE</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool pack</name>
+    <message>
+        <source>-o PACKAGE is required</source>
+        <translation>必须给出 -o PACKAGE</translation>
+    </message>
+    <message>
+        <source>a package holds exactly 3 members, %1 given</source>
+        <translation>升级包正好包含 3 个成员，给出了 %1 个</translation>
+    </message>
+    <message>
+        <source>%1: 3 members, variant %2</source>
+        <translation>%1：3 个成员，设备型号 %2</translation>
+    </message>
+    <message>
+        <source>  slot %1: %2 (%3 bytes)</source>
+        <translation>  槽位 %1：%2（%3 字节）</translation>
+    </message>
+    <message>
+        <source>build an update package from three download images</source>
+        <translation>用三个下载镜像制作升级包</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+
+Builds an update package (qdpk.dll) of exactly three members, in the slot
+order given. Each member is stored under its own file name (at most 28
+bytes), scrambled with the reference identity of the device variant
+(default D). The package appears only when it is complete.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+</source>
+        <translation>用法：zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+
+按给出的槽位顺序，制作正好包含三个成员的升级包（qdpk.dll）。每个成员以
+它自己的文件名（最多 28 字节）存放，并用设备型号（默认 D）的参考标识加扰。
+升级包只在完整时才出现。
+更新运行查找 edogvoice.hdr、edogmap.hdr 和 edogsoftware.hdr。
+</translation>
+    </message>
+    <message>
+        <source>the package to write</source>
+        <translation>要写出的升级包</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool send</name>
+    <message>
+        <source>send download images to the device (USB or serial line)</source>
+        <translation>把下载镜像发送到设备（USB 或串口）</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]
+                        IMAGE...
+
+Sends each download image to the device over the link its download header
+names: USB through libZorvexUSB.so, after the device handshake of the
+variant; or the serial line COMn at 115200 bit/s (default: the first serial
+port found). A live progress line shows bytes, percent, speed and time left.
+An image whose file ends before the payload its header declares is refused
+before anything goes to the device, with both sizes.
+</source>
+        <translation>用法：zentro-tool send [--variant X] [--port COMn] [--baud N] [--keys FILE] [--json]
+                        IMAGE...
+
+经每个下载镜像的文件头所指定的连接把它发送到设备：USB 经 libZorvexUSB.so，
+先进行该设备型号的设备握手；或串口 COMn，速率 115200 bit/s（默认：找到的
+第一个串口）。实时进度行显示字节数、百分比、速度和剩余时间。文件在文件头
+声明的数据结束之前就结束的镜像文件，会在向设备发送任何内容之前被拒绝，并
+给出两个大小。
+</translation>
+    </message>
+    <message>
+        <source>serial port for images that go over the serial line</source>
+        <translation>经串口发送的镜像文件所用的串口</translation>
+    </message>
+    <message>
+        <source>its speed in bit/s (default 115200)</source>
+        <translation>串口速率，单位 bit/s（默认 115200）</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (progress, boxes,
+each image&apos;s result; see docs/json-events.md)</source>
+        <translation>在标准输出上每行一个 JSON 对象（进度、消息框、
+每个镜像文件的结果；见 docs/json-events.md）</translation>
+    </message>
+    <message>
+        <source>no image given</source>
+        <translation>未给出镜像文件</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when every image reached the device, 1 when any did not,
+2 for a usage error.
+</source>
+        <translation>退出状态：每个镜像文件都到达设备时为 0，有任何一个没有到达时为 1，
+用法错误为 2。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool unpack</name>
+    <message>
+        <source>%1 is not an existing folder</source>
+        <translation>%1 不是已有的文件夹</translation>
+    </message>
+    <message>
+        <source>cannot unpack %1: %2</source>
+        <translation>无法解压 %1：%2</translation>
+    </message>
+    <message>
+        <source>refused %1: %2</source>
+        <translation>拒绝 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1（%2 字节）</translation>
+    </message>
+    <message>
+        <source>unpack an update package into a folder</source>
+        <translation>把升级包解压到文件夹</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR
+
+Unpacks the three members of an update package into the existing folder
+DIR, decoded with the reference identity of the device variant (default D),
+exactly as the update run does, and lists the files written. Member files
+hold their size rounded up to 16 bytes, as the device tools expect.
+Each member appears only whole: a name that already exists in DIR is
+refused, or with --force replaced (never written through).
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig),
+checked before anything is written; the first line says what was verified
+(or that nothing was checked, with no key installed).
+</source>
+        <translation>用法：zentro-tool unpack [--variant X] [--keys FILE] [--force] PACKAGE DIR
+
+与更新运行完全一样，用设备型号（默认 D）的参考标识解码，把升级包的三个
+成员解压到已有的文件夹 DIR 中，并列出写出的文件。与设备工具的要求一致，
+成员文件的大小向上取整到 16 字节。每个成员只在完整时才出现：DIR 中已有的
+同名文件会被拒绝，用 --force 时则被替换（绝不写穿）。
+
+装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
+密钥的有效签名（PACKAGE.minisig），在写入任何文件之前检查；第一行说明
+验证了什么（没有安装密钥时，说明什么也没有检查）。
+</translation>
+    </message>
+    <message>
+        <source>remove a file of a member&apos;s name in DIR first</source>
+        <translation>先删除 DIR 中与成员同名的文件</translation>
+    </message>
+    <message>
+        <source>expected PACKAGE DIR</source>
+        <translation>需要 PACKAGE DIR</translation>
+    </message>
+    <message>
+        <source>Exit status 0 when all three members were written, 1 when the package was
+refused or did not unpack, 2 for a usage error.
+</source>
+        <translation>三个成员都写出时退出状态为 0，升级包被拒绝或未能解压时为 1，用法错误为 2。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool update</name>
+    <message>
+        <source>update the device: unpack the update package and send voice, map, software</source>
+        <translation>更新设备：解压升级包，发送语音、数据、软件</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</source>
+        <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
+程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
+每个都经它的下载文件头所指定的连接：USB 经 libZorvexUSB.so（先进行设备
+握手），或用 --port 给出的串口（除非 --baud 另行指定，速率为 115200
+bit/s）。没有 --port 时，经串口发送的镜像文件会结束本次运行。Ctrl-C、
+SIGTERM 或 SIGHUP 先删除临时文件夹。
+
+装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
+密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
+内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。
+</translation>
+    </message>
+    <message>
+        <source>update the voice data (edogvoice.hdr)</source>
+        <translation>更新语音（语音数据，edogvoice.hdr）</translation>
+    </message>
+    <message>
+        <source>update the map database (edogmap.hdr)</source>
+        <translation>更新数据（地图数据库，edogmap.hdr）</translation>
+    </message>
+    <message>
+        <source>update the device software (edogsoftware.hdr)</source>
+        <translation>更新软件（设备软件，edogsoftware.hdr）</translation>
+    </message>
+    <message>
+        <source>serial port for images that go over the serial line</source>
+        <translation>经串口发送的镜像文件所用的串口</translation>
+    </message>
+    <message>
+        <source>its speed in bit/s (default 115200)</source>
+        <translation>串口速率，单位 bit/s（默认 115200）</translation>
+    </message>
+    <message>
+        <source>the update package (default: program folder + qdpk.dll)</source>
+        <translation>升级包（默认：程序文件夹中的 qdpk.dll）</translation>
+    </message>
+    <message>
+        <source>station mode: unpack once, then update device after device:
+wait until one is plugged in, update it, print its result
+line, wait until it is unplugged, take the next. Ctrl-C,
+SIGTERM or SIGHUP end the station once the image being
+sent has finished or failed (a second one ends it at
+once); then it prints the tally of devices passed and
+failed</source>
+        <translation>工位模式：只解压一次，然后逐台更新设备：等待设备
+插入，更新它，打印它的结果行，等待它被拔下，再接着
+下一台。Ctrl-C、SIGTERM 或 SIGHUP 在正在发送的镜像
+文件完成或失败后结束工位（再来一次则立即结束）；
+然后打印通过和失败的设备数</translation>
+    </message>
+    <message>
+        <source>with --watch: end after N devices</source>
+        <translation>与 --watch 一起使用：N 台设备后结束</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output (notes, status
+lines, progress, boxes, results; see docs/json-events.md)</source>
+        <translation>在标准输出上每行一个 JSON 对象（提示、状态行、
+进度、消息框、结果；见 docs/json-events.md）</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when every selected image reached the device (with --watch:
+when every device passed, and there was at least one), 1 otherwise, 2 for a
+usage error.
+</source>
+        <translation>退出状态：选中的每个镜像文件都到达设备时为 0（使用 --watch 时：每台设备
+都通过，且至少有一台），否则为 1，用法错误为 2。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool verify</name>
+    <message>
+        <source>no package key installed in %1; %2</source>
+        <translation>%1 中没有安装升级包密钥；%2</translation>
+    </message>
+    <message>
+        <source>no package key installed in %1</source>
+        <translation>%1 中没有安装升级包密钥</translation>
+    </message>
+    <message>
+        <source>key id: %1</source>
+        <translation>密钥 ID：%1</translation>
+    </message>
+    <message>
+        <source>trusted comment: %1</source>
+        <translation>可信注释：%1</translation>
+    </message>
+    <message>
+        <source>trusted comment (not verified): %1</source>
+        <translation>可信注释（未验证）：%1</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>已验证</translation>
+    </message>
+    <message>
+        <source>not verified: %1</source>
+        <translation>未验证：%1</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>拒绝：%1</translation>
+    </message>
+    <message>
+        <source>%1 is not verified: %2</source>
+        <translation>%1 未通过验证：%2</translation>
+    </message>
+    <message>
+        <source>check the signature of an update package</source>
+        <translation>检查升级包的签名</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool verify [--json] [--keys-dir DIR] PACKAGE
+
+Checks the signature of an update package as the update run does before it
+unpacks: PACKAGE.minisig, made by the device maker with minisign, against
+the installed package keys (the *.pub files of package-keys/ beside the
+program). Prints the key id, the trusted comment and the verdict: verified,
+refused and why, or not verified when no key is installed.
+</source>
+        <translation>用法：zentro-tool verify [--json] [--keys-dir DIR] PACKAGE
+
+像更新运行在解压之前那样检查升级包的签名：用已安装的升级包密钥（程序旁
+package-keys/ 中的 *.pub 文件）检查设备厂商用 minisign 制作的
+PACKAGE.minisig。打印密钥 ID、可信注释和结论：已验证；拒绝及原因；或在
+没有安装密钥时为未验证。
+</translation>
+    </message>
+    <message>
+        <source>check against the *.pub files of DIR instead</source>
+        <translation>改用 DIR 中的 *.pub 文件检查</translation>
+    </message>
+    <message>
+        <source>one JSON object a line on standard output: the signature
+event, then the result (see docs/json-events.md)</source>
+        <translation>在标准输出上每行一个 JSON 对象：先是 signature
+事件，然后是结果（见 docs/json-events.md）</translation>
+    </message>
+    <message>
+        <source>expected PACKAGE</source>
+        <translation>需要 PACKAGE</translation>
+    </message>
+    <message>
+        <source>Exit status 0 only when the signature is valid by an installed key; 1
+otherwise (also when no key is installed); 2 for a usage error.
+</source>
+        <translation>只有签名由已安装的密钥验证有效时退出状态才为 0；否则为 1（没有安装密钥时
+也是）；用法错误为 2。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool voxdump</name>
+    <message>
+        <source>--rate takes a sample rate in Hz</source>
+        <translation>--rate 取以 Hz 为单位的采样率</translation>
+    </message>
+    <message>
+        <source>--bits takes 3 or 4</source>
+        <translation>--bits 取 3 或 4</translation>
+    </message>
+    <message>
+        <source>the voice encoder library libVoxa100.so (with Decoder) is not beside the program</source>
+        <translation>程序旁没有语音编码库 libVoxa100.so（带 Decoder）</translation>
+    </message>
+    <message>
+        <source>cannot copy file %1 of %2 to %3</source>
+        <translation>无法把 %2 的文件 %1 复制到 %3</translation>
+    </message>
+    <message>
+        <source>decoding file %1 to %2 failed (code %3)</source>
+        <translation>把文件 %1 解码到 %2 失败（代码 %3）</translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 bits, %4 samples (%5 s)</source>
+        <translation>%1：%2 Hz，%3 位，%4 个采样（%5 秒）</translation>
+    </message>
+    <message>
+        <source>decode a voice download image into wave files</source>
+        <translation>把语音下载镜像解码成 wave 文件</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]
+
+Reads a voice download image (as voxgen or the voice tool write it) through
+its file table and decodes each file with the voice encoder library
+(libVoxa100.so beside the program) into a 16-bit mono WAV file in DIR
+(made if missing): NNN-NAME.wav, with the names of the C header beside the
+image when it is there, else NNN.wav. Rate and bits come from the table
+when it carries them; --rate and --bits set them (defaults 8000 and 4).
+With NAND flash each file is decoded with its page padding. A file of DIR
+is replaced only when it is a regular file (a symbolic link is written
+through to its file); each appears only whole.
+</source>
+        <translation>用法：zentro-tool voxdump IMAGE DIR [--rate HZ] [--bits 3|4]
+
+通过文件表读取语音下载镜像（由 voxgen 或语音工具写出），用语音编码库
+（程序旁的 libVoxa100.so）把每个文件解码成 DIR（不存在时创建）中的 16 位
+单声道 WAV 文件：镜像旁有 C 头文件时为 NNN-NAME.wav（用其中的名称），
+否则为 NNN.wav。文件表带有采样率和位数时取自文件表；--rate 和 --bits
+可以指定它们（默认 8000 和 4）。NAND 闪存时每个文件连同页填充一起解码。
+DIR 中的文件只有是普通文件时才被替换（符号链接则写入它指向的文件）；
+每个文件只在完整时才出现。
+</translation>
+    </message>
+    <message>
+        <source>the sample rate of every file</source>
+        <translation>每个文件的采样率</translation>
+    </message>
+    <message>
+        <source>the bits a sample of every file</source>
+        <translation>每个文件每个采样的位数</translation>
+    </message>
+    <message>
+        <source>expected IMAGE and DIR</source>
+        <translation>需要 IMAGE 和 DIR</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool voxgen</name>
+    <message>
+        <source>progress: %1%</source>
+        <translation>进度：%1%</translation>
+    </message>
+    <message>
+        <source>--address takes a hexadecimal address of at most 8 digits</source>
+        <translation>--address 取最多 8 位的十六进制地址</translation>
+    </message>
+    <message>
+        <source>--flash takes serial or nand</source>
+        <translation>--flash 取 serial 或 nand</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port 取 usb 或 uart</translation>
+    </message>
+    <message>
+        <source>-o takes a file name; the image goes to the last wave file&apos;s folder</source>
+        <translation>-o 取一个文件名；镜像文件写到最后一个 wave 文件的文件夹中</translation>
+    </message>
+    <message>
+        <source>data file: %1
+C header:  %2</source>
+        <translation>数据文件：%1
+C 头文件：%2</translation>
+    </message>
+    <message>
+        <source>encode wave files into a voice download image and C header</source>
+        <translation>把 wave 文件编码成语音下载镜像和 C 头文件</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...
+
+Encodes the wave files, in the order given, with the voice encoder library
+(libVoxa100.so beside the program) at 4 bits a sample, or 3 bits for a file
+written WAVE:3, and writes the voice download image NAME (default
+VOXA_DATA.HDR) and its C header (NAME up to its last &apos;.&apos;, then &apos;h&apos;) in the
+folder of the last wave file. Each encoded file (the wave file&apos;s name with
+the extension .enc) is deleted once copied, unless --keep-enc is given.
+</source>
+        <translation>用法：zentro-tool voxgen [--address HEX] [--flash serial|nand] [--port usb|uart]
+                          [--save-rate-bits] [--keep-enc] [-o NAME] WAVE[:3|:4]...
+
+按给出的顺序，用语音编码库（程序旁的 libVoxa100.so）编码 wave 文件，每个
+采样 4 位，写作 WAVE:3 的文件为 3 位；然后在最后一个 wave 文件的文件夹中
+写出语音下载镜像 NAME（默认 VOXA_DATA.HDR）和它的 C 头文件（NAME 到最后
+一个 &apos;.&apos; 为止，再加 &apos;h&apos;）。每个编码后的文件（wave 文件名加扩展名 .enc）
+复制后即删除，除非给出 --keep-enc。
+</translation>
+    </message>
+    <message>
+        <source>device start address, hexadecimal (default 0)</source>
+        <translation>设备起始地址，十六进制（默认 0）</translation>
+    </message>
+    <message>
+        <source>flash memory of the voice data (default serial)</source>
+        <translation>语音数据的闪存（默认 serial）</translation>
+    </message>
+    <message>
+        <source>download port recorded in the image (default usb)</source>
+        <translation>记在镜像文件中的下载端口（默认 usb）</translation>
+    </message>
+    <message>
+        <source>the file table also carries each file&apos;s rate and bits</source>
+        <translation>文件表中同时记下每个文件的采样率和位数</translation>
+    </message>
+    <message>
+        <source>keep the encoded files</source>
+        <translation>保留编码后的文件</translation>
+    </message>
+    <message>
+        <source>file name of the image (no folder)</source>
+        <translation>镜像文件的文件名（不带文件夹）</translation>
+    </message>
+    <message>
+        <source>expected at least one WAVE file</source>
+        <translation>至少需要一个 WAVE 文件</translation>
+    </message>
+    <message>
+        <source>Files are checked first as the voice tool&apos;s list checks them: stereo
+files and files that are not RIFF/WAVE or cannot be read are refused, and
+nothing is written. The image, the header and kept encoded files appear
+only when the run succeeds (replacing only regular files; a symbolic link
+is written through to its file); a failure or Ctrl-C leaves nothing new.
+Prints the full path of the image and of the header. Exit status 0 only
+when the image and header were written.
+</source>
+        <translation>先像语音工具的列表那样检查文件：立体声文件、不是 RIFF/WAVE 的文件和无法
+读取的文件被拒绝，并且不写入任何文件。镜像文件、头文件和保留的编码文件只在
+运行成功时才出现（只替换普通文件；符号链接则写入它指向的文件）；失败或
+Ctrl-C 不留下任何新文件。打印镜像文件和头文件的完整路径。只有写出了镜像
+文件和头文件时退出状态才为 0。
+</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool wrap</name>
+    <message>
+        <source>--port usb|uart is required</source>
+        <translation>必须给出 --port usb|uart</translation>
+    </message>
+    <message>
+        <source>--port takes usb or uart</source>
+        <translation>--port 取 usb 或 uart</translation>
+    </message>
+    <message>
+        <source>--flash 1|2|3 is required</source>
+        <translation>必须给出 --flash 1|2|3</translation>
+    </message>
+    <message>
+        <source>--flash takes 1 (e-flash), 2 (Serial) or 3 (NAND)</source>
+        <translation>--flash 取 1（e-flash）、2（Serial）或 3（NAND）</translation>
+    </message>
+    <message>
+        <source>--start ADDRESS is required</source>
+        <translation>必须给出 --start ADDRESS</translation>
+    </message>
+    <message>
+        <source>--start takes a 32-bit address, decimal or 0x hexadecimal</source>
+        <translation>--start 取 32 位地址，十进制或 0x 十六进制</translation>
+    </message>
+    <message>
+        <source>-o OUT is required</source>
+        <translation>必须给出 -o OUT</translation>
+    </message>
+    <message>
+        <source>%1 is too large: the file size field of a download image is 32-bit</source>
+        <translation>%1 太大：下载镜像的文件大小字段是 32 位</translation>
+    </message>
+    <message>
+        <source>%1 changed while it was read, or %2 cannot be written</source>
+        <translation>%1 在读取时被改动，或者无法写入 %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes</source>
+        <translation>%1：%2 字节</translation>
+    </message>
+    <message>
+        <source>put a download header in front of a file</source>
+        <translation>在文件前加上下载文件头</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN
+
+Writes the download image OUT: a 1024-byte header block (port, flash memory
+1 e-flash, 2 Serial or 3 NAND, start address as given, decimal or 0x hex),
+then the bytes of IN, zero-padded to the packet size of the port (1024 for
+UART, 64 for USB). OUT appears only when it is complete.
+</source>
+        <translation>用法：zentro-tool wrap --port usb|uart --flash 1|2|3 --start ADDRESS -o OUT IN
+
+写出下载镜像 OUT：一个 1024 字节的文件头块（端口；闪存 1 e-flash、2 Serial
+或 3 NAND；给出的起始地址，十进制或 0x 十六进制），然后是 IN 的字节，用零
+填充到端口的数据包大小（UART 为 1024，USB 为 64）。OUT 只在完整时才出现。
+</translation>
+    </message>
+    <message>
+        <source>the port of the image</source>
+        <translation>镜像文件的端口</translation>
+    </message>
+    <message>
+        <source>its flash memory: 1 e-flash, 2 Serial, 3 NAND</source>
+        <translation>它的闪存：1 e-flash，2 Serial，3 NAND</translation>
+    </message>
+    <message>
+        <source>its start address, decimal or 0x hexadecimal</source>
+        <translation>它的起始地址，十进制或 0x 十六进制</translation>
+    </message>
+    <message>
+        <source>the download image to write</source>
+        <translation>要写出的下载镜像</translation>
+    </message>
+    <message>
+        <source>expected one input file IN</source>
+        <translation>需要一个输入文件 IN</translation>
     </message>
 </context>
 </TS>

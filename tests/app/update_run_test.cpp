@@ -587,7 +587,7 @@ TEST_F(UpdateRunTest, MissingKeysAreSaidBeforeAnythingIsUnpacked) {
   app::RunReport report = app::OnUpdate(host_);
   runtest::PackageKey(3);
   EXPECT_EQ(report.outcome, RunOutcome::kNoKeys);
-  EXPECT_EQ(host_.events, std::vector<std::string>{"box:" + zlink::MissingKeysText()});
+  EXPECT_EQ(host_.events, std::vector<std::string>{"box:" + zlink::MissingKeysText().source});
   EXPECT_EQ(host_.packageAsked, 0);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }

@@ -121,7 +121,7 @@ TEST_F(HdrgenTest, UsageErrors) {
     EXPECT_EQ(run.out, "") << args.back();
     EXPECT_NE(run.err.find("zentro-tool hdrgen: "), std::string::npos) << run.err;
   }
-  const auto help = RunZentroTool({"hdrgen", "--help"});
+  const auto help = RunZentroTool({"hdrgen", "--help"}, {"LANG=en_US.UTF-8"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: zentro-tool hdrgen", 0), 0u);
 }

@@ -120,7 +120,7 @@ class HistoryCliTest : public ::testing::Test {
   }
   ProgramRun History(std::vector<std::string> args) {
     args.insert(args.begin(), "history");
-    return testsupport::RunZentroTool(args, {"XDG_STATE_HOME=" + state_});
+    return testsupport::RunZentroTool(args, {"XDG_STATE_HOME=" + state_, "LANG=en_US.UTF-8"});
   }
   std::vector<Json> HistoryJson() {
     const ProgramRun run = History({"--json"});

@@ -84,7 +84,7 @@ TEST_F(ImggenTest, PicturesComeBackFromImgdumpAsTheDeviceShowsThem) {
     std::vector<std::string> args = {"imggen", "-o", image};
     args.insert(args.end(), c.options.begin(), c.options.end());
     for (const Original& o : pictures) args.push_back(o.path);
-    const testsupport::ProgramRun gen = testsupport::RunZentroTool(args);
+    const testsupport::ProgramRun gen = testsupport::RunZentroTool(args, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(gen.status, 0) << gen.err;
     EXPECT_NE(gen.out.find("Finish up converting!!\n\n5 file(s) has been converted to \"" + image + "\""),
               std::string::npos)
@@ -92,14 +92,15 @@ TEST_F(ImggenTest, PicturesComeBackFromImgdumpAsTheDeviceShowsThem) {
     EXPECT_NE(gen.out.find("converting 100%"), std::string::npos) << gen.out;
     EXPECT_NE(gen.out.find(c.headerLines), std::string::npos) << gen.out;
 
-    const testsupport::ProgramRun info = testsupport::RunZentroTool({"info", image});
+    const testsupport::ProgramRun info = testsupport::RunZentroTool({"info", image}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("-> pictures: 5\n-> picture 0: 240 x 128 at 0x"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("-> picture 4: 9 x 255 at 0x"), std::string::npos) << info.out;
 
     const std::string out = dir_ / "out";
     std::filesystem::remove_all(out);
-    const testsupport::ProgramRun dump = testsupport::RunZentroTool({"imgdump", image, out});
+    const testsupport::ProgramRun dump =
+        testsupport::RunZentroTool({"imgdump", image, out}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(dump.status, 0) << dump.err;
     const char* names[] = {"000_A24.png", "001_B8.png", "002_C32.png", "003_DTOP.png", "004_EV5.png"};
     EXPECT_EQ(testsupport::ListTree(out), std::vector<std::string>(std::begin(names), std::end(names)));
@@ -118,7 +119,7 @@ TEST_F(ImggenTest, PicturesComeBackFromImgdumpAsTheDeviceShowsThem) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "a24.bin"));
     std::filesystem::remove(dir_ / "Image.h");
     std::filesystem::remove_all(out);
-    ASSERT_EQ(testsupport::RunZentroTool({"imgdump", image, out}).status, 0);
+    ASSERT_EQ(testsupport::RunZentroTool({"imgdump", image, out}, {"LANG=en_US.UTF-8"}).status, 0);
     EXPECT_EQ(testsupport::ListTree(out)[0], "000.png");
   }
 }
@@ -167,8 +168,9 @@ TEST_F(ImggenTest, ARelativeOutputGoesBesideTheFirstPicture) {
     std::vector<std::string> args = {"imggen"};
     args.insert(args.end(), output.begin(), output.end());
     args.insert(args.end(), {"../pics/first.bmp", second});
-    const testsupport::ProgramRun r = testsupport::RunProgram(
-        std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, {}, 60000, dir_ / "started-here");
+    const testsupport::ProgramRun r =
+        testsupport::RunProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, {"LANG=en_US.UTF-8"},
+                                60000, dir_ / "started-here");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string image = dir_ / "started-here/../pics/" + name + ".hdr";
     EXPECT_NE(r.out.find("has been converted to \"" + name + ".hdr\"\n\n\"" + image + "\"\n"),

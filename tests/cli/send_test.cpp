@@ -217,7 +217,7 @@ TEST_F(SendTest, UsageErrors) {
       {{"send", "--baud", "fast", "x.hdr"}, "--baud"},
   };
   for (const auto& c : cases) {
-    ProgramRun run = RunZentroTool(c.args, {});
+    ProgramRun run = RunZentroTool(c.args, {"LANG=en_US.UTF-8"});
     EXPECT_EQ(run.status, 2) << c.args.back();
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

@@ -20,8 +20,11 @@ using testsupport::ReadBytes;
 using testsupport::TempDir;
 using ToolRun = testsupport::ProgramRun;
 
-// zentro-tool of the program folder; every wait is bounded.
-ToolRun RunTool(const std::vector<std::string>& args) { return testsupport::RunZentroTool(args); }
+// zentro-tool of the program folder, speaking English (the wording the
+// tests expect); every wait is bounded.
+ToolRun RunTool(const std::vector<std::string>& args) {
+  return testsupport::RunZentroTool(args, {"LANG=en_US.UTF-8"});
+}
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;

@@ -316,7 +316,7 @@ TEST_F(UsbLinkTest, HandshakeWithoutKeysSaysSoAndSendsNothing) {
   NullReporter reporter;
   EXPECT_FALSE(zlink::RunUsbDownload(path, 3, &reporter, &error));
   EXPECT_EQ(error, "no variant keys are installed");
-  EXPECT_EQ(reporter.messages, std::vector<std::string>{zlink::MissingKeysText()});
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{zlink::MissingKeysText().source});
   std::string reload;
   ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &reload));
   EXPECT_TRUE(Boxes().empty());

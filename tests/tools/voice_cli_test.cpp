@@ -45,7 +45,9 @@ class VoiceCli : public ::testing::Test {
 TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   const std::string a = Wave("Ahead.wav", {.rate = 8000, .samples = Tone(8000, 4000, 440)});
   const std::string b = Wave("slow.wav", {.rate = 16000, .samples = Tone(16000, 3001, 300)});
-  auto r = RunZentroTool({"voxgen", "--address", "20000", "--save-rate-bits", a, b + ":3"});
+  // The lines of zentro-tool as they read in English.
+  auto r =
+      RunZentroTool({"voxgen", "--address", "20000", "--save-rate-bits", a, b + ":3"}, {"LANG=en_US.UTF-8"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "progress: 100%\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "Finish up converting!! 2 file(s) has been converted to \"VOXA_DATA.HDR\" \"" +
@@ -85,7 +87,7 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
   EXPECT_TRUE(Contains(r.out.substr(pictureBlock), "-> pictures: 1\n-> picture 0: 2 x 2 at 0x")) << r.out;
   EXPECT_FALSE(Contains(r.out.substr(pictureBlock), "-> voice")) << r.out;
 
-  r = RunZentroTool({"voxdump", dir_ / "VOXA_DATA.HDR", dir_ / "out"});
+  r = RunZentroTool({"voxdump", dir_ / "VOXA_DATA.HDR", dir_ / "out"}, {"LANG=en_US.UTF-8"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, dir_ / "out/000-AHEAD.wav: 8000 Hz, 4 bits, 4000 samples")) << r.out;
   EXPECT_TRUE(Contains(r.out, dir_ / "out/001-SLOW.wav: 16000 Hz, 3 bits, 3002 samples")) << r.out;
@@ -104,7 +106,7 @@ TEST_F(VoiceCli, NandUartAndKeptEncodedFiles) {
   EXPECT_TRUE(Contains(r.out, "-> port: UART\n-> flash memory: NAND\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "-> voice files: 2\n")) << r.out;
   EXPECT_FALSE(Contains(r.out, "Hz")) << r.out;  // this table carries no rates
-  r = RunZentroTool({"voxdump", "--rate", "8000", dir_ / "V.BIN", dir_ / "out"});
+  r = RunZentroTool({"voxdump", "--rate", "8000", dir_ / "V.BIN", dir_ / "out"}, {"LANG=en_US.UTF-8"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Whole pages: 750 bytes of codewords take two pages, 2048 samples.
   EXPECT_TRUE(Contains(r.out, "000-A.wav: 8000 Hz, 4 bits, 2048 samples")) << r.out;
