@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/program_folder.h"
+#include "platform/text.h"
 
 namespace platform {
 std::string SharedObjectName(const std::string& name) {
@@ -22,7 +23,7 @@ HMODULE LoadProgramModule(const std::string& fileName, std::string* error) {
   const std::string folder = ProgramFolder();
   const std::string path = folder + fileName;
   if (::access(path.c_str(), F_OK) != 0) {
-    *error = "it is not in the program folder (" + folder + ")";
+    *error = Arg(translate("Library", "it is not in the program folder (%1)"), {folder});
     return nullptr;
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,7 @@
 #include "tools/picture_module.h"
 
 #include "platform/library.h"
+#include "platform/text.h"
 
 namespace imgtool {
 
@@ -10,14 +11,17 @@ const PictureCodecs* LoadPictureCodecs(std::string* error) {
   std::string why;
   platform::HMODULE module = platform::LoadProgramModule(kPictureModuleFile, &why);
   if (!module) {
-    *error = std::string("cannot load the picture module ") + kPictureModuleFile + ": " + why;
+    *error = platform::Arg(platform::translate("PictureModule", "cannot load the picture module %1: %2"),
+                           {kPictureModuleFile, why});
     return nullptr;
   }
   using Entry = const PictureCodecs* (*)();
   const auto entry = reinterpret_cast<Entry>(GetProcAddress(module, kPictureModuleEntry));
   if (!entry) {
     FreeLibrary(module);
-    *error = std::string("the picture module ") + kPictureModuleFile + " is of another build of zentro";
+    *error = platform::Arg(
+        platform::translate("PictureModule", "the picture module %1 is of another build of zentro"),
+        {kPictureModuleFile});
     return nullptr;
   }
   codecs = entry();

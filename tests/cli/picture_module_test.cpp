@@ -1,9 +1,10 @@
 // zentro-tool loads Qt's image library only for the commands that read or
 // write pictures, through the module libzentro-pictures.so of its program
-// folder: what the dynamic loader reports (LD_DEBUG=libs) for each command,
-// and a copy of zentro-tool without the module, or with a file that is not
-// the module, which refuses the picture commands in one line and runs the
-// others.
+// folder: what the dynamic loader reports (LD_DEBUG=libs) for each command;
+// the module's texts in the program's language (it takes the program's
+// translator, not a copy of its own); and a copy of zentro-tool without the
+// module, or with a file that is not the module, which refuses the picture
+// commands in one line and runs the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,28 @@ TEST(PictureModule, OnlyPictureCommandsLoadQtGui) {
   EXPECT_TRUE(fs::is_regular_file(dir / "dump/000_LOGO.png"));
 }
 
+// The module's texts (here the reader's reason) come in the user's
+// language: it speaks through the program's translator.
+TEST(PictureModule, SpeaksTheProgramsLanguage) {
+  TempDir dir("zentro-picture-module");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string text = testsupport::WriteFileIn(dir.path(), "notes.txt", {'x', '\n'});
+  const struct Case {
+    const char* lang;
+    std::string reason;
+  } cases[] = {
+      {"C.UTF-8", "它不是图片（BMP 或 PNG 文件）"},
+      {"en_US.UTF-8", "it is not a picture (a BMP or PNG file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const ProgramRun run = testsupport::RunZentroTool({"imggen", "-o", dir / "Image.hdr", text},
+                                                      {std::string("LANG=") + c.lang});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+}
+
 // A copy of zentro-tool in a folder of its own, with each kind of module
 // file in turn: the picture commands stop with one line before they write
 // anything; hdrgen does its work.
@@ -112,7 +135,7 @@ TEST(PictureModule, MissingOrForeignModuleStopsOnlyThePictureCommands) {
     };
     for (const auto& args : pictureCommands) {
       SCOPED_TRACE(args[0]);
-      const ProgramRun run = testsupport::RunProgram(tool, args);
+      const ProgramRun run = testsupport::RunProgram(tool, args, {"LANG=en_US.UTF-8"});
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err.rfind("zentro-tool: " + c.error, 0), 0u) << run.err;
