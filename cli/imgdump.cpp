@@ -11,7 +11,7 @@
 #include "tools/image_data.h"
 #include "tools/path_helpers.h"
 #include "tools/picture_image.h"
-#include "tools/qimage_reader.h"
+#include "tools/picture_module.h"
 
 namespace {
 
@@ -26,6 +26,8 @@ int RunImgdump(const cli::Args& args) {
   const std::string& path = args.Positionals()[0];
   const std::string& dir = args.Positionals()[1];
   std::string error;
+  const imgtool::PictureCodecs* codecs = imgtool::LoadPictureCodecs(&error);
+  if (!codecs) return cli::Fail(error);
 
   imgtool::ImageFile file;
   if (!file.Open(path, &error)) return cli::Fail(error);
@@ -63,7 +65,7 @@ int RunImgdump(const cli::Args& args) {
       status = 1;
       continue;
     }
-    if (!imgtool::WritePng(dir + "/" + name, picture, &error)) {
+    if (!codecs->writePng(dir + "/" + name, picture, &error)) {
       std::fflush(stdout);
       return cli::Fail(error);
     }

@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "tools/image_data.h"
-#include "tools/qimage_reader.h"
+#include "tools/picture_module.h"
 #include "tools/tool_texts.h"
 
 namespace {
@@ -76,9 +77,12 @@ int RunImggen(const cli::Args& args) {
     return args.UsageError(platform::translate("zentro-tool imggen", "-o needs a file name"));
   const std::vector<std::string>& pictures = args.Positionals();
 
+  std::string error;
+  const imgtool::PictureCodecs* codecs = imgtool::LoadPictureCodecs(&error);
+  if (!codecs) return cli::Fail(error);
+  const std::unique_ptr<imgtool::PictureReader> reader = codecs->newReader();
   CliReporter reporter;
-  imgtool::QImagePictureReader reader;
-  const imgtool::ConvertResult result = imgtool::RunImageConversion(pictures, options, reader, reporter);
+  const imgtool::ConvertResult result = imgtool::RunImageConversion(pictures, options, *reader, reporter);
   reporter.EndLine();
   if (!result.ok) return cli::Fail(OneLine(reporter.Text()));
   std::printf("%s\n", reporter.Text().c_str());

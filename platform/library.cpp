@@ -1,8 +1,10 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "platform/program_folder.h"
+#include "platform/text.h"
 
 namespace platform {
 std::string SharedObjectName(const std::string& name) {
@@ -15,6 +17,21 @@ std::string SharedObjectName(const std::string& name) {
     if (ext == ".dll") stem = "lib" + stem.substr(0, stem.size() - 4) + ".so";
   }
   return stem;
+}
+
+HMODULE LoadProgramModule(const std::string& fileName, std::string* error) {
+  const std::string folder = ProgramFolder();
+  const std::string path = folder + fileName;
+  if (::access(path.c_str(), F_OK) != 0) {
+    *error = Arg(translate("Library", "it is not in the program folder (%1)"), {folder});
+    return nullptr;
+  }
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = dlerror();
+    *error = why ? why : "cannot load " + path;
+  }
+  return module;
 }
 }  // namespace platform
 

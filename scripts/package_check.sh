@@ -12,7 +12,8 @@
 #      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
 #      files (the translations among them) and links, the unpacked
-#      zentro-tool --help and zentro --help, the manual pages, the desktop
+#      zentro-tool --help and zentro --help, voxgen and imggen/imgdump with
+#      the unpacked libraries they load, the manual pages, the desktop
 #      entry (desktop-file-validate; name, generic name and comment in
 #      Chinese too), the AppStream metadata (appstreamcli validate; a Chinese
 #      summary) and lintian with no errors; then,
@@ -158,7 +159,7 @@ OPT=$ROOT/opt/zentro
 for f in zentro zentro-tool setup edog-sim; do
   [ -x "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
-for f in libZorvexUSB.so libVoxa100.so zentro_en.qm zentro_zh_CN.qm; do
+for f in libZorvexUSB.so libVoxa100.so libzentro-pictures.so zentro_en.qm zentro_zh_CN.qm; do
   [ -f "$OPT/$f" ] || fail "/opt/zentro/$f missing"
 done
 [ ! -e "$OPT/qdpk.dll" ] || fail "a package without an update package holds qdpk.dll"
@@ -202,6 +203,24 @@ EOF
   { cat "$WORK/voxgen.log"; fail "voxgen with the unpacked libVoxa100.so failed"; }
 [ -s "$WORK/elsewhere/VOXA_DATA.HDR" ] || fail "voxgen wrote no voice image"
 echo "voxgen: $(wc -c <"$WORK/elsewhere/VOXA_DATA.HDR") bytes"
+# The picture commands load the unpacked libzentro-pictures.so: a PNG read
+# through Qt's image reader, and written back as one by imgdump.
+python3 - "$WORK/elsewhere/logo.png" <<'EOF'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+w, h = 7, 5
+rows = b"".join(b"\0" + b"".join(bytes((40 * x, 50 * y, 200)) for x in range(w)) for y in range(h))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+EOF
+"$OPT/zentro-tool" imggen "$WORK/elsewhere/logo.png" >"$WORK/imggen.log" 2>&1 ||
+  { cat "$WORK/imggen.log"; fail "imggen with the unpacked libzentro-pictures.so failed"; }
+"$OPT/zentro-tool" imgdump "$WORK/elsewhere/Image.hdr" "$WORK/pictures" >"$WORK/imgdump.log" 2>&1 ||
+  { cat "$WORK/imgdump.log"; fail "imgdump with the unpacked libzentro-pictures.so failed"; }
+[ -s "$WORK/pictures/000_LOGO.png" ] || { cat "$WORK/imgdump.log"; fail "imgdump wrote no picture"; }
+echo "imggen and imgdump: $(cat "$WORK/imgdump.log")"
 
 echo "== desktop entry and AppStream metadata"
 for f in "$ROOT"/usr/share/applications/*.desktop; do

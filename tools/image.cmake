@@ -1,18 +1,34 @@
 # The picture tool: the engine and the bitmap decoder (no Qt), the picture
 # reader (bitmaps through the decoder, other pictures through QImage; QtGui
-# only, also for zentro-tool imggen and imgdump) and the dialog CSelImgFiles.
+# only), the dialog CSelImgFiles, and the reader as a module that
+# zentro-tool imggen and imgdump load.
 add_library(zentro_imgdata STATIC
   ${CMAKE_CURRENT_LIST_DIR}/image_data.cpp ${CMAKE_CURRENT_LIST_DIR}/image_data.h
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.h
-  ${CMAKE_CURRENT_LIST_DIR}/picture_image.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_image.h)
+  ${CMAKE_CURRENT_LIST_DIR}/picture_image.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_image.h
+  ${CMAKE_CURRENT_LIST_DIR}/picture_module.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_module.h)
 target_include_directories(zentro_imgdata PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zentro_tool_texts)
+target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zentro_tool_texts zentro_platform)
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_library(zentro_imgread STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.h)
 target_include_directories(zentro_imgread PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro_imgread PUBLIC zentro_imgdata Qt6::Gui)
+
+# libzentro-pictures.so in the program folder (tools/picture_module.h): the
+# reader and the bitmap decoder, QtGui, and nothing else of ours; the rest
+# (files, texts, the ending signal clean-up) is the loading program's own.
+add_library(zentro-pictures MODULE
+  ${CMAKE_CURRENT_LIST_DIR}/picture_module_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.cpp)
+target_include_directories(zentro-pictures PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zentro-pictures PRIVATE Qt6::Gui)
+set_target_properties(zentro-pictures PROPERTIES
+  PREFIX lib
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
 
 if(ZENTRO_GUI)
   add_library(zentro_image_gui STATIC

@@ -908,6 +908,13 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>it is not in the program folder (%1)</source>
+        <translation>it is not in the program folder (%1)</translation>
+    </message>
+</context>
+<context>
     <name>PictureImage</name>
     <message>
         <source>too short for a picture image</source>
@@ -948,6 +955,17 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>cannot open %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>PictureModule</name>
+    <message>
+        <source>cannot load the picture module %1: %2</source>
+        <translation>cannot load the picture module %1: %2</translation>
+    </message>
+    <message>
+        <source>the picture module %1 is of another build of zentro</source>
+        <translation>the picture module %1 is of another build of zentro</translation>
     </message>
 </context>
 <context>

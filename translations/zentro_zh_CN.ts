@@ -908,6 +908,13 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>it is not in the program folder (%1)</source>
+        <translation>它不在程序文件夹（%1）中</translation>
+    </message>
+</context>
+<context>
     <name>PictureImage</name>
     <message>
         <source>too short for a picture image</source>
@@ -948,6 +955,17 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>PictureModule</name>
+    <message>
+        <source>cannot load the picture module %1: %2</source>
+        <translation>无法加载图片模块 %1：%2</translation>
+    </message>
+    <message>
+        <source>the picture module %1 is of another build of zentro</source>
+        <translation>图片模块 %1 属于另一个版本的 zentro</translation>
     </message>
 </context>
 <context>
