@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/update_run.h"
 #include "app/history_dlg.h"
+#include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "tools/header_gen_dlg.h"
@@ -312,7 +312,7 @@ void CZentroDlg::ShowUnpacking(bool active) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (line) {
       // The run's own note, without its line end.
-      std::string text = app::kTextUnpacking;
+      std::string text = platform::translate("UpdateRun", app::kTextUnpacking);
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       line->setText(platform::qt::ToQ(text));
       line->setVisible(true);

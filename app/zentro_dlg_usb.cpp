@@ -87,11 +87,11 @@ void CZentroDlg::UsbPollTimer() {
 void CZentroDlg::OnUsbPresence(bool present) {
   UsbReadHelper::Of(this)->SetPresent(present);
   if (!present) {
-    m_strUsbStatus = zlink::kTextUsbDisconnected;
+    m_strUsbStatus = platform::translate("UsbAccess", zlink::kTextUsbDisconnected);
     m_bUsbPresent = 0;
     m_btnReadUsb.EnableWindow(0);
   } else {
-    m_strUsbStatus = zlink::kTextUsbConnected;
+    m_strUsbStatus = platform::translate("UsbAccess", zlink::kTextUsbConnected);
     m_bUsbPresent = 1;
     if (!m_bReaderRunning) m_btnReadUsb.EnableWindow(1);
   }

@@ -38,7 +38,7 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
     return ImageTextResult::kRejected;
   }
   if (!update::HoldsWholeImage(header, length)) {
-    *reason = update::CutShortText(header, length);
+    *reason = update::CutShortText(header, length).source;
     return ImageTextResult::kRejected;
   }
   *lines = update::ListDownloadHeader(header);

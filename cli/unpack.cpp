@@ -25,14 +25,14 @@ int RunUnpack(const cli::Args& args) {
 
   // Opened once: the signature is checked over the bytes that are unpacked.
   update::CheckedPackage checked;
-  std::string why;
+  platform::Text why;
   if (!checked.Open(package, update::LoadPackageKeys(update::DefaultPackageKeysFolder()), &why)) {
-    cli::Fail("cannot unpack " + package + ": " + why);
+    cli::Fail("cannot unpack " + package + ": " + why.local);
     return 1;
   }
   const update::SignatureReport& signature = checked.Report();
   if (signature.state == update::SignatureState::kRefused) {
-    cli::Fail("refused " + package + ": " + signature.reason);
+    cli::Fail("refused " + package + ": " + signature.reason.local);
     return 1;
   }
   std::printf("%s\n", cli::SignatureLine(signature).c_str());
@@ -50,7 +50,7 @@ int RunUnpack(const cli::Args& args) {
                 ec ? 0ull : static_cast<unsigned long long>(size));
   }
   if (result != 1) {
-    cli::Fail("cannot unpack " + package + ": " + detail.why);
+    cli::Fail("cannot unpack " + package + ": " + detail.why.local);
     return 1;
   }
   return 0;

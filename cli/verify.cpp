@@ -16,9 +16,9 @@ int RunVerify(const cli::Args& args) {
   const update::PackageKeys keys = update::LoadPackageKeys(keysFolder);
 
   update::CheckedPackage checked;
-  std::string why;
+  platform::Text why;
   if (!checked.Open(package, keys, &why)) {
-    cli::Fail(why);
+    cli::Fail(why.local);
     if (json) cli::EmitEvent("result", cli::Json{{"result", "failed"}});
     return 1;
   }
@@ -30,8 +30,9 @@ int RunVerify(const cli::Args& args) {
         update::ReadSignatureFile(package + update::kSignatureSuffix, &signature);
     report.keyId = file.keyId;
     report.trustedComment = file.trustedComment;
-    report.reason = "no package key installed in " + keysFolder;
-    if (file.state == update::SignatureState::kRefused) report.reason += "; " + file.reason;
+    report.reason = platform::Text::Same("no package key installed in " + keysFolder);
+    if (file.state == update::SignatureState::kRefused)
+      report.reason += platform::Text::Same("; ") + file.reason;
   }
   const bool verified = report.state == update::SignatureState::kVerified;
   if (json) {
@@ -47,14 +48,14 @@ int RunVerify(const cli::Args& args) {
     switch (report.state) {
       case update::SignatureState::kVerified: std::printf("verified\n"); break;
       case update::SignatureState::kUnsigned:
-        std::printf("not verified: %s\n", update::ShownText(report.reason).c_str());
+        std::printf("not verified: %s\n", update::ShownText(report.reason.local).c_str());
         break;
       case update::SignatureState::kRefused:
-        std::printf("refused: %s\n", update::ShownText(report.reason).c_str());
+        std::printf("refused: %s\n", update::ShownText(report.reason.local).c_str());
         break;
     }
   }
-  if (!verified) cli::Fail(package + " is not verified: " + report.reason);
+  if (!verified) cli::Fail(package + " is not verified: " + report.reason.local);
   return verified ? 0 : 1;
 }
 

@@ -285,7 +285,7 @@ TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
     EXPECT_EQ(dlg.TransferResult().stop, zlink::UsbStop::kDeviceGone);
     EXPECT_FALSE(dlg.Succeeded());
     EXPECT_EQ(g_bDeviceOk.load(), 0);
-    const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult());
+    const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult()).source;
     EXPECT_NE(text.find("the device went away"), std::string::npos) << text;
     // What it took, exactly or as a bound it does not pass (it holds
     // unplugAfter bytes, checked below).

@@ -35,10 +35,14 @@ TEST(LanguageTest, ChineseForChineseAndPlainLocales) {
     const char* locale;
     Language want;
   } cases[] = {
-      {"", Language::kChinese},          {"C", Language::kChinese},
-      {"POSIX", Language::kChinese},     {"C.UTF-8", Language::kChinese},
-      {"zh_CN.UTF-8", Language::kChinese}, {"zh_TW", Language::kChinese},
-      {"en_US.UTF-8", Language::kEnglish}, {"de_DE.UTF-8", Language::kEnglish},
+      {"", Language::kChinese},
+      {"C", Language::kChinese},
+      {"POSIX", Language::kChinese},
+      {"C.UTF-8", Language::kChinese},
+      {"zh_CN.UTF-8", Language::kChinese},
+      {"zh_TW", Language::kChinese},
+      {"en_US.UTF-8", Language::kEnglish},
+      {"de_DE.UTF-8", Language::kEnglish},
       {"fr", Language::kEnglish},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::LanguageOfLocale(c.locale), c.want) << c.locale;
@@ -77,21 +81,30 @@ TEST(LanguageTest, TakesTheFirstOfLcAllLcMessagesLang) {
 
 TEST(TextTest, WithoutTranslatorBothFormsAreTheSource) {
   platform::SetTranslator(nullptr);
-  const platform::Text t =
-      platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"}) + platform::Text::Same(" /x");
+  const platform::Text t = platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"}) +
+                           platform::Text::Same(" /x");
   EXPECT_EQ(t.source, "sent 1 of 2 bytes /x");
   EXPECT_EQ(t.local, t.source);
 }
 
 TEST(TextTest, TranslatorChangesOnlyTheLocalForm) {
   platform::SetTranslator([](const char* context, const char* source) -> std::string {
-    return std::string(context) == "TextTest" && std::string(source) == "sent %1 of %2 bytes" ? "%2 字节中已发送 %1"
-                                                                                               : source;
+    return std::string(context) == "TextTest" && std::string(source) == "sent %1 of %2 bytes"
+               ? "%2 字节中已发送 %1"
+               : source;
   });
   const platform::Text t = platform::Text::translate("TextTest", "sent %1 of %2 bytes").Arg({"1", "2"});
   platform::SetTranslator(nullptr);
   EXPECT_EQ(t.source, "sent 1 of 2 bytes");
   EXPECT_EQ(t.local, "2 字节中已发送 1");
+}
+
+TEST(TextTest, TextArgumentsFillEachFormFromTheirOwn) {
+  platform::Text reason{"the device went away", "设备已断开"};
+  platform::Text sentence{"%1 failed: %2", "%1 失败：%2"};
+  const platform::Text t = sentence.Arg({platform::Text::Same("COM3"), reason});
+  EXPECT_EQ(t.source, "COM3 failed: the device went away");
+  EXPECT_EQ(t.local, "COM3 失败：设备已断开");
 }
 
 }  // namespace
