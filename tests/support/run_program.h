@@ -40,6 +40,10 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 // there is none.
 std::string FindProgram(const std::string& name);
 
+// The environment entry that makes a child speak English (every test
+// starts in the C locale, whose language is Chinese).
+inline constexpr const char* kEnglishLocale = "LANG=en_US.UTF-8";
+
 #ifdef ZENTRO_PROGRAM_DIR
 // zentro-tool of the build's program folder.
 inline ProgramRun RunZentroTool(const std::vector<std::string>& args,
