@@ -15,7 +15,8 @@ struct ProgramRun {
 };
 
 // Runs `program` with `args` (argv[0] is the program's path). `env` holds
-// NAME=value entries that replace or add to the inherited environment.
+// NAME=value entries that replace or add to the inherited environment, and
+// NAME entries that remove NAME from it.
 // stdin is /dev/null; stdout and stderr go to files in a private temporary
 // folder, read back at the end. After timeoutMs the program is killed. A
 // non-empty workingFolder is its current folder (a relative `program` is
