@@ -161,7 +161,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // USB download.
     if (voice) host.PostDisableUpdate();
     if (!host.UsbPresent()) {
-      host.ShowMessageBox(T(kTextUsbDisconnect));
+      host.ShowMessageBox(Text::Same(kTextUsbDisconnect));
       host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kUsbDisconnected;
@@ -185,7 +185,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // that nothing it still reads is reset or removed, and two UART
     // downloads never share the line.
     if (!host.ComConnected()) {
-      host.ShowMessageBox(T(kTextComDisconnect));
+      host.ShowMessageBox(Text::Same(kTextComDisconnect));
       host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kComDisconnected;

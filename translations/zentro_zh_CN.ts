@@ -1061,11 +1061,11 @@
     </message>
     <message>
         <source>%1 passed</source>
-        <translation>%1 成功</translation>
+        <translation>%1成功</translation>
     </message>
     <message>
         <source>%1 failed (%2)</source>
-        <translation>%1 失败（%2）</translation>
+        <translation>%1失败（%2）</translation>
     </message>
     <message>
         <source>device %1: passed (%2, %3 s): %4</source>
