@@ -11,19 +11,21 @@
 
 namespace app {
 
+using platform::Text;
+
 namespace {
 
 // Hands what went wrong with the history to the host.
 void PassNotices(UpdateRunHost& host, history::Recorder& recorder) {
-  for (const std::string& why : recorder.TakeNotices()) host.HistoryNotice(why);
+  for (const Text& why : recorder.TakeNotices()) host.HistoryNotice(why);
 }
 
 }  // namespace
 
-const char* const kTextHistoryNote = "更新记录：";
+const char* const kTextHistoryNote = QT_TRANSLATE_NOOP("UpdateRecord", "更新记录：%1\r\n");
 
-void UpdateRunHost::HistoryNotice(const std::string& why) {
-  Note(std::string(kTextHistoryNote) + why + "\r\n");
+void UpdateRunHost::HistoryNotice(const Text& why) {
+  Note(Text::Marked("UpdateRecord", kTextHistoryNote).Arg({why}));
 }
 
 const char* ImageKey(ImageStep step) {
@@ -52,21 +54,25 @@ const char* OutcomeName(RunOutcome outcome) {
   return "";
 }
 
-std::string StepReason(StepResult result, const std::string& detail, RunOutcome outcome) {
+Text StepReason(StepResult result, const Text& detail, RunOutcome outcome) {
   switch (result) {
-    case StepResult::kPassed: return "";
+    case StepResult::kPassed: return {};
     case StepResult::kNotRun:
       // Selected, but the run ended before the step.
-      if (outcome == RunOutcome::kStopped) return "not sent (the run was stopped)";
-      return "link lost before the image was sent";
-    case StepResult::kMissing: return "image missing";
-    case StepResult::kShort: return "image too short";
-    case StepResult::kBadMarker: return "no '$' marker: package of another variant?";
+      if (outcome == RunOutcome::kStopped)
+        return Text::translate("UpdateRecord", "not sent (the run was stopped)");
+      return Text::translate("UpdateRecord", "link lost before the image was sent");
+    case StepResult::kMissing: return Text::translate("UpdateRecord", "image missing");
+    case StepResult::kShort: return Text::translate("UpdateRecord", "image too short");
+    case StepResult::kBadMarker:
+      return Text::translate("UpdateRecord", "no '$' marker: package of another variant?");
     case StepResult::kCutShort:
-    case StepResult::kFailed: return detail.empty() ? std::string("download did not go through") : detail;
-    case StepResult::kInterrupted: return "link lost before the image was sent";
+    case StepResult::kFailed:
+      return detail.empty() ? Text::translate("UpdateRecord", "download did not go through") : detail;
+    case StepResult::kInterrupted:
+      return Text::translate("UpdateRecord", "link lost before the image was sent");
   }
-  return "";
+  return {};
 }
 
 void RecordRunStart(UpdateRunHost& host, int device) {
@@ -96,10 +102,11 @@ void RecordRunEnd(UpdateRunHost& host, const RunReport& report) {
     const ImageStep step = static_cast<ImageStep>(i);
     const StepResult r = report.steps[i];
     // What the download said, or why the run refused the image.
-    std::string detail = r == StepResult::kFailed ? host.LastTransfer(step).detail : "";
+    Text detail = r == StepResult::kFailed ? host.LastTransfer(step).detail : Text{};
     if (detail.empty()) detail = report.refusals[i];
+    // The history keeps the texts as written, whatever the language.
     images.push_back({ImageKey(step), r == StepResult::kPassed ? history::kPassed : history::kFailed,
-                      StepReason(r, detail, report.outcome)});
+                      StepReason(r, detail, report.outcome).source});
   }
   recorder->End(OutcomeName(report.outcome), RecordedAsPassed(report), images);
   PassNotices(host, *recorder);
@@ -131,8 +138,9 @@ void RecordImageEnd(UpdateRunHost& host, ImageStep step, bool passed) {
     for (const history::ImageRecord& image : recorder->Current().images)
       if (image.image == ImageKey(step)) sent = image.total;
   }
-  recorder->ImageEnded(ImageKey(step), passed, total, sent,
-                       passed ? "" : StepReason(StepResult::kFailed, figures.detail, RunOutcome::kCompleted));
+  recorder->ImageEnded(
+      ImageKey(step), passed, total, sent,
+      passed ? "" : StepReason(StepResult::kFailed, figures.detail, RunOutcome::kCompleted).source);
   PassNotices(host, *recorder);
 }
 

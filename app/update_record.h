@@ -24,9 +24,10 @@ const char* OutcomeName(RunOutcome outcome);
 // "image missing", ..., or detail (what the download said, or why the run
 // refused the image) for a failed download or a refused image; outcome:
 // how the run ended.
-std::string StepReason(StepResult result, const std::string& detail, RunOutcome outcome);
+platform::Text StepReason(StepResult result, const platform::Text& detail, RunOutcome outcome);
 
-// The note that says the history could not be written (followed by why).
+// The note that says the history could not be written (%1: why), marked
+// for translation in the context "UpdateRecord".
 extern const char* const kTextHistoryNote;
 
 // A run begins: its record is written at once, before anything goes to a

@@ -13,68 +13,85 @@
 
 namespace app {
 
+using platform::Text;
+
 namespace {
 
 const ImageStepTexts kStepTexts[kImageStepCount] = {
     {
         "edogvoice.hdr",
-        "未找到语音文件",
-        "语音文件更新失败!\r\n",
-        "语音文件错误，请重新下载。\r\n",
-        "语音文件更新失败!",
-        "语音文件格式不符合要求，请重新下载。\r\n",
-        "语音文件更新失败!",
-        "语音文件更新开始！\r\n",
-        "语音文件",
-        "语音文件更新完成！\r\n",
-        "语音文件更新成功!\r\n",
-        "语音文件更新失败，！\r\n",
-        "语音文件错误!\r\n",
-        "语音文件不完整，请重新下载。\r\n",
-        "语音文件不完整",
+        QT_TRANSLATE_NOOP("UpdateRun", "未找到语音文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新失败!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件错误，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件格式不符合要求，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新开始！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新完成！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新成功!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件更新失败，！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件错误!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "语音文件不完整，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun",
+                          "语音文件不完整（文件头声明 %1 字节数据，文件只有 %2 字节数据），更新失败!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun",
+                          "语音文件不完整（文件头声明 %1 字节数据，文件只有 %2 字节，不足 %3 "
+                          "字节的文件头），更新失败!\r\n"),
     },
     {
         "edogmap.hdr",
-        "未找到数据文件",
-        "数据库文件更新失败!",
-        "数据库文件错误，请重新下载。\r\n",
-        "数据库文件更新失败!",
-        "数据库文件格式错误，请重新下载。\r\n",
-        "数据库文件更新失败!",
-        "数据库文件更新开始！\r\n",
-        "数据文件",
-        "数据库文件更新完成！\r\n",
-        "数据库文件更新成功!\r\n",
-        "数据库错误更新失败，！\r\n",
-        "数据库文件错误!\r\n",
-        "数据库文件不完整，请重新下载。\r\n",
-        "数据库文件不完整",
+        QT_TRANSLATE_NOOP("UpdateRun", "未找到数据文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件错误，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件格式错误，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新开始！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新完成！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件更新成功!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库错误更新失败，！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件错误!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "数据库文件不完整，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun",
+                          "数据库文件不完整（文件头声明 %1 字节数据，文件只有 %2 字节数据），更新失败!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun",
+                          "数据库文件不完整（文件头声明 %1 字节数据，文件只有 %2 字节，不足 %3 "
+                          "字节的文件头），更新失败!\r\n"),
     },
     {
         "edogsoftware.hdr",
-        "未找到数据文件",
-        "软件更新失败!",
-        "软件错误，请重新下载。\r\n",
-        "软件更新失败!",
-        "软件格式错误，请重新下载。\r\n",
-        "软件更新失败!\r\n",
-        "电子狗软件更新开始！\r\n",
-        "软件文件",
-        "电子狗软件更新完成！\r\n",
-        "软件更新成功!\r\n",
-        "电子狗软件更新失败，！\r\n",
-        "电子狗软件错误!\r\n",
-        "软件不完整，请重新下载。\r\n",
-        "软件不完整",
+        QT_TRANSLATE_NOOP("UpdateRun", "未找到数据文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件错误，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件更新失败!"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件格式错误，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件更新失败!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "电子狗软件更新开始！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件文件"),
+        QT_TRANSLATE_NOOP("UpdateRun", "电子狗软件更新完成！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件更新成功!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "电子狗软件更新失败，！\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "电子狗软件错误!\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun", "软件不完整，请重新下载。\r\n"),
+        QT_TRANSLATE_NOOP("UpdateRun",
+                          "软件不完整（文件头声明 %1 字节数据，文件只有 %2 字节数据），更新失败!\r\n"),
+        QT_TRANSLATE_NOOP(
+            "UpdateRun",
+            "软件不完整（文件头声明 %1 字节数据，文件只有 %2 字节，不足 %3 字节的文件头），更新失败!\r\n"),
     },
 };
 
 // One run at a time in the whole process, whichever front end starts it.
 std::atomic<bool> g_bUpdateRunning{false};
 
+// A text of the run's tables.
+Text T(const char* text) { return Text::Marked("UpdateRun", text); }
+
 bool ReportMissing(UpdateRunHost& host, const std::string& imagePath, ImageStep step) {
   if (update::FileExists(imagePath)) return false;
-  host.Note(std::string(StepTexts(step).missingNote) + "\r\n");
+  host.Note(T(StepTexts(step).missingNote) + Text::Same("\r\n"));
   return true;
 }
 
@@ -82,7 +99,7 @@ enum class StepEnd { kNext, kEndRun };
 
 // One image step. Appends to *summary; returns kEndRun for the early ends
 // (USB lost before a USB image, COM port not connected before a UART image).
-StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder, std::string* summary,
+StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder, Text* summary,
                      RunReport* report, RunOutcome* earlyOutcome) {
   const ImageStepTexts& t = StepTexts(step);
   const bool voice = step == ImageStep::kVoice;
@@ -105,7 +122,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   std::uint64_t fileLength = 0;
   const update::HeaderRead read = update::ReadHeaderBytes(imagePath, headerBytes, &got, nullptr, &fileLength);
   if (read == update::HeaderRead::kOpenFailed || read == update::HeaderRead::kNotRegular) {
-    *summary += t.openFailSummary;
+    *summary += T(t.openFailSummary);
     result = StepResult::kMissing;
     return StepEnd::kNext;
   }
@@ -113,25 +130,26 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
   update::DownloadHeader header;
   switch (update::DecodeDownloadHeader(headerBytes, got, &header)) {
     case update::HeaderStatus::kShort:
-      host.Note(t.shortReadNote);
-      *summary += t.shortReadSummary;
+      host.Note(T(t.shortReadNote));
+      *summary += T(t.shortReadSummary);
       result = StepResult::kShort;
       return StepEnd::kNext;
     case update::HeaderStatus::kNoMarker:
-      host.Note(t.markerNote);
-      *summary += t.markerSummary;
+      host.Note(T(t.markerNote));
+      *summary += T(t.markerSummary);
       result = StepResult::kBadMarker;
       return StepEnd::kNext;
     case update::HeaderStatus::kOk: break;
   }
 
-  for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(line);
+  // The listing reads the same in every language.
+  for (const std::string& line : update::ListDownloadHeader(header)) host.AppendStatusLine(Text::Same(line));
 
   // Only a whole image goes to the device: the downloads send what the
   // file holds, and a device given less than the header announced keeps
   // part of an image.
   if (!update::HoldsWholeImage(header, fileLength)) {
-    host.Note(t.cutShortNote);
+    host.Note(T(t.cutShortNote));
     *summary += CutShortSummary(step, update::DeclaredPayload(header), fileLength);
     report->refusals[static_cast<int>(step)] = update::CutShortText(header, fileLength);
     result = StepResult::kCutShort;
@@ -143,23 +161,23 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // USB download.
     if (voice) host.PostDisableUpdate();
     if (!host.UsbPresent()) {
-      host.ShowMessageBox(kTextUsbDisconnect);
+      host.ShowMessageBox(Text::Same(kTextUsbDisconnect));
       host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kUsbDisconnected;
       return StepEnd::kEndRun;
     }
-    host.Note(t.startNote);
+    host.Note(T(t.startNote));
     RecordImageStart(host, step, true, imagePath);
-    bool passed = host.RunUsbDownload(step, imagePath, t.displayName);
+    bool passed = host.RunUsbDownload(step, imagePath, T(t.displayName));
     RecordImageEnd(host, step, passed);
     if (passed) {
-      host.Note(t.passedNote);
-      *summary += t.passedSummary;
+      host.Note(T(t.passedNote));
+      *summary += T(t.passedSummary);
       result = StepResult::kPassed;
     } else {
-      host.Note(t.failedNote);
-      *summary += t.failedSummary;
+      host.Note(T(t.failedNote));
+      *summary += T(t.failedSummary);
       result = StepResult::kFailed;
     }
   } else {
@@ -167,7 +185,7 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // that nothing it still reads is reset or removed, and two UART
     // downloads never share the line.
     if (!host.ComConnected()) {
-      host.ShowMessageBox(kTextComDisconnect);
+      host.ShowMessageBox(Text::Same(kTextComDisconnect));
       host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kComDisconnected;
@@ -185,49 +203,66 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
 
 }  // namespace
 
-const char* const kTextUsbNotConnected = "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!";
-const char* const kTextSelectFiles = "请选择要升级的文件！";
-const char* const kTextUnpacking = "正在解压升级程序...\r\n";
-const char* const kTextPackageMismatch = "数据与下载工具不配对，请更换数据！";
-const char* const kTextUnpacked = "升级程序解压完成！\r\n";
+const char* const kTextUsbNotConnected =
+    QT_TRANSLATE_NOOP("UpdateRun", "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!");
+const char* const kTextSelectFiles = QT_TRANSLATE_NOOP("UpdateRun", "请选择要升级的文件！");
+const char* const kTextUnpacking = QT_TRANSLATE_NOOP("UpdateRun", "正在解压升级程序...\r\n");
+const char* const kTextPackageMismatch = QT_TRANSLATE_NOOP("UpdateRun", "数据与下载工具不配对，请更换数据！");
+const char* const kTextUnpacked = QT_TRANSLATE_NOOP("UpdateRun", "升级程序解压完成！\r\n");
+// The two English boxes read the same in every language.
 const char* const kTextUsbDisconnect = "USB disconnect!\n\nCheck USB!";
 const char* const kTextComDisconnect = "COMx disconnect!\n\nCheck COMx port!";
-const char* const kTextTempFolderFailed = "无法创建或写入临时文件夹，请检查TMP所指的文件夹和磁盘空间！";
+const char* const kTextTempFolderFailed =
+    QT_TRANSLATE_NOOP("UpdateRun", "无法创建或写入临时文件夹，请检查TMP所指的文件夹和磁盘空间！");
 const char* const kPackageName = "qdpk.dll";
 
-std::string SignatureNote(const update::SignatureReport& signature) {
+Text SignatureNote(const update::SignatureReport& signature) {
   if (signature.state != update::SignatureState::kVerified)
-    return "升级包未经签名验证（未安装升级包公钥）\r\n";
-  return "升级包签名已验证：" + update::ShownText(signature.trustedComment) + "（密钥 " + signature.keyId +
-         "）\r\n";
+    return Text::translate("UpdateRun", "升级包未经签名验证（未安装升级包公钥）\r\n");
+  return Text::translate("UpdateRun", "升级包签名已验证：%1（密钥 %2）\r\n")
+      .Arg({update::ShownText(signature.trustedComment), signature.keyId});
 }
 
-std::string SignatureRefusalText(const update::SignatureReport& signature) {
-  const char* what = "无法验证升级包的签名，拒绝更新！";
+Text SignatureRefusalText(const update::SignatureReport& signature) {
+  Text what = Text::translate("UpdateRun", "无法验证升级包的签名，拒绝更新！");
   switch (signature.fault) {
-    case update::SignatureFault::kNoSignatureFile: what = "升级包没有签名文件，拒绝更新！"; break;
-    case update::SignatureFault::kDamagedSignature: what = "升级包的签名文件已损坏，拒绝更新！"; break;
-    case update::SignatureFault::kUnknownKey: what = "升级包由未安装的密钥签名，拒绝更新！"; break;
-    case update::SignatureFault::kMismatch: what = "升级包与签名不符（已被修改或损坏），拒绝更新！"; break;
-    case update::SignatureFault::kCommentChanged: what = "升级包签名的可信注释已被修改，拒绝更新！"; break;
-    case update::SignatureFault::kKeysUnreadable: what = "升级包公钥文件已损坏，拒绝更新！"; break;
-    case update::SignatureFault::kPackageUnreadable: what = "无法读取升级包，拒绝更新！"; break;
+    case update::SignatureFault::kNoSignatureFile:
+      what = Text::translate("UpdateRun", "升级包没有签名文件，拒绝更新！");
+      break;
+    case update::SignatureFault::kDamagedSignature:
+      what = Text::translate("UpdateRun", "升级包的签名文件已损坏，拒绝更新！");
+      break;
+    case update::SignatureFault::kUnknownKey:
+      what = Text::translate("UpdateRun", "升级包由未安装的密钥签名，拒绝更新！");
+      break;
+    case update::SignatureFault::kMismatch:
+      what = Text::translate("UpdateRun", "升级包与签名不符（已被修改或损坏），拒绝更新！");
+      break;
+    case update::SignatureFault::kCommentChanged:
+      what = Text::translate("UpdateRun", "升级包签名的可信注释已被修改，拒绝更新！");
+      break;
+    case update::SignatureFault::kKeysUnreadable:
+      what = Text::translate("UpdateRun", "升级包公钥文件已损坏，拒绝更新！");
+      break;
+    case update::SignatureFault::kPackageUnreadable:
+      what = Text::translate("UpdateRun", "无法读取升级包，拒绝更新！");
+      break;
     case update::SignatureFault::kNone: break;
   }
-  return std::string(what) + "\n" + update::ShownText(signature.reason);
+  // The reason on a line of its own.
+  return what + Text::Same("\n") + update::ShownText(signature.reason);
 }
 
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }
 
-std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength) {
-  std::string sizes = "文件头声明 " + std::to_string(declaredPayload) + " 字节数据，文件只有 ";
+Text CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength) {
+  const std::string declared = std::to_string(declaredPayload);
   if (fileLength < static_cast<std::uint64_t>(update::HEADER_BLOCK_SIZE)) {
-    sizes += std::to_string(fileLength) + " 字节，不足 " + std::to_string(update::HEADER_BLOCK_SIZE) +
-             " 字节的文件头";
-  } else {
-    sizes += std::to_string(fileLength - update::HEADER_BLOCK_SIZE) + " 字节数据";
+    return T(StepTexts(step).cutShortHeaderSummary)
+        .Arg({declared, std::to_string(fileLength), std::to_string(update::HEADER_BLOCK_SIZE)});
   }
-  return std::string(StepTexts(step).cutShortSummary) + "（" + sizes + "），更新失败!\r\n";
+  return T(StepTexts(step).cutShortSummary)
+      .Arg({declared, std::to_string(fileLength - update::HEADER_BLOCK_SIZE)});
 }
 
 int SelectedNow(UpdateRunHost& host, ImageStep step) {
@@ -279,7 +314,7 @@ namespace {
 // *outcome says why.
 bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::SignatureReport* signature,
                   RunOutcome* outcome) {
-  host.Note(kTextUnpacking);
+  host.Note(T(kTextUnpacking));
   host.Wait(FixedWaitMs(kShortWaitMs));
 
   SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
@@ -288,11 +323,11 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   // bytes that are then unpacked.
   const std::string packagePath = host.PackagePath();
   update::CheckedPackage package;
-  std::string why;
+  Text why;
   host.Unpacking(true);
   if (!package.Open(packagePath, update::LoadPackageKeys(host.PackageKeysFolder()), &why)) {
     host.Unpacking(false);
-    host.ShowMessageBox(kTextPackageMismatch);
+    host.ShowMessageBox(T(kTextPackageMismatch));
     *outcome = RunOutcome::kUnpackFailed;
     return false;
   }
@@ -309,7 +344,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
 
   if (!folder->Make(&why)) {
     host.Unpacking(false);
-    host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + why);
+    host.ShowMessageBox(T(kTextTempFolderFailed) + Text::Same("\n") + why);
     *outcome = RunOutcome::kTempFolderFailed;
     return false;
   }
@@ -322,16 +357,16 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   if (unpacked == 0) {
     folder->Remove();
     if (unpack.folderFault) {
-      host.ShowMessageBox(std::string(kTextTempFolderFailed) + "\n" + unpack.why);
+      host.ShowMessageBox(T(kTextTempFolderFailed) + Text::Same("\n") + unpack.why);
       *outcome = RunOutcome::kTempFolderFailed;
     } else {
-      host.ShowMessageBox(kTextPackageMismatch);
+      host.ShowMessageBox(T(kTextPackageMismatch));
       *outcome = RunOutcome::kUnpackFailed;
     }
     return false;
   }
 
-  host.Note(kTextUnpacked);
+  host.Note(T(kTextUnpacked));
   host.Wait(FixedWaitMs(kShortWaitMs));
   return true;
 }
@@ -342,8 +377,9 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
 void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::TempFolder* removeAtEnd,
                    RunReport* report) {
   // What was verified heads the summary box, the line the window's user sees.
-  std::string summary =
-      report->signature.state == update::SignatureState::kVerified ? SignatureNote(report->signature) : "";
+  Text summary = report->signature.state == update::SignatureState::kVerified
+                     ? SignatureNote(report->signature)
+                     : Text{};
   auto removeImages = [&] {
     if (removeAtEnd) removeAtEnd->Remove();
   };
@@ -370,7 +406,7 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
         for (int j = i; j < kImageStepCount; ++j) {
           if (j > i && SelectedNow(host, order[j]) == 0) continue;
           report->selected[j] = true;
-          summary += std::string(StepTexts(order[j]).shortReadSummary) + "\r\n";
+          summary += T(StepTexts(order[j]).shortReadSummary) + Text::Same("\r\n");
         }
         removeImages();
         report->summary = summary;
@@ -418,7 +454,7 @@ RunReport OnUpdate(UpdateRunHost& host) {
   if (!host.UsbPresent()) {
     report.outcome = RunOutcome::kUsbAbsent;
     RecordRunEnd(host, report);
-    host.ShowMessageBox(kTextUsbNotConnected);
+    host.ShowMessageBox(T(kTextUsbNotConnected));
     return report;
   }
   report.outcome = run.Unpack();
@@ -443,11 +479,11 @@ RunOutcome UpdateRun::Unpack() {
   if (!owned_) return RunOutcome::kBusy;
   if (unpacked_) return RunOutcome::kCompleted;
   if (host_.VoiceSelected() == 0 && host_.DataSelected() == 0 && host_.SoftwareSelected() == 0) {
-    host_.ShowMessageBox(kTextSelectFiles);
+    host_.ShowMessageBox(T(kTextSelectFiles));
     return RunOutcome::kNothingSelected;
   }
   if (!zlink::HaveVariantKeys()) {
-    host_.ShowMessageBox(zlink::MissingKeysText().source);
+    host_.ShowMessageBox(zlink::MissingKeysText());
     return RunOutcome::kNoKeys;
   }
   RunOutcome outcome = RunOutcome::kCompleted;

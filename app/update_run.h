@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text.h"
 #include "platform/win.h"
 #include "update/package_signature.h"
 #include "update/update_package.h"
@@ -31,7 +32,9 @@ namespace app {
 enum class ImageStep { kVoice = 0, kMap = 1, kSoftware = 2 };
 constexpr int kImageStepCount = 3;
 
-// Fixed values of one image step (texts exactly as the user sees them).
+// Fixed values of one image step: the texts as written, each marked for
+// translation in the context "UpdateRun" (the run hands them on as
+// platform::Text::Marked("UpdateRun", ...)).
 struct ImageStepTexts {
   const char* imageName;    // file name inside the update package
   const char* missingNote;  // followed by "\r\n" when the file is missing
@@ -47,17 +50,21 @@ struct ImageStepTexts {
   const char* failedNote;
   const char* failedSummary;
   // An image whose file ends before the payload its header declares is
-  // not sent: this note, and the summary line cutShortSummary, then the
-  // two sizes in brackets, then "，更新失败!\r\n" (CutShortSummary).
+  // not sent: this note, and the summary line cutShortSummary (%1 the
+  // payload bytes declared, %2 those the file holds), or for a file shorter
+  // than its header block cutShortHeaderSummary (%1 declared, %2 the
+  // file's length, %3 the header block's size); see CutShortSummary.
   const char* cutShortNote;
   const char* cutShortSummary;
+  const char* cutShortHeaderSummary;
 };
 const ImageStepTexts& StepTexts(ImageStep step);
 // The summary line of a step whose image is cut short, e.g.
 // "语音文件不完整（文件头声明 65536 字节数据，文件只有 40000 字节数据），更新失败!\r\n".
-std::string CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength);
+platform::Text CutShortSummary(ImageStep step, std::uint64_t declaredPayload, std::uint64_t fileLength);
 
-// Texts of the run outside the image steps.
+// Texts of the run outside the image steps, as written; marked for
+// translation in the context "UpdateRun".
 extern const char* const kTextUsbNotConnected;  // box: no device at the start
 extern const char* const kTextSelectFiles;      // box: nothing selected
 extern const char* const kTextUnpacking;        // note
@@ -76,7 +83,7 @@ struct TransferFigures {
   bool known = false;       // false: the front end could not tell
   std::int64_t total = -1;  // bytes to send (USB: the payload after the header block)
   std::int64_t sent = -1;   // bytes the device took
-  std::string detail;       // why it failed ("" when it passed or nobody said)
+  platform::Text detail;    // why it failed ("" when it passed or nobody said)
 };
 
 // What the run says of the package's signature: the note (and, for a
@@ -84,10 +91,12 @@ struct TransferFigures {
 // <trusted comment>（密钥 <key id>）", or the note that nothing was
 // checked because no package key is installed; for a refused one, the box
 // that says why (a line in Chinese, then the reason).
-std::string SignatureNote(const update::SignatureReport& signature);
-std::string SignatureRefusalText(const update::SignatureReport& signature);
+platform::Text SignatureNote(const update::SignatureReport& signature);
+platform::Text SignatureRefusalText(const update::SignatureReport& signature);
 
 // What the run needs of its front end. Every call comes on the run's thread.
+// Texts come in both forms (platform::Text): a front end shows .local to
+// people and writes .source where scripts read it (JSON events).
 class UpdateRunHost {
  public:
   virtual ~UpdateRunHost() = default;
@@ -108,11 +117,11 @@ class UpdateRunHost {
   virtual std::string PackageKeysFolder() { return update::DefaultPackageKeysFolder(); }
 
   // Appends text to the update notes and copies the variables to the controls.
-  virtual void Note(const std::string& text) = 0;
+  virtual void Note(const platform::Text& text) = 0;
   // Appends a line to the status list.
-  virtual void AppendStatusLine(const std::string& line) = 0;
+  virtual void AppendStatusLine(const platform::Text& line) = 0;
   // A message box with an OK button and the application's name as caption.
-  virtual void ShowMessageBox(const std::string& text) = 0;
+  virtual void ShowMessageBox(const platform::Text& text) = 0;
   // Processes messages for ms milliseconds (PumpMessages).
   virtual void Wait(DWORD ms) = 0;
   // Posts WM_MAIN_NOTIFY (0, 0) to the main window (disables Update when handled).
@@ -134,7 +143,7 @@ class UpdateRunHost {
   // once it has ended: true only when the handshake passed and every byte of
   // the image was written.
   virtual bool RunUsbDownload(ImageStep step, const std::string& imagePath,
-                              const std::string& displayName) = 0;
+                              const platform::Text& displayName) = 0;
   // Runs the UART download of this image and returns once it has ended:
   // true only when the transfer completed.
   virtual bool RunUartDownload(ImageStep step, const std::string& imagePath) = 0;
@@ -156,8 +165,8 @@ class UpdateRunHost {
   // What the last download of this step moved.
   virtual TransferFigures LastTransfer(ImageStep step) { return {}; }
   // The history could not be written, or its file was set aside: why. The
-  // run goes on; the default notes it (kTextHistoryNote, why, "\r\n").
-  virtual void HistoryNotice(const std::string& why);
+  // run goes on; the default notes it (kTextHistoryNote with why).
+  virtual void HistoryNotice(const platform::Text& why);
 };
 
 // The selection value of one step as the host gives it now (VoiceSelected,
@@ -196,10 +205,10 @@ struct RunReport {
   std::array<StepResult, kImageStepCount> steps{StepResult::kNotRun, StepResult::kNotRun,
                                                 StepResult::kNotRun};
   std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
-  std::string summary;  // the text of the summary box (kCompleted and the early ends)
+  platform::Text summary;  // the text of the summary box (kCompleted and the early ends)
   // Why a step refused its image before sending it (kCutShort: both sizes,
   // update::CutShortText); "" otherwise.
-  std::array<std::string, kImageStepCount> refusals;
+  std::array<platform::Text, kImageStepCount> refusals;
   std::string tempFolder;
   // The package's signature as checked before the unpacking (kUnsigned
   // when the run ended before it).

@@ -29,9 +29,6 @@ std::string LoadStringResource(int id) {
 
 namespace {
 
-// The busy line: the run's unpacking note without its line end.
-const char* const kTextBusyUnpacking = QT_TRANSLATE_NOOP("CZentroDlg", "正在解压升级程序...");
-
 // Icon 128 and the two bitmaps come from the program's Qt resources; a plain
 // stand-in keeps the window usable should they be missing.
 QIcon LoadMainIcon() {
@@ -326,7 +323,10 @@ void CZentroDlg::ShowUnpacking(bool active) {
     m_bUnpackingShown = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (line) {
-      line->setText(platform::qt::ToQ(platform::translate("CZentroDlg", kTextBusyUnpacking)));
+      // The run's own note, without its line end.
+      std::string text = platform::translate("UpdateRun", app::kTextUnpacking);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      line->setText(platform::qt::ToQ(text));
       line->setVisible(true);
     }
     // On the screen now: the unpacking keeps the UI thread from painting.

@@ -18,10 +18,10 @@ void CZentroDlg::OnConnect() {
   m_comm.SetParams(static_cast<BYTE>(m_setCom.m_nPort & 0xFF), static_cast<DWORD>(m_setCom.m_nSpeed), 8,
                    ONESTOPBIT, NOPARITY);
   if (!m_comm.InitOverlapped()) return;
-  std::string why;
+  platform::Text why;
   if (!m_comm.Open(&why)) {
     // The fixed text, then which cause it was.
-    AfxMessageBox(("Fail connect!\n" + why).c_str(), MB_OK);
+    AfxMessageBox(("Fail connect!\n" + why.local).c_str(), MB_OK);
     return;
   }
   m_comm.SetNotifyWindow(this);
@@ -48,7 +48,7 @@ class WindowHost : public zlink::UartDownloadHost {
     dlg_->RunOnUi([&] { path = dlg_->m_strDownloadPath; });
     return path;
   }
-  void AppendStatusLine(const std::string& text) override { dlg_->AppendStatusLine(text); }
+  void AppendStatusLine(const platform::Text& text) override { dlg_->AppendStatusLine(text.local); }
   void DeleteLastStatusLine() override { dlg_->DeleteLastStatusLine(); }
   void SetProgress(int pos, bool repaintAll) override {
     dlg_->RunOnUi([&] {
@@ -56,7 +56,7 @@ class WindowHost : public zlink::UartDownloadHost {
       if (repaintAll) dlg_->m_progress.update();
     });
   }
-  void ShowMessageBox(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
+  void ShowMessageBox(const platform::Text& text) override { AfxMessageBox(text, MB_OK); }
   void ResumeCommThread() override { g_pCommThread->ResumeThread(); }
   void EnableUpdate() override { dlg_->EnableUpdateButton(TRUE_); }
   void PacketTaken(std::uint64_t takenBytes, std::uint64_t fileLength) override {

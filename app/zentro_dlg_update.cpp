@@ -36,13 +36,13 @@ class WindowRunHost : public app::UpdateRunHost {
     return std::string(dlg_.m_szProgramFolder) + update::kPackageKeysFolderName;
   }
 
-  void Note(const std::string& text) override {
-    dlg_.m_strNotes += text;
+  void Note(const platform::Text& text) override {
+    dlg_.m_strNotes += text.local;
     dlg_.UpdateData(FALSE);
   }
-  void AppendStatusLine(const std::string& line) override { dlg_.AppendStatusLine(line); }
-  void ShowMessageBox(const std::string& text) override {
-    ::MessageBox(Window(), text.c_str(), platform::AppName().c_str(), MB_OK);
+  void AppendStatusLine(const platform::Text& line) override { dlg_.AppendStatusLine(line.local); }
+  void ShowMessageBox(const platform::Text& text) override {
+    ::MessageBox(Window(), text, platform::AppName().c_str(), MB_OK);
   }
   void Wait(DWORD ms) override { app::PumpMessages(ms); }
   void PostDisableUpdate() override { ::PostMessage(Window(), WM_MAIN_NOTIFY, 0, 0); }
@@ -60,8 +60,8 @@ class WindowRunHost : public app::UpdateRunHost {
   }
 
   bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
-                      const std::string& displayName) override {
-    CUsbDwn dwn(imagePath, displayName, nullptr);  // no parent, as the run creates it
+                      const platform::Text& displayName) override {
+    CUsbDwn dwn(imagePath, displayName.local, nullptr);  // no parent, as the run creates it
     dwn.DoModal();
     // What went, for the run's record.
     app::TransferFigures& figures = Figures(step);
@@ -71,8 +71,7 @@ class WindowRunHost : public app::UpdateRunHost {
     figures.total = transfer.payloadSize > 0 ? static_cast<std::int64_t>(transfer.payloadSize) : -1;
     figures.sent = static_cast<std::int64_t>(transfer.taken);
     if (!dwn.HandshakePassed()) {
-      figures.detail =
-          "the device did not pass the handshake of variant " + zlink::VariantLetter(g_nDeviceVariant);
+      figures.detail = zlink::HandshakeFailedText(static_cast<unsigned>(g_nDeviceVariant));
     } else if (!dwn.Succeeded()) {
       figures.detail = zlink::UsbTransferFailureText(transfer);
     }

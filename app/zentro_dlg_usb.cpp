@@ -11,13 +11,6 @@ namespace {
 
 constexpr UINT kWmReaderEnded = WM_USER + 0x100;
 
-// The USB status line of the window, in the user's language (the texts of
-// zlink::kTextUsbConnected and zlink::kTextUsbDisconnected).
-[[maybe_unused]] const char* const kUsbStatusTexts[] = {
-    QT_TRANSLATE_NOOP("CZentroDlg", "USB连接状态: 成功"),
-    QT_TRANSLATE_NOOP("CZentroDlg", "USB连接状态: 失败"),
-};
-
 // Hands what the reader thread posts to the main window, on the UI thread.
 // Texts that reach no window (the relay went away first) go to the
 // dropped-post handler, which frees them.
@@ -95,11 +88,11 @@ void CZentroDlg::UsbPollTimer() {
 void CZentroDlg::OnUsbPresence(bool present) {
   UsbReadHelper::Of(this)->SetPresent(present);
   if (!present) {
-    m_strUsbStatus = platform::translate("CZentroDlg", zlink::kTextUsbDisconnected);
+    m_strUsbStatus = platform::translate("UsbAccess", zlink::kTextUsbDisconnected);
     m_bUsbPresent = 0;
     m_btnReadUsb.EnableWindow(0);
   } else {
-    m_strUsbStatus = platform::translate("CZentroDlg", zlink::kTextUsbConnected);
+    m_strUsbStatus = platform::translate("UsbAccess", zlink::kTextUsbConnected);
     m_bUsbPresent = 1;
     if (!m_bReaderRunning) m_btnReadUsb.EnableWindow(1);
   }

@@ -54,7 +54,7 @@ constexpr const char* kNotThrough = "a download did not go through";
 // well.
 std::string Headless(Env& env, Sample* out) {
   const size_t from = env.sim.ReadEvents().size();
-  std::string error;
+  platform::Text error;
   zlink::UsbTransferResult result;
   const auto t0 = Clock::now();
   const bool passed = zlink::RunUsbDownload(env.image, 3, nullptr, &error, &result);

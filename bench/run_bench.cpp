@@ -42,9 +42,9 @@ class BenchHost : public app::UpdateRunHost {
   bool UsbPresent() override { return zlink::UsbDevicePresent(); }
   bool ComConnected() override { return false; }
   std::string PackagePath() override { return package; }
-  void Note(const std::string&) override {}
-  void AppendStatusLine(const std::string&) override {}
-  void ShowMessageBox(const std::string&) override {}
+  void Note(const platform::Text&) override {}
+  void AppendStatusLine(const platform::Text&) override {}
+  void ShowMessageBox(const platform::Text&) override {}
   void Wait(DWORD ms) override {
     waitMs += ms;
     app::PumpMessages(ms);
@@ -53,12 +53,12 @@ class BenchHost : public app::UpdateRunHost {
   void EnableUpdate() override {}
   void SetImagePath(app::ImageStep, const std::string&) override {}
   void Reset() override {}
-  bool RunUsbDownload(app::ImageStep, const std::string& path, const std::string&) override {
+  bool RunUsbDownload(app::ImageStep, const std::string& path, const platform::Text&) override {
     struct Quiet : zlink::UsbDownloadReporter {
       void Status(int, const std::string&, long) override {}
     } quiet;
     zlink::UsbTransferResult result;
-    std::string error;
+    platform::Text error;
     bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(g_nDeviceVariant), &quiet, &error, &result);
     transferMs += result.elapsedMs;
     passed += ok;

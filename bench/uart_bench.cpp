@@ -68,18 +68,19 @@ void BM_UartDownload(benchmark::State& state) {
   for (auto _ : state) {
     testsupport::TempDir dir("zentro-uart-bench");
     sim::SimProcess device(ZENTRO_PROGRAM_DIR);
-    std::string error;
-    if (!device.Start({"--baud", "115200"}, &error)) {
-      state.SkipWithError(("edog-sim: " + error).c_str());
+    std::string startError;
+    if (!device.Start({"--baud", "115200"}, &startError)) {
+      state.SkipWithError(("edog-sim: " + startError).c_str());
       return;
     }
+    platform::Text error;
     device.ApplyEnvironment();
     std::string image = MakeImage(dir.path(), bytes);
     auto t0 = std::chrono::steady_clock::now();
     bool ok = zlink::SendImageOverUart(device.ComPortNumber(), 115200, image, nullptr, &error);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!ok || !StoredWhole(device, bytes)) {
-      state.SkipWithError(("download failed: " + error).c_str());
+      state.SkipWithError(("download failed: " + error.source).c_str());
       return;
     }
     Report(state, bytes, seconds);

@@ -135,7 +135,7 @@ bool Unpack(const Fixture& f) { return update::UnpackUpdatePackage(f.package, kK
 // bytes, as the update run does with a package key installed.
 bool VerifiedUnpack(const Fixture& f) {
   update::CheckedPackage package;
-  std::string error;
+  platform::Text error;
   if (!package.Open(f.package, update::LoadPackageKeys(f.keys), &error) ||
       package.Report().state != update::SignatureState::kVerified)
     return false;

@@ -146,8 +146,8 @@ HANDLE Handshake(double* ms) {
 std::string PlainWrites(Env& env, double* seconds) {
   const size_t from = env.sim.ReadEvents().size();
   zlink::ImageBytes image;
-  std::string error;
-  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error;
+  platform::Text error;
+  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error.source;
   double handshakeMs = 0;
   HANDLE pipe = Handshake(&handshakeMs);
   if (pipe == INVALID_HANDLE_VALUE) return "the handshake did not pass";
@@ -174,8 +174,8 @@ std::string Download(Env& env, double* seconds, double* loadMs, double* handshak
   ResetPeakRss();
   const auto l0 = Clock::now();
   zlink::ImageBytes image;
-  std::string error;
-  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error;
+  platform::Text error;
+  if (zlink::LoadUsbImage(env.image, &image, &error) != zlink::ImageLoad::kOk) return error.source;
   *loadMs = std::chrono::duration<double, std::milli>(Clock::now() - l0).count();
   HANDLE pipe = Handshake(handshakeMs);
   if (pipe == INVALID_HANDLE_VALUE) return "the handshake did not pass";
@@ -261,14 +261,14 @@ void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
   std::vector<double> engineTimes, plainTimes;
   int round = 0;
   for (auto _ : state) {
-    std::string error;
-    if (zlink::LoadUsbImage(env->image, &image, &error) != zlink::ImageLoad::kOk) {
-      state.SkipWithError(error.c_str());
+    platform::Text loadError;
+    if (zlink::LoadUsbImage(env->image, &image, &loadError) != zlink::ImageLoad::kOk) {
+      state.SkipWithError(loadError.source.c_str());
       break;
     }
     const long long engineBytes = static_cast<long long>(kPayload) + zlink::kUsbHeaderWriteSize;
     double e = 0, p = 0;
-    error = usbbench::InTurn(
+    const std::string error = usbbench::InTurn(
         round++, [&] { return IntoRawSink(*env, static_cast<long long>(kPayload), plain, &p); },
         [&] { return IntoRawSink(*env, engineBytes, engine, &e); });
     if (!error.empty()) {

@@ -34,11 +34,11 @@ ImageTextResult DescribeImageFile(const std::string& path, std::vector<std::stri
   update::DownloadHeader header;
   const update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, &header);
   if (status != update::HeaderStatus::kOk) {
-    *reason = platform::Text::Same(update::HeaderRejectionText(status));
+    *reason = platform::Text::Marked("DownloadImage", update::HeaderRejectionText(status));
     return ImageTextResult::kRejected;
   }
   if (!update::HoldsWholeImage(header, length)) {
-    *reason = platform::Text::Same(update::CutShortText(header, length));
+    *reason = update::CutShortText(header, length);
     return ImageTextResult::kRejected;
   }
   *lines = update::ListDownloadHeader(header);

@@ -21,7 +21,7 @@ const auto g_start = std::chrono::steady_clock::now();
 void EnableJsonOutput() {
   g_json.store(true);
   platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& r) {
-    EmitEvent("box", Json{{"text", r.text}, {"caption", r.caption}});
+    EmitEvent("box", Json{{"text", r.SourceText()}, {"caption", r.caption}});
     return (r.type & 0x0F) == MB_YESNO ? IDYES : IDOK;  // as the default handler answers
   });
 }
@@ -46,9 +46,9 @@ TransferFigures FiguresOf(const zlink::UsbTransferResult& usb) {
   return TransferFigures{usb.sent, usb.taken, usb.takenExact, usb.payloadSize};
 }
 
-void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
+void EmitImageResult(const std::string& image, bool passed, const platform::Text& reason,
                      const TransferFigures* figures) {
-  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason;
+  const std::string why = passed ? "" : reason.empty() ? "download did not go through" : reason.source;
   Json fields{{"image", image}, {"result", passed ? "passed" : "failed"}, {"reason", why}};
   if (figures) {
     fields["sent"] = figures->sent;
@@ -63,17 +63,20 @@ void EmitSignature(const update::SignatureReport& signature) {
   EmitEvent("signature", Json{{"state", update::SignatureStateName(signature.state)},
                               {"key_id", signature.keyId},
                               {"trusted_comment", signature.trustedComment},
-                              {"reason", signature.reason}});
+                              {"reason", signature.reason.source}});
 }
 
 std::string SignatureLine(const update::SignatureReport& signature) {
   switch (signature.state) {
     case update::SignatureState::kVerified:
-      return "signature: verified by key " + signature.keyId +
-             ", trusted comment: " + update::ShownText(signature.trustedComment);
-    case update::SignatureState::kUnsigned: return "signature: not checked (no package key installed)";
+      return platform::Arg(
+          platform::translate("PackageSignature", "signature: verified by key %1, trusted comment: %2"),
+          {signature.keyId, update::ShownText(signature.trustedComment)});
+    case update::SignatureState::kUnsigned:
+      return platform::translate("PackageSignature", "signature: not checked (no package key installed)");
     case update::SignatureState::kRefused:
-      return "signature: refused: " + update::ShownText(signature.reason);
+      return platform::Arg(platform::translate("PackageSignature", "signature: refused: %1"),
+                           {update::ShownText(signature.reason.local)});
   }
   return "";
 }

@@ -2,7 +2,9 @@
 // standard output becomes one JSON object a line, each with the field
 // "event" first and "t_ms" (milliseconds since the command started), then
 // the event's own fields. The events and their fields are listed in
-// docs/json-events.md; keep them stable. Errors still go to standard error.
+// docs/json-events.md; keep them stable. Their texts are the texts as
+// written (platform::Text::source), whatever the user's language, so that
+// scripts read the same in every locale. Errors still go to standard error.
 //
 // Also the transfer clock that both the JSON progress events and the
 // human progress lines use for the rate and the time left.
@@ -13,6 +15,8 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/text.h"
 
 namespace zlink {
 struct UsbTransferResult;
@@ -26,7 +30,8 @@ namespace cli {
 using Json = nlohmann::ordered_json;
 
 // Switches this process to JSON output: events are written from now on,
-// and message boxes become "box" events on standard output.
+// and message boxes become "box" events on standard output (with the
+// box's text as written).
 void EnableJsonOutput();
 bool JsonOutput();
 
@@ -48,15 +53,15 @@ TransferFigures FiguresOf(const zlink::UsbTransferResult& usb);
 // The "image_result" event of one image: passed, or failed and why (reason;
 // "download did not go through" when there is none); with the transfer's
 // figures when given (sent, taken, taken_exact, total).
-void EmitImageResult(const std::string& image, bool passed, const std::string& reason,
+void EmitImageResult(const std::string& image, bool passed, const platform::Text& reason,
                      const TransferFigures* figures = nullptr);
 
 // The "signature" event: what the check of an update package's signature
 // found (state, key_id, trusted_comment, reason).
 void EmitSignature(const update::SignatureReport& signature);
-// The same as one line of text: "signature: verified by key K, trusted
-// comment: C", "signature: not checked (no package key installed)" or
-// "signature: refused: REASON".
+// The same as one line of text for people, in their language:
+// "signature: verified by key K, trusted comment: C", "signature: not
+// checked (no package key installed)" or "signature: refused: REASON".
 std::string SignatureLine(const update::SignatureReport& signature);
 
 // A text of the engines (a note, a status line, a report) with "\r\n"

@@ -21,6 +21,8 @@
 
 namespace {
 
+using platform::Text;
+
 // A live progress line: redrawn in place on a terminal, one line per 25 %
 // otherwise. The speed and the time left are shown once a rate is known (a
 // second into the transfer); the last line shows the transfer's own rate,
@@ -51,11 +53,13 @@ class ProgressLine {
     if (sent == total || clock_.RateKnown()) {
       speed = "  " + std::to_string(clock_.Rate(sent) / 1024) + " KB/s";
       if (sent < total) left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
-      if (!left.empty()) left = "  " + left + " left";
+      if (!left.empty())
+        left = "  " + platform::Arg(platform::translate("zentro-tool send", "%1 left"), {left});
     }
-    std::printf("%s  %3d%%  %llu/%llu bytes%s%s%s", tty_ ? "\r" : "", percent,
-                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total), speed.c_str(),
-                left.c_str(), tty_ ? "\033[K" : "\n");
+    const std::string bytes = platform::Arg(platform::translate("zentro-tool send", "%1/%2 bytes"),
+                                            {std::to_string(sent), std::to_string(total)});
+    std::printf("%s  %3d%%  %s%s%s%s", tty_ ? "\r" : "", percent, bytes.c_str(), speed.c_str(), left.c_str(),
+                tty_ ? "\033[K" : "\n");
     std::fflush(stdout);
     open_ = tty_;
   }
@@ -100,12 +104,12 @@ class ImageProgress {
 };
 
 // A line for the reader: printed, or with --json a "status" event.
-void Line(const std::string& text) {
+void Line(const Text& text) {
   if (cli::JsonOutput()) {
-    cli::EmitEvent("status", cli::Json{{"text", text}});
+    cli::EmitEvent("status", cli::Json{{"text", text.source}});
     return;
   }
-  std::printf("  %s\n", text.c_str());
+  std::printf("  %s\n", text.local.c_str());
   std::fflush(stdout);
 }
 
@@ -118,7 +122,7 @@ class UsbProgress : public zlink::UsbDownloadReporter {
   void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) override {
     progress_.Update(sent, payloadSize);
   }
-  void Message(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK); }
+  void Message(const Text& text) override { AfxMessageBox(text, MB_OK); }
   void Finish() { progress_.Finish(); }
   const std::string& Info() const { return info_; }
 
@@ -130,9 +134,9 @@ class UsbProgress : public zlink::UsbDownloadReporter {
 class UartProgressLine : public zlink::UartProgress {
  public:
   explicit UartProgressLine(const std::string& image) : progress_(image) {}
-  void StatusLine(const std::string& text, bool replacesLast) override {
+  void StatusLine(const Text& text, bool replacesLast) override {
     // "Download Size..." after each packet: the progress line shows it.
-    if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
+    if (replacesLast || text.source.rfind("Download Size...", 0) == 0) return;
     progress_.Finish();
     Line(text);
   }
@@ -144,10 +148,10 @@ class UartProgressLine : public zlink::UartProgress {
   cli::TransferFigures Figures() const {
     return cli::TransferFigures{last_.sentBytes, last_.takenBytes, true, last_.fileLength};
   }
-  void Message(const std::string& text) override {
+  void Message(const Text& text) override {
     progress_.Finish();
     if (cli::JsonOutput()) {
-      cli::EmitEvent("box", cli::Json{{"text", text}, {"caption", platform::AppName()}});
+      cli::EmitEvent("box", cli::Json{{"text", text.source}, {"caption", platform::AppName()}});
       return;
     }
     Line(text);
@@ -161,26 +165,31 @@ class UartProgressLine : public zlink::UartProgress {
 
 // With --json: the result of one image, with its transfer's figures when
 // given.
-void ImageResult(const std::string& image, bool passed, const std::string& reason,
+void ImageResult(const std::string& image, bool passed, const Text& reason,
                  const cli::TransferFigures* figures = nullptr) {
   if (cli::JsonOutput()) cli::EmitImageResult(image, passed, reason, figures);
 }
 
 // The image's header, when the image may be sent: a download image whose
 // file holds the whole payload its header declares.
-bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::string* error) {
+bool ReadHeader(const std::string& path, update::DownloadHeader* header, Text* error) {
   std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
   std::size_t n = 0;
   std::uint64_t length = 0;
   switch (update::ReadHeaderBytes(path, bytes, &n, nullptr, &length)) {
-    case update::HeaderRead::kOpenFailed: *error = "cannot open the image"; return false;
-    case update::HeaderRead::kNotRegular: *error = "not a regular file"; return false;
+    case update::HeaderRead::kOpenFailed:
+      *error = Text::translate("zentro-tool send", "cannot open the image");
+      return false;
+    case update::HeaderRead::kNotRegular:
+      *error = Text::translate("zentro-tool send", "not a regular file");
+      return false;
     case update::HeaderRead::kOk:
     case update::HeaderRead::kReadFailed: break;
   }
   update::HeaderStatus status = update::DecodeDownloadHeader(bytes, n, header);
   if (status != update::HeaderStatus::kOk) {
-    *error = std::string("not a download image: ") + update::HeaderRejectionText(status);
+    *error = Text::translate("zentro-tool send", "not a download image: %1")
+                 .Arg({Text::Marked("DownloadImage", update::HeaderRejectionText(status))});
     return false;
   }
   if (!update::HoldsWholeImage(*header, length)) {
@@ -190,35 +199,40 @@ bool ReadHeader(const std::string& path, update::DownloadHeader* header, std::st
   return true;
 }
 
+// The flash memory as the JSON events name it (translated for people).
 const char* FlashName(int flash) {
   switch (flash) {
-    case update::FLASH_EFLASH: return "e-flash";
-    case update::FLASH_SERIAL: return "Serial flash";
-    case update::FLASH_NAND: return "NAND flash";
-    default: return "unknown flash";
+    case update::FLASH_EFLASH: return QT_TRANSLATE_NOOP("zentro-tool send", "e-flash");
+    case update::FLASH_SERIAL: return QT_TRANSLATE_NOOP("zentro-tool send", "Serial flash");
+    case update::FLASH_NAND: return QT_TRANSLATE_NOOP("zentro-tool send", "NAND flash");
+    default: return QT_TRANSLATE_NOOP("zentro-tool send", "unknown flash");
   }
 }
+
+std::string HumanFlashName(int flash) { return platform::translate("zentro-tool send", FlashName(flash)); }
 
 int RunSend(const cli::Args& args) {
   const bool json = args.Has("--json");
   int comPort = 0;
   if (args.Has("--port")) {
     comPort = platform::ComPortNumber(args.Value("--port"));
-    if (comPort == 0) return args.UsageError("--port takes a name COM1 to COM255");
+    if (comPort == 0)
+      return args.UsageError(platform::translate("zentro-tool send", "--port takes a name COM1 to COM255"));
   }
   DWORD baud = cli::kDefaultBaud;
   if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &baud))
-    return args.UsageError("--baud takes a line speed such as 115200, 57600 or 9600");
+    return args.UsageError(
+        platform::translate("zentro-tool send", "--baud takes a line speed such as 115200, 57600 or 9600"));
   const std::vector<std::string>& images = args.Positionals();
   if (json) cli::EnableJsonOutput();
-  std::string error;
+  Text error;
 
   bool keysInstalled = false;
   int failed = 0;
   for (const std::string& path : images) {
     update::DownloadHeader header;
     if (!ReadHeader(path, &header, &error)) {
-      cli::Fail(path + ": " + error);
+      cli::Fail(path + ": " + error.local);
       ImageResult(path, false, error);
       ++failed;
       continue;
@@ -232,8 +246,9 @@ int RunSend(const cli::Args& args) {
                                                 {"flash", FlashName(header.flashMemory)},
                                                 {"variant", variant}});
       } else {
-        std::printf("%s: USB, %s, variant %s\n", path.c_str(), FlashName(header.flashMemory),
-                    variant.c_str());
+        std::printf("%s\n", platform::Arg(platform::translate("zentro-tool send", "%1: USB, %2, variant %3"),
+                                          {path, HumanFlashName(header.flashMemory), variant})
+                                .c_str());
         std::fflush(stdout);
       }
       if (!keysInstalled) {
@@ -246,22 +261,25 @@ int RunSend(const cli::Args& args) {
           zlink::RunUsbDownload(path, static_cast<unsigned>(args.Variant()), &progress, &error, &result);
       progress.Finish();
       const cli::TransferFigures figures = cli::FiguresOf(result);
-      ImageResult(path, ok, ok ? "" : error, &figures);
+      ImageResult(path, ok, ok ? Text{} : error, &figures);
       if (!ok) {
-        cli::Fail(path + ": " + error);
+        cli::Fail(path + ": " + error.local);
         ++failed;
         continue;
       }
       if (!json)
-        std::printf("%s: sent %llu payload bytes (%s)\n", path.c_str(),
-                    static_cast<unsigned long long>(result.sent), progress.Info().c_str());
+        std::printf("%s\n",
+                    platform::Arg(platform::translate("zentro-tool send", "%1: sent %2 payload bytes (%3)"),
+                                  {path, std::to_string(result.sent), progress.Info()})
+                        .c_str());
     } else {
       int port = comPort;
       if (port == 0) {
         auto ports = platform::EnumerateSerialPorts();
         if (ports.empty()) {
-          cli::Fail(path + ": no serial port found (give --port COMn)");
-          ImageResult(path, false, "no serial port found");
+          cli::Fail(path + ": " +
+                    platform::translate("zentro-tool send", "no serial port found (give --port COMn)"));
+          ImageResult(path, false, Text::translate("zentro-tool send", "no serial port found"));
           ++failed;
           continue;
         }
@@ -274,21 +292,27 @@ int RunSend(const cli::Args& args) {
                                                 {"port", "COM" + std::to_string(port)},
                                                 {"baud", static_cast<unsigned>(baud)}});
       } else {
-        std::printf("%s: serial line COM%d at %u bit/s, %s\n", path.c_str(), port,
-                    static_cast<unsigned>(baud), FlashName(header.flashMemory));
+        std::printf(
+            "%s\n",
+            platform::Arg(
+                platform::translate("zentro-tool send", "%1: serial line COM%2 at %3 bit/s, %4"),
+                {path, std::to_string(port), std::to_string(baud), HumanFlashName(header.flashMemory)})
+                .c_str());
         std::fflush(stdout);
       }
       UartProgressLine progress(path);
       bool ok = zlink::SendImageOverUart(port, baud, path, &progress, &error);
       progress.Finish();
       const cli::TransferFigures figures = progress.Figures();
-      ImageResult(path, ok, ok ? "" : error, &figures);
+      ImageResult(path, ok, ok ? Text{} : error, &figures);
       if (!ok) {
-        cli::Fail(path + ": " + error);
+        cli::Fail(path + ": " + error.local);
         ++failed;
         continue;
       }
-      if (!json) std::printf("%s: sent\n", path.c_str());
+      if (!json)
+        std::printf("%s\n",
+                    platform::Arg(platform::translate("zentro-tool send", "%1: sent"), {path}).c_str());
     }
     std::fflush(stdout);
   }
@@ -298,8 +322,9 @@ int RunSend(const cli::Args& args) {
                                        {"failed", failed}});
   }
   if (failed) {
-    std::fprintf(stderr, "zentro-tool: send: %d of %zu image(s) did not reach the device\n", failed,
-                 images.size());
+    cli::Fail(platform::Arg(
+        platform::translate("zentro-tool send", "send: %1 of %2 image(s) did not reach the device"),
+        {std::to_string(failed), std::to_string(images.size())}));
     return 1;
   }
   return 0;

@@ -27,16 +27,16 @@ int RunUnpack(const cli::Args& args) {
 
   // Opened once: the signature is checked over the bytes that are unpacked.
   update::CheckedPackage checked;
-  std::string why;
+  platform::Text why;
   if (!checked.Open(package, update::LoadPackageKeys(update::DefaultPackageKeysFolder()), &why)) {
-    cli::Fail(
-        platform::Arg(platform::translate("zentro-tool unpack", "cannot unpack %1: %2"), {package, why}));
+    cli::Fail(platform::Arg(platform::translate("zentro-tool unpack", "cannot unpack %1: %2"),
+                            {package, why.local}));
     return 1;
   }
   const update::SignatureReport& signature = checked.Report();
   if (signature.state == update::SignatureState::kRefused) {
     cli::Fail(platform::Arg(platform::translate("zentro-tool unpack", "refused %1: %2"),
-                            {package, signature.reason}));
+                            {package, signature.reason.local}));
     return 1;
   }
   std::printf("%s\n", cli::SignatureLine(signature).c_str());
@@ -57,7 +57,7 @@ int RunUnpack(const cli::Args& args) {
   }
   if (result != 1) {
     cli::Fail(platform::Arg(platform::translate("zentro-tool unpack", "cannot unpack %1: %2"),
-                            {package, detail.why}));
+                            {package, detail.why.local}));
     return 1;
   }
   return 0;

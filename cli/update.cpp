@@ -41,6 +41,11 @@
 
 namespace {
 
+using platform::Text;
+
+// This command's own texts, in the user's language.
+std::string Tr(const char* text) { return platform::translate("zentro-tool update", text); }
+
 // One live progress line: redrawn in place on a terminal (when the
 // percentage changes, at most five times a second otherwise, and at the
 // end), a line per quarter otherwise. The percentage and the byte count
@@ -96,7 +101,8 @@ class ProgressLine {
           static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(sent) / seconds : 0.0);
       speed = "  " + std::to_string(rate / 1024) + "KB/s";
       if (!final) left = cli::TimeLeftText(clock_.SecondsLeft(sent, total));
-      if (!left.empty()) left = "  " + left + " left";
+      if (!left.empty())
+        left = "  " + platform::Arg(platform::translate("zentro-tool update", "%1 left"), {left});
     }
     if (tty_) std::fputc('\r', stdout);
     std::fprintf(stdout, "  %s [%s] %3d%%  %lluK/%lluK%s%s", label_.c_str(), bar.c_str(), percent_,
@@ -133,9 +139,9 @@ class UsbProgress : public zlink::UsbDownloadReporter {
     if (line_) line_->Update(sent, payloadSize);
     if (events_) events_->Update(sent, payloadSize);
   }
-  void Message(const std::string& text) override {
+  void Message(const Text& text) override {
     if (line_) line_->Finish();
-    AfxMessageBox(text.c_str(), MB_OK);
+    AfxMessageBox(text, MB_OK);
   }
   const std::string& Info() const { return info_; }
 
@@ -148,15 +154,15 @@ class UsbProgress : public zlink::UsbDownloadReporter {
 class UartProgressPrinter : public zlink::UartProgress {
  public:
   UartProgressPrinter(ProgressLine* line, cli::ProgressEvents* events) : line_(line), events_(events) {}
-  void StatusLine(const std::string& text, bool replacesLast) override {
+  void StatusLine(const Text& text, bool replacesLast) override {
     // The per-packet "Download Size..." line is the progress bar here.
-    if (replacesLast || text.rfind("Download Size...", 0) == 0) return;
+    if (replacesLast || text.source.rfind("Download Size...", 0) == 0) return;
     if (events_) {
-      cli::EmitEvent("status", cli::Json{{"text", text}});
+      cli::EmitEvent("status", cli::Json{{"text", text.source}});
       return;
     }
     line_->Finish();
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", text.local.c_str());
   }
   void Progress(const zlink::UartProgressInfo& info) override {
     last_ = info;
@@ -166,9 +172,9 @@ class UartProgressPrinter : public zlink::UartProgress {
     }
     line_->Update(info.sentBytes, info.fileLength);
   }
-  void Message(const std::string& text) override {
+  void Message(const Text& text) override {
     if (line_) line_->Finish();
-    ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
+    ::MessageBox(nullptr, text, platform::AppName().c_str(), MB_OK);
   }
   // The figures of the transfer as it ended.
   cli::TransferFigures Figures() const {
@@ -181,21 +187,43 @@ class UartProgressPrinter : public zlink::UartProgress {
   zlink::UartProgressInfo last_;
 };
 
+// The image's key in the JSON events ("voice", "map", "software").
 const char* StepName(int i) { return app::ImageKey(static_cast<app::ImageStep>(i)); }
 
-std::string ResultText(app::StepResult r, const std::string& refusal) {
+// The image's name for people.
+std::string HumanStepName(int i) {
+  static const char* const kNames[app::kImageStepCount] = {
+      QT_TRANSLATE_NOOP("zentro-tool update", "voice"),
+      QT_TRANSLATE_NOOP("zentro-tool update", "map"),
+      QT_TRANSLATE_NOOP("zentro-tool update", "software"),
+  };
+  return Tr(kNames[i]);
+}
+
+// "failed (why)" for people.
+std::string FailedText(const Text& why) {
+  return platform::Arg(platform::translate("zentro-tool update", "failed (%1)"), {why.local});
+}
+
+// The closing line of one image: its result.
+std::string ResultText(app::StepResult r, const Text& refusal) {
   switch (r) {
-    case app::StepResult::kCutShort: return "failed (" + refusal + ")";
-    case app::StepResult::kNotRun: return "not run";
-    case app::StepResult::kPassed: return "passed";
-    case app::StepResult::kMissing: return "failed (image missing)";
-    case app::StepResult::kShort: return "failed (image too short)";
-    case app::StepResult::kBadMarker: return "failed (no '$' marker: package of another variant?)";
-    case app::StepResult::kFailed: return "failed (download did not go through)";
-    case app::StepResult::kInterrupted: return "failed (link lost)";
+    case app::StepResult::kNotRun: return platform::translate("zentro-tool update", "not run");
+    case app::StepResult::kPassed: return platform::translate("zentro-tool update", "passed");
+    case app::StepResult::kFailed: return FailedText(app::StepReason(r, {}, app::RunOutcome::kCompleted));
+    case app::StepResult::kInterrupted: return FailedText(Text::translate("zentro-tool update", "link lost"));
+    case app::StepResult::kCutShort:
+    case app::StepResult::kMissing:
+    case app::StepResult::kShort:
+    case app::StepResult::kBadMarker:
+      return FailedText(app::StepReason(r, refusal, app::RunOutcome::kCompleted));
   }
   return "";
 }
+
+// What the first stop signal prints: made before any signal can come, as the
+// handler may only write.
+std::string g_stopNotice;
 
 // Station mode: the first Ctrl-C, SIGTERM or SIGHUP asks the station to stop
 // after the image being sent; it also puts the clean-up handler back, so
@@ -217,15 +245,18 @@ const char* SignalName(int sig) {
 void OnStopSignal(int sig) {
   if (g_stopSignal == 0) g_stopSignal = sig;
   for (int i = 0; i < kStopSignalCount; ++i) ::sigaction(kStopSignals[i], &g_cleanupAction[i], nullptr);
-  static const char kText[] =
-      "zentro-tool: stopping once the image being sent has finished (again to end at once)\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ssize_t ignored = ::write(STDERR_FILENO, g_stopNotice.data(), g_stopNotice.size());
   (void)ignored;
 }
 
 // Call after update::RemoveTempFolderOnSignals. Signals the program ignores
 // stay ignored.
 void StopOnSignals() {
+  g_stopNotice =
+      "zentro-tool: " +
+      platform::translate("zentro-tool update",
+                          "stopping once the image being sent has finished (again to end at once)") +
+      "\n";
   for (int i = 0; i < kStopSignalCount; ++i) {
     if (::sigaction(kStopSignals[i], nullptr, &g_cleanupAction[i]) != 0) continue;
     if (g_cleanupAction[i].sa_handler == SIG_IGN) continue;
@@ -263,19 +294,19 @@ class CliUpdateHost : public app::StationHost {
   void SignatureChecked(const update::SignatureReport& signature) override {
     if (json) cli::EmitSignature(signature);
     if (signature.state == update::SignatureState::kRefused)
-      cli::Fail("refused " + package + ": " + signature.reason);
+      cli::Fail(platform::Arg(platform::translate("zentro-tool update", "refused %1: %2"),
+                              {package, signature.reason.local}));
   }
 
-  void Note(const std::string& text) override {
-    const std::string plain = cli::PlainLineEnds(text);
-    Say("note", cli::Json{{"text", plain}}, plain);
+  void Note(const Text& text) override {
+    Say("note", cli::Json{{"text", cli::PlainLineEnds(text.source)}}, cli::PlainLineEnds(text.local));
   }
-  void AppendStatusLine(const std::string& line) override {
-    Say("status", cli::Json{{"text", line}}, line + "\n");
+  void AppendStatusLine(const Text& line) override {
+    Say("status", cli::Json{{"text", line.source}}, line.local + "\n");
   }
-  void ShowMessageBox(const std::string& text) override {
+  void ShowMessageBox(const Text& text) override {
     std::fflush(stdout);
-    ::MessageBox(nullptr, text.c_str(), platform::AppName().c_str(), MB_OK);
+    ::MessageBox(nullptr, text, platform::AppName().c_str(), MB_OK);
   }
   void Wait(DWORD ms) override { app::PumpMessages(ms); }
   void PostDisableUpdate() override {}
@@ -283,11 +314,10 @@ class CliUpdateHost : public app::StationHost {
   void SetImagePath(app::ImageStep, const std::string&) override {}
   void Reset() override {}
 
-  bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
-                      const std::string& displayName) override {
-    ImageOutput out = BeginImage(step, "usb", displayName);
+  bool RunUsbDownload(app::ImageStep step, const std::string& imagePath, const Text& displayName) override {
+    ImageOutput out = BeginImage(step, "usb", displayName.local);
     UsbProgress progress(out.line.get(), out.events.get());
-    std::string error;
+    Text error;
     zlink::UsbTransferResult result;
     bool ok =
         zlink::RunUsbDownload(imagePath, static_cast<unsigned>(g_nDeviceVariant), &progress, &error, &result);
@@ -298,9 +328,10 @@ class CliUpdateHost : public app::StationHost {
   }
 
   bool RunUartDownload(app::ImageStep step, const std::string& imagePath) override {
-    ImageOutput out = BeginImage(step, "serial", app::StepTexts(step).displayName);
+    ImageOutput out =
+        BeginImage(step, "serial", platform::translate("UpdateRun", app::StepTexts(step).displayName));
     UartProgressPrinter progress(out.line.get(), out.events.get());
-    std::string error;
+    Text error;
     bool ok = zlink::SendImageOverOpenUart(*comm, imagePath, &progress, &error);
     const cli::TransferFigures figures = progress.Figures();
     ok = EndImage(step, &out, ok, error, &figures);
@@ -326,9 +357,9 @@ class CliUpdateHost : public app::StationHost {
     return figures;
   }
   // The note, and with --json the history event.
-  void HistoryNotice(const std::string& why) override {
+  void HistoryNotice(const Text& why) override {
     app::UpdateRunHost::HistoryNotice(why);
-    if (json) cli::EmitEvent("history", cli::Json{{"reason", why}});
+    if (json) cli::EmitEvent("history", cli::Json{{"reason", why.source}});
   }
 
   // The selected images of a run with their results, for the JSON events.
@@ -340,7 +371,7 @@ class CliUpdateHost : public app::StationHost {
       const app::StepResult r = report.steps[i];
       images.push_back(cli::Json{{"image", StepName(i)},
                                  {"result", r == app::StepResult::kPassed ? "passed" : "failed"},
-                                 {"reason", app::StepReason(r, Detail(report, i), report.outcome)}});
+                                 {"reason", app::StepReason(r, Detail(report, i), report.outcome).source}});
     }
     return images;
   }
@@ -348,13 +379,19 @@ class CliUpdateHost : public app::StationHost {
   // Station.
   void WaitingForDevice(int number) override {
     Say("waiting", cli::Json{{"device", number}},
-        "station: waiting for device " + std::to_string(number) + " (plug it in; Ctrl-C ends the station)\n");
+        platform::Arg(
+            platform::translate("zentro-tool update",
+                                "station: waiting for device %1 (plug it in; Ctrl-C ends the station)"),
+            {std::to_string(number)}) +
+            "\n");
   }
   void DeviceArrived(int number) override {
-    for (auto& d : detail_) d.clear();
+    for (auto& d : detail_) d = {};
     for (auto& f : figures_) f = {};
     Say("device_arrived", cli::Json{{"device", number}},
-        "station: device " + std::to_string(number) + " plugged in\n");
+        platform::Arg(platform::translate("zentro-tool update", "station: device %1 plugged in"),
+                      {std::to_string(number)}) +
+            "\n");
   }
   void DeviceDone(const app::DeviceReport& device) override {
     const double seconds = device.elapsedMs / 1000.0;
@@ -372,25 +409,35 @@ class CliUpdateHost : public app::StationHost {
     for (int i = 0; i < app::kImageStepCount; ++i) {
       if (!device.wanted[i]) continue;
       const app::StepResult r = device.run.steps[i];
-      if (!images.empty()) images += ", ";
-      images += StepName(i);
+      if (!images.empty()) images += platform::translate("zentro-tool update", ", ");
       if (r == app::StepResult::kPassed) {
-        images += " passed";
+        images += platform::Arg(platform::translate("zentro-tool update", "%1 passed"), {HumanStepName(i)});
       } else {
-        images += " failed (" + app::StepReason(r, Detail(device.run, i), device.run.outcome) + ")";
+        images += platform::Arg(
+            platform::translate("zentro-tool update", "%1 failed (%2)"),
+            {HumanStepName(i), app::StepReason(r, Detail(device.run, i), device.run.outcome).local});
       }
     }
-    std::printf("device %d: %s (%s, %.1f s): %s\n", device.number, device.passed ? "passed" : "failed",
-                LocalTime(device.started, "%H:%M:%S").c_str(), seconds, images.c_str());
+    char secondsText[32];
+    std::snprintf(secondsText, sizeof secondsText, "%.1f", seconds);
+    const std::string line = platform::Arg(
+        device.passed ? platform::translate("zentro-tool update", "device %1: passed (%2, %3 s): %4")
+                      : platform::translate("zentro-tool update", "device %1: failed (%2, %3 s): %4"),
+        {std::to_string(device.number), LocalTime(device.started, "%H:%M:%S"), secondsText, images});
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
   void WaitingForUnplug(int number) override {
     Say("waiting_for_unplug", cli::Json{{"device", number}},
-        "station: unplug device " + std::to_string(number) + "\n");
+        platform::Arg(platform::translate("zentro-tool update", "station: unplug device %1"),
+                      {std::to_string(number)}) +
+            "\n");
   }
   void DeviceLeft(int number) override {
     Say("device_left", cli::Json{{"device", number}},
-        "station: device " + std::to_string(number) + " unplugged\n");
+        platform::Arg(platform::translate("zentro-tool update", "station: device %1 unplugged"),
+                      {std::to_string(number)}) +
+            "\n");
   }
 
  private:
@@ -416,7 +463,7 @@ class CliUpdateHost : public app::StationHost {
   // --json its image_start event; label names it on the progress line.
   ImageOutput BeginImage(app::ImageStep step, const char* link, const std::string& label) {
     const int i = static_cast<int>(step);
-    detail_[i].clear();
+    detail_[i] = {};
     figures_[i] = {};
     ImageOutput out;
     if (json) {
@@ -432,10 +479,11 @@ class CliUpdateHost : public app::StationHost {
   // image_result event, with the transfer's byte counts when given; else
   // the end of the progress line and info, when there is some), and why it
   // failed on standard error. Returns ok.
-  bool EndImage(app::ImageStep step, ImageOutput* out, bool ok, std::string error,
+  bool EndImage(app::ImageStep step, ImageOutput* out, bool ok, Text error,
                 const cli::TransferFigures* figures = nullptr, const std::string& info = "") {
     const int i = static_cast<int>(step);
-    if (!ok && error.empty()) error = "download did not go through";
+    if (!ok && error.empty())
+      error = app::StepReason(app::StepResult::kFailed, {}, app::RunOutcome::kCompleted);
     if (!ok) detail_[i] = error;
     if (json) {
       cli::EmitImageResult(StepName(i), ok, error, figures);
@@ -443,7 +491,7 @@ class CliUpdateHost : public app::StationHost {
       out->line->Finish();
       if (!info.empty()) std::printf("  %s\n", info.c_str());
     }
-    if (!ok) std::fprintf(stderr, "zentro-tool: %s\n", error.c_str());
+    if (!ok) cli::Fail(error.local);
     return ok;
   }
 
@@ -458,12 +506,12 @@ class CliUpdateHost : public app::StationHost {
 
   // What the download of step i said when it failed, or why the run refused
   // its image.
-  std::string Detail(const app::RunReport& report, int i) const {
+  Text Detail(const app::RunReport& report, int i) const {
     return detail_[i].empty() ? report.refusals[i] : detail_[i];
   }
 
   // What the download of each step said when it failed, and what it moved.
-  std::array<std::string, app::kImageStepCount> detail_;
+  std::array<Text, app::kImageStepCount> detail_;
   std::array<app::TransferFigures, app::kImageStepCount> figures_;
   bool stopSeen_ = false;
 };
@@ -489,20 +537,24 @@ int RunUpdate(const cli::Args& args) {
   int portNumber = 0;
   if (args.Has("--port")) {
     portNumber = platform::ComPortNumber(port);
-    if (portNumber == 0) return args.UsageError("--port takes a name like COM3");
+    if (portNumber == 0)
+      return args.UsageError(platform::translate("zentro-tool update", "--port takes a name like COM3"));
   }
   DWORD baud = cli::kDefaultBaud;
   if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &baud))
-    return args.UsageError("--baud takes a line speed such as 115200, 57600 or 9600");
+    return args.UsageError(
+        platform::translate("zentro-tool update", "--baud takes a line speed such as 115200, 57600 or 9600"));
   int count = 0;
   if (args.Has("--count")) {
-    if (!host.station) return args.UsageError("--count goes with --watch");
+    if (!host.station)
+      return args.UsageError(platform::translate("zentro-tool update", "--count goes with --watch"));
     const std::string countText = args.Value("--count");
     unsigned value = 0;
     const char* end = countText.data() + countText.size();
     const auto parsed = std::from_chars(countText.data(), end, value);
     if (parsed.ec != std::errc() || parsed.ptr != end || value == 0 || value > 1000000) {
-      return args.UsageError("--count takes a number of devices from 1 to 1000000");
+      return args.UsageError(
+          platform::translate("zentro-tool update", "--count takes a number of devices from 1 to 1000000"));
     }
     count = static_cast<int>(value);
   }
@@ -524,10 +576,10 @@ int RunUpdate(const cli::Args& args) {
     comm = std::make_unique<CComm>();
     comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), baud, 8, 0, 0);
     comm->InitOverlapped();
-    std::string why;  // names the port
+    Text why;  // names the port
     if (!comm->Open(&why)) {
       platform::MessageLoop::SetCurrent(previousLoop);
-      return cli::Fail(why);
+      return cli::Fail(why.local);
     }
     host.comm = comm.get();
   }
@@ -539,7 +591,9 @@ int RunUpdate(const cli::Args& args) {
     if (!usb.Loaded()) {
       if (comm) comm->Close();
       platform::MessageLoop::SetCurrent(previousLoop);
-      cli::Fail("cannot load the USB library libZorvexUSB.so: the station would never find a device");
+      cli::Fail(platform::translate(
+          "zentro-tool update",
+          "cannot load the USB library libZorvexUSB.so: the station would never find a device"));
       if (host.json) {
         cli::EmitEvent("result", cli::Json{{"result", "failed"},
                                            {"outcome", "usb_absent"},
@@ -568,11 +622,23 @@ int RunUpdate(const cli::Args& args) {
                                          {"failed", station.failed}});
     } else {
       if (ran) {
-        std::printf("station: %d device%s, %d passed, %d failed%s\n", station.Devices(),
-                    station.Devices() == 1 ? "" : "s", station.passed, station.failed,
-                    station.stopped ? " (stopped)" : "");
+        const bool one = station.Devices() == 1;
+        const std::string tally = platform::Arg(
+            station.stopped
+                ? (one ? platform::translate("zentro-tool update",
+                                             "station: %1 device, %2 passed, %3 failed (stopped)")
+                       : platform::translate("zentro-tool update",
+                                             "station: %1 devices, %2 passed, %3 failed (stopped)"))
+                : (one ? platform::translate("zentro-tool update", "station: %1 device, %2 passed, %3 failed")
+                       : platform::translate("zentro-tool update",
+                                             "station: %1 devices, %2 passed, %3 failed")),
+            {std::to_string(station.Devices()), std::to_string(station.passed),
+             std::to_string(station.failed)});
+        std::printf("%s\n", tally.c_str());
       }
-      std::printf("update %s\n", passed ? "passed" : "failed");
+      std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
+                                  : platform::translate("zentro-tool update", "update failed"))
+                              .c_str());
     }
     std::fflush(stdout);
     return passed ? 0 : 1;
@@ -596,10 +662,14 @@ int RunUpdate(const cli::Args& args) {
   if (listed) {
     for (int i = 0; i < app::kImageStepCount; ++i) {
       if (report.selected[i])
-        std::printf("%s: %s\n", StepName(i), ResultText(report.steps[i], report.refusals[i]).c_str());
+        std::printf("%s\n", platform::Arg(platform::translate("zentro-tool update", "%1: %2"),
+                                          {HumanStepName(i), ResultText(report.steps[i], report.refusals[i])})
+                                .c_str());
     }
   }
-  std::printf("update %s\n", passed ? "passed" : "failed");
+  std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
+                              : platform::translate("zentro-tool update", "update failed"))
+                          .c_str());
   std::fflush(stdout);
   return passed ? 0 : 1;
 }

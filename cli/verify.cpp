@@ -16,16 +16,16 @@ int RunVerify(const cli::Args& args) {
   const update::PackageKeys keys = update::LoadPackageKeys(keysFolder);
 
   update::CheckedPackage checked;
-  std::string why;
+  platform::Text why;
   if (!checked.Open(package, keys, &why)) {
-    cli::Fail(why);
+    cli::Fail(why.local);
     if (json) cli::EmitEvent("result", cli::Json{{"result", "failed"}});
     return 1;
   }
   update::SignatureReport report = checked.Report();
   // The reason in the user's language; the report (and so the JSON event)
   // keeps it as written.
-  std::string reason = report.reason;
+  std::string reason = report.reason.local;
   if (!keys.Installed()) {
     // Nothing to check against: show what the signature file says.
     update::Signature signature;
@@ -36,10 +36,10 @@ int RunVerify(const cli::Args& args) {
     const platform::Text noKey =
         file.state == update::SignatureState::kRefused
             ? platform::Text::translate("zentro-tool verify", "no package key installed in %1; %2")
-                  .Arg({keysFolder, file.reason})
+                  .Arg({platform::Text::Same(keysFolder), file.reason})
             : platform::Text::translate("zentro-tool verify", "no package key installed in %1")
                   .Arg({keysFolder});
-    report.reason = noKey.source;
+    report.reason = noKey;
     reason = noKey.local;
   }
   const bool verified = report.state == update::SignatureState::kVerified;

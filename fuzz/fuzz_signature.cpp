@@ -57,7 +57,7 @@ const std::string& WorkFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   update::Signature signature;
-  std::string why;
+  platform::Text why;
   if (update::ParseSignature(text, &signature, &why)) {
     if (!why.empty()) std::abort();
     // The trusted comment is one line; the key id shows as 1 to 16 digits.
@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (id.empty() || id.size() > 16) std::abort();
     for (unsigned char c : update::ShownText(signature.trustedComment))
       if ((c < 0x20 && c != '\t') || c == 0x7F) std::abort();
-  } else if (why.empty() || why.find('\n') != std::string::npos) {
+  } else if (why.empty() || why.source.find('\n') != std::string::npos) {
     std::abort();  // a refusal says why, in one line
   }
   update::PublicKey key;
-  why.clear();
+  why = {};
   if (!update::ParsePublicKey(text, &key, &why) && why.empty()) std::abort();
 
   const std::string& work = WorkFolder();
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const update::PackageKeys keys = update::LoadPackageKeys(work + "/keys");
   if (keys.keys.size() != 1) std::abort();
   update::CheckedPackage checked;
-  std::string error;
+  platform::Text error;
   if (!checked.Open(work + "/qdpk.dll", keys, &error)) std::abort();
   const update::SignatureReport& report = checked.Report();
   switch (report.state) {

@@ -116,7 +116,7 @@ class FuzzHost : public zlink::UartDownloadHost {
   explicit FuzzHost(std::string path) : path_(std::move(path)) {}
   bool IsConnected() override { return true; }
   std::string DownloadPath() override { return path_; }
-  void AppendStatusLine(const std::string& text) override { lines.push_back(text); }
+  void AppendStatusLine(const platform::Text& text) override { lines.push_back(text.source); }
   void DeleteLastStatusLine() override {
     if (lines.empty()) std::abort();
     lines.pop_back();
@@ -126,7 +126,7 @@ class FuzzHost : public zlink::UartDownloadHost {
     if (!repaintAll && pos < progress) std::abort();
     progress = pos;
   }
-  void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
+  void ShowMessageBox(const platform::Text& text) override { boxes.push_back(text.source); }
   void ResumeCommThread() override { ++resumed; }
   void EnableUpdate() override { ++enabled; }
   void PacketSent(std::uint64_t sentBytes, std::uint64_t fileLength) override {
@@ -200,6 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (host.boxes.empty() || host.boxes.back() != zlink::kTextCompleted || host.progress != 100)
       std::abort();
   }
-  if (*zlink::UartResultText(result) == '\0') std::abort();
+  if (zlink::UartResultText(result).empty()) std::abort();
   return 0;
 }

@@ -12,6 +12,8 @@
 
 namespace history {
 
+using platform::Text;
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -20,20 +22,21 @@ bool Exists(const std::string& path) {
 }
 
 // Makes the folder and the missing folders above it, each with mode 0700.
-bool MakeFolders(const std::string& folder, std::string* why) {
+bool MakeFolders(const std::string& folder, Text* why) {
   if (folder.empty()) return true;
   for (std::size_t at = 1;; ++at) {
     at = folder.find('/', at);
     const std::string part = folder.substr(0, at);
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      if (why) *why = "cannot make the folder " + part + ": " + std::strerror(errno);
+      if (why)
+        *why = Text::translate("History", "cannot make the folder %1: %2").Arg({part, std::strerror(errno)});
       return false;
     }
     if (at == std::string::npos) break;
   }
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (why) *why = folder + " is not a folder";
+    if (why) *why = Text::translate("History", "%1 is not a folder").Arg({folder});
     return false;
   }
   return true;
@@ -181,7 +184,7 @@ void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
 
 }  // namespace
 
-std::string DefaultPath(std::string* why) {
+std::string DefaultPath(Text* why) {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && state[0] == '/') return std::string(state) + "/zentro/history.db";
   std::string home;
@@ -195,10 +198,17 @@ std::string DefaultPath(std::string* why) {
       home = found->pw_dir;
   }
   if (home.empty()) {
-    if (why) *why = "no home folder (neither XDG_STATE_HOME nor HOME is set)";
+    if (why) *why = Text::translate("History", "no home folder (neither XDG_STATE_HOME nor HOME is set)");
     return "";
   }
   return home + "/.local/state/zentro/history.db";
+}
+
+std::string DefaultPath(std::string* why) {
+  Text t;
+  std::string path = DefaultPath(why ? &t : nullptr);
+  if (why && path.empty()) *why = t.local;
+  return path;
 }
 
 std::string UtcText(std::time_t t) {
@@ -295,30 +305,37 @@ void Store::Close() {
   durable_ = false;
 }
 
-bool Store::Fail(const char* what, std::string* why) {
+bool Store::Fail(Failure what, Text* why) {
   const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_ERROR;
   damaged_ = IsDamage(code);
   if (why) {
-    std::string detail = db_ ? sqlite3_errmsg(db_) : "";
+    // SQLite's own message, in English.
+    Text detail = Text::Same(db_ ? sqlite3_errmsg(db_) : "");
     if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED) {
-      detail = "locked by another program (waited " + std::to_string(kBusyTimeoutMs) + " ms)";
+      detail = Text::translate("History", "locked by another program (waited %1 ms)")
+                   .Arg({std::to_string(kBusyTimeoutMs)});
     }
-    *why = "history file " + path_ + ": " + what + ": " + detail;
+    static const char* const kFailures[] = {
+        QT_TRANSLATE_NOOP("History", "history file %1: cannot open: %2"),
+        QT_TRANSLATE_NOOP("History", "history file %1: cannot read: %2"),
+        QT_TRANSLATE_NOOP("History", "history file %1: cannot write: %2"),
+    };
+    *why = Text::Marked("History", kFailures[static_cast<int>(what)]).Arg({Text::Same(path_), detail});
   }
   return false;
 }
 
-bool Store::Exec(const char* sql, std::string* why) {
+bool Store::Exec(const char* sql, Text* why) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  return Fail("cannot write", why);
+  return Fail(Failure::kWrite, why);
 }
 
-bool Store::Prepare(sqlite3_stmt** stmt, const char* sql, std::string* why) {
+bool Store::Prepare(sqlite3_stmt** stmt, const char* sql, Text* why) {
   if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
-  return Fail("cannot read", why);
+  return Fail(Failure::kRead, why);
 }
 
-bool Store::Open(const std::string& path, Mode mode, std::string* why, std::string* notice) {
+bool Store::Open(const std::string& path, Mode mode, Text* why, Text* notice) {
   Close();
   path_ = path;
   mode_ = mode;
@@ -328,16 +345,38 @@ bool Store::Open(const std::string& path, Mode mode, std::string* why, std::stri
   return false;
 }
 
-bool Store::OpenOnce(Mode mode, std::string* why) {
+bool Store::Open(const std::string& path, Mode mode, std::string* why, std::string* notice) {
+  Text w, n;
+  const bool ok = Open(path, mode, &w, &n);
+  if (why && !ok) *why = w.local;
+  if (notice) *notice = n.local;
+  return ok;
+}
+
+bool Store::SaveAll(std::vector<RunRecord>* runs, std::string* why) {
+  Text w;
+  const bool ok = SaveAll(runs, &w);
+  if (why && !ok) *why = w.local;
+  return ok;
+}
+
+bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, std::string* why) {
+  Text w;
+  const bool ok = Query(filter, fn, &w);
+  if (why && !ok) *why = w.local;
+  return ok;
+}
+
+bool Store::OpenOnce(Mode mode, Text* why) {
   damaged_ = false;
   if (mode == Mode::kRead && !Exists(path_)) {
     empty_ = true;
     return true;
   }
   if (mode == Mode::kWrite) {
-    std::string folderWhy;
+    Text folderWhy;
     if (!MakeFolders(FolderOf(path_), &folderWhy)) {
-      if (why) *why = "history file " + path_ + ": " + folderWhy;
+      if (why) *why = Text::translate("History", "history file %1: %2").Arg({Text::Same(path_), folderWhy});
       return false;
     }
   }
@@ -353,7 +392,7 @@ bool Store::OpenOnce(Mode mode, std::string* why) {
     rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   if (rc != SQLITE_OK) {
-    Fail("cannot open", why);
+    Fail(Failure::kOpen, why);
     Close();
     return false;
   }
@@ -367,10 +406,11 @@ bool Store::OpenOnce(Mode mode, std::string* why) {
     if (ok) {
       const int rc = sqlite3_step(stmt);
       if (rc != SQLITE_ROW) {
-        ok = Fail("cannot open", why);
+        ok = Fail(Failure::kOpen, why);
       } else if (Column(stmt, 0) != "wal") {
         ok = false;
-        if (why) *why = "history file " + path_ + ": cannot be switched to WAL mode";
+        if (why)
+          *why = Text::translate("History", "history file %1: cannot be switched to WAL mode").Arg({path_});
       }
     }
     sqlite3_finalize(stmt);
@@ -402,7 +442,7 @@ bool Store::OpenOnce(Mode mode, std::string* why) {
   return ok;
 }
 
-bool Store::CreateOrCheckSchema(std::string* why) {
+bool Store::CreateOrCheckSchema(Text* why) {
   // Reading the schema reads the file's first page: a file that is no
   // database, or a damaged one, fails here.
   sqlite3_stmt* stmt = nullptr;
@@ -412,7 +452,7 @@ bool Store::CreateOrCheckSchema(std::string* why) {
   int rc = sqlite3_step(stmt);
   const bool haveVersion = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW) return Fail("cannot read", why);
+  if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
 
   if (!haveVersion) {
     if (mode_ == Mode::kRead) {
@@ -438,11 +478,12 @@ bool Store::CreateOrCheckSchema(std::string* why) {
   rc = sqlite3_step(stmt);
   const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW) return Fail("cannot read", why);
+  if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
   if (version > kSchemaVersion) {
     if (why) {
-      *why = "history file " + path_ + " was written by a newer zentro (layout " + std::to_string(version) +
-             ", this one knows " + std::to_string(kSchemaVersion) + ")";
+      *why = Text::translate("History",
+                             "history file %1 was written by a newer zentro (layout %2, this one knows %3)")
+                 .Arg({path_, std::to_string(version), std::to_string(kSchemaVersion)});
     }
     return false;
   }
@@ -450,7 +491,7 @@ bool Store::CreateOrCheckSchema(std::string* why) {
   return true;
 }
 
-bool Store::SetAside(std::string* notice, std::string* why) {
+bool Store::SetAside(Text* notice, Text* why) {
   Close();
   // history.db.damaged-20260301T130322Z, with -2, -3... should one exist.
   const std::string stamp = UtcText(std::time(nullptr));
@@ -461,29 +502,32 @@ bool Store::SetAside(std::string* notice, std::string* why) {
   for (int n = 2; Exists(aside) || Exists(aside + "-wal"); ++n)
     aside = path_ + ".damaged-" + compact + "-" + std::to_string(n);
   if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-    if (why) *why = "history file " + path_ + " is damaged and cannot be renamed: " + std::strerror(errno);
+    if (why)
+      *why = Text::translate("History", "history file %1 is damaged and cannot be renamed: %2")
+                 .Arg({path_, std::strerror(errno)});
     return false;
   }
   for (const char* suffix : {"-wal", "-shm"}) {
     if (Exists(path_ + suffix)) std::rename((path_ + suffix).c_str(), (aside + suffix).c_str());
   }
   if (notice)
-    *notice = "history file " + path_ + " was damaged: kept as " + aside + ", a new one was started";
+    *notice = Text::translate("History", "history file %1 was damaged: kept as %2, a new one was started")
+                  .Arg({path_, aside});
   return OpenOnce(Mode::kWrite, why);
 }
 
-bool Store::SaveOne(RunRecord* run, std::string* why) {
+bool Store::SaveOne(RunRecord* run, Text* why) {
   sqlite3_stmt* stmt = run->id == 0 ? insertRun_ : updateRun_;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   BindRun(stmt, *run);
   if (run->id != 0) sqlite3_bind_int64(stmt, 17, run->id);
-  if (sqlite3_step(stmt) != SQLITE_DONE) return Fail("cannot write", why);
+  if (sqlite3_step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   if (run->id == 0) run->id = sqlite3_last_insert_rowid(db_);
 
   sqlite3_reset(deleteImages_);
   sqlite3_bind_int64(deleteImages_, 1, run->id);
-  if (sqlite3_step(deleteImages_) != SQLITE_DONE) return Fail("cannot write", why);
+  if (sqlite3_step(deleteImages_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   for (std::size_t i = 0; i < run->images.size(); ++i) {
     const ImageRecord& image = run->images[i];
     sqlite3_reset(insertImage_);
@@ -501,15 +545,15 @@ bool Store::SaveOne(RunRecord* run, std::string* why) {
     }
     BindText(insertImage_, 8, image.result, false);
     BindText(insertImage_, 9, image.reason, false);
-    if (sqlite3_step(insertImage_) != SQLITE_DONE) return Fail("cannot write", why);
+    if (sqlite3_step(insertImage_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   }
   return true;
 }
 
-bool Store::Save(RunRecord* run, bool durable, std::string* why) {
+bool Store::Save(RunRecord* run, bool durable, Text* why) {
   damaged_ = false;
   if (!db_ || mode_ != Mode::kWrite) {
-    if (why) *why = "history file " + path_ + ": not open for writing";
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
     return false;
   }
   if (durable != durable_) {
@@ -527,10 +571,10 @@ bool Store::Save(RunRecord* run, bool durable, std::string* why) {
   return false;
 }
 
-bool Store::SaveAll(std::vector<RunRecord>* runs, std::string* why) {
+bool Store::SaveAll(std::vector<RunRecord>* runs, Text* why) {
   damaged_ = false;
   if (!db_ || mode_ != Mode::kWrite) {
-    if (why) *why = "history file " + path_ + ": not open for writing";
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
     return false;
   }
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
@@ -545,10 +589,10 @@ bool Store::SaveAll(std::vector<RunRecord>* runs, std::string* why) {
   return false;
 }
 
-bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, std::string* why) {
+bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, Text* why) {
   if (empty_) return true;
   if (!db_) {
-    if (why) *why = "history file " + path_ + ": not open";
+    if (why) *why = Text::translate("History", "history file %1: not open").Arg({path_});
     return false;
   }
   // Two streams in the same order, merged by run: the runs, and the images
@@ -629,7 +673,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
       break;
     }
   }
-  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail("cannot read", why);
+  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail(Failure::kRead, why);
   sqlite3_finalize(runs);
   sqlite3_finalize(images);
   return ok;

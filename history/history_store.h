@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace history {
 
 // The layout of the file this code writes (schema_version.version).
@@ -85,7 +87,9 @@ struct Filter {
 // The history file: $XDG_STATE_HOME/zentro/history.db when XDG_STATE_HOME
 // is an absolute path, else $HOME/.local/state/zentro/history.db (HOME from
 // the password database when unset). "" and *why when there is no home.
-std::string DefaultPath(std::string* why = nullptr);
+std::string DefaultPath(platform::Text* why = nullptr);
+// The same with *why in the user's language.
+std::string DefaultPath(std::string* why);
 
 // A time as stored: "YYYY-MM-DDTHH:MM:SSZ" (UTC).
 std::string UtcText(std::time_t t);
@@ -114,6 +118,8 @@ class Store {
   // when it cannot be opened. In kWrite mode a damaged file is renamed to
   // path.damaged-<UTC time> (its -wal and -shm files with it), a new one is
   // started and *notice says so.
+  bool Open(const std::string& path, Mode mode, platform::Text* why, platform::Text* notice = nullptr);
+  // The same with *why and *notice in the user's language.
   bool Open(const std::string& path, Mode mode, std::string* why, std::string* notice = nullptr);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -122,25 +128,28 @@ class Store {
   // Writes the run and its images in one transaction: a new record when
   // run->id is 0 (and sets it), else that record's new state. durable: the
   // commit reaches the disk before Save returns (a power loss keeps it).
-  bool Save(RunRecord* run, bool durable, std::string* why);
+  bool Save(RunRecord* run, bool durable, platform::Text* why);
   // Writes new runs in one transaction (to fill a history at once).
+  bool SaveAll(std::vector<RunRecord>* runs, platform::Text* why);
   bool SaveAll(std::vector<RunRecord>* runs, std::string* why);
   // True when the last failure was a damaged file (see SetAside).
   bool LastFailureWasDamage() const { return damaged_; }
   // Closes the file, renames it aside as Open does, and opens a new one.
-  bool SetAside(std::string* notice, std::string* why);
+  bool SetAside(platform::Text* notice, platform::Text* why);
 
   // The runs that match, newest first (by start, then by record), each
   // with its images, handed to fn in turn; fn returns false to stop.
+  bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, std::string* why);
 
  private:
-  bool OpenOnce(Mode mode, std::string* why);
-  bool Fail(const char* what, std::string* why);
-  bool Exec(const char* sql, std::string* why);
-  bool Prepare(sqlite3_stmt** stmt, const char* sql, std::string* why);
-  bool CreateOrCheckSchema(std::string* why);
-  bool SaveOne(RunRecord* run, std::string* why);
+  bool OpenOnce(Mode mode, platform::Text* why);
+  enum class Failure { kOpen, kRead, kWrite };
+  bool Fail(Failure what, platform::Text* why);
+  bool Exec(const char* sql, platform::Text* why);
+  bool Prepare(sqlite3_stmt** stmt, const char* sql, platform::Text* why);
+  bool CreateOrCheckSchema(platform::Text* why);
+  bool SaveOne(RunRecord* run, platform::Text* why);
   void Finalize();
 
   std::string path_;

@@ -171,7 +171,7 @@ ImageRecord* Recorder::FindImage(const std::string& image) {
   return nullptr;
 }
 
-void Recorder::Problem(const std::string& why) {
+void Recorder::Problem(const platform::Text& why) {
   notices_.push_back(why);
   runFailed_ = true;
   store_.Close();
@@ -194,7 +194,7 @@ void Recorder::SaveNow() {
     std::lock_guard<std::mutex> lock(hashMutex_);
     if (hashDone_ && hashKey_.path == run_.package) run_.packageSha256 = hash_;
   }
-  std::string why, notice;
+  platform::Text why, notice;
   if (!store_.IsOpen()) {
     const bool opened = store_.Open(path_, Store::Mode::kWrite, &why, &notice);
     if (!notice.empty()) notices_.push_back(notice);
@@ -206,7 +206,7 @@ void Recorder::SaveNow() {
   if (store_.Save(&run_, false, &why)) return;
   if (store_.LastFailureWasDamage()) {
     // The file went bad under us: set it aside and write the run anew.
-    notice.clear();
+    notice = {};
     const bool aside = store_.SetAside(&notice, &why);
     if (!notice.empty()) notices_.push_back(notice);
     run_.id = 0;
@@ -302,8 +302,8 @@ void Recorder::End(const std::string& outcome, bool passed, const std::vector<Ve
   active_ = false;
 }
 
-std::vector<std::string> Recorder::TakeNotices() {
-  std::vector<std::string> out;
+std::vector<platform::Text> Recorder::TakeNotices() {
+  std::vector<platform::Text> out;
   out.swap(notices_);
   return out;
 }

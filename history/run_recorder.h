@@ -86,7 +86,7 @@ class Recorder {
 
   // What went wrong with the history since the last call, each a line that
   // names the file and the cause.
-  std::vector<std::string> TakeNotices();
+  std::vector<platform::Text> TakeNotices();
 
   // The run as recorded (or as it would have been).
   const RunRecord& Current() const { return run_; }
@@ -99,14 +99,14 @@ class Recorder {
   void SaveNow();
   // Wakes the syncing thread (started on first use).
   void SyncInBackground();
-  void Problem(const std::string& why);
+  void Problem(const platform::Text& why);
   void StartHash(const std::string& packagePath);
   void StopHash();
   ImageRecord* FindImage(const std::string& image);
 
   std::string source_;
   std::string path_;
-  std::string pathWhy_;  // why there is no path
+  platform::Text pathWhy_;  // why there is no path
   std::string host_;
   std::string user_;
   Store store_;
@@ -114,7 +114,7 @@ class Recorder {
   Signature signature_;
   bool active_ = false;
   bool runFailed_ = false;  // this run is no longer written
-  std::vector<std::string> notices_;
+  std::vector<platform::Text> notices_;
   std::vector<std::chrono::steady_clock::time_point> imageStart_;  // by index in run_.images
 
   // The package hash: the file it is for (path, size, change time,

@@ -17,6 +17,8 @@
 
 #include "platform/serial_ports.h"
 
+using platform::Text;
+
 // What the receive threads of one CComm share with it. `sending` is the run
 // whose thread waits for the window to answer WM_COMM_TEXT (at most one: a
 // thread claims it before it writes m_szText).
@@ -245,47 +247,48 @@ std::string PortName(BYTE port, const std::string& device) {
   return name;
 }
 
-void SetWhy(std::string* why, const std::string& text) {
+void SetWhy(Text* why, const Text& text) {
   if (why) *why = text;
 }
 
-const char* ParityName(BYTE parity) {
+Text ParityName(BYTE parity) {
   switch (parity) {
-    case NOPARITY: return "no parity";
-    case ODDPARITY: return "odd parity";
-    case EVENPARITY: return "even parity";
-    case MARKPARITY: return "mark parity";
-    case SPACEPARITY: return "space parity";
-    default: return "an unknown parity";
+    case NOPARITY: return Text::translate("SerialPort", "no parity");
+    case ODDPARITY: return Text::translate("SerialPort", "odd parity");
+    case EVENPARITY: return Text::translate("SerialPort", "even parity");
+    case MARKPARITY: return Text::translate("SerialPort", "mark parity");
+    case SPACEPARITY: return Text::translate("SerialPort", "space parity");
+    default: return Text::translate("SerialPort", "an unknown parity");
   }
 }
 
-const char* StopBitsName(BYTE stopBits) {
+Text StopBitsName(BYTE stopBits) {
   switch (stopBits) {
-    case ONESTOPBIT: return "1 stop bit";
-    case ONE5STOPBITS: return "1.5 stop bits";
-    case TWOSTOPBITS: return "2 stop bits";
-    default: return "an unknown number of stop bits";
+    case ONESTOPBIT: return Text::translate("SerialPort", "1 stop bit");
+    case ONE5STOPBITS: return Text::translate("SerialPort", "1.5 stop bits");
+    case TWOSTOPBITS: return Text::translate("SerialPort", "2 stop bits");
+    default: return Text::translate("SerialPort", "an unknown number of stop bits");
   }
 }
 
 }  // namespace
 
-int CComm::Open(std::string* why) {
+int CComm::Open(Text* why) {
   if (IsOpen()) {
     // The port is ours already; a second open is refused.
-    SetWhy(why, PortName(m_bPort, m_strDevice) + " is already open");
+    SetWhy(why, Text::translate("SerialPort", "%1 is already open").Arg({PortName(m_bPort, m_strDevice)}));
     return 0;
   }
   std::string device;
   if (!platform::ResolveComPort(m_bPort, &device)) {
-    SetWhy(why, "no serial port is named COM" + std::to_string(m_bPort));
+    SetWhy(why,
+           Text::translate("SerialPort", "no serial port is named COM%1").Arg({std::to_string(m_bPort)}));
     return 0;
   }
   const std::string name = PortName(m_bPort, device);
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetWhy(why, "cannot open " + name + ": " + std::strerror(errno));
+    SetWhy(why, Text::translate("SerialPort", "cannot open %1: %2").Arg({name, std::strerror(errno)}));
     return 0;
   }
   // Exclusive use: the lock keeps out every other opener that plays by the
@@ -293,7 +296,7 @@ int CComm::Open(std::string* why) {
   // programs that open the device plainly.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    SetWhy(why, name + " is in use by another program");
+    SetWhy(why, Text::translate("SerialPort", "%1 is in use by another program").Arg({name}));
     return 0;
   }
   ::ioctl(fd, TIOCEXCL);
@@ -309,12 +312,12 @@ int CComm::Open(std::string* why) {
     ::close(fd);
     m_hComm = INVALID_HANDLE_VALUE;
   };
-  std::string configureWhy;
+  Text configureWhy;
   int configured = Configure(&configureWhy);
   if (!configured) {
     m_bRunning = 0;
     closeFd();
-    SetWhy(why, name + " " + configureWhy);
+    SetWhy(why, configureWhy);
     return 0;
   }
 
@@ -324,7 +327,8 @@ int CComm::Open(std::string* why) {
   run->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (run->wakeFd < 0) {
     closeFd();
-    SetWhy(why, "cannot start the receive thread of " + name + ": Failed to create event for thread!");
+    SetWhy(why, Text::translate("SerialPort", "cannot start the receive thread of %1: %2")
+                    .Arg({Text::Same(name), Text::Same("Failed to create event for thread!")}));
     return 0;
   }
   {
@@ -341,7 +345,8 @@ int CComm::Open(std::string* why) {
     delete param;
     m_bRunning = 0;
     closeFd();
-    SetWhy(why, "cannot start the receive thread of " + name + ": " + e.what());
+    SetWhy(why,
+           Text::translate("SerialPort", "cannot start the receive thread of %1: %2").Arg({name, e.what()}));
     return 0;
   }
   m_run = run;
@@ -411,26 +416,30 @@ bool FillLineSettings(struct termios* t, DWORD baud, BYTE byteSize, BYTE stopBit
 
 }  // namespace zlink
 
-int CComm::Configure(std::string* why) {
+int CComm::Configure(Text* why) {
   std::shared_lock<std::shared_mutex> io(m_ioMu);
+  const Text name = Text::Same(PortName(m_bPort, m_strDevice));
   int fd = static_cast<int>(m_hComm);
   if (fd < 0) {
-    SetWhy(why, "is not open");
+    SetWhy(why, Text::translate("SerialPort", "%1 is not open").Arg({name}));
     return 0;
   }
   termios t;
   if (::tcgetattr(fd, &t) != 0) {
-    SetWhy(why, std::string("is not a serial line: ") + std::strerror(errno));
+    SetWhy(why, Text::translate("SerialPort", "%1 is not a serial line: %2")
+                    .Arg({name, Text::Same(std::strerror(errno))}));
     return 0;
   }
   if (!zlink::FillLineSettings(&t, m_dwBaudRate, m_bByteSize, m_bStopBits, m_bParity)) {
-    SetWhy(why, "cannot be set to " + std::to_string(m_dwBaudRate) + " bit/s, " +
-                    std::to_string(m_bByteSize) + " data bits, " + ParityName(m_bParity) + ", " +
-                    StopBitsName(m_bStopBits));
+    SetWhy(why,
+           Text::translate("SerialPort", "%1 cannot be set to %2 bit/s, %3 data bits, %4, %5")
+               .Arg({name, Text::Same(std::to_string(m_dwBaudRate)), Text::Same(std::to_string(m_bByteSize)),
+                     ParityName(m_bParity), StopBitsName(m_bStopBits)}));
     return 0;
   }
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    SetWhy(why, std::string("refused its line settings: ") + std::strerror(errno));
+    SetWhy(why, Text::translate("SerialPort", "%1 refused its line settings: %2")
+                    .Arg({name, Text::Same(std::strerror(errno))}));
     return 0;
   }
   // tcsetattr succeeds when any part was taken: the speed must be the one
@@ -438,7 +447,8 @@ int CComm::Configure(std::string* why) {
   // pseudo-terminal always reports 8 bits without parity.)
   termios got;
   if (::tcgetattr(fd, &got) != 0 || ::cfgetospeed(&got) != ::cfgetospeed(&t)) {
-    SetWhy(why, "did not take the speed " + std::to_string(m_dwBaudRate) + " bit/s");
+    SetWhy(why, Text::translate("SerialPort", "%1 did not take the speed %2 bit/s")
+                    .Arg({name, Text::Same(std::to_string(m_dwBaudRate))}));
     return 0;
   }
   // DTR and RTS on (a pseudo-terminal has no modem lines; that is fine).

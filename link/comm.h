@@ -3,7 +3,7 @@
 // Use from the main window (all on the UI thread):
 //   comm.SetParams(port, 115200, 8, ONESTOPBIT, NOPARITY);
 //   comm.InitOverlapped();
-//   std::string why;
+//   platform::Text why;
 //   if (!comm.Open(&why)) ... "Fail connect!" and why
 //   comm.SetNotifyWindow(window);
 //   ... Write()/Read() (the UART download, while g_pCommThread is suspended)
@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "platform/message_loop.h"
+#include "platform/text.h"
 #include "platform/win.h"
 
 // Sent (synchronously) to the notify window when received text waits in
@@ -134,11 +135,11 @@ class CComm {
   // reason), in use by another program, not a serial line, settings the line
   // cannot do or refused, or the receive thread could not start. Showing it
   // is up to the caller ("Fail connect!" in the window).
-  int Open(std::string* why = nullptr);
+  int Open(platform::Text* why = nullptr);
   // Applies the stored settings to the open port: nonzero on success, 0 for
   // a closed port, a speed or byte size the line cannot do, or a refusal;
-  // *why (when given) then gets the cause, worded to follow the port's name.
-  int Configure(std::string* why = nullptr);
+  // *why (when given) then gets the cause, naming the port.
+  int Configure(platform::Text* why = nullptr);
   // Reads up to max bytes that are waiting, without waiting. Returns the
   // count (0 when nothing waits; then m_nLastRead is left as it was).
   int Read(BYTE* buffer, int max);

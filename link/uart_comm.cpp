@@ -31,19 +31,19 @@ class HeadlessHost : public UartDownloadHost {
 
   bool IsConnected() override { return true; }
   std::string DownloadPath() override { return path_; }
-  void AppendStatusLine(const std::string& text) override {
-    if (text == kTextStart) start_ = std::chrono::steady_clock::now();
+  void AppendStatusLine(const platform::Text& text) override {
+    if (text.source == kTextStart) start_ = std::chrono::steady_clock::now();
     if (progress_) progress_->StatusLine(text, replace_);
     replace_ = false;
   }
   void DeleteLastStatusLine() override { replace_ = true; }
   void SetProgress(int pos, bool repaintAll) override { percent_ = pos; }
-  void ShowMessageBox(const std::string& text) override {
+  void ShowMessageBox(const platform::Text& text) override {
     lastBox_ = text;
     if (progress_) progress_->Message(text);
   }
   // The text of the last box (the reason of a refused image).
-  const std::string& LastBox() const { return lastBox_; }
+  const platform::Text& LastBox() const { return lastBox_; }
   void ResumeCommThread() override { g_pCommThread->ResumeThread(); }
   void EnableUpdate() override {}
   void PacketTaken(std::uint64_t takenBytes, std::uint64_t fileLength) override {
@@ -80,16 +80,16 @@ class HeadlessHost : public UartDownloadHost {
   bool replace_ = false;
   bool anyPacket_ = false;
   UartProgressInfo last_;
-  std::string lastBox_;
+  platform::Text lastBox_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
 
-bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress, std::string* error,
-                           const UartDownloadOptions& options) {
+bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress,
+                           platform::Text* error, const UartDownloadOptions& options) {
   if (!comm.m_bRunning) {
-    if (error) *error = "the serial port is not open";
+    if (error) *error = platform::Text::translate("UartDownload", "the serial port is not open");
     return false;
   }
   HeadlessHost host(path, progress);
@@ -115,12 +115,16 @@ bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* p
 }
 
 bool SendImageOverUart(int comPort, DWORD baud, const std::string& path, UartProgress* progress,
-                       std::string* error, const UartDownloadOptions& options) {
+                       platform::Text* error, const UartDownloadOptions& options) {
   CComm comm;
   comm.SetParams(static_cast<BYTE>(comPort & 0xFF), baud, 8, ONESTOPBIT, NOPARITY);
-  std::string why;
+  platform::Text why;
   if (!comm.InitOverlapped() || !comm.Open(&why)) {
-    if (error) *error = why.empty() ? "cannot open COM" + std::to_string(comPort) : why;
+    if (error)
+      *error =
+          why.empty()
+              ? platform::Text::translate("UartDownload", "cannot open COM%1").Arg({std::to_string(comPort)})
+              : why;
     return false;
   }
   bool ok = SendImageOverOpenUart(comm, path, progress, error, options);

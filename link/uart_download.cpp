@@ -20,6 +20,7 @@
 namespace {
 
 using platform::Format;
+using platform::Text;
 
 // The image file, read with plain descriptors; closed on every path.
 class ImageFile {
@@ -40,7 +41,7 @@ class ImageFile {
   // Only a whole image is sent: with a '$' header, the file must hold the
   // payload that header declares (update::HoldsWholeImage); *why says
   // otherwise. A file without one is sent as it is.
-  bool Whole(std::string* why) {
+  bool Whole(platform::Text* why) {
     std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
     ssize_t n;
     do {
@@ -100,24 +101,26 @@ std::uint16_t CrcUpdate(std::uint16_t crc, std::uint8_t b) {
 
 namespace zlink {
 
-const char* UartResultText(UartResult r) {
+Text UartResultText(UartResult r) {
   switch (r) {
-    case UartResult::kCompleted: return kTextCompleted;
-    case UartResult::kNotConnected: return "the serial port is not connected";
-    case UartResult::kNoPath: return "no image to send";
-    case UartResult::kFileOpenError: return kTextFileOpenError;
-    case UartResult::kNoStartByte: return "Error... (the device did not send its start byte 'C')";
-    case UartResult::kNoAnswer: return kTextNoAnswer;
-    case UartResult::kTooManyNaks: return kTextTooManyNaks;
-    case UartResult::kCancelled: return kTextCancelled;
-    case UartResult::kCutShort: return "image cut short";
+    case UartResult::kCompleted: return Text::Same(kTextCompleted);
+    case UartResult::kNotConnected:
+      return Text::translate("UartDownload", "the serial port is not connected");
+    case UartResult::kNoPath: return Text::translate("UartDownload", "no image to send");
+    case UartResult::kFileOpenError: return Text::Same(kTextFileOpenError);
+    case UartResult::kNoStartByte:
+      return Text::translate("UartDownload", "Error... (the device did not send its start byte 'C')");
+    case UartResult::kNoAnswer: return Text::Marked("UartDownload", kTextNoAnswer);
+    case UartResult::kTooManyNaks: return Text::Marked("UartDownload", kTextTooManyNaks);
+    case UartResult::kCancelled: return Text::Marked("UartDownload", kTextCancelled);
+    case UartResult::kCutShort: return Text::translate("UartDownload", "image cut short");
   }
-  return "unknown";
+  return Text::translate("UartDownload", "unknown");
 }
 
-std::string UartTakenText(const char* why, std::uint64_t takenBytes, std::uint64_t fileLength) {
-  return Format("%s (the device took %llu of %llu bytes)", why, static_cast<unsigned long long>(takenBytes),
-                static_cast<unsigned long long>(fileLength));
+Text UartTakenText(const Text& why, std::uint64_t takenBytes, std::uint64_t fileLength) {
+  return Text::translate("UartDownload", "%1 (the device took %2 of %3 bytes)")
+      .Arg({why, Text::Same(std::to_string(takenBytes)), Text::Same(std::to_string(fileLength))});
 }
 
 int UartProgressPercent(std::uint64_t sentCounter, std::uint64_t fileLength) {
@@ -132,19 +135,20 @@ namespace {
 UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOptions& opt) {
   auto cancelled = [&] { return opt.cancel != nullptr && opt.cancel->load(); };
   auto fail = [&](const char* text, UartResult r) {
-    host.AppendStatusLine(text);
-    host.ShowMessageBox(text);
+    const Text t = Text::Marked("UartDownload", text);
+    host.AppendStatusLine(t);
+    host.ShowMessageBox(t);
     return r;
   };
   // An image that is not whole: its reason as status line and box.
-  auto cutShort = [&](const std::string& why) {
+  auto cutShort = [&](const Text& why) {
     host.AppendStatusLine(why);
     host.ShowMessageBox(why);
     return UartResult::kCutShort;
   };
   // Cancelled by a front end that is going away: a status line, no box.
   auto stop = [&] {
-    host.AppendStatusLine(kTextCancelled);
+    host.AppendStatusLine(Text::Marked("UartDownload", kTextCancelled));
     return UartResult::kCancelled;
   };
 
@@ -155,17 +159,17 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   std::string path = host.DownloadPath();
   if (path.empty()) return UartResult::kNoPath;
   std::uint64_t length = 0;
-  std::string why;
+  Text why;
   {
     ImageFile probe;
     if (!probe.Open(path)) {
-      host.ShowMessageBox(kTextFileOpenError);
+      host.ShowMessageBox(Text::Same(kTextFileOpenError));
       return UartResult::kFileOpenError;
     }
     if (!probe.Whole(&why)) return cutShort(why);
     length = probe.Length();
   }
-  host.AppendStatusLine(Format("File Size: %" PRIu64 " bytes", length));
+  host.AppendStatusLine(Text::Same(Format("File Size: %" PRIu64 " bytes", length)));
 
   // Enter the device's update mode.
   static const BYTE kUpgrade[] = {'u', 'p', 'g', 'r', 'a', 'd', 'e', '\r'};
@@ -177,7 +181,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     if (rx == kUartStart) break;
     if (cancelled()) return stop();
     if (polls >= kUartStartPolls) {
-      host.AppendStatusLine(kTextNoStart);
+      host.AppendStatusLine(Text::Same(kTextNoStart));
       return UartResult::kNoStartByte;
     }
     line.Read(&rx, 1);
@@ -186,10 +190,10 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
 
   // The path is read again now.
   Sleep(100);
-  host.AppendStatusLine(kTextStart);
+  host.AppendStatusLine(Text::Same(kTextStart));
   ImageFile file;
   if (!file.Open(host.DownloadPath())) {
-    host.ShowMessageBox(kTextFileOpenError);
+    host.ShowMessageBox(Text::Same(kTextFileOpenError));
     return UartResult::kFileOpenError;
   }
   if (!file.Whole(&why)) return cutShort(why);
@@ -250,7 +254,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
       long n = file.ReadUpTo(packet.data() + 3, kUartDataSize);
       if (n < 0) {
         // A read error must not end the image early as if it were complete.
-        host.ShowMessageBox(kTextFileOpenError);
+        host.ShowMessageBox(Text::Same(kTextFileOpenError));
         return UartResult::kFileOpenError;
       }
       if (n == 0) {
@@ -283,7 +287,7 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
     // The packet, its status line in place of the last one, the next block.
     line.Write(packet.data(), kUartPacketSize);
     if (notFirst) host.DeleteLastStatusLine();
-    host.AppendStatusLine(Format("Download Size... %" PRIu64 " bytes", sentCounter));
+    host.AppendStatusLine(Text::Same(Format("Download Size... %" PRIu64 " bytes", sentCounter)));
     host.PacketSent(std::min(imageSent, length), length);
     if (!resend) block = static_cast<BYTE>(block + 1);
     notFirst = true;
@@ -297,10 +301,10 @@ UartResult RunSteps(UartLine& line, UartDownloadHost& host, const UartDownloadOp
   line.Write(kQuit, sizeof kQuit);
 
   // Done: the last line, a full bar, the box.
-  host.AppendStatusLine(kTextEnd);
+  host.AppendStatusLine(Text::Same(kTextEnd));
   file.Close();
   host.SetProgress(100, false);
-  host.ShowMessageBox(kTextCompleted);
+  host.ShowMessageBox(Text::Same(kTextCompleted));
   return UartResult::kCompleted;
 }
 

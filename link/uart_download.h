@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text.h"
 #include "platform/win.h"
 
 class CComm;
@@ -58,15 +59,18 @@ constexpr int kUartStartPolls = 1001;
 constexpr DWORD kAnswerTimeoutMs = 5000;
 constexpr int kMaxResends = 10;
 
-// Status lines and message box texts of the download.
+// Status lines and message box texts of the download, as written. The
+// first five read the same in every language; the last three are marked
+// for translation in the context "UartDownload".
 inline constexpr const char* kTextFileOpenError = "File Open Error!";
 inline constexpr const char* kTextNoStart = "Error...";
 inline constexpr const char* kTextStart = "Code Download Start...";
 inline constexpr const char* kTextEnd = "Code Download End...";
 inline constexpr const char* kTextCompleted = "File Transfer is completed!";
-inline constexpr const char* kTextNoAnswer = "Error: no answer from the device";
-inline constexpr const char* kTextTooManyNaks = "Error: too many NAKs";
-inline constexpr const char* kTextCancelled = "Error: download cancelled";
+inline constexpr const char* kTextNoAnswer =
+    QT_TRANSLATE_NOOP("UartDownload", "Error: no answer from the device");
+inline constexpr const char* kTextTooManyNaks = QT_TRANSLATE_NOOP("UartDownload", "Error: too many NAKs");
+inline constexpr const char* kTextCancelled = QT_TRANSLATE_NOOP("UartDownload", "Error: download cancelled");
 
 // How a download ended. Only kCompleted means the image reached the device.
 enum class UartResult {
@@ -81,7 +85,7 @@ enum class UartResult {
   kCutShort,       // the file does not hold the payload its header declares: not sent
                    // (refused before "upgrade", or no EOT when it shrank meanwhile)
 };
-const char* UartResultText(UartResult r);
+platform::Text UartResultText(UartResult r);
 
 // Bytes to and from the device. Read returns what is waiting now (at most
 // max, 0 when nothing is waiting); Write queues the bytes.
@@ -125,11 +129,11 @@ class UartDownloadHost {
   virtual bool IsConnected() = 0;
   // Read when the download starts and again after the device's 'C'.
   virtual std::string DownloadPath() = 0;
-  virtual void AppendStatusLine(const std::string& text) = 0;
+  virtual void AppendStatusLine(const platform::Text& text) = 0;
   virtual void DeleteLastStatusLine() = 0;
   // Progress bar 0..100; repaintAll: invalidate with background erase.
   virtual void SetProgress(int pos, bool repaintAll) = 0;
-  virtual void ShowMessageBox(const std::string& text) = 0;
+  virtual void ShowMessageBox(const platform::Text& text) = 0;
   virtual void ResumeCommThread() = 0;
   virtual void EnableUpdate() = 0;
   // After each packet went out: image bytes sent so far (at most the file
@@ -177,11 +181,11 @@ class UartProgress {
   // A status line of the download. replacesLast: the line takes the place
   // of the previous one (the "Download Size... N bytes" line after each
   // packet), as in the window's status list.
-  virtual void StatusLine(const std::string& text, bool replacesLast) {}
+  virtual void StatusLine(const platform::Text& text, bool replacesLast) {}
   virtual void Progress(const UartProgressInfo& info) {}
   // Texts the GUI would show in a message box ("File Transfer is
   // completed!", "File Open Error!", the bound errors).
-  virtual void Message(const std::string& text) {}
+  virtual void Message(const platform::Text& text) {}
 };
 
 // Opens COM<comPort> (SetParams(port & 0xFF, baud, 8, 0, 0), InitOverlapped,
@@ -194,13 +198,13 @@ class UartProgress {
 //
 // The text of a download that ended short after its first packet: why,
 // and the image bytes the device acknowledged of how many.
-std::string UartTakenText(const char* why, std::uint64_t takenBytes, std::uint64_t fileLength);
+platform::Text UartTakenText(const platform::Text& why, std::uint64_t takenBytes, std::uint64_t fileLength);
 bool SendImageOverUart(int comPort, DWORD baud, const std::string& path, UartProgress* progress,
-                       std::string* error, const UartDownloadOptions& options = {});
+                       platform::Text* error, const UartDownloadOptions& options = {});
 
 // The same on a port the caller opened already (its running flag set):
 // suspends the receive thread, sends, resumes. The port stays open.
-bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress, std::string* error,
-                           const UartDownloadOptions& options = {});
+bool SendImageOverOpenUart(CComm& comm, const std::string& path, UartProgress* progress,
+                           platform::Text* error, const UartDownloadOptions& options = {});
 
 }  // namespace zlink

@@ -21,11 +21,11 @@ std::uint8_t g_abHandshakeReply[64];
 
 namespace zlink {
 
-const char* const kTextUsbConnected = "USB连接状态: 成功";
-const char* const kTextUsbDisconnected = "USB连接状态: 失败";
+const char* const kTextUsbConnected = QT_TRANSLATE_NOOP("UsbAccess", "USB连接状态: 成功");
+const char* const kTextUsbDisconnected = QT_TRANSLATE_NOOP("UsbAccess", "USB连接状态: 失败");
 const char* const kTextCantOpenUsb = "Can't open USB device.\n";
 const char* const kTextErrorCaption = "Error";
-const char* const kTextDeviceError = "电子狗设备错误！\n";
+const char* const kTextDeviceError = QT_TRANSLATE_NOOP("UsbAccess", "电子狗设备错误！\n");
 
 namespace {
 
@@ -254,10 +254,10 @@ void UsbReader::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box) {
+bool DeviceHandshake(HANDLE pipe00, unsigned variant, platform::Text* box) {
   if (!HaveVariantKeys()) {
     // Not the device's fault: say what is missing, send nothing.
-    if (box) *box = MissingKeysText().source;
+    if (box) *box = MissingKeysText();
     g_bDeviceOk.store(0);
     return false;
   }
@@ -301,7 +301,7 @@ bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box) {
     g_bDeviceOk.store(1);
     return true;
   }
-  if (box) *box = kTextDeviceError;
+  if (box) *box = platform::Text::Marked("UsbAccess", kTextDeviceError);
   g_bDeviceOk.store(0);
   return false;
 }

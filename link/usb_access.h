@@ -27,6 +27,7 @@
 
 #include "platform/library.h"
 #include "platform/message_loop.h"
+#include "platform/text.h"
 #include "platform/win.h"
 
 // Module handle of ZorvexUSB.dll: loaded by the main window when it
@@ -67,7 +68,9 @@ constexpr DWORD kUsbPollPresentMs = 1000;
 constexpr DWORD kUsbPollAbsentMs = 800;
 inline DWORD UsbPollPeriod(bool present) { return present ? kUsbPollPresentMs : kUsbPollAbsentMs; }
 
-// User texts.
+// User texts, as written. The Chinese ones are marked for translation in
+// the context "UsbAccess" (platform::translate("UsbAccess", ...)); the
+// English ones read the same in every language.
 extern const char* const kTextUsbConnected;     // "USB连接状态: 成功"
 extern const char* const kTextUsbDisconnected;  // "USB连接状态: 失败"
 extern const char* const kTextCantOpenUsb;      // "Can't open USB device.\n"
@@ -186,6 +189,6 @@ constexpr int kHandshakeReplyTimeoutMs = 5000;
 // path. It shows no box: on failure *box (when given) gets the text of the
 // one its front end shows, kTextDeviceError, or MissingKeysText() when no
 // keys are installed (then the device is not touched).
-bool DeviceHandshake(HANDLE pipe00, unsigned variant, std::string* box = nullptr);
+bool DeviceHandshake(HANDLE pipe00, unsigned variant, platform::Text* box = nullptr);
 
 }  // namespace zlink

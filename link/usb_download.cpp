@@ -30,6 +30,8 @@ std::atomic<std::int32_t> g_bDownloadCancel{0};
 
 namespace zlink {
 
+using platform::Text;
+
 namespace {
 
 using platform::Format;
@@ -389,71 +391,91 @@ void SetUsbNoProgressLimitMs(DWORD ms) { g_noProgressLimitMs.store(ms); }
 namespace {
 
 // The texts of a transfer that ended short, one whole sentence each: the
-// payload bytes the device took (exactly, or at most) of how many, and why
-// (%s: the no-progress bound, such as "10 s").
+// payload bytes the device took (%1, exactly or at most) of how many (%2),
+// and why (%3: the no-progress bound, such as "10 s").
 struct FailureTexts {
   const char* took;
   const char* tookAtMost;
 };
-const FailureTexts kTextCancelled = {"Download cancelled: the device had taken %llu of %llu bytes.",
-                                     "Download cancelled: the device had taken at most %llu of %llu bytes."};
+const FailureTexts kTextCancelled = {
+    QT_TRANSLATE_NOOP("UsbDownload", "Download cancelled: the device had taken %1 of %2 bytes."),
+    QT_TRANSLATE_NOOP("UsbDownload", "Download cancelled: the device had taken at most %1 of %2 bytes.")};
 const FailureTexts kTextDeviceGone = {
-    "Download failed: the device went away after taking %llu of %llu bytes.",
-    "Download failed: the device went away after taking at most %llu of %llu bytes."};
+    QT_TRANSLATE_NOOP("UsbDownload", "Download failed: the device went away after taking %1 of %2 bytes."),
+    QT_TRANSLATE_NOOP("UsbDownload",
+                      "Download failed: the device went away after taking at most %1 of %2 bytes.")};
 const FailureTexts kTextStalled = {
-    "Download failed: the device took %llu of %llu bytes, then it took no data for %s.",
-    "Download failed: the device took at most %llu of %llu bytes, then it took no data for %s."};
+    QT_TRANSLATE_NOOP("UsbDownload",
+                      "Download failed: the device took %1 of %2 bytes, then it took no data for %3."),
+    QT_TRANSLATE_NOOP(
+        "UsbDownload",
+        "Download failed: the device took at most %1 of %2 bytes, then it took no data for %3.")};
 const FailureTexts kTextRefused = {
-    "Download failed: the device took %llu of %llu bytes, then it refused the data.",
-    "Download failed: the device took at most %llu of %llu bytes, then it refused the data."};
-const FailureTexts kTextStopped = {"Download failed: the device took %llu of %llu bytes.",
-                                   "Download failed: the device took at most %llu of %llu bytes."};
-const char* const kTextHeaderGone =
-    "Download failed: the device went away before it took the download header.";
-const char* const kTextHeaderStalled =
-    "Download failed: the device took no data for %s, not even the download header.";
-const char* const kTextHeaderRefused = "Download failed: the device did not take the download header.";
+    QT_TRANSLATE_NOOP("UsbDownload",
+                      "Download failed: the device took %1 of %2 bytes, then it refused the data."),
+    QT_TRANSLATE_NOOP("UsbDownload",
+                      "Download failed: the device took at most %1 of %2 bytes, then it refused the data.")};
+const FailureTexts kTextStopped = {
+    QT_TRANSLATE_NOOP("UsbDownload", "Download failed: the device took %1 of %2 bytes."),
+    QT_TRANSLATE_NOOP("UsbDownload", "Download failed: the device took at most %1 of %2 bytes.")};
 
 }  // namespace
 
-std::string UsbTransferFailureText(const UsbTransferResult& r) {
-  if (r.Complete()) return "";
+Text UsbTransferFailureText(const UsbTransferResult& r) {
+  if (r.Complete()) return {};
   const std::string limit = Seconds(UsbNoProgressLimitMs());
-  const auto took = static_cast<unsigned long long>(r.taken);
-  const auto total = static_cast<unsigned long long>(r.payloadSize);
-  auto text = [&](const FailureTexts& t) { return r.takenExact ? t.took : t.tookAtMost; };
-  if (r.stop == UsbStop::kCancelled) return Format(text(kTextCancelled), took, total);
+  const std::string took = std::to_string(r.taken);
+  const std::string total = std::to_string(r.payloadSize);
+  auto text = [&](const FailureTexts& t) {
+    return Text::Marked("UsbDownload", r.takenExact ? t.took : t.tookAtMost).Arg({took, total, limit});
+  };
+  if (r.stop == UsbStop::kCancelled) return text(kTextCancelled);
   if (!r.headerWritten) {
     switch (r.stop) {
-      case UsbStop::kDeviceGone: return kTextHeaderGone;
-      case UsbStop::kStalled: return Format(kTextHeaderStalled, limit.c_str());
-      default: return kTextHeaderRefused;
+      case UsbStop::kDeviceGone:
+        return Text::translate("UsbDownload",
+                               "Download failed: the device went away before it took the download header.");
+      case UsbStop::kStalled:
+        return Text::translate(
+                   "UsbDownload",
+                   "Download failed: the device took no data for %1, not even the download header.")
+            .Arg({limit});
+      default:
+        return Text::translate("UsbDownload",
+                               "Download failed: the device did not take the download header.");
     }
   }
   switch (r.stop) {
-    case UsbStop::kDeviceGone: return Format(text(kTextDeviceGone), took, total);
-    case UsbStop::kStalled: return Format(text(kTextStalled), took, total, limit.c_str());
-    case UsbStop::kWriteFailed: return Format(text(kTextRefused), took, total);
+    case UsbStop::kDeviceGone: return text(kTextDeviceGone);
+    case UsbStop::kStalled: return text(kTextStalled);
+    case UsbStop::kWriteFailed: return text(kTextRefused);
     case UsbStop::kNone:
     case UsbStop::kCancelled: break;
   }
-  return Format(text(kTextStopped), took, total);
+  return text(kTextStopped);
 }
 
-std::string ImageTooShortText(const std::string& path, std::uint64_t size) {
-  return "Download image too short: " + path + " (" + std::to_string(size) +
-         " bytes; a download image has a 1024-byte header block)\n";
+Text ImageTooShortText(const std::string& path, std::uint64_t size) {
+  return Text::translate("UsbDownload",
+                         "Download image too short: %1 (%2 bytes; a download image has a 1024-byte header "
+                         "block)\n")
+      .Arg({path, std::to_string(size)});
 }
 
-std::string MemoryFailText(std::uint64_t size) {
+Text HandshakeFailedText(unsigned variant) {
+  return Text::translate("UsbDownload", "the device did not pass the handshake of variant %1")
+      .Arg({VariantLetter(static_cast<int>(variant))});
+}
+
+Text MemoryFailText(std::uint64_t size) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "[ERROR:Memory Allocation Fail:(%llu)]\n",
                 static_cast<unsigned long long>(size));
-  return buf;
+  return Text::Same(buf);
 }
 
-ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* error) {
-  auto fail = [&](ImageLoad what, const std::string& text) {
+ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) {
+  auto fail = [&](ImageLoad what, const Text& text) {
     if (error) *error = text;
     image->clear();
     return what;
@@ -463,13 +485,17 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* 
   bool notRegular = false;
   const int fd = platform::OpenRegularFile(path, &st, &notRegular);
   if (fd < 0)
-    return fail(ImageLoad::kCantOpen,
-                "cannot open the image " + path + (notRegular ? " (not a regular file)" : ""));
+    return fail(
+        ImageLoad::kCantOpen,
+        notRegular
+            ? Text::translate("UsbDownload", "cannot open the image %1 (not a regular file)").Arg({path})
+            : Text::translate("UsbDownload", "cannot open the image %1").Arg({path}));
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // The transfer counts in 32-bit units like the device does.
   if (size > std::numeric_limits<std::uint32_t>::max()) {
     ::close(fd);
-    return fail(ImageLoad::kTooLarge, "the image " + path + " is larger than 4 GiB");
+    return fail(ImageLoad::kTooLarge,
+                Text::translate("UsbDownload", "the image %1 is larger than 4 GiB").Arg({path}));
   }
   if (size < kHeaderBlockSize) {
     ::close(fd);
@@ -498,12 +524,15 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* 
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (got != image->size()) return fail(ImageLoad::kShortRead, "could not read the whole image " + path);
+  if (got != image->size())
+    return fail(ImageLoad::kShortRead,
+                Text::translate("UsbDownload", "could not read the whole image %1").Arg({path}));
   // What is sent is what was read: it must hold the payload its header declares.
   update::DownloadHeader header;
   if (update::DecodeDownloadHeader(image->data(), image->size(), &header) == update::HeaderStatus::kOk &&
       !update::HoldsWholeImage(header, image->size()))
-    return fail(ImageLoad::kCutShort, update::CutShortText(header, image->size()) + " (" + path + ")");
+    return fail(ImageLoad::kCutShort,
+                update::CutShortText(header, image->size()) + Text::Same(" (" + path + ")"));
   return ImageLoad::kOk;
 }
 
@@ -613,24 +642,24 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
 }
 
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
-                    std::string* error, UsbTransferResult* resultOut) {
-  auto fail = [&](const std::string& text) {
+                    Text* error, UsbTransferResult* resultOut) {
+  auto fail = [&](const Text& text) {
     if (error) *error = text;
     g_bDeviceOk.store(0);
     return false;
   };
   ImageBytes image;
-  std::string loadError;
+  Text loadError;
   if (LoadUsbImage(imagePath, &image, &loadError) != ImageLoad::kOk) return fail(loadError);
 
   HANDLE pipe00 = UsbLibrary().OpenFile(kPipeOut);
-  if (pipe00 == INVALID_HANDLE_VALUE) return fail("Can't open USB device.");
-  std::string box;
+  if (pipe00 == INVALID_HANDLE_VALUE) return fail(Text::Same("Can't open USB device."));
+  Text box;
   if (!DeviceHandshake(pipe00, variant, &box)) {
     CloseHandle(pipe00);
     if (reporter) reporter->Message(box);
-    if (!HaveVariantKeys()) return fail("no variant keys are installed");
-    return fail("the device did not pass the handshake of variant " + VariantLetter(variant));
+    if (!HaveVariantKeys()) return fail(Text::translate("UsbDownload", "no variant keys are installed"));
+    return fail(HandshakeFailedText(variant));
   }
   g_bDownloadCancel.store(0);
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter);

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/win.h"
 
 // Set to 1 when the download status dialog goes away: the transfer stops
@@ -109,7 +110,7 @@ class UsbDownloadReporter {
   virtual void BytesSent(std::uint64_t sent, std::uint64_t payloadSize) {}
   // The text of a message box for the front end to show (RunUsbDownload:
   // the failed handshake's, see DeviceHandshake).
-  virtual void Message(const std::string& text) {}
+  virtual void Message(const platform::Text& text) {}
 };
 
 // Reading an image into memory.
@@ -119,11 +120,13 @@ enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooSho
 // header whose payload is shorter than the header declares (kCutShort,
 // update::HoldsWholeImage). *error gets a one-line message for every
 // failure.
-ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, std::string* error);
+ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, platform::Text* error);
 // The text of a refused image (kTooShort), for a message box.
-std::string ImageTooShortText(const std::string& path, std::uint64_t size);
+platform::Text ImageTooShortText(const std::string& path, std::uint64_t size);
 // "[ERROR:Memory Allocation Fail:(%d)]\n" with the image size.
-std::string MemoryFailText(std::uint64_t size);
+platform::Text MemoryFailText(std::uint64_t size);
+// "the device did not pass the handshake of variant D".
+platform::Text HandshakeFailedText(unsigned variant);
 
 // The flash line of the transfer's info text, chosen by the download
 // header's flash memory byte (byte 2): 2 serial flash, 3 NAND flash; empty
@@ -164,7 +167,7 @@ struct UsbTransferResult {
 // The line that says why a transfer ended short ("" for a complete one):
 // how many of the payload's bytes the device took (or at most took) and
 // why; for the dialog's visible line, its box and the command line.
-std::string UsbTransferFailureText(const UsbTransferResult& result);
+platform::Text UsbTransferFailureText(const UsbTransferResult& result);
 
 // The transfer (the body of the transfer thread up to freeing the image and
 // closing the pipe): takes the image (at least 1024 bytes) and the open
@@ -193,6 +196,6 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
 // byte; *error gets a one-line message otherwise. Sets g_bDeviceOk to 0
 // whenever it returns false.
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
-                    std::string* error, UsbTransferResult* result = nullptr);
+                    platform::Text* error, UsbTransferResult* result = nullptr);
 
 }  // namespace zlink

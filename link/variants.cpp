@@ -12,13 +12,14 @@
 
 #include "platform/input_file.h"
 #include "platform/program_folder.h"
-#include "platform/text.h"
 
 std::int32_t g_nDeviceVariant = 3;
 std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
 std::uint8_t g_abAnswerIdentity[zlink::kIdentitySize];
 
 namespace zlink {
+
+using platform::Text;
 
 const char* const kTextKeysMissing =
     QT_TRANSLATE_NOOP("VariantKeys", "缺少加密密钥（variants.ini），无法更新！");
@@ -28,13 +29,18 @@ namespace {
 std::mutex g_mu;
 bool g_have = false;
 VariantKeys g_keys;
-platform::Text g_problem;  // why the last load failed
+Text g_problem;  // why the last load failed
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
+}
+
+Text TooLarge() {
+  return Text::translate("VariantKeys", "the variant key file is larger than %1 bytes")
+      .Arg({std::to_string(kMaxVariantKeysFileSize)});
 }
 
 int HexValue(char c) {
@@ -44,28 +50,32 @@ int HexValue(char c) {
   return -1;
 }
 
-// LoadVariantKeys with the failure in both forms.
-bool LoadKeys(const std::string& path, VariantKeys* keys, platform::Text* error) {
-  // "FILE:LINE: what" (or "FILE: what"); what in both forms.
-  auto fail = [&](int line, const platform::Text& what) {
-    *error = platform::Text::Same(line > 0 ? path + ":" + std::to_string(line) + ": " : path + ": ") + what;
+}  // namespace
+
+bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error) {
+  Text why;
+  const bool ok = LoadVariantKeys(path, keys, &why);
+  if (!ok && error) *error = why.local;
+  return ok;
+}
+
+bool LoadVariantKeys(const std::string& path, VariantKeys* keys, Text* error) {
+  // "FILE:LINE: what", as tools name a place in a file.
+  auto fail = [&](int line, const Text& what) {
+    if (error) *error = Text::Same(line > 0 ? path + ":" + std::to_string(line) + ": " : path + ": ") + what;
     return false;
   };
-  auto reason = [](const char* text) { return platform::Text::Marked("VariantKeys", text); };
   // A regular file of modest size only: the open never waits (a FIFO), and
   // /dev/zero or a huge file is not read into memory.
   struct stat st;
   bool notRegular = false;
   const int fd = platform::OpenRegularFile(path, &st, &notRegular);
-  const platform::Text tooLarge =
-      platform::Text::translate("VariantKeys", "the variant key file is larger than %1 bytes")
-          .Arg({std::to_string(kMaxVariantKeysFileSize)});
   if (notRegular)
-    return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "the variant key file is not a regular file")));
-  if (fd < 0) return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "cannot open the variant key file")));
+    return fail(0, Text::translate("VariantKeys", "the variant key file is not a regular file"));
+  if (fd < 0) return fail(0, Text::translate("VariantKeys", "cannot open the variant key file"));
   if (st.st_size > kMaxVariantKeysFileSize) {
     ::close(fd);
-    return fail(0, tooLarge);
+    return fail(0, TooLarge());
   }
   std::string content;
   char chunk[4096];
@@ -74,13 +84,13 @@ bool LoadKeys(const std::string& path, VariantKeys* keys, platform::Text* error)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return fail(0, reason(QT_TRANSLATE_NOOP("VariantKeys", "cannot read the variant key file")));
+      return fail(0, Text::translate("VariantKeys", "cannot read the variant key file"));
     }
     if (n == 0) break;
     content.append(chunk, static_cast<size_t>(n));
     if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) {
       ::close(fd);
-      return fail(0, tooLarge);
+      return fail(0, TooLarge());
     }
   }
   ::close(fd);
@@ -98,73 +108,58 @@ bool LoadKeys(const std::string& path, VariantKeys* keys, platform::Text* error)
     std::string line = Trim(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[') {
-      if (line.back() != ']')
-        return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "malformed section header")));
+      if (line.back() != ']') return fail(lineNo, Text::translate("VariantKeys", "malformed section header"));
       std::string name = Trim(line.substr(1, line.size() - 2));
       section = name == "identities" ? kIdentities : name == "handshake" ? kHandshake : kOther;
-      if (section == kOther) return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "unknown section")));
+      if (section == kOther) return fail(lineNo, Text::translate("VariantKeys", "unknown section"));
       continue;
     }
     auto eq = line.find('=');
-    if (eq == std::string::npos)
-      return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "expected key=value")));
+    if (eq == std::string::npos) return fail(lineNo, Text::translate("VariantKeys", "expected key=value"));
     std::string key = Trim(line.substr(0, eq));
     if (section == kIdentities) {
       // The value is taken as written: everything after '=' on the raw line.
       std::string value = raw.substr(raw.find('=') + 1);
       if (key.size() != 1 || key[0] < '1' || key[0] > '8')
-        return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "identity keys are 1 to 8")));
+        return fail(lineNo, Text::translate("VariantKeys", "identity keys are 1 to 8"));
       int k = key[0] - '1';
-      if (haveId[k]) return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "identity given twice")));
+      if (haveId[k]) return fail(lineNo, Text::translate("VariantKeys", "identity given twice"));
       if (value.size() != 15)
-        return fail(lineNo,
-                    reason(QT_TRANSLATE_NOOP("VariantKeys", "an identity must be exactly 15 characters")));
+        return fail(lineNo, Text::translate("VariantKeys", "an identity must be exactly 15 characters"));
       for (char c : value) {
         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
           return fail(lineNo,
-                      reason(QT_TRANSLATE_NOOP(
-                          "VariantKeys", "an identity holds printable ASCII characters 0x21 to 0x7E only")));
+                      Text::translate("VariantKeys",
+                                      "an identity holds printable ASCII characters 0x21 to 0x7E only"));
       }
       std::memcpy(out.identities[k].data(), value.data(), 15);
       out.identities[k][15] = 0;
       haveId[k] = true;
     } else if (section == kHandshake) {
       if (key != "table")
-        return fail(lineNo,
-                    reason(QT_TRANSLATE_NOOP("VariantKeys", "the handshake section holds table= only")));
+        return fail(lineNo, Text::translate("VariantKeys", "the handshake section holds table= only"));
       std::string value = Trim(line.substr(eq + 1));
-      const platform::Text badTable =
-          reason(QT_TRANSLATE_NOOP("VariantKeys", "the table must be 512 hexadecimal digits"));
-      if (value.size() != 2 * kTableSize) return fail(lineNo, badTable);
+      if (value.size() != 2 * kTableSize)
+        return fail(lineNo, Text::translate("VariantKeys", "the table must be 512 hexadecimal digits"));
       for (int i = 0; i < kTableSize; ++i) {
         int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
-        if (hi < 0 || lo < 0) return fail(lineNo, badTable);
+        if (hi < 0 || lo < 0)
+          return fail(lineNo, Text::translate("VariantKeys", "the table must be 512 hexadecimal digits"));
         out.table[i] = static_cast<std::uint8_t>(hi * 16 + lo);
       }
       haveTable = true;
     } else {
-      return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "key outside a section")));
+      return fail(lineNo, Text::translate("VariantKeys", "key outside a section"));
     }
   }
   for (int k = 0; k < kVariantCount; ++k) {
     if (!haveId[k])
-      return fail(
-          lineNo,
-          platform::Text::translate("VariantKeys", "identity %1 is missing").Arg({std::to_string(k + 1)}));
+      return fail(lineNo,
+                  Text::translate("VariantKeys", "identity %1 is missing").Arg({std::to_string(k + 1)}));
   }
-  if (!haveTable)
-    return fail(lineNo, reason(QT_TRANSLATE_NOOP("VariantKeys", "the handshake table is missing")));
+  if (!haveTable) return fail(lineNo, Text::translate("VariantKeys", "the handshake table is missing"));
   *keys = out;
   return true;
-}
-
-}  // namespace
-
-bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error) {
-  platform::Text why;
-  if (LoadKeys(path, keys, &why)) return true;
-  if (error) *error = why.local;
-  return false;
 }
 
 void InstallVariantKeys(const VariantKeys& keys) {
@@ -190,21 +185,23 @@ std::string DefaultVariantKeysPath() { return platform::ProgramFolder() + "varia
 
 bool LoadAndInstallVariantKeys(const std::string& path, std::string* error) {
   VariantKeys keys;
-  platform::Text why;
-  if (!LoadKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, &why)) {
+  Text why;
+  if (!LoadVariantKeys(path.empty() ? DefaultVariantKeysPath() : path, &keys, &why)) {
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      g_problem = why;
+    }
     if (error) *error = why.local;
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_problem = std::move(why);
     return false;
   }
   InstallVariantKeys(keys);
   return true;
 }
 
-platform::Text MissingKeysText() {
-  platform::Text text = platform::Text::Marked("VariantKeys", kTextKeysMissing);
+Text MissingKeysText() {
+  Text text = Text::Marked("VariantKeys", kTextKeysMissing);
   std::lock_guard<std::mutex> lock(g_mu);
-  if (!g_have && !g_problem.empty()) text += platform::Text::Same("\n") + g_problem;
+  if (!g_have && !g_problem.empty()) text += Text::Same("\n") + g_problem;
   return text;
 }
 

@@ -26,8 +26,9 @@ struct VariantKeys {
 constexpr long kMaxVariantKeysFileSize = 64 * 1024;
 
 // Parses a variants.ini. On failure returns false and sets *error to a
-// one-line message, in the user's language, naming the file and the line
-// (never a value).
+// one-line message naming the file and the line (never a value); the
+// std::string form gets it in the user's language.
+bool LoadVariantKeys(const std::string& path, VariantKeys* keys, platform::Text* error);
 bool LoadVariantKeys(const std::string& path, VariantKeys* keys, std::string* error);
 
 // The keys the process uses. Installed once at start (from the program
@@ -38,13 +39,12 @@ void UninstallVariantKeys();
 bool HaveVariantKeys();
 const VariantKeys& InstalledVariantKeys();
 // Loads path (default: program folder + "variants.ini") and installs it.
-// A failure (*error as LoadVariantKeys gives it) is remembered for
-// MissingKeysText.
+// A failure is remembered for MissingKeysText; *error gets it in the
+// user's language.
 bool LoadAndInstallVariantKeys(const std::string& path, std::string* error);
 // What the update, the unpacking and the handshake say when they need the
 // keys and none are installed: kTextKeysMissing, then the line of the last
-// failed load (the file and the line) when there was one; in both forms
-// (the JSON events keep it as written).
+// failed load (the file and the line) when there was one.
 extern const char* const kTextKeysMissing;  // "缺少加密密钥（variants.ini），无法更新！"
 platform::Text MissingKeysText();
 std::string DefaultVariantKeysPath();

@@ -43,16 +43,31 @@ void SetAppName(const std::string& name) { g_appName = name; }
 
 }  // namespace platform
 
-int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  platform::MessageBoxHandler h;
+namespace platform {
+namespace {
+int ShowBox(const MessageBoxRequest& r) {
+  MessageBoxHandler h;
   {
-    std::lock_guard<std::mutex> lock(platform::g_mu);
-    h = platform::g_box;
+    std::lock_guard<std::mutex> lock(g_mu);
+    h = g_box;
   }
-  platform::MessageBoxRequest r{owner, text ? text : "", caption ? caption : "", type};
-  return h ? h(r) : platform::DefaultBox(r);
+  return h ? h(r) : DefaultBox(r);
+}
+}  // namespace
+}  // namespace platform
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  return platform::ShowBox({owner, text ? text : "", caption ? caption : "", type, ""});
+}
+
+int MessageBox(HWND owner, const platform::Text& text, const char* caption, UINT type) {
+  return platform::ShowBox({owner, text.local, caption ? caption : "", type, text.source});
 }
 
 int AfxMessageBox(const char* text, UINT type) {
+  return MessageBox(nullptr, text, platform::AppName().c_str(), type);
+}
+
+int AfxMessageBox(const platform::Text& text, UINT type) {
   return MessageBox(nullptr, text, platform::AppName().c_str(), type);
 }

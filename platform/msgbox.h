@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_loop.h"
+#include "platform/text.h"
 
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -26,9 +27,14 @@ namespace platform {
 
 struct MessageBoxRequest {
   HWND owner = nullptr;  // may be null
-  std::string text;      // UTF-8, exactly as the program passes it
+  std::string text;      // UTF-8, exactly as the program passes it (in the user's language)
   std::string caption;
   UINT type = MB_OK;
+  // The text as written, before translation (platform::Text::source), for
+  // output that scripts read; "" when it is text itself.
+  std::string source;
+
+  const std::string& SourceText() const { return source.empty() ? text : source; }
 };
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 
@@ -58,5 +64,9 @@ void SetAppName(const std::string& name);
 }  // namespace platform
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// A text in both forms: the box shows text.local; text.source goes with it
+// (MessageBoxRequest::source).
+int MessageBox(HWND owner, const platform::Text& text, const char* caption, UINT type);
 // Owned by the main window, caption = the application's name.
 int AfxMessageBox(const char* text, UINT type = MB_OK);
+int AfxMessageBox(const platform::Text& text, UINT type = MB_OK);

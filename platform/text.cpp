@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <atomic>
+#include <vector>
 
 namespace platform {
 
@@ -16,15 +17,17 @@ std::string translate(const char* context, const char* source) {
   return fn(context, source);
 }
 
-std::string Arg(std::string_view text, std::initializer_list<std::string_view> args) {
+namespace {
+
+std::string Fill(std::string_view text, const std::string_view* args, std::size_t count) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
       const std::size_t n = static_cast<std::size_t>(text[i + 1] - '1');
-      if (n < args.size()) {
-        out += *(args.begin() + n);
+      if (n < count) {
+        out += args[n];
         ++i;
         continue;
       }
@@ -32,6 +35,12 @@ std::string Arg(std::string_view text, std::initializer_list<std::string_view> a
     out += c;
   }
   return out;
+}
+
+}  // namespace
+
+std::string Arg(std::string_view text, std::initializer_list<std::string_view> args) {
+  return Fill(text, args.begin(), args.size());
 }
 
 Text Text::translate(const char* context, const char* text) { return Marked(context, text); }
@@ -47,6 +56,18 @@ Text Text::Arg(std::initializer_list<std::string_view> args) const {
   Text t;
   t.source = platform::Arg(source, args);
   t.local = platform::Arg(local, args);
+  return t;
+}
+
+Text Text::Arg(std::initializer_list<Text> args) const {
+  std::vector<std::string_view> sources, locals;
+  for (const Text& a : args) {
+    sources.push_back(a.source);
+    locals.push_back(a.local);
+  }
+  Text t;
+  t.source = Fill(source, sources.data(), sources.size());
+  t.local = Fill(local, locals.data(), locals.size());
   return t;
 }
 

@@ -58,6 +58,11 @@ struct Text {
 
   // %1 ... %9 filled in from args, in both forms.
   Text Arg(std::initializer_list<std::string_view> args) const;
+  // %1 ... %9 filled in from texts: the source form with their source
+  // forms, the local form with their local forms (a reason inside a
+  // sentence). A value that reads the same in every language is
+  // Text::Same(value).
+  Text Arg(std::initializer_list<Text> args) const;
   Text& operator+=(const Text& more);
   bool empty() const { return source.empty(); }
 };

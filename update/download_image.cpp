@@ -86,8 +86,8 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
 
 const char* HeaderRejectionText(HeaderStatus status) {
   switch (status) {
-    case HeaderStatus::kShort: return "short (fewer than 15 bytes)";
-    case HeaderStatus::kNoMarker: return "no '$' marker";
+    case HeaderStatus::kShort: return QT_TRANSLATE_NOOP("DownloadImage", "short (fewer than 15 bytes)");
+    case HeaderStatus::kNoMarker: return QT_TRANSLATE_NOOP("DownloadImage", "no '$' marker");
     case HeaderStatus::kOk: break;
   }
   return "";
@@ -102,14 +102,17 @@ bool HoldsWholeImage(const DownloadHeader& header, std::uint64_t fileLength) {
          fileLength - HEADER_BLOCK_SIZE >= DeclaredPayload(header);
 }
 
-std::string CutShortText(const DownloadHeader& header, std::uint64_t fileLength) {
-  std::string text = "image cut short: its header declares " + std::to_string(DeclaredPayload(header)) +
-                     " payload bytes, the file holds ";
+platform::Text CutShortText(const DownloadHeader& header, std::uint64_t fileLength) {
+  const std::string declared = std::to_string(DeclaredPayload(header));
   if (fileLength < static_cast<std::uint64_t>(HEADER_BLOCK_SIZE)) {
-    return text + "only " + std::to_string(fileLength) + " bytes, not even its " +
-           std::to_string(HEADER_BLOCK_SIZE) + "-byte header block";
+    return platform::Text::translate("DownloadImage",
+                                     "image cut short: its header declares %1 payload bytes, the file holds "
+                                     "only %2 bytes, not even its %3-byte header block")
+        .Arg({declared, std::to_string(fileLength), std::to_string(HEADER_BLOCK_SIZE)});
   }
-  return text + std::to_string(fileLength - HEADER_BLOCK_SIZE);
+  return platform::Text::translate("DownloadImage",
+                                   "image cut short: its header declares %1 payload bytes, the file holds %2")
+      .Arg({declared, std::to_string(fileLength - HEADER_BLOCK_SIZE)});
 }
 
 int PacketSize(int port) { return port == PORT_UART ? UART_PACKET_SIZE : USB_PACKET_SIZE; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace update {
 
 constexpr int HEADER_BLOCK_SIZE = 1024;
@@ -71,7 +73,8 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
                            std::size_t* count, int* error = nullptr, std::uint64_t* fileLength = nullptr);
 
 // Why a file is not sent: "short (fewer than 15 bytes)", "no '$' marker";
-// "" for kOk.
+// "" for kOk. The texts as written, marked for translation in the context
+// "DownloadImage" (platform::Text::Marked("DownloadImage", ...)).
 const char* HeaderRejectionText(HeaderStatus status);
 
 // Whether a file of fileLength bytes holds the whole image its header
@@ -87,9 +90,10 @@ std::uint64_t DeclaredPayload(const DownloadHeader& header);
 // Why an image that HoldsWholeImage refuses is not sent, naming both sizes:
 //   "image cut short: its header declares 65536 payload bytes, the file
 //   holds 40000"
-// or, for a file shorter than its header block, "..., the file holds only
-// 900 bytes, not even its 1024-byte header block".
-std::string CutShortText(const DownloadHeader& header, std::uint64_t fileLength);
+// or, for a file shorter than its header block, "image cut short: its
+// header declares 65536 payload bytes, the file holds only 900 bytes, not
+// even its 1024-byte header block".
+platform::Text CutShortText(const DownloadHeader& header, std::uint64_t fileLength);
 
 // 1024 for PORT_UART; 64 for PORT_USB (and for any other non-zero port,
 // which the downloads also send over USB).

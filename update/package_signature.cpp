@@ -22,6 +22,8 @@
 
 namespace update {
 
+using platform::Text;
+
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
@@ -36,6 +38,21 @@ static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_BYTES == 64);
 
 std::string ErrnoText(int e) { return std::strerror(e); }
 
+// The base64 lines of the two files, and what is wrong with one.
+enum class Line { kKey, kSignature, kGlobalSignature };
+struct LineTexts {
+  const char* notBase64;
+  const char* wrongSize;  // %1 bytes it holds, %2 bytes it must hold
+};
+const LineTexts kLineTexts[] = {
+    {QT_TRANSLATE_NOOP("PackageSignature", "the key line is not base64"),
+     QT_TRANSLATE_NOOP("PackageSignature", "the key line holds %1 bytes instead of %2")},
+    {QT_TRANSLATE_NOOP("PackageSignature", "the signature line is not base64"),
+     QT_TRANSLATE_NOOP("PackageSignature", "the signature line holds %1 bytes instead of %2")},
+    {QT_TRANSLATE_NOOP("PackageSignature", "the global signature line is not base64"),
+     QT_TRANSLATE_NOOP("PackageSignature", "the global signature line holds %1 bytes instead of %2")},
+};
+
 bool SodiumReady() {
   static const bool ready = sodium_init() >= 0;
   return ready;
@@ -44,27 +61,30 @@ bool SodiumReady() {
 // Splits text into lines, each of which must end in "\n". False with *why
 // when a line has no line end, or holds a carriage return.
 bool SplitLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
-                std::string* why) {
+                Text* why) {
   lines->clear();
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
     const std::size_t number = lines->size() + 1;
     if (end == std::string_view::npos) {
-      *why = "line " + std::to_string(number) + " has no line end (the file is cut short?)";
+      *why = Text::translate("PackageSignature", "line %1 has no line end (the file is cut short?)")
+                 .Arg({std::to_string(number)});
       return false;
     }
     const std::string_view line = text.substr(at, end - at);
     if (line.find('\r') != std::string_view::npos) {
-      *why = "line " + std::to_string(number) + " holds a carriage return (DOS line ends?)";
+      *why = Text::translate("PackageSignature", "line %1 holds a carriage return (DOS line ends?)")
+                 .Arg({std::to_string(number)});
       return false;
     }
     lines->push_back(line);
     at = end + 1;
   }
   if (lines->size() != expected) {
-    *why = std::to_string(lines->size()) + " line" + (lines->size() == 1 ? "" : "s") + " instead of " +
-           std::to_string(expected);
+    *why = (lines->size() == 1 ? Text::translate("PackageSignature", "%1 line instead of %2")
+                               : Text::translate("PackageSignature", "%1 lines instead of %2"))
+               .Arg({std::to_string(lines->size()), std::to_string(expected)});
     return false;
   }
   return true;
@@ -72,8 +92,7 @@ bool SplitLines(std::string_view text, std::size_t expected, std::vector<std::st
 
 // Decodes a line of standard base64 (with padding) that must give exactly
 // size bytes.
-bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out, const char* what,
-                      std::string* why) {
+bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out, Line what, Text* why) {
   std::size_t got = 0;
   const char* end = nullptr;
   // One byte more room than needed, so that a longer line is seen as such.
@@ -82,41 +101,41 @@ bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out
       sodium_base642bin(buffer.data(), buffer.size(), line.data(), line.size(), nullptr, &got, &end,
                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != line.data() + line.size()) {
-    *why = std::string("the ") + what + " line is not base64";
+    *why = Text::Marked("PackageSignature", kLineTexts[static_cast<int>(what)].notBase64);
     return false;
   }
   if (got != size) {
-    *why = std::string("the ") + what + " line holds " + std::to_string(got) + " bytes instead of " +
-           std::to_string(size);
+    *why = Text::Marked("PackageSignature", kLineTexts[static_cast<int>(what)].wrongSize)
+               .Arg({std::to_string(got), std::to_string(size)});
     return false;
   }
   std::memcpy(out, buffer.data(), size);
   return true;
 }
 
-bool CheckUntrustedComment(std::string_view line, std::string* why) {
+bool CheckUntrustedComment(std::string_view line, Text* why) {
   if (line.substr(0, kUntrustedPrefix.size()) == kUntrustedPrefix) return true;
-  *why = "line 1 does not start with \"untrusted comment: \"";
+  *why = Text::translate("PackageSignature", "line 1 does not start with \"untrusted comment: \"");
   return false;
 }
 
 // Reads a small file whole: a regular file of at most kMaxSignatureFileSize
 // bytes. False with *error (and *missing when it does not exist).
-bool ReadSmallFile(const std::string& path, std::string* text, std::string* error, bool* missing) {
+bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool* missing) {
   *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
     *missing = e == ENOENT;
-    *error = "cannot open " + path + ": " + ErrnoText(e);
+    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
     return false;
   }
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;
   if (!ok) {
-    *error = "cannot read " + path + ": " + ErrnoText(errno);
+    *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
   } else if (!S_ISREG(st.st_mode)) {
-    *error = path + " is not a regular file";
+    *error = Text::translate("PackageSignature", "%1 is not a regular file").Arg({path});
     ok = false;
   }
   text->clear();
@@ -125,12 +144,13 @@ bool ReadSmallFile(const std::string& path, std::string* text, std::string* erro
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = "cannot read " + path + ": " + ErrnoText(errno);
+      *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
       ok = false;
     } else if (n == 0) {
       break;
     } else if (text->size() + static_cast<std::size_t>(n) > kMaxSignatureFileSize) {
-      *error = path + " is longer than " + std::to_string(kMaxSignatureFileSize) + " bytes";
+      *error = Text::translate("PackageSignature", "%1 is longer than %2 bytes")
+                   .Arg({path, std::to_string(kMaxSignatureFileSize)});
       ok = false;
     } else {
       text->append(buffer, static_cast<std::size_t>(n));
@@ -231,14 +251,17 @@ class PieceHash {
 // a new memory file, which is then sealed so that nothing can change it any
 // more. With digest, the BLAKE2b-512 hash of the copy is taken as it grows.
 // Returns the memory file's descriptor, or -1 with *error.
-int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size,
-                       std::string* error) {
+int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size, Text* error) {
+  auto noMemory = [] {
+    return Text::translate("PackageSignature", "cannot hold the package in memory: %1")
+        .Arg({ErrnoText(errno)});
+  };
   const int copy = ::memfd_create("qdpk.dll", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (copy < 0) {
-    *error = "cannot hold the package in memory: " + ErrnoText(errno);
+    *error = noMemory();
     return -1;
   }
-  auto fail = [&](const std::string& what) {
+  auto fail = [&](const Text& what) {
     *error = what;
     ::close(copy);
     return -1;
@@ -256,28 +279,30 @@ int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::u
     const ssize_t n =
         ::read(fd, piece, static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, limit - *size)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("cannot read the package: " + ErrnoText(errno));
+    if (n < 0)
+      return fail(Text::translate("PackageSignature", "cannot read the package: %1").Arg({ErrnoText(errno)}));
     if (n == 0) break;
-    if (!platform::WriteAll(copy, piece, static_cast<std::size_t>(n)))
-      return fail("cannot hold the package in memory: " + ErrnoText(errno));
+    if (!platform::WriteAll(copy, piece, static_cast<std::size_t>(n))) return fail(noMemory());
     *size += static_cast<std::uint64_t>(n);
     if (hash) hash->Filled(static_cast<std::size_t>(n));
   }
   if (::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-    return fail("cannot seal the package's copy in memory: " + ErrnoText(errno));
-  if (hash && !hash->Finish(digest)) return fail("cannot hash the package");
+    return fail(Text::translate("PackageSignature", "cannot seal the package's copy in memory: %1")
+                    .Arg({ErrnoText(errno)}));
+  if (hash && !hash->Finish(digest))
+    return fail(Text::translate("PackageSignature", "cannot hash the package"));
   return copy;
 }
 
 }  // namespace
 
-bool ParsePublicKey(std::string_view text, PublicKey* key, std::string* why) {
+bool ParsePublicKey(std::string_view text, PublicKey* key, Text* why) {
   std::vector<std::string_view> lines;
   if (!SplitLines(text, 2, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;
   std::uint8_t raw[kPublicKeyBytes];
-  if (!DecodeBase64Line(lines[1], kPublicKeyBytes, raw, "key", why)) return false;
+  if (!DecodeBase64Line(lines[1], kPublicKeyBytes, raw, Line::kKey, why)) return false;
   if (raw[0] != 'E' || raw[1] != 'd') {
-    *why = "not an Ed25519 key";
+    *why = Text::translate("PackageSignature", "not an Ed25519 key");
     return false;
   }
   std::memcpy(key->keyId.data(), raw + 2, 8);
@@ -285,28 +310,28 @@ bool ParsePublicKey(std::string_view text, PublicKey* key, std::string* why) {
   return true;
 }
 
-bool ParseSignature(std::string_view text, Signature* signature, std::string* why) {
+bool ParseSignature(std::string_view text, Signature* signature, Text* why) {
   std::vector<std::string_view> lines;
   if (!SplitLines(text, 4, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;
   std::uint8_t raw[kSignatureBytes];
-  if (!DecodeBase64Line(lines[1], kSignatureBytes, raw, "signature", why)) return false;
+  if (!DecodeBase64Line(lines[1], kSignatureBytes, raw, Line::kSignature, why)) return false;
   if (raw[0] == 'E' && raw[1] == 'D') {
     signature->algorithm = SignatureAlgorithm::kPrehashed;
   } else if (raw[0] == 'E' && raw[1] == 'd') {
     signature->algorithm = SignatureAlgorithm::kLegacy;
   } else {
-    *why = "unknown signature algorithm";
+    *why = Text::translate("PackageSignature", "unknown signature algorithm");
     return false;
   }
   std::memcpy(signature->keyId.data(), raw + 2, 8);
   std::memcpy(signature->signature.data(), raw + 10, 64);
   if (lines[2].substr(0, kTrustedPrefix.size()) != kTrustedPrefix) {
-    *why = "line 3 does not start with \"trusted comment: \"";
+    *why = Text::translate("PackageSignature", "line 3 does not start with \"trusted comment: \"");
     return false;
   }
   signature->trustedComment = std::string(lines[2].substr(kTrustedPrefix.size()));
   return DecodeBase64Line(lines[3], kGlobalSignatureBytes, signature->globalSignature.data(),
-                          "global signature", why);
+                          Line::kGlobalSignature, why);
 }
 
 std::string KeyIdText(const KeyId& id) {
@@ -332,12 +357,15 @@ std::string ShownText(std::string_view text) {
   return out;
 }
 
+Text ShownText(const Text& text) { return Text{ShownText(text.source), ShownText(text.local)}; }
+
 PackageKeys LoadPackageKeys(const std::string& folder) {
   PackageKeys keys;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     const int e = errno;
-    if (e != ENOENT) keys.problems.push_back(folder + ": " + ErrnoText(e));
+    if (e != ENOENT)
+      keys.problems.push_back(Text::translate("PackageSignature", "%1: %2").Arg({folder, ErrnoText(e)}));
     return keys;
   }
   std::vector<std::string> names;
@@ -350,13 +378,14 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
-    std::string text, why;
+    std::string text;
+    Text why;
     bool missing = false;
     PublicKey key;
     if (!ReadSmallFile(path, &text, &why, &missing)) {
       keys.problems.push_back(why);
     } else if (!ParsePublicKey(text, &key, &why)) {
-      keys.problems.push_back(path + ": " + why);
+      keys.problems.push_back(Text::translate("PackageSignature", "%1: %2").Arg({Text::Same(path), why}));
     } else {
       key.file = path;
       keys.keys.push_back(key);
@@ -378,7 +407,7 @@ const char* SignatureStateName(SignatureState state) {
 
 namespace {
 
-SignatureReport Refused(SignatureFault fault, const std::string& reason) {
+SignatureReport Refused(SignatureFault fault, const Text& reason) {
   SignatureReport report;
   report.state = SignatureState::kRefused;
   report.fault = fault;
@@ -396,7 +425,8 @@ SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
   if (!keys.problems.empty()) {
     report.state = SignatureState::kRefused;
     report.fault = SignatureFault::kKeysUnreadable;
-    report.reason = "an installed package key cannot be read: " + keys.problems.front();
+    report.reason = Text::translate("PackageSignature", "an installed package key cannot be read: %1")
+                        .Arg({keys.problems.front()});
     return report;
   }
   for (const PublicKey& key : keys.keys) {
@@ -405,7 +435,8 @@ SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
   if (found->empty()) {
     report.state = SignatureState::kRefused;
     report.fault = SignatureFault::kUnknownKey;
-    report.reason = "signed by key " + report.keyId + ", which is not installed";
+    report.reason =
+        Text::translate("PackageSignature", "signed by key %1, which is not installed").Arg({report.keyId});
   }
   return report;
 }
@@ -425,17 +456,18 @@ void Verify(const Signature& signature, const std::vector<const PublicKey*>& key
                                     key->key.data()) == 0) {
       report->state = SignatureState::kVerified;
       report->fault = SignatureFault::kNone;
-      report->reason.clear();
+      report->reason = {};
       return;
     }
   }
   report->state = SignatureState::kRefused;
   if (matched) {
     report->fault = SignatureFault::kCommentChanged;
-    report->reason = "the trusted comment of the signature was changed";
+    report->reason = Text::translate("PackageSignature", "the trusted comment of the signature was changed");
   } else {
     report->fault = SignatureFault::kMismatch;
-    report->reason = "the signature does not match the package (it was changed or damaged)";
+    report->reason = Text::translate("PackageSignature",
+                                     "the signature does not match the package (it was changed or damaged)");
   }
 }
 
@@ -452,18 +484,19 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
   std::vector<const PublicKey*> found;
   *report = FindKey(signature, keys, &found);
   if (report->state == SignatureState::kRefused) return -1;
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](const Text& why) {
     report->state = SignatureState::kRefused;
     report->fault = SignatureFault::kPackageUnreadable;
     report->reason = why;
     return -1;
   };
-  if (!SodiumReady()) return refuse("the signature library does not start");
+  if (!SodiumReady())
+    return refuse(Text::translate("PackageSignature", "the signature library does not start"));
 
   const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
   std::uint64_t size = 0;
-  std::string why;
+  Text why;
   const int copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
   if (copy < 0) return refuse(why);
   if (prehashed) {
@@ -479,7 +512,8 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
       if (mapped == MAP_FAILED) {
         const int e = errno;
         ::close(copy);
-        return refuse("cannot map the package's copy in memory: " + ErrnoText(e));
+        return refuse(Text::translate("PackageSignature", "cannot map the package's copy in memory: %1")
+                          .Arg({ErrnoText(e)}));
       }
       message = static_cast<const std::uint8_t*>(mapped);
     }
@@ -494,14 +528,18 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
 }  // namespace
 
 SignatureReport ReadSignatureFile(const std::string& path, Signature* signature) {
-  std::string text, why;
+  std::string text;
+  Text why;
   bool missing = false;
   if (!ReadSmallFile(path, &text, &why, &missing)) {
-    return missing ? Refused(SignatureFault::kNoSignatureFile, "no signature file " + path)
+    return missing ? Refused(SignatureFault::kNoSignatureFile,
+                             Text::translate("PackageSignature", "no signature file %1").Arg({path}))
                    : Refused(SignatureFault::kDamagedSignature, why);
   }
   if (!ParseSignature(text, signature, &why))
-    return Refused(SignatureFault::kDamagedSignature, "the signature file " + path + " is damaged: " + why);
+    return Refused(SignatureFault::kDamagedSignature,
+                   Text::translate("PackageSignature", "the signature file %1 is damaged: %2")
+                       .Arg({Text::Same(path), why}));
   SignatureReport report;
   report.keyId = KeyIdText(signature->keyId);
   report.trustedComment = signature->trustedComment;
@@ -515,18 +553,18 @@ void CheckedPackage::Close() {
   fd_ = -1;
 }
 
-bool CheckedPackage::Open(const std::string& path, const PackageKeys& keys, std::string* error) {
+bool CheckedPackage::Open(const std::string& path, const PackageKeys& keys, Text* error) {
   Close();
   report_ = SignatureReport{};
   // Non-blocking: a FIFO under the package's name must not hang us.
   const int package = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (package < 0) {
-    *error = "cannot open " + path + ": " + ErrnoText(errno);
+    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(errno)});
     return false;
   }
   struct stat st;
   if (::fstat(package, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + " is not a regular file";
+    *error = Text::translate("PackageSignature", "%1 is not a regular file").Arg({path});
     ::close(package);
     return false;
   }

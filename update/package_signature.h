@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace update {
 
 constexpr const char* kSignatureSuffix = ".minisig";
@@ -61,8 +63,8 @@ constexpr std::size_t kMaxSignatureFileSize = 16 * 1024;
 
 // Read the text of a public key file or a signature file. False with *why
 // (one line) when it is not exactly that.
-bool ParsePublicKey(std::string_view text, PublicKey* key, std::string* why);
-bool ParseSignature(std::string_view text, Signature* signature, std::string* why);
+bool ParsePublicKey(std::string_view text, PublicKey* key, platform::Text* why);
+bool ParseSignature(std::string_view text, Signature* signature, platform::Text* why);
 
 // A key id as minisign shows it: the 8 bytes as a little-endian number in
 // upper-case hex without leading zeros ("9D88C48F2B12743").
@@ -71,13 +73,15 @@ std::string KeyIdText(const KeyId& id);
 // A text from a signature file as it may be shown on a terminal or in a
 // box: control characters other than a tab, and DEL, as \xNN.
 std::string ShownText(std::string_view text);
+// Both forms of a text so.
+platform::Text ShownText(const platform::Text& text);
 
 // The installed keys: every *.pub file of a folder.
 struct PackageKeys {
   std::vector<PublicKey> keys;
   // Key files (or the folder) that could not be read: "FILE: why". They
   // count as installed: the check then refuses every package, saying so.
-  std::vector<std::string> problems;
+  std::vector<platform::Text> problems;
 
   // True when any key file is there (even a damaged one): signatures are
   // then required.
@@ -112,7 +116,7 @@ struct SignatureReport {
   SignatureFault fault = SignatureFault::kNone;
   std::string keyId;           // KeyIdText of the signature's key, once read
   std::string trustedComment;  // as in the signature file, once read (not escaped)
-  std::string reason;          // why it was refused: one line in English
+  platform::Text reason;       // why it was refused: one line
 };
 
 // "verified", "unsigned", "refused".
@@ -140,7 +144,7 @@ class CheckedPackage {
   //
   // False when the package itself cannot be opened or is not a regular
   // file (*error says why; no signature report then).
-  bool Open(const std::string& path, const PackageKeys& keys, std::string* error);
+  bool Open(const std::string& path, const PackageKeys& keys, platform::Text* error);
 
   const SignatureReport& Report() const { return report_; }
   // A descriptor of the bytes to unpack (read with pread, from offset 0),

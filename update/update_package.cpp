@@ -18,6 +18,8 @@
 
 namespace update {
 
+using platform::Text;
+
 namespace {
 
 // Size of the buffers the unpacking reads and writes through. A multiple of
@@ -174,7 +176,7 @@ bool FileExists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
-std::string MakeTempFolder(std::string* error) {
+std::string MakeTempFolder(platform::Text* error) {
   std::string base;
   const char* tmp = std::getenv("TMP");
   const char* tmpdir = std::getenv("TMPDIR");
@@ -199,7 +201,9 @@ std::string MakeTempFolder(std::string* error) {
     if (made) LastTempFolder().Arm(buffer.data(), SignalRemoval::Kind::kFolderTree);
   }
   if (!made) {
-    if (error) *error = "cannot make a temporary folder in " + base + ": " + std::strerror(e);
+    if (error)
+      *error = Text::translate("UpdatePackage", "cannot make a temporary folder in %1: %2")
+                   .Arg({base, std::strerror(e)});
     return "";
   }
   return buffer.data();
@@ -214,7 +218,7 @@ bool IsPlainMemberName(std::string_view name) {
 }
 
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
-                        std::string* why) {
+                        platform::Text* why) {
   UnpackDetail detail;
   const int result = UnpackUpdatePackage(packagePath, key, folder, &detail);
   if (why && result == 0) *why = detail.why;
@@ -229,36 +233,47 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
            const std::string& folder, UnpackDetail* detail) {
   UnpackDetail ignored;
   if (!detail) detail = &ignored;
-  detail->why.clear();
+  detail->why = {};
   detail->folderFault = false;
   detail->files.clear();
-  auto fail = [&](const std::string& reason) {
+  auto fail = [&](const Text& reason) {
     detail->why = reason;
     return 0;
   };
   // The folder cannot take the members: not the package's fault.
-  auto folderFail = [&](const std::string& reason) {
+  auto folderFail = [&](const Text& reason) {
     detail->folderFault = true;
     return fail(reason);
   };
-  if (folder.empty()) return folderFail("no folder to unpack into");
-  if (packageFd < 0) return fail("cannot open " + packagePath + ": " + std::strerror(openErrno));
+  auto readFail = [&] {
+    return fail(Text::translate("UpdatePackage", "cannot read %1: %2").Arg({packagePath, ErrnoText()}));
+  };
+  if (folder.empty()) return folderFail(Text::translate("UpdatePackage", "no folder to unpack into"));
+  if (packageFd < 0)
+    return fail(
+        Text::translate("UpdatePackage", "cannot open %1: %2").Arg({packagePath, std::strerror(openErrno)}));
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return folderFail("cannot open the folder " + folder + ": " + ErrnoText());
+  if (dir.get() < 0)
+    return folderFail(
+        Text::translate("UpdatePackage", "cannot open the folder %1: %2").Arg({folder, ErrnoText()}));
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t dataOffset = kDirectorySize;
   for (int i = 0; i < kPackageMembers; ++i) {
-    const std::string slot = "slot " + std::to_string(i);
+    const std::string slot = std::to_string(i);
+    auto shortDirectory = [&] {
+      return fail(Text::translate("UpdatePackage", "the package directory is short (slot %1)").Arg({slot}));
+    };
     // The name.
     char rawName[kSlotNameSize];
     ssize_t n = ReadAt(packageFd, rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i);
-    if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
-    if (n < kSlotNameSize) return fail("the package directory is short (" + slot + ")");
+    if (n < 0) return readFail();
+    if (n < kSlotNameSize) return shortDirectory();
     const std::string_view name(rawName, ::strnlen(rawName, kSlotNameSize));
     if (!IsPlainMemberName(name))
-      return fail(slot + ": '" + EscapedName(name) + "' is not a plain file name");
+      return fail(Text::translate("UpdatePackage", "slot %1: '%2' is not a plain file name")
+                      .Arg({slot, EscapedName(name)}));
 
     // The member file: written under a temporary name and renamed when
     // whole, so that its name never holds a part of it. Whatever stands
@@ -270,16 +285,18 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
     struct stat existing;
     if (detail->existing == ExistingMember::kRefuse &&
         ::fstatat(dir.get(), memberName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-      return folderFail(shownPath + " exists already (not replaced)");
+      return folderFail(
+          Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
     MemberFile member(dir.get());
     if (!member.Create(prefix, memberName))
-      return folderFail("cannot create " + shownPath + ": " + ErrnoText());
+      return folderFail(
+          Text::translate("UpdatePackage", "cannot create %1: %2").Arg({shownPath, ErrnoText()}));
 
     // The size.
     std::uint8_t rawSize[4];
     n = ReadAt(packageFd, rawSize, 4, std::uint64_t(kSlotSize) * i + kSlotNameSize);
-    if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
-    if (n < 4) return fail("the package directory is short (" + slot + ")");
+    if (n < 0) return readFail();
+    if (n < 4) return shortDirectory();
     const std::uint32_t size = GetLe32(rawSize);
 
     // The data, as the 16-byte block loop takes it: whole blocks until at
@@ -296,19 +313,23 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
       const std::size_t chunk =
           static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, wanted - written));
       n = ReadAt(packageFd, buffer.get(), chunk, dataOffset + written);
-      if (n < 0) return fail("cannot read " + packagePath + ": " + ErrnoText());
+      if (n < 0) return readFail();
       if (static_cast<std::size_t>(n) < chunk) atEnd = true;
       Scramble(buffer.get(), static_cast<std::size_t>(n), key);
       if (!platform::WriteAll(member.get(), buffer.get(), static_cast<std::size_t>(n)))
-        return folderFail("cannot write " + shownPath + ": " + ErrnoText());
+        return folderFail(
+            Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
       written += static_cast<std::uint64_t>(n);
     }
     if (written < size)
-      return fail("member " + std::to_string(i) + " ('" + EscapedName(name) +
-                  "') ends beyond the end of the package");
+      return fail(Text::translate("UpdatePackage", "member %1 ('%2') ends beyond the end of the package")
+                      .Arg({slot, EscapedName(name)}));
     if (!member.PutInPlace(memberName, detail->existing)) {
-      if (errno == EEXIST) return folderFail(shownPath + " exists already (not replaced)");
-      return folderFail("cannot write " + shownPath + ": " + ErrnoText());
+      if (errno == EEXIST)
+        return folderFail(
+            Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
+      return folderFail(
+          Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
     }
     detail->files.push_back(memberPath);
     dataOffset += size;
@@ -332,7 +353,7 @@ int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std
   return Unpack(packageFd, EBADF, packagePath, key, folder, detail);
 }
 
-bool TempFolder::Make(std::string* error) {
+bool TempFolder::Make(platform::Text* error) {
   Remove();
   path_ = MakeTempFolder(error);
   return !path_.empty();
@@ -353,12 +374,13 @@ void TempFolder::Remove() {
 
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
                        const std::uint8_t* key, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what;
+  auto fail = [&](const Text& what) {
+    if (error) *error = what.local;
     return false;
   };
   if (members.size() != static_cast<std::size_t>(kPackageMembers))
-    return fail("a package holds exactly 3 members, not " + std::to_string(members.size()));
+    return fail(Text::translate("UpdatePackage", "a package holds exactly 3 members, not %1")
+                    .Arg({std::to_string(members.size())}));
 
   // Sizes first: the directory comes before the data.
   std::uint32_t sizes[kPackageMembers];
@@ -366,25 +388,33 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
   for (int i = 0; i < kPackageMembers; ++i) {
     const PackageMember& m = members[i];
     if (m.name.size() > static_cast<std::size_t>(kSlotNameSize))
-      return fail("member name '" + EscapedName(m.name) + "' is longer than 28 bytes");
+      return fail(Text::translate("UpdatePackage", "member name '%1' is longer than 28 bytes")
+                      .Arg({EscapedName(m.name)}));
     if (!IsPlainMemberName(m.name))
-      return fail("member name '" + EscapedName(m.name) + "' is not a plain file name");
+      return fail(Text::translate("UpdatePackage", "member name '%1' is not a plain file name")
+                      .Arg({EscapedName(m.name)}));
     for (int j = 0; j < i; ++j) {
-      if (members[j].name == m.name) return fail("member name '" + EscapedName(m.name) + "' is given twice");
+      if (members[j].name == m.name)
+        return fail(
+            Text::translate("UpdatePackage", "member name '%1' is given twice").Arg({EscapedName(m.name)}));
     }
     std::uint64_t size = m.data.size();
     if (!m.sourcePath.empty()) {
       struct stat st;
       bool notRegular = false;
       auto fd = std::make_unique<Fd>(platform::OpenRegularFile(m.sourcePath, &st, &notRegular));
-      if (notRegular) return fail(m.sourcePath + " is not a regular file");
-      if (fd->get() < 0) return fail("cannot open " + m.sourcePath + ": " + ErrnoText());
+      if (notRegular)
+        return fail(Text::translate("UpdatePackage", "%1 is not a regular file").Arg({m.sourcePath}));
+      if (fd->get() < 0)
+        return fail(Text::translate("UpdatePackage", "cannot open %1: %2").Arg({m.sourcePath, ErrnoText()}));
       size = static_cast<std::uint64_t>(st.st_size);
       sources.push_back(std::move(fd));
     } else {
       sources.push_back(nullptr);
     }
-    if (size > 0xFFFFFFFFull) return fail("member " + EscapedName(m.name) + " is 4 GiB or larger");
+    if (size > 0xFFFFFFFFull)
+      return fail(
+          Text::translate("UpdatePackage", "member %1 is 4 GiB or larger").Arg({EscapedName(m.name)}));
     sizes[i] = static_cast<std::uint32_t>(size);
   }
 
@@ -396,7 +426,9 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     std::memcpy(slot, members[i].name.data(), members[i].name.size());
     PutLe32(slot + kSlotNameSize, sizes[i]);
   }
-  auto writeError = [&]() { return fail("cannot write " + outPath + ": " + ErrnoText()); };
+  auto writeError = [&]() {
+    return fail(Text::translate("UpdatePackage", "cannot write %1: %2").Arg({outPath, ErrnoText()}));
+  };
   if (std::fwrite(directory, 1, sizeof directory, out.stream()) != sizeof directory) return writeError();
 
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kIoBuffer]);
@@ -407,9 +439,12 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
       const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, sizes[i] - done));
       if (sources[i]) {
         ssize_t n = ReadAt(sources[i]->get(), buffer.get(), chunk, done);
-        if (n < 0) return fail("cannot read " + m.sourcePath + ": " + ErrnoText());
+        if (n < 0)
+          return fail(
+              Text::translate("UpdatePackage", "cannot read %1: %2").Arg({m.sourcePath, ErrnoText()}));
         if (static_cast<std::size_t>(n) != chunk)
-          return fail(m.sourcePath + " became shorter while it was packed");
+          return fail(
+              Text::translate("UpdatePackage", "%1 became shorter while it was packed").Arg({m.sourcePath}));
       } else {
         std::memcpy(buffer.get(), m.data.data() + done, chunk);
       }

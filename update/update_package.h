@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace update {
 
 constexpr int kPackageMembers = 3;
@@ -33,7 +35,7 @@ bool FileExists(const std::string& name);
 //
 // The folder made last is also recorded for the signal clean-up below,
 // until a TempFolder that holds it is removed.
-std::string MakeTempFolder(std::string* error = nullptr);
+std::string MakeTempFolder(platform::Text* error = nullptr);
 
 // The temporary folder of an update run, owned: Remove, and the
 // destructor, delete the files handed to Own and then the folder (only
@@ -48,7 +50,7 @@ class TempFolder {
 
   // Makes a new folder (see MakeTempFolder), removing the one held before.
   // False with *error set when it cannot be made.
-  bool Make(std::string* error = nullptr);
+  bool Make(platform::Text* error = nullptr);
   // Its path; "" while none is held.
   const std::string& Path() const { return path_; }
   // Files (full paths) that Remove deletes.
@@ -83,7 +85,7 @@ enum class ExistingMember { kReplace, kRefuse };
 
 struct UnpackDetail {
   ExistingMember existing = ExistingMember::kReplace;  // in
-  std::string why;                                     // out: a one-line reason on failure
+  platform::Text why;                                  // out: a one-line reason on failure
   bool folderFault = false;  // out: the folder could not be written (not the package's fault)
   // out: the full path of every member file put in place, in writing
   // order (those put in place before a failure too).
@@ -106,7 +108,7 @@ struct UnpackDetail {
 // place before a failure stay (and are in detail->files). When why is
 // given, it gets a one-line reason on failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
-                        std::string* why = nullptr);
+                        platform::Text* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         UnpackDetail* detail);
 // The same from a package that is already open (read with pread from
@@ -131,7 +133,7 @@ struct PackageMember {
 // members, in the order given, scrambled with key. Each name must be a
 // plain member name of at most 28 bytes, the names distinct, each size
 // below 4 GiB. The package appears under outPath only when complete.
-// Returns false with *error set on failure.
+// Returns false with *error set on failure (in the user's language).
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
                        const std::uint8_t* key, std::string* error);
 

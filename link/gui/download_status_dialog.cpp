@@ -125,18 +125,18 @@ BOOL CUsbDwn::OnInitDialog() {
     return 1;
   }
 
-  std::string box;
+  platform::Text box;
   if (!zlink::DeviceHandshake(pipe00, static_cast<unsigned>(g_nDeviceVariant), &box)) {
     CloseHandle(pipe00);
     // The handshake's box, then the dialog closes as if cancelled.
-    AfxMessageBox(box.c_str(), MB_OK);
+    AfxMessageBox(box, MB_OK);
     EndDialog(IDCANCEL);
     return 1;
   }
   handshakePassed_ = true;
 
   zlink::ImageBytes image;
-  std::string error;
+  platform::Text error;
   zlink::ImageLoad load = zlink::LoadUsbImage(m_strImagePath, &image, &error);
   if (load != zlink::ImageLoad::kOk) {
     CloseHandle(pipe00);
@@ -145,7 +145,7 @@ BOOL CUsbDwn::OnInitDialog() {
     // silently; a refused or too large one says why.
     if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kCutShort ||
         load == zlink::ImageLoad::kNoMemory || load == zlink::ImageLoad::kTooLarge)
-      MessageBox(this, error.c_str(), zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+      MessageBox(this, error, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
     return 1;
   }
 
@@ -187,11 +187,11 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
 
 void CUsbDwn::OnTransferFailed() {
   // transfer_ was stored before the notice was posted.
-  const std::string text = zlink::UsbTransferFailureText(transfer_);
-  m_strInfo = text;
+  const platform::Text text = zlink::UsbTransferFailureText(transfer_);
+  m_strInfo = text.local;
   if (QWidget* line = GetDlgWidget(IDC_DWN_INFO)) line->setVisible(true);
   UpdateData(0);
-  MessageBox(this, text.c_str(), zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+  MessageBox(this, text, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
   EndDialog(IDCANCEL);
 }
 

@@ -303,7 +303,7 @@ TEST_P(LanguagesTest, WindowAndStopQuestionSpeakTheLanguage) {
   const Want want =
       GetParam() == Language::kChinese
           ? Want{"GPS更新服务", "USB连接状态: 失败", "正在更新电子狗", "是", "否"}
-          : Want{"GPS Update Service", "USB connection: failed", "The e-dog is being updated", "Yes", "No"};
+          : Want{"GPS Update Service", "USB: not connected", "The e-dog is being updated", "Yes", "No"};
   auto check = [&](const Want& w) {
     CZentroDlg main;
     main.EnsureInitialised();

@@ -65,17 +65,19 @@ class FakeHost : public app::StationHost {
   void SignatureChecked(const update::SignatureReport& s) override {
     events.push_back(std::string("signature:") + update::SignatureStateName(s.state));
   }
-  void Note(const std::string& text) override {
-    notes.push_back(text);
-    events.push_back("note:" + text);
+  // The texts as written (the JSON events' form); without a translator
+  // the people's form is the same.
+  void Note(const platform::Text& text) override {
+    notes.push_back(text.source);
+    events.push_back("note:" + text.source);
   }
-  void AppendStatusLine(const std::string& line) override {
-    statusLines.push_back(line);
-    events.push_back("status:" + line);
+  void AppendStatusLine(const platform::Text& line) override {
+    statusLines.push_back(line.source);
+    events.push_back("status:" + line.source);
   }
-  void ShowMessageBox(const std::string& text) override {
-    boxes.push_back(text);
-    events.push_back("box:" + text);
+  void ShowMessageBox(const platform::Text& text) override {
+    boxes.push_back(text.source);
+    events.push_back("box:" + text.source);
   }
   void Wait(DWORD ms) override {
     int index = static_cast<int>(waits.size());
@@ -90,8 +92,8 @@ class FakeHost : public app::StationHost {
   }
   void Reset() override { events.push_back("reset"); }
   void Unpacking(bool active) override { events.push_back(active ? "unpacking" : "unpacked"); }
-  bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
-    events.push_back("usb:" + name);
+  bool RunUsbDownload(ImageStep step, const std::string& path, const platform::Text& name) override {
+    events.push_back("usb:" + name.source);
     sent[path] = testsupport::ReadBytes(path);
     return usbResult[step];
   }
@@ -206,7 +208,7 @@ TEST_F(UpdateRunTest, AllUsbPassingRunsEveryStepInOrder) {
   EXPECT_TRUE(report.AllPassed());
 
   const std::string summary = "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n";
-  EXPECT_EQ(report.summary, summary);
+  EXPECT_EQ(report.summary.source, summary);
   ASSERT_FALSE(host_.boxes.empty());
   EXPECT_EQ(host_.boxes, std::vector<std::string>{summary});
 
@@ -286,7 +288,7 @@ TEST_F(UpdateRunTest, FailedDownloadsAreReportedAndNeverPass) {
   EXPECT_EQ(report.steps[0], StepResult::kFailed);
   EXPECT_EQ(report.steps[1], StepResult::kPassed);
   EXPECT_EQ(report.steps[2], StepResult::kFailed);
-  EXPECT_EQ(report.summary, "语音文件错误!\r\n数据库文件更新成功!\r\n电子狗软件错误!\r\n");
+  EXPECT_EQ(report.summary.source, "语音文件错误!\r\n数据库文件更新成功!\r\n电子狗软件错误!\r\n");
   EXPECT_EQ(host_.Count("note:语音文件更新失败，！\r\n"), 1);
   EXPECT_EQ(host_.Count("note:电子狗软件更新失败，！\r\n"), 1);
 
@@ -296,7 +298,7 @@ TEST_F(UpdateRunTest, FailedDownloadsAreReportedAndNeverPass) {
   host.data = 1;
   host.usbResult[ImageStep::kMap] = false;
   report = app::OnUpdate(host);
-  EXPECT_EQ(report.summary, "数据库文件错误!\r\n");
+  EXPECT_EQ(report.summary.source, "数据库文件错误!\r\n");
   EXPECT_EQ(host.Count("note:数据库错误更新失败，！\r\n"), 1);
   EXPECT_FALSE(report.AllPassed());
 }
@@ -317,7 +319,7 @@ TEST_F(UpdateRunTest, OnlySoftwareWaitsBeforeItsStep) {
   EXPECT_TRUE(downloaded);
   EXPECT_GE(waitedBeforeDownload, 4400u);
   EXPECT_EQ(host_.waits, (std::vector<DWORD>{200, 200, 2000, 2000}));
-  EXPECT_EQ(report.summary, "软件更新成功!\r\n");
+  EXPECT_EQ(report.summary.source, "软件更新成功!\r\n");
   EXPECT_EQ(host_.Count("post-disable"), 0);  // only the voice step posts
   EXPECT_TRUE(report.AllPassed());
 }
@@ -329,8 +331,8 @@ TEST_F(UpdateRunTest, PackageOfAnotherVariantFailsEveryMarker) {
   host_.voice = host_.data = host_.software = 1;
   app::RunReport report = app::OnUpdate(host_);
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
-  EXPECT_EQ(report.summary, "语音文件更新失败!数据库文件更新失败!软件更新失败!\r\n");
-  EXPECT_EQ(host_.boxes.back(), report.summary);
+  EXPECT_EQ(report.summary.source, "语音文件更新失败!数据库文件更新失败!软件更新失败!\r\n");
+  EXPECT_EQ(host_.boxes.back(), report.summary.source);
   std::vector<std::string> expectedNotes = {
       "正在解压升级程序...\r\n",
       "升级包未经签名验证（未安装升级包公钥）\r\n",
@@ -358,7 +360,7 @@ TEST_F(UpdateRunTest, ShortImagesGetTheShortReadTexts) {
   // last one at the end of the package: only that one is short.
   EXPECT_EQ(report.steps[2], StepResult::kShort);
   EXPECT_EQ(host_.Count("note:软件错误，请重新下载。\r\n"), 1);
-  EXPECT_NE(report.summary.find("软件更新失败!"), std::string::npos);
+  EXPECT_NE(report.summary.source.find("软件更新失败!"), std::string::npos);
   EXPECT_FALSE(report.AllPassed());
 }
 
@@ -377,15 +379,16 @@ TEST_F(UpdateRunTest, CutImagesAreRefusedWithBothSizes) {
   for (auto r : report.steps) EXPECT_EQ(r, StepResult::kCutShort);
   EXPECT_FALSE(report.AllPassed());
   EXPECT_EQ(
-      report.summary,
+      report.summary.source,
       "语音文件不完整（文件头声明 3008 字节数据，文件只有 2000 字节数据），更新失败!\r\n"
       "数据库文件不完整（文件头声明 5056 字节数据，文件只有 0 字节数据），更新失败!\r\n"
       "软件不完整（文件头声明 2048 字节数据，文件只有 512 字节，不足 1024 字节的文件头），更新失败!\r\n");
-  EXPECT_EQ(report.refusals[0],
+  EXPECT_EQ(report.refusals[0].source,
             "image cut short: its header declares 3008 payload bytes, the file holds 2000");
-  EXPECT_EQ(report.refusals[1], "image cut short: its header declares 5056 payload bytes, the file holds 0");
+  EXPECT_EQ(report.refusals[1].source,
+            "image cut short: its header declares 5056 payload bytes, the file holds 0");
   EXPECT_EQ(
-      report.refusals[2],
+      report.refusals[2].source,
       "image cut short: its header declares 2048 payload bytes, the file holds only 512 bytes, not even its "
       "1024-byte header block");
   for (const char* note : {"note:语音文件不完整，请重新下载。\r\n", "note:数据库文件不完整，请重新下载。\r\n",
@@ -394,7 +397,7 @@ TEST_F(UpdateRunTest, CutImagesAreRefusedWithBothSizes) {
   EXPECT_TRUE(host_.sent.empty());
   EXPECT_EQ(host_.statusLines.size(), 15u);  // each header listed
   EXPECT_EQ(host_.Count("reset"), 3);
-  EXPECT_EQ(host_.boxes, std::vector<std::string>{report.summary});
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{report.summary.source});
 }
 
 // A missing "edogmap.hdr": the missing-file note and open-failure summary;
@@ -405,7 +408,7 @@ TEST_F(UpdateRunTest, MissingMapImageEndsOnlyItsStep) {
   app::RunReport report = app::OnUpdate(host_);
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
   EXPECT_EQ(host_.Count("note:未找到数据文件\r\n"), 1);
-  EXPECT_EQ(report.summary, "数据库文件更新失败!软件更新成功!\r\n");
+  EXPECT_EQ(report.summary.source, "数据库文件更新失败!软件更新成功!\r\n");
   EXPECT_EQ(report.steps[1], StepResult::kMissing);
   EXPECT_EQ(report.steps[2], StepResult::kPassed);
   EXPECT_FALSE(report.AllPassed());
@@ -417,7 +420,7 @@ TEST_F(UpdateRunTest, MissingMapImageEndsOnlyItsStep) {
   host.voice = 1;
   report = app::OnUpdate(host);
   EXPECT_EQ(host.Count("note:未找到语音文件\r\n"), 1);
-  EXPECT_EQ(report.summary, "语音文件更新失败!\r\n");
+  EXPECT_EQ(report.summary.source, "语音文件更新失败!\r\n");
 }
 
 // UART images: each step hands its own image to the UART download (the file
@@ -429,7 +432,7 @@ TEST_F(UpdateRunTest, UartImagesGoToTheUartDownloadWithTheirOwnPath) {
   app::RunReport report = app::OnUpdate(host_);
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
   EXPECT_EQ(host_.boxes, std::vector<std::string>{""});
-  EXPECT_EQ(report.summary, "");
+  EXPECT_EQ(report.summary.source, "");
   EXPECT_EQ(host_.Count("uart:0"), 1);
   EXPECT_EQ(host_.Count("uart:1"), 1);
   EXPECT_EQ(host_.Count("uart:2"), 1);
@@ -490,7 +493,7 @@ TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
     EXPECT_EQ(host.events[host.events.size() - 3], std::string("box:") + c.box);
     EXPECT_EQ(host.events[host.events.size() - 2], "enable");
     EXPECT_EQ(host.events.back(), "box:" + summary);
-    EXPECT_EQ(report.summary, summary);
+    EXPECT_EQ(report.summary.source, summary);
     EXPECT_FALSE(std::filesystem::exists(report.tempFolder));
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_EQ(host.Count("usb:软件文件"), 0);
@@ -602,7 +605,7 @@ TEST_F(UpdateRunTest, StopEndsTheRunBetweenImages) {
   bool askedDuringVoice = false;
   struct StoppingHost : FakeHost {
     bool* asked;
-    bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
+    bool RunUsbDownload(ImageStep step, const std::string& path, const platform::Text& name) override {
       const bool ok = FakeHost::RunUsbDownload(step, path, name);
       if (step == ImageStep::kVoice) {
         stop = true;
@@ -650,7 +653,7 @@ TEST_F(UpdateRunTest, SelectionsAreReadPerStepAndASecondRunIsRefused) {
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
   ASSERT_EQ(nested.size(), 1u);
   EXPECT_EQ(nested[0].outcome, RunOutcome::kBusy);
-  EXPECT_EQ(report.summary, "语音文件更新成功!\r\n数据库文件更新成功!\r\n");
+  EXPECT_EQ(report.summary.source, "语音文件更新成功!\r\n数据库文件更新成功!\r\n");
   EXPECT_EQ(report.selected, (std::array<bool, 3>{true, true, false}));
   EXPECT_TRUE(report.AllPassed());
   // After the run a new one may start.
@@ -667,7 +670,7 @@ TEST_F(UpdateRunTest, UnpacksWithTheSelectedVariantsKey) {
   host_.software = 1;
   app::RunReport report = app::OnUpdate(host_);
   g_nDeviceVariant = 3;
-  EXPECT_EQ(report.summary, "软件更新成功!\r\n");
+  EXPECT_EQ(report.summary.source, "软件更新成功!\r\n");
 }
 
 // The header listing of unusual values.
@@ -760,9 +763,9 @@ TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
     SCOPED_TRACE(c.name);
     struct StoppingHost : FakeHost {
       std::string stopAt;
-      bool RunUsbDownload(ImageStep step, const std::string& path, const std::string& name) override {
+      bool RunUsbDownload(ImageStep step, const std::string& path, const platform::Text& name) override {
         const bool ok = FakeHost::RunUsbDownload(step, path, name);
-        if ("usb:" + name == stopAt) stop = true;
+        if ("usb:" + name.source == stopAt) stop = true;
         return ok;
       }
     } host;
@@ -802,7 +805,7 @@ TEST_F(UpdateRunTest, VerifiedPackageIsNotedAndHeadsTheSummary) {
                                          "signature:verified",           "note:" + verified, "unpacked",
                                          "note:升级程序解压完成！\r\n"};
   EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 7), head);
-  EXPECT_EQ(report.summary, verified + "软件更新成功!\r\n");
+  EXPECT_EQ(report.summary.source, verified + "软件更新成功!\r\n");
   EXPECT_EQ(report.signature.state, update::SignatureState::kVerified);
   EXPECT_EQ(report.signature.keyId, keys.installedId);
   EXPECT_EQ(report.signature.trustedComment, testsupport::kTrustedComment);
@@ -832,7 +835,7 @@ TEST_F(UpdateRunTest, RefusedPackageEndsTheRunBeforeUnpacking) {
     EXPECT_EQ(host.events[3], "signature:refused");
     EXPECT_EQ(host.events[4], "unpacked");
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0], app::SignatureRefusalText(report.signature));
+    EXPECT_EQ(host.boxes[0], app::SignatureRefusalText(report.signature).source);
     EXPECT_NE(host.boxes[0].find("拒绝更新！\n"), std::string::npos) << host.boxes[0];
     EXPECT_NE(host.boxes[0].find(c.reasonHas), std::string::npos) << host.boxes[0];
     EXPECT_TRUE(host.sent.empty());

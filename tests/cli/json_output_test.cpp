@@ -200,8 +200,9 @@ TEST_F(JsonOutputTest, UpdateEventsCarryTheRunsTexts) {
   events.clear();
   ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events));
   EXPECT_EQ(events.back()["images"][0]["reason"], "the device did not pass the handshake of variant D");
-  // Errors still go to stderr.
-  EXPECT_NE(run.err.find("zentro-tool: the device did not pass the handshake"), std::string::npos) << run.err;
+  // Errors still go to stderr, for people: in the C locale's language, while
+  // the event keeps the text as written.
+  EXPECT_NE(run.err.find("zentro-tool: 设备没有通过加密D的握手验证"), std::string::npos) << run.err;
 }
 
 TEST_F(JsonOutputTest, SendEvents) {
@@ -247,7 +248,7 @@ TEST_F(JsonOutputTest, SendEvents) {
   for (const Json& b : jsoncheck::Named(events, "box"))
     completed |= b["text"] == "File Transfer is completed!";
   EXPECT_TRUE(completed) << run.out;
-  EXPECT_NE(run.err.find("zentro-tool: " + junk + ": not a download image"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zentro-tool: " + junk + ": 不是下载镜像"), std::string::npos) << run.err;
 }
 
 TEST_F(JsonOutputTest, InfoEvents) {

@@ -41,8 +41,11 @@ class SendTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim_.Start(args, &error)) << error;
   }
+  // The device, and English for the texts these tests look for (the
+  // language test covers the others).
   std::vector<std::string> SimEnv() {
-    return {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), "XDG_CONFIG_HOME=" + sim_.ConfigHome()};
+    return {"ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), "XDG_CONFIG_HOME=" + sim_.ConfigHome(),
+            testsupport::kEnglishLocale};
   }
   std::string Write(const std::string& name, const Bytes& data) {
     return testsupport::WriteFileIn(dir_.path(), name, data);
@@ -87,7 +90,7 @@ TEST_F(SendTest, ExitStatusSaysWhetherEveryImageArrived) {
   std::string bad = Write("bad.hdr", Bytes(2000, 'x'));
   ProgramRun run = RunZentroTool({"send", good, bad, dir_ / "missing.hdr"}, SimEnv());
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("E-dog device error!"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("handshake"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("no '$' marker"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("missing.hdr: cannot open"), std::string::npos) << run.err;

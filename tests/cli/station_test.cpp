@@ -84,14 +84,16 @@ class StationTest : public ::testing::Test {
   }
 
   // Starts zentro-tool update with args plus the package; its USB socket is
-  // the station's link, or the socket of `direct` when given.
+  // the station's link, or the socket of `direct` when given. It speaks
+  // English (the lines these tests wait for); its JSON events keep the
+  // texts as written.
   void StartStation(std::vector<std::string> args, const sim::SimProcess* direct = nullptr) {
     args.insert(args.begin(), "update");
     args.push_back("--package");
     args.push_back(work_ / "qdpk.dll");
-    std::vector<std::string> env = {"TMP=" + tmp_.path(),
-                                    "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
-                                    runtest::RunWaitsEnv(), "XDG_STATE_HOME=" + (work_ / "state")};
+    std::vector<std::string> env = {
+        "TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
+        runtest::RunWaitsEnv(), "XDG_STATE_HOME=" + (work_ / "state"), testsupport::kEnglishLocale};
     if (direct) env.push_back("XDG_CONFIG_HOME=" + direct->ConfigHome());
     pid_ = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env,
                                      work_ / "out", work_ / "err");

@@ -317,7 +317,8 @@ TEST(ToolFiles, UnpackOfACutPackageLeavesNoTruncatedMember) {
   package.resize(96 + 4096 + 1000, 0x33);  // the second member is cut
   testsupport::WriteBytes(dir / "qdpk.dll", package);
   ::mkdir((dir / "out").c_str(), 0700);
-  const testsupport::ProgramRun r = RunZentroTool({"unpack", dir / "qdpk.dll", dir / "out"}, {}, 20000);
+  const testsupport::ProgramRun r =
+      RunZentroTool({"unpack", dir / "qdpk.dll", dir / "out"}, {testsupport::kEnglishLocale}, 20000);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("ends beyond the end of the package"), std::string::npos) << r.err;
   EXPECT_EQ(testsupport::ListTree(dir / "out"), std::vector<std::string>{"edogvoice.hdr"});

@@ -81,22 +81,24 @@ Bytes Slice(const Bytes& b, size_t from, size_t to) {
 }
 
 // All three over USB: notes, listing and the summary; the device received
-// every image byte for byte, in order; the temporary folder is gone.
+// every image byte for byte, in order; the temporary folder is gone. (The
+// test's C locale speaks Chinese: the design's notes as they stand, the
+// command's own lines translated.)
 TEST_F(UpdateCliTest, AllUsbImagesReachTheDevice) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
   ProgramRun run = Update({"--voice", "--map", "--software"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  for (const char* text : {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
-                           "-> start address: 0x00010000\n", "语音文件更新完成！\n", "数据库文件更新完成！\n",
-                           "电子狗软件更新完成！\n", "voice: passed\n", "map: passed\n", "software: passed\n",
-                           "update passed\n"}) {
+  for (const char* text :
+       {"正在解压升级程序...\n", "升级程序解压完成！\n", "-> flash memory: NAND\n",
+        "-> start address: 0x00010000\n", "语音文件更新完成！\n", "数据库文件更新完成！\n",
+        "电子狗软件更新完成！\n", "语音：成功\n", "数据：成功\n", "软件：成功\n", "更新成功\n"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
   }
   // The progress lines: percentage and count from the bytes sent, each
   // image ending at its whole size with the transfer's rate. These take
   // far less than a second: no time left is promised.
-  const std::regex line(R"(  (\S+) \[[#.]{30}\] +(\d+)%  (\d+)K/(\d+)K(  \d+KB/s)?(  \S+ left)?)");
+  const std::regex line(R"(  (\S+) \[[#.]{30}\] +(\d+)%  (\d+)K/(\d+)K(  \d+KB/s)?(  剩余 \S+)?)");
   std::map<std::string, std::string> last;
   std::istringstream lines(run.out);
   for (std::string text; std::getline(lines, text);) {
@@ -136,8 +138,8 @@ TEST_F(UpdateCliTest, FailedHandshakeFailsTheRun) {
   EXPECT_NE(run.err.find("电子狗设备错误！"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("电子狗软件更新失败，！\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("zentro: 电子狗软件错误!\r\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("software: failed"), std::string::npos);
-  EXPECT_NE(run.out.find("update failed"), std::string::npos);
+  EXPECT_NE(run.out.find("软件：失败"), std::string::npos);
+  EXPECT_NE(run.out.find("更新失败\n"), std::string::npos);
   EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
 }
 
@@ -155,10 +157,9 @@ TEST_F(UpdateCliTest, CutMapIsRefusedTheOthersGo) {
                                                                      key.data())));
   ProgramRun run = Update({"--voice", "--map", "--software"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  for (const char* text :
-       {"-> file size: 20480\n", "数据库文件不完整，请重新下载。\n", "voice: passed\n",
-        "map: failed (image cut short: its header declares 20480 payload bytes, the file holds 12288)\n",
-        "software: passed\n", "update failed\n"}) {
+  for (const char* text : {"-> file size: 20480\n", "数据库文件不完整，请重新下载。\n", "语音：成功\n",
+                           "数据：失败（镜像文件不完整：文件头声明 20480 字节数据，文件只有 12288 字节）\n",
+                           "软件：成功\n", "更新失败\n"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
   }
   EXPECT_NE(run.err.find("语音文件更新成功!\r\n数据库文件不完整（文件头声明 20480 字节数据，文件只有 12288 "
@@ -179,7 +180,7 @@ TEST_F(UpdateCliTest, UartImagesGoOverTheSerialLine) {
   ProgramRun run = Update({"--voice", "--software", "--port", "COM" + std::to_string(sim_.ComPortNumber())});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("zentro: \n"), std::string::npos) << run.err;  // the empty summary
-  EXPECT_EQ(run.out.find("更新成功"), std::string::npos);
+  EXPECT_EQ(run.out.find("更新成功!"), std::string::npos);
   EXPECT_NE(run.out.find("Code Download End..."), std::string::npos) << run.out;
   EXPECT_EQ(testsupport::StoredImage(sim_, "uart-0001.bin"), images_[0]);
   EXPECT_EQ(testsupport::StoredImage(sim_, "uart-0002.bin"), images_[2]);
@@ -223,7 +224,7 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
        1,
        {"--voice", "--port", "COM250"},
        2,
-       "zentro-tool: no serial port is named COM250\n",
+       "zentro-tool: 没有名为 COM250 的串口\n",
        0},
   };
   int leftBefore = 0;
@@ -237,7 +238,7 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
     ProgramRun run = Update(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("update passed"), std::string::npos);
+    EXPECT_EQ(run.out.find("更新成功\n"), std::string::npos);
     EXPECT_EQ(run.err.find("更新成功"), std::string::npos);
     int left = testsupport::CountEntries(tmp_.path());
     EXPECT_EQ(left - leftBefore, c.tempFolders);

@@ -21,10 +21,12 @@ using testsupport::TempDir;
 using ToolRun = testsupport::ProgramRun;
 
 // zentro-tool of the program folder, speaking English (the wording the
-// tests expect); every wait is bounded.
-ToolRun RunTool(const std::vector<std::string>& args) {
-  return testsupport::RunZentroTool(args, {"LANG=en_US.UTF-8"});
+// tests expect) unless env says otherwise; every wait is bounded.
+ToolRun RunTool(const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {testsupport::kEnglishLocale}) {
+  return testsupport::RunZentroTool(args, env);
 }
+ToolRun RunToolInEnglish(const std::vector<std::string>& args) { return RunTool(args); }
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
@@ -146,7 +148,7 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
       ASSERT_EQ(pkg[96 + 100 + j], map[j] ^ k) << j;
     }
     const std::string out = Folder("out-" + c.packVariant);
-    r = RunTool({"unpack", "--keys", keys_, "--variant", c.unpackVariant, package, out});
+    r = RunToolInEnglish({"unpack", "--keys", keys_, "--variant", c.unpackVariant, package, out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "signature: not checked (no package key installed)\n" + out +
                          "/edogvoice.hdr (112 bytes)\n" + out + "/edogmap.hdr (48 bytes)\n" + out +
@@ -297,7 +299,7 @@ TEST_F(ToolTest, ErrorsAreOneLineAndLeaveNothingBehind) {
     std::string what;
     for (const auto& s : k.args) what += s + " ";
     SCOPED_TRACE(what);
-    const ToolRun r = RunTool(k.args);
+    const ToolRun r = RunToolInEnglish(k.args);
     EXPECT_NE(r.status, 0);
     EXPECT_GT(r.status, 0);  // an exit, not a crash
     EXPECT_EQ(r.err.rfind("zentro-tool", 0), 0u) << r.err;
@@ -387,7 +389,7 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const auto t0 = std::chrono::steady_clock::now();
-    const ToolRun r = testsupport::RunZentroTool(c.args, {"LANG=en_US.UTF-8"}, 20000);
+    const ToolRun r = testsupport::RunZentroTool(c.args, {testsupport::kEnglishLocale}, 20000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_GT(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
@@ -412,7 +414,7 @@ TEST_F(ToolTest, UnpackCreatesMembersNewAndRefusesExistingNames) {
   const std::string victim = Make("victim", outside);
   ASSERT_EQ(::link(victim.c_str(), (out + "/edogsoftware.hdr").c_str()), 0);
 
-  ToolRun r = RunTool({"unpack", "--keys", keys_, package, out});
+  ToolRun r = RunToolInEnglish({"unpack", "--keys", keys_, package, out});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(out + "/edogmap.hdr exists already"), std::string::npos) << r.err;
   EXPECT_EQ(ReadBytes(package), packageBytes) << "the package is untouched";

@@ -92,8 +92,8 @@ class HistoryTest : public ::testing::Test {
 // figures as unknown; saving it again changes that record only.
 TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   Store store;
-  std::string why;
-  ASSERT_TRUE(store.Open(path_, Store::Mode::kWrite, &why)) << why;
+  platform::Text why;
+  ASSERT_TRUE(store.Open(path_, Store::Mode::kWrite, &why)) << why.source;
   for (const std::string& folder : {dir_ / "state", dir_ / "state/zentro"}) {
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -103,10 +103,10 @@ TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   run.packageSha256 = std::string(64, 'a');
   run.signature = {"verified", "0123456789ABCDEF", "release 2026-03, \"January\"\nmaps"};
   run.images.push_back({"map", "", -1, -1, -1, history::kFailed, "image missing"});
-  ASSERT_TRUE(store.Save(&run, true, &why)) << why;
+  ASSERT_TRUE(store.Save(&run, true, &why)) << why.source;
   EXPECT_GT(run.id, 0);
   RunRecord other = MakeRun("2026-03-01T11:00:00Z", history::kPassed);
-  ASSERT_TRUE(store.Save(&other, false, &why)) << why;
+  ASSERT_TRUE(store.Save(&other, false, &why)) << why.source;
 
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "wal\n");
   EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "1\n");
@@ -135,7 +135,7 @@ TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
 
   run.images.pop_back();
   run.result = history::kPassed;
-  ASSERT_TRUE(store.Save(&run, false, &why)) << why;
+  ASSERT_TRUE(store.Save(&run, false, &why)) << why.source;
   runs = QueryAll(path_);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].result, history::kPassed);
@@ -294,10 +294,10 @@ TEST_F(HistoryTest, DamagedFileIsSetAsideAndNewerOneLeftAlone) {
   {
     Recorder recorder("update", path_);
     recorder.Begin(0, "", "D");
-    const std::vector<std::string> notices = recorder.TakeNotices();
+    const std::vector<platform::Text> notices = recorder.TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("was damaged: kept as " + path_ + ".damaged-"), std::string::npos)
-        << notices[0];
+    EXPECT_NE(notices[0].source.find("was damaged: kept as " + path_ + ".damaged-"), std::string::npos)
+        << notices[0].source;
     recorder.End("usb_absent", false, {});
     EXPECT_TRUE(recorder.TakeNotices().empty());
   }
@@ -318,9 +318,9 @@ TEST_F(HistoryTest, DamagedFileIsSetAsideAndNewerOneLeftAlone) {
   Recorder recorder("update", path_);
   recorder.Begin(0, "", "D");
   recorder.End("completed", true, {});
-  const std::vector<std::string> notices = recorder.TakeNotices();
+  const std::vector<platform::Text> notices = recorder.TakeNotices();
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("newer zentro"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].source.find("newer zentro"), std::string::npos) << notices[0].source;
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM runs"), "1\n");
   Store store;
   std::string why;
@@ -345,9 +345,9 @@ TEST_F(HistoryTest, LockedFileCostsOneTimeoutAndANotice) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(history::kBusyTimeoutMs - 50));
   EXPECT_LT(elapsed, std::chrono::milliseconds(history::kBusyTimeoutMs * 3));
-  const std::vector<std::string> notices = recorder.TakeNotices();
+  const std::vector<platform::Text> notices = recorder.TakeNotices();
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("locked"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].source.find("locked"), std::string::npos) << notices[0].source;
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 

@@ -290,9 +290,9 @@ TEST_F(CommTest, OpenSaysWhichCauseFailed) {
     CComm fresh;
     CComm& comm = c.openAlready ? comm_ : fresh;
     comm.SetParams(c.port, c.baud, 8, ONESTOPBIT, NOPARITY);
-    std::string why = "(nothing)";
+    platform::Text why = platform::Text::Same("(nothing)");
     EXPECT_EQ(comm.Open(&why), 0);
-    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(why.source, c.why);
     EXPECT_EQ(comm.IsOpen(), c.openAlready);
     comm_.Close();
     holder.Close();

@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/translations.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/message_boxes.h"
@@ -285,7 +286,7 @@ TEST_F(UsbDwnTest, UnplugIsReportedAndTheDialogCloses) {
     EXPECT_EQ(dlg.TransferResult().stop, zlink::UsbStop::kDeviceGone);
     EXPECT_FALSE(dlg.Succeeded());
     EXPECT_EQ(g_bDeviceOk.load(), 0);
-    const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult());
+    const std::string text = zlink::UsbTransferFailureText(dlg.TransferResult()).source;
     EXPECT_NE(text.find("the device went away"), std::string::npos) << text;
     // What it took, exactly or as a bound it does not pass (it holds
     // unplugAfter bytes, checked below).
@@ -365,6 +366,37 @@ TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
   EXPECT_TRUE(sim_.WaitForEvent("handshake_request", 5000));
   EXPECT_TRUE(sim_.EventsNamed("header").empty());
   EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
+}
+
+// What the dialog says at run time follows the user's language: the
+// handshake's box in English, the reason of a lost device in Chinese (the
+// language of the design's texts, into which the reasons are translated).
+TEST_F(UsbDwnTest, ItsBoxesAndItsReasonSpeakTheUsersLanguage) {
+  struct NoTranslator {
+    ~NoTranslator() { platform::SetTranslator(nullptr); }
+  } restore;
+  platform::LoadTranslations(platform::Language::kEnglish, ZENTRO_PROGRAM_DIR);
+  StartSim({"--variant", "B"});
+  UseImage(MakeImage(5000), "Software file");
+  {
+    RecordingDwn dlg(imagePath_, displayName_);
+    EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{platform::AppName() + "|E-dog device error!\n"});
+    EXPECT_EQ(dlg.m_strFileName, "Software file");
+  }
+
+  boxes_.Clear();
+  sim_.Stop();
+  platform::LoadTranslations(platform::Language::kChinese, ZENTRO_PROGRAM_DIR);
+  StartSim({"--variant", "D", "--unplug-after-bytes", "4096"});
+  UseImage(MakeImage(64 * 1024));
+  RecordingDwn dlg(imagePath_, displayName_);
+  EXPECT_EQ(RunModal(dlg, {}, 30000), IDCANCEL);
+  const platform::Text why = zlink::UsbTransferFailureText(dlg.TransferResult());
+  EXPECT_EQ(why.source.rfind("Download failed: the device went away after taking ", 0), 0u) << why.source;
+  EXPECT_EQ(why.local.rfind("下载失败：设备", 0), 0u) << why.local;
+  EXPECT_EQ(dlg.m_strInfo, why.local);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + why.local});
 }
 
 TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {

@@ -108,7 +108,7 @@ class RecordingHost : public zlink::UartDownloadHost {
     if (pathReads > 1 && !pathAfterStart.empty()) return pathAfterStart;
     return path;
   }
-  void AppendStatusLine(const std::string& text) override { list.push_back(text); }
+  void AppendStatusLine(const platform::Text& text) override { list.push_back(text.source); }
   void DeleteLastStatusLine() override {
     if (!list.empty()) list.pop_back();
   }
@@ -116,7 +116,7 @@ class RecordingHost : public zlink::UartDownloadHost {
     progress.push_back(pos);
     repaintAll.push_back(all);
   }
-  void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
+  void ShowMessageBox(const platform::Text& text) override { boxes.push_back(text.source); }
   void ResumeCommThread() override {
     ++resumed;
     g_pCommThread->ResumeThread();
@@ -323,11 +323,11 @@ TEST_F(UartDownloadTest, SilentDeviceEndsWithinTheAnswerBound) {
 TEST_F(UartDownloadTest, HeadlessSendSaysWhatTheDeviceTook) {
   ASSERT_TRUE(testsupport::StartSimulator(sim_, {"--silent-after", "2"}));
   std::string path = WriteImage("image.bin", RandomBytes(6000, 2));
-  std::string error;
+  platform::Text error;
   zlink::UartDownloadOptions options;
   options.answerTimeoutMs = 300;
   EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, nullptr, &error, options));
-  EXPECT_EQ(error, "Error: no answer from the device (the device took 2048 of 6000 bytes)");
+  EXPECT_EQ(error.source, "Error: no answer from the device (the device took 2048 of 6000 bytes)");
 }
 
 TEST_F(UartDownloadTest, DeviceThatNaksWithoutEndIsGivenUpAfterTenResends) {
@@ -456,12 +456,12 @@ class Collect : public zlink::UartProgress {
   std::vector<std::string> lines;
   std::vector<zlink::UartProgressInfo> infos;
   std::vector<std::string> messages;
-  void StatusLine(const std::string& text, bool replacesLast) override {
+  void StatusLine(const platform::Text& text, bool replacesLast) override {
     if (replacesLast && !lines.empty()) lines.pop_back();
-    lines.push_back(text);
+    lines.push_back(text.source);
   }
   void Progress(const zlink::UartProgressInfo& info) override { infos.push_back(info); }
-  void Message(const std::string& text) override { messages.push_back(text); }
+  void Message(const platform::Text& text) override { messages.push_back(text.source); }
 };
 
 TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
@@ -470,8 +470,9 @@ TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
   std::string path = WriteImage("image.bin", image);
 
   Collect progress;
-  std::string error;
-  ASSERT_TRUE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, &progress, &error)) << error;
+  platform::Text error;
+  ASSERT_TRUE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, &progress, &error))
+      << error.source;
   EXPECT_EQ(StoredImage(), Padded(image));
   EXPECT_EQ(progress.lines,
             (std::vector<std::string>{"File Size: 3000 bytes", "Code Download Start...",
@@ -498,14 +499,14 @@ TEST_F(UartDownloadTest, HeadlessSendOpensSendsAndClosesThePort) {
 
 TEST_F(UartDownloadTest, HeadlessSendReportsWhyItFailed) {
   ASSERT_TRUE(testsupport::StartSimulator(sim_, {"--no-c"}));
-  std::string error;
+  platform::Text error;
   std::string path = WriteImage("image.bin", RandomBytes(100, 1));
 
   EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber(), 115200, path, nullptr, &error));
-  EXPECT_NE(error.find("Error..."), std::string::npos) << error;
+  EXPECT_NE(error.source.find("Error..."), std::string::npos) << error.source;
 
   EXPECT_FALSE(zlink::SendImageOverUart(sim_.ComPortNumber() + 40, 115200, path, nullptr, &error));
-  EXPECT_EQ(error, "no serial port is named COM" + std::to_string(sim_.ComPortNumber() + 40));
+  EXPECT_EQ(error.source, "no serial port is named COM" + std::to_string(sim_.ComPortNumber() + 40));
 }
 
 }  // namespace

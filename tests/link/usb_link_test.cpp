@@ -84,7 +84,7 @@ struct NullReporter : zlink::UsbDownloadReporter {
   void Status(int kind, const std::string&, long value) override {
     if (kind == zlink::kDwnProgress) progress.push_back(value);
   }
-  void Message(const std::string& text) override { messages.push_back(text); }
+  void Message(const platform::Text& text) override { messages.push_back(text.source); }
 };
 
 TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
@@ -108,9 +108,9 @@ TEST_F(UsbLinkTest, HandshakeDecidesWhetherTheImageIsSent) {
     Bytes image = MakeImage(5000);
     std::string path = WriteImage("image.bin", image);
     NullReporter reporter;
-    std::string error;
+    platform::Text error;
     bool ok = zlink::RunUsbDownload(path, static_cast<unsigned>(c.hostVariant), &reporter, &error);
-    EXPECT_EQ(ok, c.passes) << error;
+    EXPECT_EQ(ok, c.passes) << error.source;
     EXPECT_EQ(g_bDeviceOk.load(), c.passes ? 1 : 0);
     if (c.passes) {
       EXPECT_TRUE(Boxes().empty());
@@ -152,9 +152,9 @@ TEST_F(UsbLinkTest, ImagesArriveByteForByteAndEachHandshakeIsFresh) {
   for (size_t i = 0; i < 2; ++i) {
     Bytes image = MakeImage(payloads[i], static_cast<std::uint8_t>(i + 7));
     std::string path = WriteImage("image" + std::to_string(i), image);
-    std::string error;
+    platform::Text error;
     zlink::UsbTransferResult result;
-    ASSERT_TRUE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result)) << error;
+    ASSERT_TRUE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result)) << error.source;
     EXPECT_EQ(result.sent, payloads[i]);
     EXPECT_EQ(result.lastPercent, i == 0 ? 150ul : 100ul);
     auto stored = sim_.WaitForEvent("image_stored", 10000, 0, [&](const sim::SimEvent& e) {
@@ -180,16 +180,17 @@ TEST_F(UsbLinkTest, RefusedImagesNeverReachTheDevice) {
     SCOPED_TRACE(c.name);
     std::string path = dir_ / c.name;
     if (c.size >= 0) path = WriteImage(c.name, Bytes(static_cast<size_t>(c.size), '$'));
-    std::string error;
+    platform::Text error;
     g_bDeviceOk.store(1);
     EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.source.find(path), std::string::npos) << error.source;
     EXPECT_EQ(g_bDeviceOk.load(), 0);
   }
   // A good image afterwards: the device takes connections in order, so by
   // the time it has stored this one it has logged any earlier pipe open.
-  std::string error;
-  ASSERT_TRUE(zlink::RunUsbDownload(WriteImage("good.bin", MakeImage(100)), 3, nullptr, &error)) << error;
+  platform::Text error;
+  ASSERT_TRUE(zlink::RunUsbDownload(WriteImage("good.bin", MakeImage(100)), 3, nullptr, &error))
+      << error.source;
   ASSERT_TRUE(sim_.WaitForEvent("image_stored", 10000));
   EXPECT_EQ(sim_.EventsNamed("usb_open").size(), 2u);  // PIPE00 and PIPE01 of the good image
   EXPECT_EQ(sim_.EventsNamed("handshake_request").size(), 1u);
@@ -212,7 +213,7 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
     StartSim({"--variant", "D", "--unplug-after-bytes", std::to_string(c.unplugAfter)});
     Bytes image = MakeImage(c.imageSize - 1024);
     std::string path = WriteImage("image.bin", image);
-    std::string error;
+    platform::Text error;
     zlink::UsbTransferResult result;
     g_bDeviceOk.store(1);
     auto t0 = std::chrono::steady_clock::now();
@@ -221,7 +222,7 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
     EXPECT_FALSE(result.Complete());
     EXPECT_EQ(result.stop, zlink::UsbStop::kDeviceGone);
     EXPECT_EQ(g_bDeviceOk.load(), 0);
-    EXPECT_NE(error.find("the device went away"), std::string::npos) << error;
+    EXPECT_NE(error.source.find("the device went away"), std::string::npos) << error.source;
     auto stored = sim_.WaitForEvent("image_stored", 10000);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->Bool("complete"));
@@ -233,10 +234,10 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
     EXPECT_LE(result.taken, result.sent);
     if (result.takenExact) {
       EXPECT_EQ(took, c.unplugAfter);
-      EXPECT_NE(error.find("taking " + figure), std::string::npos) << error;
+      EXPECT_NE(error.source.find("taking " + figure), std::string::npos) << error.source;
     } else {
       EXPECT_GE(took, c.unplugAfter);
-      EXPECT_NE(error.find("taking at most " + figure), std::string::npos) << error;
+      EXPECT_NE(error.source.find("taking at most " + figure), std::string::npos) << error.source;
     }
     EXPECT_FALSE(zlink::UsbDevicePresent());
     sim_.Stop();
@@ -278,14 +279,14 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
     } stopper;
     stopper.pid = device;
     stopper.resumeAfterMs = c.resumeAfterMs;
-    std::string error;
+    platform::Text error;
     zlink::UsbTransferResult result;
     auto t0 = std::chrono::steady_clock::now();
     const bool ok = zlink::RunUsbDownload(path, 3, &stopper, &error, &result);
     auto took = std::chrono::steady_clock::now() - t0;
     if (stopper.resumer.joinable()) stopper.resumer.join();
     ::kill(device, SIGCONT);
-    EXPECT_EQ(ok, c.passes) << error;
+    EXPECT_EQ(ok, c.passes) << error.source;
     EXPECT_LT(took, std::chrono::seconds(10));
     if (c.passes) {
       auto stored = sim_.WaitForEvent("image_stored", 10000);
@@ -294,12 +295,13 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
     } else {
       EXPECT_GE(took, std::chrono::milliseconds(1000));
       EXPECT_EQ(result.stop, zlink::UsbStop::kStalled);
-      EXPECT_NE(error.find("took no data for 1 s"), std::string::npos) << error;
+      EXPECT_NE(error.source.find("took no data for 1 s"), std::string::npos) << error.source;
       // Still connected: what its socket holds was not taken, to the byte.
       EXPECT_TRUE(result.takenExact);
       EXPECT_LT(result.taken, result.sent);
-      EXPECT_NE(error.find("the device took " + std::to_string(result.taken) + " of "), std::string::npos)
-          << error;
+      EXPECT_NE(error.source.find("the device took " + std::to_string(result.taken) + " of "),
+                std::string::npos)
+          << error.source;
       EXPECT_EQ(g_bDeviceOk.load(), 0);
     }
     sim_.Stop();
@@ -312,10 +314,10 @@ TEST_F(UsbLinkTest, HandshakeWithoutKeysSaysSoAndSendsNothing) {
   StartSim({"--variant", "D"});
   zlink::UninstallVariantKeys();
   std::string path = WriteImage("image.bin", MakeImage(5000));
-  std::string error;
+  platform::Text error;
   NullReporter reporter;
   EXPECT_FALSE(zlink::RunUsbDownload(path, 3, &reporter, &error));
-  EXPECT_EQ(error, "no variant keys are installed");
+  EXPECT_EQ(error.source, "no variant keys are installed");
   EXPECT_EQ(reporter.messages, std::vector<std::string>{zlink::MissingKeysText().source});
   std::string reload;
   ASSERT_TRUE(zlink::LoadAndInstallVariantKeys(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini", &reload));
@@ -352,9 +354,9 @@ TEST_F(UsbLinkTest, MissingLibraryCountsAsAbsentDevice) {
   EXPECT_EQ(zlink::UsbLibrary().Module(), nullptr);
   EXPECT_FALSE(zlink::UsbDevicePresent());
   std::string path = WriteImage("image.bin", MakeImage(100));
-  std::string error;
+  platform::Text error;
   EXPECT_FALSE(zlink::RunUsbDownload(path, 3, nullptr, &error));
-  EXPECT_EQ(error, "Can't open USB device.");
+  EXPECT_EQ(error.source, "Can't open USB device.");
   EXPECT_EQ(g_bDeviceOk.load(), 0);
   platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
 }

@@ -365,7 +365,7 @@ TEST_F(UsbTransferTest, AnImageCountsOnlyWhenTheDeviceTookEveryByte) {
   EXPECT_FALSE(result.takenExact);
   EXPECT_GE(result.taken, 6144u);
   EXPECT_LE(result.taken, 16384u);
-  EXPECT_EQ(zlink::UsbTransferFailureText(result),
+  EXPECT_EQ(zlink::UsbTransferFailureText(result).source,
             "Download failed: the device went away after taking at most " + std::to_string(result.taken) +
                 " of 16384 bytes.");
 }
@@ -434,7 +434,7 @@ TEST_F(UsbTransferTest, TheFailureTextSaysWhatTheDeviceTook) {
     EXPECT_FALSE(result.Complete());
     EXPECT_EQ(result.takenExact, c.exact);
     EXPECT_EQ(result.taken, c.taken);
-    EXPECT_EQ(zlink::UsbTransferFailureText(result), c.text);
+    EXPECT_EQ(zlink::UsbTransferFailureText(result).source, c.text);
   }
 }
 
@@ -477,8 +477,8 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
     EXPECT_FALSE(result.Complete());
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_NE(zlink::UsbTransferFailureText(result).find("took no data for 0.3 s"), std::string::npos)
-        << zlink::UsbTransferFailureText(result);
+    EXPECT_NE(zlink::UsbTransferFailureText(result).source.find("took no data for 0.3 s"), std::string::npos)
+        << zlink::UsbTransferFailureText(result).source;
     EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   }
   // A pause of 150 ms under a bound of 1 s: the image goes through.
@@ -488,7 +488,7 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
   Receiver rx(dev, -1, 150);
   auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), nullptr);
   rx.Join();
-  EXPECT_TRUE(result.Complete()) << zlink::UsbTransferFailureText(result);
+  EXPECT_TRUE(result.Complete()) << zlink::UsbTransferFailureText(result).source;
   EXPECT_EQ(Concat(rx.messages, 1), Bytes(image.begin() + 1024, image.end()));
   EXPECT_EQ(zlink::kUsbNoProgressMs, 10000u);
 }
@@ -514,24 +514,24 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
       path = testsupport::WriteFileIn(dir.path(), c.name, content);
     }
     zlink::ImageBytes image{1, 2, 3};
-    std::string error;
+    platform::Text error;
     EXPECT_EQ(zlink::LoadUsbImage(path, &image, &error), c.expect);
     if (c.expect == zlink::ImageLoad::kOk) {
       EXPECT_EQ(Bytes(image.begin(), image.end()), content);
       EXPECT_TRUE(error.empty());
     } else {
       EXPECT_TRUE(image.empty());
-      EXPECT_NE(error.find(path), std::string::npos) << error;
+      EXPECT_NE(error.source.find(path), std::string::npos) << error.source;
     }
   }
   // An image whose payload is shorter than its header declares (here 5000).
   Bytes cut = MakeImage(4000);
   for (int i = 0; i < 4; ++i) cut[7 + i] = static_cast<std::uint8_t>(5000u >> (8 * i));
   const std::string cutPath = testsupport::WriteFileIn(dir.path(), "cut", cut);
-  std::string error;
+  platform::Text error;
   zlink::ImageBytes image;
   EXPECT_EQ(zlink::LoadUsbImage(cutPath, &image, &error), zlink::ImageLoad::kCutShort);
-  EXPECT_EQ(error,
+  EXPECT_EQ(error.source,
             "image cut short: its header declares 5000 payload bytes, the file holds 4000 (" + cutPath + ")");
   EXPECT_TRUE(image.empty());
   EXPECT_EQ(zlink::LoadUsbImage(dir.path(), &image, &error), zlink::ImageLoad::kCantOpen)
@@ -539,7 +539,7 @@ TEST(UsbImageLoad, LoadsWholeFilesAndRefusesWhatCannotBeSent) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(zlink::LoadUsbImage(dir / "fifo", &image, &error), zlink::ImageLoad::kCantOpen)
       << "a FIFO is refused without waiting for a writer";
-  EXPECT_EQ(zlink::MemoryFailText(123), "[ERROR:Memory Allocation Fail:(123)]\n");
+  EXPECT_EQ(zlink::MemoryFailText(123).source, "[ERROR:Memory Allocation Fail:(123)]\n");
 }
 
 }  // namespace

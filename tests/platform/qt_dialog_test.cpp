@@ -543,7 +543,7 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
     });
     std::atomic<int> answer{-1};
     std::thread worker([&] {
-      answer = platform::qt::ShowQtMessageBox({nullptr, "电子狗\n", "zentro", c.type});
+      answer = platform::qt::ShowQtMessageBox({nullptr, "电子狗\n", "zentro", c.type, ""});
     });
     bool answered = qttest::PumpUntil([&] { return answer.load() != -1; }, 10000);
     if (!answered)
@@ -585,7 +585,7 @@ TEST_F(QtDialogTest, MessageBoxesAreWideEnoughForTheirCaption) {
       if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) textWidth = label->width();
       box->close();
     });
-    platform::qt::ShowQtMessageBox({nullptr, c.text, c.caption, MB_OK});
+    platform::qt::ShowQtMessageBox({nullptr, c.text, c.caption, MB_OK, ""});
     EXPECT_GE(width, need);
     if (c.text.size() > 100) {
       EXPECT_GT(textWidth, need / 2) << "a long text is not squeezed";

@@ -99,4 +99,12 @@ TEST(TextTest, TranslatorChangesOnlyTheLocalForm) {
   EXPECT_EQ(t.local, "2 字节中已发送 1");
 }
 
+TEST(TextTest, TextArgumentsFillEachFormFromTheirOwn) {
+  platform::Text reason{"the device went away", "设备已断开"};
+  platform::Text sentence{"%1 failed: %2", "%1 失败：%2"};
+  const platform::Text t = sentence.Arg({platform::Text::Same("COM3"), reason});
+  EXPECT_EQ(t.source, "COM3 failed: the device went away");
+  EXPECT_EQ(t.local, "COM3 失败：设备已断开");
+}
+
 }  // namespace

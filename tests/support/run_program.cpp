@@ -19,19 +19,20 @@ namespace testsupport {
 namespace {
 
 // The inherited environment with each NAME=value of `overrides` replacing
-// an entry of the same NAME, or added.
+// an entry of the same NAME, or added, and each plain NAME removing it.
 std::vector<std::string> MergeEnvironment(const std::vector<std::string>& overrides) {
   std::vector<std::string> merged;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     bool replaced = false;
     for (const auto& mine : overrides) {
-      const std::size_t nameEnd = mine.find('=') + 1;
-      if (entry.compare(0, nameEnd, mine, 0, nameEnd) == 0) replaced = true;
+      const std::string name = mine.substr(0, mine.find('=')) + "=";
+      if (entry.compare(0, name.size(), name) == 0) replaced = true;
     }
     if (!replaced) merged.push_back(entry);
   }
-  merged.insert(merged.end(), overrides.begin(), overrides.end());
+  for (const auto& mine : overrides)
+    if (mine.find('=') != std::string::npos) merged.push_back(mine);
   return merged;
 }
 

@@ -15,7 +15,8 @@ struct ProgramRun {
 };
 
 // Runs `program` with `args` (argv[0] is the program's path). `env` holds
-// NAME=value entries that replace or add to the inherited environment.
+// NAME=value entries that replace or add to the inherited environment, and
+// NAME entries that remove NAME from it.
 // stdin is /dev/null; stdout and stderr go to files in a private temporary
 // folder, read back at the end. After timeoutMs the program is killed. A
 // non-empty workingFolder is its current folder (a relative `program` is
@@ -39,6 +40,10 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 // The path of an executable `name` in one of PATH's folders, or "" when
 // there is none.
 std::string FindProgram(const std::string& name);
+
+// The environment entry that makes a child speak English (every test
+// starts in the C locale, whose language is Chinese).
+inline constexpr const char* kEnglishLocale = "LANG=en_US.UTF-8";
 
 #ifdef ZENTRO_PROGRAM_DIR
 // zentro-tool of the build's program folder.

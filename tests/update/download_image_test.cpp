@@ -195,7 +195,7 @@ TEST(DownloadHeader, WholeImagesOnly) {
     SCOPED_TRACE(std::to_string(c.fileSize) + " in " + std::to_string(c.fileLength));
     EXPECT_EQ(HoldsWholeImage(h, c.fileLength), c.refusal == nullptr);
     if (c.refusal) {
-      EXPECT_EQ(CutShortText(h, c.fileLength), c.refusal);
+      EXPECT_EQ(CutShortText(h, c.fileLength).source, c.refusal);
     }
   }
 

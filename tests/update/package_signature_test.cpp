@@ -46,7 +46,8 @@ class PackageSignatureTest : public ::testing::Test {
     const std::string out = dir_ / name;
     std::filesystem::create_directory(out);
     UnpackDetail detail;
-    EXPECT_EQ(UnpackUpdatePackage(checked.Descriptor(), package_, kKey, out, &detail), 1) << detail.why;
+    EXPECT_EQ(UnpackUpdatePackage(checked.Descriptor(), package_, kKey, out, &detail), 1)
+        << detail.why.source;
     std::vector<Bytes> got;
     for (const char* n : {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"}) {
       Bytes b = ReadBytes(out + "/" + n);
@@ -76,14 +77,14 @@ TEST_F(PackageSignatureTest, ValidSignaturesPass) {
     testsupport::WriteText(package_ + ".minisig",
                            keys_.Sign(packageBytes_, keys_.installed, testsupport::kTrustedComment, legacy));
     CheckedPackage checked;
-    std::string error;
-    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error;
+    platform::Text error;
+    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
     const SignatureReport& r = checked.Report();
-    EXPECT_EQ(r.state, SignatureState::kVerified) << r.reason;
+    EXPECT_EQ(r.state, SignatureState::kVerified) << r.reason.source;
     EXPECT_EQ(r.fault, SignatureFault::kNone);
     EXPECT_EQ(r.keyId, keys_.installedId);
     EXPECT_EQ(r.trustedComment, testsupport::kTrustedComment);
-    EXPECT_EQ(r.reason, "");
+    EXPECT_EQ(r.reason.source, "");
     ASSERT_GE(checked.Descriptor(), 0);
     const std::vector<Bytes> got = UnpackChecked(checked, legacy ? "legacy" : "prehashed");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Head(got[i], members_[i].size()), members_[i]) << i;
@@ -97,12 +98,12 @@ TEST_F(PackageSignatureTest, SpoiledPackagesAreRefusedWithTheirReason) {
     SCOPED_TRACE(c.name);
     c.Write(package_);
     CheckedPackage checked;
-    std::string error;
-    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error;
+    platform::Text error;
+    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
     const SignatureReport& r = checked.Report();
     EXPECT_EQ(r.state, SignatureState::kRefused);
-    EXPECT_EQ(r.fault, c.fault) << r.reason;
-    EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
+    EXPECT_EQ(r.fault, c.fault) << r.reason.source;
+    EXPECT_NE(r.reason.source.find(c.reasonHas), std::string::npos) << r.reason.source;
     EXPECT_EQ(checked.Descriptor(), -1);
   }
 }
@@ -117,22 +118,23 @@ TEST_F(PackageSignatureTest, InstalledKeysAreEveryPubFileOfTheFolder) {
   for (const testsupport::MinisignKey* key : {&keys_.installed, &keys_.other}) {
     testsupport::WriteText(package_ + ".minisig", keys_.Sign(packageBytes_, *key, "rotation"));
     CheckedPackage checked;
-    std::string error;
-    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error;
-    EXPECT_EQ(checked.Report().state, SignatureState::kVerified) << checked.Report().reason;
+    platform::Text error;
+    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
+    EXPECT_EQ(checked.Report().state, SignatureState::kVerified) << checked.Report().reason.source;
   }
   testsupport::WriteText(keys_.keysFolder + "/broken.pub", "untrusted comment: x\nRWQ=\n");
   CheckedPackage checked;
-  std::string error;
-  ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error;
+  platform::Text error;
+  ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
   EXPECT_EQ(checked.Report().fault, SignatureFault::kKeysUnreadable);
-  EXPECT_NE(checked.Report().reason.find("broken.pub"), std::string::npos) << checked.Report().reason;
+  EXPECT_NE(checked.Report().reason.source.find("broken.pub"), std::string::npos)
+      << checked.Report().reason.source;
 
   // No folder, or an empty one: nothing installed, nothing checked; the
   // package itself is unpacked.
   for (const std::string& folder : {dir_ / "none", dir_.path()}) {
     EXPECT_FALSE(LoadPackageKeys(folder).Installed()) << folder;
-    ASSERT_TRUE(checked.Open(package_, LoadPackageKeys(folder), &error)) << error;
+    ASSERT_TRUE(checked.Open(package_, LoadPackageKeys(folder), &error)) << error.source;
     EXPECT_EQ(checked.Report().state, SignatureState::kUnsigned);
     const std::vector<Bytes> got = UnpackChecked(checked, "unsigned");
     EXPECT_EQ(Head(got[2], members_[2].size()), members_[2]);
@@ -146,9 +148,9 @@ TEST_F(PackageSignatureTest, TheUnpackingReadsTheCheckedBytes) {
   testsupport::WriteText(package_ + ".minisig",
                          keys_.Sign(packageBytes_, keys_.installed, testsupport::kTrustedComment));
   CheckedPackage checked;
-  std::string error;
-  ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error;
-  ASSERT_EQ(checked.Report().state, SignatureState::kVerified) << checked.Report().reason;
+  platform::Text error;
+  ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
+  ASSERT_EQ(checked.Report().state, SignatureState::kVerified) << checked.Report().reason.source;
 
   // Rewritten in place (the same file), then replaced by another file.
   Bytes evil = packageBytes_;
@@ -172,8 +174,8 @@ TEST_F(PackageSignatureTest, TheUnpackingReadsTheCheckedBytes) {
 TEST_F(PackageSignatureTest, SignatureAndKeyFilesAreReadStrictly) {
   const std::string good = keys_.Sign(packageBytes_, keys_.installed, "strict");
   Signature s;
-  std::string why;
-  ASSERT_TRUE(ParseSignature(good, &s, &why)) << why;
+  platform::Text why;
+  ASSERT_TRUE(ParseSignature(good, &s, &why)) << why.source;
   EXPECT_EQ(s.algorithm, SignatureAlgorithm::kPrehashed);
   EXPECT_EQ(s.trustedComment, "strict");
   EXPECT_EQ(KeyIdText(s.keyId), keys_.installedId);
@@ -211,14 +213,14 @@ TEST_F(PackageSignatureTest, SignatureAndKeyFilesAreReadStrictly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    why.clear();
+    why = {};
     EXPECT_FALSE(ParseSignature(c.text, &s, &why));
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_NE(why.source.find(c.why), std::string::npos) << why.source;
   }
 
   const std::string pub = testsupport::ReadText(keys_.installed.pub);
   PublicKey key;
-  ASSERT_TRUE(ParsePublicKey(pub, &key, &why)) << why;
+  ASSERT_TRUE(ParsePublicKey(pub, &key, &why)) << why.source;
   EXPECT_EQ(KeyIdText(key.keyId), keys_.installedId);
   for (const std::string& bad :
        {pub.substr(0, pub.size() - 1), pub + "\n", pub.substr(pub.find('\n') + 1), good}) {

@@ -357,10 +357,10 @@ TEST_F(UnpackTest, ExistingNamesAreReplacedOrRefusedNeverWrittenThrough) {
       if (mode == ExistingMember::kRefuse) {
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(detail.folderFault);
-        EXPECT_NE(detail.why.find("exists already"), std::string::npos) << detail.why;
+        EXPECT_NE(detail.why.source.find("exists already"), std::string::npos) << detail.why.source;
         EXPECT_FALSE(FileExists(folder_ + "/c"));
       } else {
-        EXPECT_EQ(result, 1) << detail.why;
+        EXPECT_EQ(result, 1) << detail.why.source;
         struct stat st;
         ASSERT_EQ(::lstat((folder_ + "/b").c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -382,11 +382,11 @@ TEST_F(UnpackTest, NamesInErrorTextsAreEscaped) {
   const std::string hostile =
       "\x9b"
       "31m\xe4\xb8\xad/x";
-  std::string why;
+  platform::Text why;
   EXPECT_EQ(Unpack(Directory({{hostile, 16}, {"b", 16}, {"c", 16}})), 0);
   EXPECT_EQ(UnpackUpdatePackage(root_ / "qdpk.dll", kKey, folder_, &why), 0);
-  EXPECT_NE(why.find("'\\x9b31m\\xe4\\xb8\\xad/x'"), std::string::npos) << why;
-  for (unsigned char ch : why) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << why;
+  EXPECT_NE(why.source.find("'\\x9b31m\\xe4\\xb8\\xad/x'"), std::string::npos) << why.source;
+  for (unsigned char ch : why.source) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << why.source;
   EXPECT_EQ(EscapedName("a\x01\x7f\x80\xff"), "a\\x01\\x7f\\x80\\xff");
   std::string error;
   EXPECT_FALSE(PackUpdatePackage(root_ / "p.dll",
@@ -397,9 +397,9 @@ TEST_F(UnpackTest, NamesInErrorTextsAreEscaped) {
 }
 
 TEST_F(UnpackTest, MissingPackageOrFolder) {
-  std::string why;
+  platform::Text why;
   EXPECT_EQ(UnpackUpdatePackage(root_ / "missing.dll", kKey, folder_, &why), 0);
-  EXPECT_NE(why.find("missing.dll"), std::string::npos);
+  EXPECT_NE(why.source.find("missing.dll"), std::string::npos);
   EXPECT_TRUE(testsupport::ListTree(folder_).empty());
   const Bytes pkg = Package({{"a", 16}, {"b", 16}, {"c", 16}}, {Bytes(16), Bytes(16), Bytes(16)});
   ASSERT_TRUE(testsupport::WriteBytes(root_ / "qdpk.dll", pkg));
@@ -482,9 +482,9 @@ TEST(TempFolder, MakeTempFolderHonoursTmpThenTmpdir) {
   }
   // A folder where nothing can be made: no path, and a reason that says where.
   ::setenv("TMP", "/proc", 1);
-  std::string why;
+  platform::Text why;
   EXPECT_EQ(MakeTempFolder(&why), "");
-  EXPECT_NE(why.find("/proc"), std::string::npos) << why;
+  EXPECT_NE(why.source.find("/proc"), std::string::npos) << why.source;
 }
 
 // A TempFolder deletes the files it owns, then its folder; a folder that
