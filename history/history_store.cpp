@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace history {
 
@@ -404,7 +406,16 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     sqlite3_stmt* stmt = nullptr;
     ok = Prepare(&stmt, "PRAGMA journal_mode=WAL", why);
     if (ok) {
-      const int rc = sqlite3_step(stmt);
+      // Switching the mode takes the file's lock without waiting through
+      // the busy handler when another connection opens or closes it at
+      // that moment: try again within the same bound.
+      int rc = sqlite3_step(stmt);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+      while ((rc & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
+        sqlite3_reset(stmt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        rc = sqlite3_step(stmt);
+      }
       if (rc != SQLITE_ROW) {
         ok = Fail(Failure::kOpen, why);
       } else if (Column(stmt, 0) != "wal") {

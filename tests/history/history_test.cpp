@@ -372,7 +372,10 @@ TEST_F(HistoryTest, TwoProcessesWriteAtOnce) {
       recorder.ImageStarted("software", "serial", 200);
       recorder.ImageEnded("software", true, 200, 200, "");
       recorder.End("completed", true, {{"voice", history::kPassed, ""}, {"software", history::kPassed, ""}});
-      problems += static_cast<int>(recorder.TakeNotices().size());
+      for (const platform::Text& notice : recorder.TakeNotices()) {
+        std::fprintf(stderr, "%s: %s\n", source, notice.source.c_str());
+        ++problems;
+      }
     }
     return problems;
   };
