@@ -5,17 +5,35 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/text.h"
+
 namespace history {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Columns a code point takes on a terminal: East Asian wide characters
+// (the Chinese headings) take two.
+std::size_t Columns(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
 std::string Pad(std::string text, std::size_t width) {
-  // Width in characters: UTF-8 continuation bytes take no column.
   std::size_t columns = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++columns;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) length = text.size() - i;
+    char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    columns += Columns(c);
+    i += length;
+  }
   if (columns < width) text.append(width - columns, ' ');
   return text;
 }
@@ -54,8 +72,11 @@ std::string TimeForPeople(const std::string& utc) {
 }
 
 std::string TableHeading() {
-  return Pad("STARTED (UTC)", 21) + Pad("RESULT", 13) + Pad("OUTCOME", 20) + Pad("SOURCE", 13) +
-         Pad("VARIANT", 9) + Pad("PACKAGE", 14) + "IMAGES\n";
+  using platform::translate;
+  return Pad(translate("HistoryTable", "STARTED (UTC)"), 21) + Pad(translate("HistoryTable", "RESULT"), 13) +
+         Pad(translate("HistoryTable", "OUTCOME"), 20) + Pad(translate("HistoryTable", "SOURCE"), 13) +
+         Pad(translate("HistoryTable", "VARIANT"), 9) + Pad(translate("HistoryTable", "PACKAGE"), 14) +
+         translate("HistoryTable", "IMAGES") + "\n";
 }
 
 std::string TableLine(const RunRecord& run) {

@@ -884,6 +884,37 @@
     </message>
 </context>
 <context>
+    <name>HistoryTable</name>
+    <message>
+        <source>STARTED (UTC)</source>
+        <translation>STARTED (UTC)</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>RESULT</translation>
+    </message>
+    <message>
+        <source>OUTCOME</source>
+        <translation>OUTCOME</translation>
+    </message>
+    <message>
+        <source>SOURCE</source>
+        <translation>SOURCE</translation>
+    </message>
+    <message>
+        <source>VARIANT</source>
+        <translation>VARIANT</translation>
+    </message>
+    <message>
+        <source>PACKAGE</source>
+        <translation>PACKAGE</translation>
+    </message>
+    <message>
+        <source>IMAGES</source>
+        <translation>IMAGES</translation>
+    </message>
+</context>
+<context>
     <name>ImageData</name>
     <message>
         <source>The picture &quot;%1&quot; is %2 x %3 pixels: an empty picture cannot be converted.</source>

@@ -884,6 +884,37 @@
     </message>
 </context>
 <context>
+    <name>HistoryTable</name>
+    <message>
+        <source>STARTED (UTC)</source>
+        <translation>开始时间 (UTC)</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>OUTCOME</source>
+        <translation>结束方式</translation>
+    </message>
+    <message>
+        <source>SOURCE</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>VARIANT</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>PACKAGE</source>
+        <translation>升级包</translation>
+    </message>
+    <message>
+        <source>IMAGES</source>
+        <translation>镜像</translation>
+    </message>
+</context>
+<context>
     <name>ImageData</name>
     <message>
         <source>The picture &quot;%1&quot; is %2 x %3 pixels: an empty picture cannot be converted.</source>

@@ -297,6 +297,13 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
             std::string::npos)
       << table.out;
   EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3);  // a line break in a reason is a space
+  // In Chinese the headings are Chinese and still line up with the columns
+  // (a Chinese character takes two columns on a terminal).
+  const ProgramRun chinese =
+      testsupport::RunZentroTool({"history", "--limit", "1"}, {"XDG_STATE_HOME=" + state_});
+  ASSERT_EQ(chinese.status, 0) << chinese.err;
+  EXPECT_EQ(chinese.out.rfind("开始时间 (UTC)       结果         结束方式            来源", 0), 0u)
+      << chinese.out;
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--json", "--csv"},
                                               {"--since", "2026-02-30"},
