@@ -1,8 +1,12 @@
-# zentro_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
+# zentro_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI] [TIMEOUT s]
+#                  [SLOW pattern...])
 # A GoogleTest binary in build/tests, every test case registered with CTest,
-# each with a time limit so that nothing can hang a run.
+# each with a time limit so that nothing can hang a run. Every test case has
+# the label "fast", except those that a SLOW pattern or the list
+# ZENTRO_SLOW_<NAME> (see tests/CMakeLists.txt) names with a GoogleTest filter
+# pattern (Suite.Name, Suite.*, Prefix/Suite.*): they have the label "slow".
 function(zentro_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;SLOW" ${ARGN})
   if(T_GUI AND NOT ZENTRO_GUI)
     return()
   endif()
@@ -22,9 +26,15 @@ function(zentro_add_test name)
   # The update history of every run a test starts goes to the build folder,
   # never to the home folder (the history's own tests set theirs).
   set(state "XDG_STATE_HOME=set:${ZENTRO_TEST_DIR}/state")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "${state}")
+  list(APPEND T_SLOW ${ZENTRO_SLOW_${name}})
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "${state}")
+  if(NOT T_SLOW)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fast ${props})
+    return()
+  endif()
+  list(JOIN T_SLOW ":" slow)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${slow}" PROPERTIES LABELS fast ${props})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${slow}" PROPERTIES LABELS slow ${props})
 endfunction()
 
 # zentro_require_listed(PATTERN FILE...): stops the configuration when a file

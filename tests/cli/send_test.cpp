@@ -6,7 +6,6 @@
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/sim_process.h"
@@ -134,7 +133,13 @@ TEST_F(SendTest, CutImagesAreRefusedBeforeAnythingIsSent) {
     EXPECT_NE(run.err.find("zentro-tool: " + c.path + ": " + c.reason + "\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("4 of 4 image(s)"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // anything sent would be logged by now
+  // The simulator serves its links before its control requests in each turn
+  // of its loop: once it has answered one, whatever the tool sent before it
+  // ended is in the log.
+  const auto status = sim_.StatusEvent();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->Int("usb_images"), 0);
+  EXPECT_EQ(status->Int("uart_images"), 0);
   for (const sim::SimEvent& e : sim_.ReadEvents()) EXPECT_EQ(e.name, "start") << e.line;
   EXPECT_FALSE(sim_.HasStoredFile("usb-0001.payload"));
   EXPECT_FALSE(sim_.HasStoredFile("uart-0001.bin"));

@@ -481,11 +481,19 @@ TEST_F(CommTest, WritesOf64KiBArriveCompletelyAndInOrder) {
 TEST_F(CommTest, WriteFromAnotherThreadWhileClosingNeitherCrashesNorHangs) {
   ASSERT_EQ(Connect(comm_), 1);
   std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
   std::thread writer([&] {
     std::string block(4096, 'w');
-    while (!stop) comm_.Write(reinterpret_cast<const BYTE*>(block.data()), static_cast<int>(block.size()));
+    while (!stop) {
+      comm_.Write(reinterpret_cast<const BYTE*>(block.data()), static_cast<int>(block.size()));
+      ++writes;
+    }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Closed once the writer is under way (bounded).
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (writes.load() == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(writes.load(), 0);
   {
     Watchdog wd(30, "Close with a busy writer");
     comm_.Close();

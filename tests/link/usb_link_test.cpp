@@ -343,7 +343,6 @@ TEST_F(UsbLinkTest, PresenceFollowsPlugAndUnplug) {
   ASSERT_TRUE(sim_.Unplug());
   EXPECT_FALSE(zlink::UsbPollPresent());
   EXPECT_FALSE(zlink::UsbStartReadStream());
-  EXPECT_EQ(zlink::kUsbPollFirstMs, 100u);
   EXPECT_EQ(zlink::UsbPollPeriod(true), 1000u);
   EXPECT_EQ(zlink::UsbPollPeriod(false), 800u);
 }

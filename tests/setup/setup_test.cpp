@@ -3,9 +3,12 @@
 // setup program (sim/zvusb-setup-standin.sh) from another current folder:
 // missing or unstartable programs, a program that is not waited for, with
 // and without a display.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +181,42 @@ std::vector<std::string> WaitForLines(const std::string& path, size_t count, int
   return lines;
 }
 
+// The test process adopts what setup leaves running when it ends (it is
+// the child subreaper of its own process tree), so a program setup started
+// is the test's child from the moment setup has ended: the test waits for
+// it as for its own, and knows at once when there is none.
+struct Adopted {
+  std::vector<pid_t> ended;  // in the order they ended
+  int stillRunning = 0;      // killed at the deadline
+};
+
+// Waits (at most timeoutMs) until every adopted program has ended. The
+// test's own children (setup itself) are reaped by RunProgram before.
+Adopted WaitForAdopted(int timeoutMs = 10000) {
+  Adopted adopted;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+    if (pid > 0) {
+      adopted.ended.push_back(pid);
+      continue;
+    }
+    if (pid < 0 && errno == ECHILD) return adopted;
+    if (pid < 0 && errno != EINTR) return adopted;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Still running at the deadline: ended here so that none outlives the test.
+  std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  for (long pid; children >> pid;) {
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    ++adopted.stillRunning;
+  }
+  return adopted;
+}
+
 struct Started {
   std::string word;
   long pid = 0, sid = 0;
@@ -203,6 +242,8 @@ constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read |
 
 class SetupLaunch : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
   void SetUp() override {
     ASSERT_FALSE(root_.path().empty());
     drivers_ = root_ / "drivers";
@@ -230,11 +271,17 @@ class SetupLaunch : public ::testing::Test {
     return testsupport::RunProgram(program_ + "/setup", args, env, 10000, cwd);
   }
 
-  // Nothing was started: the record stays absent a while after setup ended.
+  // Nothing was started: setup has ended and left no program behind (a
+  // program it started would now be the test's child), and no record.
   void ExpectNothingStarted() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Adopted adopted = WaitForAdopted();
+    EXPECT_TRUE(adopted.ended.empty() && adopted.stillRunning == 0)
+        << adopted.ended.size() + adopted.stillRunning << " program(s) started";
     EXPECT_FALSE(fs::exists(record_)) << testsupport::ReadText(record_);
   }
+
+  // Nothing a launch started outlives the test.
+  void TearDown() override { WaitForAdopted(); }
 
   TempDir root_{"zentro-setup"};
   std::string drivers_, empty_, program_, record_, hold_;
@@ -263,9 +310,14 @@ TEST_F(SetupLaunch, StartsTheProgramUnderTheCurrentFolder) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");  // the stand-in's output is hidden
     EXPECT_EQ(run.err, "");
-    const auto lines = WaitForLines(record_, 2);
+    // The one program setup started has ended: its record is whole.
+    const Adopted adopted = WaitForAdopted();
+    ASSERT_EQ(adopted.ended.size(), 1u);
+    EXPECT_EQ(adopted.stillRunning, 0);
+    const auto lines = ReadLines(record_);
     ASSERT_EQ(lines.size(), 2u) << testsupport::ReadText(record_);
     const Started s = ParseRecord(lines[0]);
+    EXPECT_EQ(s.pid, adopted.ended[0]);
     EXPECT_EQ(s.word, "started");
     EXPECT_EQ(s.name, c.name);
     EXPECT_EQ(fs::canonical(s.cwd), fs::canonical(drivers_));
@@ -315,9 +367,12 @@ TEST_F(SetupLaunch, DoesNotWaitForTheProgram) {
   ASSERT_EQ(lines.size(), 1u);
   const Started s = ParseRecord(lines[0]);
   EXPECT_EQ(s.word, "started");
-  EXPECT_EQ(::kill(static_cast<pid_t>(s.pid), 0), 0) << "the program is still running";
+  int status = 0;
+  EXPECT_EQ(::waitpid(static_cast<pid_t>(s.pid), &status, WNOHANG), 0) << "the program is still running";
   std::ofstream(hold_) << "go\n";
-  lines = WaitForLines(record_, 2);
+  const Adopted adopted = WaitForAdopted();
+  EXPECT_EQ(adopted.ended, std::vector<pid_t>{static_cast<pid_t>(s.pid)});
+  lines = ReadLines(record_);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "finished " + std::to_string(s.pid));
 }

@@ -5,13 +5,16 @@
  *   "FAIL n"   returns n without writing anything
  *   "SLEEP ms" waits that long first
  * With no LEN the encoded file is 16 bytes. Each call appends
- * "bits|input|output" as a line to $FAKE_VOXA_LOG when that is set.
+ * "bits|input|output" as a line to $FAKE_VOXA_LOG when that is set, and
+ * then, when $FAKE_VOXA_HOLD names a file, waits (at most 10 s) until that
+ * file exists before it reads the input.
  * Built without Encoder when FAKE_VOXA_NO_ENCODER is defined. */
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -43,6 +46,11 @@ EXPORT int Encoder(int argc, const char* const* argv, int* status, void* a, void
       fprintf(l, "%s|%s|%s\n", argv[1], argv[2], argv[3]);
       fclose(l);
     }
+  }
+  const char* hold = getenv("FAKE_VOXA_HOLD");
+  for (int i = 0; hold && *hold && access(hold, F_OK) != 0 && i < 10000; ++i) {
+    struct timespec ms = {0, 1000000L};
+    nanosleep(&ms, NULL);
   }
   FILE* in = fopen(argv[2], "rb");
   if (!in) return 2;

@@ -63,6 +63,7 @@ class VoiceRunTest : public ::testing::Test {
     ASSERT_FALSE(dir_.path().empty());
     platform::SetProgramFolder(FAKE_VOXA_DIR);
     unsetenv("FAKE_VOXA_LOG");
+    unsetenv("FAKE_VOXA_HOLD");
   }
   void TearDown() override { platform::SetProgramFolder(""); }
 
@@ -405,13 +406,23 @@ class StatusWindow : public platform::MessageWindow {
 // file, whatever the encoder made of it.
 TEST_F(VoiceRunTest, AWaveFileChangedDuringItsEncodingStopsTheRun) {
   voice::VoiceRunInput in = TwoFiles(0);
-  in.wavePaths[0] = Wave("slow.wav", "SLEEP 400 LEN 100");
+  in.wavePaths[0] = Wave("slow.wav", "LEN 100");
+  // The encoder holds once it has begun (its log says so) until the file
+  // has changed.
+  const std::string log = dir_ / "encoder.log", release = dir_ / "release";
+  setenv("FAKE_VOXA_LOG", log.c_str(), 1);
+  setenv("FAKE_VOXA_HOLD", release.c_str(), 1);
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    testsupport::WriteText(in.wavePaths[0], "SLEEP 400 LEN 100 and more");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (testsupport::ReadText(log).find("slow.wav") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WriteText(in.wavePaths[0], "LEN 100 and more");
+    testsupport::WriteText(release, "");
   });
   EXPECT_FALSE(Run(in));
   writer.join();
+  unsetenv("FAKE_VOXA_HOLD");
   EXPECT_EQ(rec_.messages,
             std::vector<std::string>{in.wavePaths[0] + "\nThe wave file changed while it was encoded."});
   EXPECT_EQ(rec_.statuses, (Statuses{{kVoiceEnableOk, 0}, {kVoiceEnableOk, 1}}));
