@@ -237,15 +237,18 @@ void CHistoryDlg::OnExport() {
 
   std::vector<history::RunRecord> runs;
   std::string why;
+  platform::Error error;
   update::AtomicFile file;
-  bool ok = ReadRuns(0, &runs, &why) && file.Open(paths.front(), &why);
+  bool ok = ReadRuns(0, &runs, &why) && file.Open(paths.front(), &error);
   if (ok) {
     std::string text = history::CsvHeading();
     for (const history::RunRecord& run : runs) text += history::CsvLine(run);
-    ok = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() && file.Commit(&why);
-    if (!ok && why.empty())
-      why = platform::Arg(platform::translate("CHistoryDlg", "cannot write %1"), {paths.front()});
+    ok = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() && file.Commit(&error);
   }
+  if (!ok && why.empty())
+    why = error.empty()
+              ? platform::Arg(platform::translate("CHistoryDlg", "cannot write %1"), {paths.front()})
+              : error.Message().local;
   if (!ok) {
     const std::string text = platform::Arg(platform::translate("CHistoryDlg", "导出失败。\n%1"), {why});
     MessageBox(this, text.c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);

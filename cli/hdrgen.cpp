@@ -20,11 +20,22 @@ class PrintedReport : public tools::HeaderGenReport {
   }
 };
 
-// A report text without its line end and its " >> " lead.
-std::string Reason(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  const std::size_t start = s.find_first_not_of(" >");
-  return start == std::string::npos ? s : s.substr(start);
+// A report text without its line ends and the " >> " lead of each line
+// (a stop and the line that says why), its lines joined by line feeds.
+std::string Reason(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t start = line.find_first_not_of(" >");
+    if (start == std::string::npos) continue;
+    out += (out.empty() ? "" : "\n") + line.substr(start);
+  }
+  return out;
 }
 
 int RunHdrgen(const cli::Args& args) {

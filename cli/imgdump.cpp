@@ -30,7 +30,8 @@ int RunImgdump(const cli::Args& args) {
   if (!codecs) return cli::Fail(error);
 
   imgtool::ImageFile file;
-  if (!file.Open(path, &error)) return cli::Fail(error);
+  platform::Error fileError;
+  if (!file.Open(path, &fileError)) return cli::Fail(fileError.Message().local);
   imgtool::PictureImage image;
   std::string why;
   if (!imgtool::ParsePictureImage(file.Reader(), file.Length(), &image, &why))

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "platform/library.h"
+#include "platform/unique.h"
 #include "tools/voice_data.h"
 #include "tools/voice_image.h"
 #include "update/atomic_file.h"
@@ -65,21 +66,23 @@ int RunVoxdump(const cli::Args& args) {
   std::string error;
 
   voice::VoiceImageInfo image;
-  if (!voice::ReadVoiceImage(imagePath, &image, &error)) return cli::Fail(error);
+  platform::Error imageError;
+  if (!voice::ReadVoiceImage(imagePath, &image, &imageError)) return cli::Fail(imageError.Message().local);
   if (!cli::MakeOutputFolder(dir, &error)) return cli::Fail(error);
 
   platform::HMODULE library = LoadLibraryA("Voxa100.dll");
+  const platform::ScopeExit freeLibrary([library] {
+    if (library) FreeLibrary(library);
+  });
   auto decoder = reinterpret_cast<DecoderFn>(GetProcAddress(library, "Decoder"));
   if (!decoder) {
-    if (library) FreeLibrary(library);
     return cli::Fail(platform::translate(
         "zentro-tool voxdump",
         "the voice encoder library libVoxa100.so (with Decoder) is not beside the program"));
   }
-  std::FILE* in = std::fopen(imagePath.c_str(), "rb");
+  const platform::UniqueFile in(std::fopen(imagePath.c_str(), "rb"));
   if (!in) {
     const std::string why = std::strerror(errno);
-    FreeLibrary(library);
     return cli::Fail(
         platform::Arg(platform::translate("zentro-tool", "cannot open %1: %2"), {imagePath, why}));
   }
@@ -99,14 +102,11 @@ int RunVoxdump(const cli::Args& args) {
     // name (the decoder writes ours, never the name itself); the wave file
     // is put in place when whole.
     update::AtomicFile encoded, waveFile;
-    if (!encoded.Open(stem + ".enc", &error) || !waveFile.Open(wave, &error) || !waveFile.Close(&error)) {
-      std::fclose(in);
-      FreeLibrary(library);
-      return cli::Fail(error);
-    }
-    if (!CopyRange(in, e.offset, e.length, encoded.stream()) || !encoded.Close(&error)) {
-      std::fclose(in);
-      FreeLibrary(library);
+    platform::Error fileError;
+    if (!encoded.Open(stem + ".enc", &fileError) || !waveFile.Open(wave, &fileError) ||
+        !waveFile.Close(&fileError))
+      return cli::Fail(fileError.Message().local);
+    if (!CopyRange(in.get(), e.offset, e.length, encoded.stream()) || !encoded.Close(&fileError)) {
       return cli::Fail(
           platform::Arg(platform::translate("zentro-tool voxdump", "cannot copy file %1 of %2 to %3"),
                         {std::to_string(k), imagePath, stem + ".enc"}));
@@ -118,11 +118,7 @@ int RunVoxdump(const cli::Args& args) {
     int samples = 0;
     const int r = decoder(5, argv, &samples, nullptr, nullptr, nullptr);
     encoded.Abort();
-    if (r == 0 && !waveFile.Commit(&error, false)) {
-      std::fclose(in);
-      FreeLibrary(library);
-      return cli::Fail(error);
-    }
+    if (r == 0 && !waveFile.Commit(&fileError, false)) return cli::Fail(fileError.Message().local);
     if (r != 0) {
       std::fflush(stdout);
       cli::Fail(
@@ -139,8 +135,6 @@ int RunVoxdump(const cli::Args& args) {
                       {wave, std::to_string(rate), std::to_string(bits), std::to_string(samples), seconds})
             .c_str());
   }
-  std::fclose(in);
-  FreeLibrary(library);
   return status;
 }
 

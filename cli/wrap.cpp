@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "platform/input_file.h"
+#include "platform/unique.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
 
@@ -41,12 +42,12 @@ int RunWrap(const cli::Args& args) {
   const std::string out = args.Value("-o");
   if (out.empty()) return args.UsageError(platform::translate("zentro-tool wrap", "-o OUT is required"));
   const std::string& in = args.Positionals()[0];
-  std::string error;
+  platform::Error error;
 
   // A regular file only; the open never waits (a FIFO without a writer).
   struct stat st;
   bool notRegular = false;
-  std::FILE* source = platform::OpenRegularStream(in, &st, &notRegular);
+  const platform::UniqueFile source(platform::OpenRegularStream(in, &st, &notRegular));
   if (notRegular)
     return cli::Fail(platform::Arg(platform::translate("zentro-tool", "%1 is not a regular file"), {in}));
   if (!source) {
@@ -55,21 +56,16 @@ int RunWrap(const cli::Args& args) {
   }
   const std::int64_t length = st.st_size;
   if (update::RoundUpToPacket(length, port) > std::numeric_limits<std::int32_t>::max()) {
-    std::fclose(source);
     return cli::Fail(platform::Arg(
         platform::translate("zentro-tool wrap",
                             "%1 is too large: the file size field of a download image is 32-bit"),
         {in}));
   }
   update::AtomicFile target;
-  if (!target.Open(out, &error)) {
-    std::fclose(source);
-    return cli::Fail(error);
-  }
-  const int written = update::WriteDownloadImage(source, target.stream(), length,
+  if (!target.Open(out, &error)) return cli::Fail(error.Message().local);
+  const int written = update::WriteDownloadImage(source.get(), target.stream(), length,
                                                  static_cast<std::int32_t>(start), flash, port);
-  const bool readError = std::ferror(source) != 0;
-  std::fclose(source);
+  const bool readError = std::ferror(source.get()) != 0;
   if (written != 0) {
     target.Abort();
     return cli::Fail(readError ? platform::Arg(platform::translate("zentro-tool", "cannot read %1"), {in})
@@ -78,7 +74,7 @@ int RunWrap(const cli::Args& args) {
                                                    "%1 changed while it was read, or %2 cannot be written"),
                                                {in, out}));
   }
-  if (!target.Commit(&error)) return cli::Fail(error);
+  if (!target.Commit(&error)) return cli::Fail(error.Message().local);
 
   std::vector<std::string> lines;
   platform::Text reason;

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/error.h"
 #include "platform/format.h"
 #include "platform/input_file.h"
 #include "platform/text.h"
+#include "platform/unique.h"
 #include "tools/intel_hex.h"
 #include "update/atomic_file.h"
 #include "update/download_image.h"
@@ -60,6 +62,26 @@ using platform::Format;
 // translations; the tool's own lines read the same in every language.
 std::string Tr(const char* text) { return platform::translate("HeaderGen", text); }
 
+// A stopping report text followed by why, on a report line of its own.
+std::string WithReason(const char* text, const platform::Error& error) {
+  if (error.empty()) return Tr(text);
+  return Tr(text) + " >> " + error.Message().local + "\r\n";
+}
+
+// errno as the reason of what failed on path.
+platform::Error CannotOpen(const std::string& path) {
+  return platform::SystemError(platform::Text::translate("HeaderGen", "cannot open %1").Arg({path}), path,
+                               errno);
+}
+platform::Error CannotRead(const std::string& path) {
+  return platform::SystemError(platform::Text::translate("HeaderGen", "cannot read %1").Arg({path}), path,
+                               errno);
+}
+platform::Error CannotWrite(const std::string& path) {
+  return platform::SystemError(platform::Text::translate("HeaderGen", "cannot write %1").Arg({path}), path,
+                               errno);
+}
+
 // The same file under another name (a link), or the same name.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -103,17 +125,17 @@ std::string OutputName(const std::string& input) { return WithoutLastThree(input
 
 bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGenReport* report,
                      std::uint32_t* length) {
-  std::FILE* in = platform::OpenRegularStream(input);  // line ends: the reader drops the '\r'
+  const platform::UniqueFile in(platform::OpenRegularStream(input));  // line ends: the reader drops the '\r'
   if (!in) {
-    report->AppendReport(Tr(kTextCannotOpenInput1));
+    report->AppendReport(WithReason(kTextCannotOpenInput1, CannotOpen(input)));
     return false;
   }
   // Written beside its name and put in place only when whole: a refused
   // file or a signal leaves an earlier binary of that name as it was.
   update::AtomicFile out;
-  if (!out.Open(temp, nullptr)) {
-    std::fclose(in);
-    report->AppendReport(Tr(kTextCannotOpenTemp));
+  platform::Error error;
+  if (!out.Open(temp, &error)) {
+    report->AppendReport(WithReason(kTextCannotOpenTemp, error));
     return false;
   }
 
@@ -122,18 +144,19 @@ bool ConvertIntelHex(const std::string& input, const std::string& temp, HeaderGe
   char buffer[16 * 1024];
   bool refused = false;
   std::size_t n;
-  while (!refused && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) refused = !splitter.Feed(buffer, n);
+  while (!refused && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+    refused = !splitter.Feed(buffer, n);
   if (!refused) refused = !splitter.Finish();
-  const bool readError = std::ferror(in) != 0;
-  std::fclose(in);
+  const bool readError = std::ferror(in.get()) != 0;
   if (refused || readError) {
-    report->AppendReport(refused ? reader.Error() : Tr(kTextCannotReadInput1));
+    report->AppendReport(refused ? reader.Error() : WithReason(kTextCannotReadInput1, CannotRead(input)));
     return false;
   }
 
   const std::uint32_t size = reader.Length();
-  if (std::fwrite(reader.image().data(), 1, size, out.stream()) != size || !out.Commit(nullptr)) {
-    report->AppendReport(Tr(kTextCannotWriteTemp));
+  if (std::fwrite(reader.image().data(), 1, size, out.stream()) != size) error = CannotWrite(temp);
+  if (!error.empty() || !out.Commit(&error)) {
+    report->AppendReport(WithReason(kTextCannotWriteTemp, error));
     return false;
   }
   report->AppendReport(Format(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", temp.c_str(), size));
@@ -167,7 +190,9 @@ class LastTextReport : public HeaderGenReport {
 // stopping text reported.
 bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const std::string& out,
                       HeaderGenReport* report) {
-  auto say = [report](const char* text) { report->AppendReport(Tr(text)); };
+  auto say = [report](const char* text, const platform::Error& error = {}) {
+    report->AppendReport(WithReason(text, error));
+  };
   const HeaderOption* option = FindHeaderOption(r.option);
   if (!option) {
     say(kTextUnknownOption);
@@ -196,10 +221,10 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
   if (r.hexInput && !ConvertIntelHex(r.path, temp, report)) return false;
   const std::string& sourceName = r.hexInput ? temp : r.path;
   struct stat st;
-  std::FILE* source = platform::OpenRegularStream(sourceName, &st);
+  const platform::UniqueFile source(platform::OpenRegularStream(sourceName, &st));
   const std::int64_t length = source ? st.st_size : 0;
   if (!source) {
-    say(kTextErrorOpeningInput);
+    say(kTextErrorOpeningInput, CannotOpen(sourceName));
     return false;
   }
 
@@ -207,15 +232,14 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
   // whole: a stopped run leaves an earlier image (or the link to it) as it
   // was.
   update::AtomicFile image;
-  if (!image.Open(out, nullptr)) {
-    std::fclose(source);
-    say(kTextErrorOpeningOutput);
+  platform::Error error;
+  if (!image.Open(out, &error)) {
+    say(kTextErrorOpeningOutput, error);
     return false;
   }
-  auto stop = [&](const char* text) {
-    std::fclose(source);
+  auto stop = [&](const char* text, const platform::Error& why = {}) {
     image.Abort();
-    say(text);
+    say(text, why);
     return false;
   };
 
@@ -227,19 +251,23 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
     if (length < offset) return stop(kTextInputSizeError);
     if (static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(length - offset) > kCodeAreaEnd)
       return stop(kTextMaxAddressError);
-    if (offset > 0 && ::fseeko(source, offset, SEEK_SET) != 0) return stop(kTextErrorReadingInput);
+    if (offset > 0 && ::fseeko(source.get(), offset, SEEK_SET) != 0)
+      return stop(kTextErrorReadingInput, CannotRead(sourceName));
   } else {
     if (option->flashEnabled) flash = r.flashMemory;
     // The header's size field is 32-bit.
     if (update::RoundUpToPacket(length, r.port) > std::numeric_limits<std::int32_t>::max())
       return stop(kTextInputSizeError);
   }
-  if (update::WriteDownloadImage(source, image.stream(), length - offset, static_cast<std::int32_t>(v), flash,
-                                 r.port) != 0)
-    return stop(std::ferror(source) || std::feof(source) ? kTextErrorReadingInput : kTextErrorWritingOutput);
-  std::fclose(source);
-  if (!image.Commit(nullptr)) {
-    say(kTextErrorWritingOutput);
+  if (update::WriteDownloadImage(source.get(), image.stream(), length - offset, static_cast<std::int32_t>(v),
+                                 flash, r.port) != 0) {
+    // A file that ended early has no reason of the system's.
+    if (std::feof(source.get())) return stop(kTextErrorReadingInput);
+    if (std::ferror(source.get())) return stop(kTextErrorReadingInput, CannotRead(sourceName));
+    return stop(kTextErrorWritingOutput, CannotWrite(out));
+  }
+  if (!image.Commit(&error)) {
+    say(kTextErrorWritingOutput, error);
     return false;
   }
   say(kTextAllDone);

@@ -119,6 +119,9 @@ std::string NoNewImageLine(const std::string& output);
 // an earlier one (or written through a link to one); a stopped run leaves
 // an earlier image of that name, or the link, as it was and ends the report
 // with NoNewImageLine. stopText, when given, gets the text that stopped it.
+// A stop for a file that cannot be opened, read or written says why on a
+// report line of its own (" >> cannot create ...: Permission denied\r\n")
+// after the fixed text, in the same report text.
 bool ConvertHeader(const HeaderGenRequest& request, HeaderGenReport* report, std::string* stopText = nullptr);
 
 }  // namespace tools

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/error.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "tools/path_helpers.h"
@@ -301,187 +302,267 @@ std::vector<std::uint8_t> PositionTable(const std::vector<std::uint64_t>& addres
   return t;
 }
 
-ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
-                                 PictureReader& reader, ConvertReporter& reporter) {
-  ConvertResult result;
-  // Every stop: progress and preview as before the run, then the message.
-  // What the run has written so far (temporary files) goes with the
-  // AtomicFiles below.
-  auto fail = [&](const std::string& text) {
-    reporter.Reset();
-    result.message = text;
-    reporter.Message(text);
-    return result;
-  };
-  auto cancelled = [&]() {
-    reporter.Reset();
-    return result;
-  };
-  const std::size_t n = paths.size();
-  if (n == 0) return fail(kTextNoImageFiles);
+namespace {
 
-  std::uint32_t start = 0;
-  if (!ParseHexAddress(options.addressText, &start))
-    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The address \"%1\" is not a hexadecimal number."),
-                    {options.addressText}));
-  int displayMs = 0;
-  if (!ParseDisplayTime(options.displayText, &displayMs))
-    return fail(
+// One run, pass by pass. Each pass returns false once the run has stopped
+// (its message given, or cancelled); the temporary files written so far go
+// with the AtomicFiles.
+class ImageRun {
+ public:
+  ImageRun(const std::vector<std::string>& paths, const ConvertOptions& options, PictureReader& reader,
+           ConvertReporter& reporter)
+      : paths_(paths), options_(options), reader_(reader), reporter_(reporter), n_(paths.size()) {}
+
+  ConvertResult Go() {
+    if (CheckInputs() && CodePictures() && PlanImage() && WriteRunFiles() && OpenOutputs()) {
+      HeaderTables();
+      if (WriteImage() && PutInPlace()) Finish();
+    }
+    return result_;
+  }
+
+ private:
+  // Every stop: progress and preview as before the run, then the message.
+  bool Fail(const std::string& text) {
+    reporter_.Reset();
+    result_.message = text;
+    reporter_.Message(text);
+    return false;
+  }
+  bool Stopped() {
+    if (!reporter_.Cancelled()) return false;
+    reporter_.Reset();
+    return true;
+  }
+  // The design's text for a file of the run that cannot be made, followed
+  // by why on a line of its own.
+  bool FailTmpFile(const platform::Error& error) { return Fail(kTextTmpFileOpen + error.Message().local); }
+
+  bool CheckInputs();
+  bool CodePictures();
+  bool PlanImage();
+  bool WriteRunFiles();
+  bool OpenOutputs();
+  void HeaderTables();
+  bool WriteImage();
+  bool PutInPlace();
+  void Finish();
+
+  const std::vector<std::string>& paths_;
+  const ConvertOptions& options_;
+  PictureReader& reader_;
+  ConvertReporter& reporter_;
+  const std::size_t n_;
+  ConvertResult result_;
+  std::uint32_t start_ = 0;
+  int displayMs_ = 0;
+  bool preview_ = false;
+  std::vector<std::vector<std::uint8_t>> runFiles_;  // the run files' bytes, until copied
+  std::vector<std::int64_t> lengths_;
+  Layout layout_;
+  update::ToolHeader tool_{};
+  std::vector<std::unique_ptr<update::AtomicFile>> runTemps_;
+  update::AtomicFile image_, header_;
+  std::string text_;  // the C header
+};
+
+// The texts typed, the number of pictures and the names the run writes.
+bool ImageRun::CheckInputs() {
+  if (n_ == 0) return Fail(kTextNoImageFiles);
+  if (!ParseHexAddress(options_.addressText, &start_))
+    return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The address \"%1\" is not a hexadecimal number."),
+                    {options_.addressText}));
+  if (!ParseDisplayTime(options_.displayText, &displayMs_))
+    return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData", "The display speed \"%1\" is not a number of milliseconds."),
-            {options.displayText}));
-  if (n > kMaxPictures)
-    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "%1 pictures are too many: one image holds at most %2."),
-                    {Num(static_cast<long long>(n)), Num(static_cast<long long>(kMaxPictures))}));
-  result.imagePath = OutputPathOf(options.output, paths[0]);
-  result.headerPath = HeaderFileName(result.imagePath);
-  if (SameFile(result.headerPath, result.imagePath))
-    return fail(
+            {options_.displayText}));
+  if (n_ > kMaxPictures)
+    return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "%1 pictures are too many: one image holds at most %2."),
+                    {Num(static_cast<long long>(n_)), Num(static_cast<long long>(kMaxPictures))}));
+  result_.imagePath = OutputPathOf(options_.output, paths_[0]);
+  result_.headerPath = HeaderFileName(result_.imagePath);
+  if (SameFile(result_.headerPath, result_.imagePath))
+    return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData",
                               "The C header \"%1\" would take the name of the download image: choose an "
                               "output name that does not end in \".h\"."),
-            {result.headerPath}));
-  for (std::size_t k = 0; k < n; ++k) result.runFiles.push_back(RunFileName(paths[k]));
+            {result_.headerPath}));
+  for (std::size_t k = 0; k < n_; ++k) result_.runFiles.push_back(RunFileName(paths_[k]));
   // A run file is written next to its picture and replaces an old file:
   // never a picture of the list.
   std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;
   std::map<std::string, std::size_t> pictureNames;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < n_; ++k) {
     struct stat st;
-    if (::stat(paths[k].c_str(), &st) == 0) pictureFiles.emplace(std::make_pair(st.st_dev, st.st_ino), k);
-    pictureNames.emplace(paths[k], k);
+    if (::stat(paths_[k].c_str(), &st) == 0) pictureFiles.emplace(std::make_pair(st.st_dev, st.st_ino), k);
+    pictureNames.emplace(paths_[k], k);
   }
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < n_; ++k) {
     struct stat st;
-    auto byName = pictureNames.find(result.runFiles[k]);
-    auto byFile = ::stat(result.runFiles[k].c_str(), &st) == 0
+    auto byName = pictureNames.find(result_.runFiles[k]);
+    auto byFile = ::stat(result_.runFiles[k].c_str(), &st) == 0
                       ? pictureFiles.find(std::make_pair(st.st_dev, st.st_ino))
                       : pictureFiles.end();
     if (byName != pictureNames.end() || byFile != pictureFiles.end()) {
       const std::size_t j = byName != pictureNames.end() ? byName->second : byFile->second;
-      return fail(Say(
+      return Fail(Say(
           QT_TRANSLATE_NOOP("ImageData",
                             "The run file \"%1\" of the picture \"%2\" would overwrite the picture \"%3\"."),
-          {result.runFiles[k], paths[k], paths[j]}));
+          {result_.runFiles[k], paths_[k], paths_[j]}));
     }
   }
-  const bool preview = reporter.WantsPreview();
+  preview_ = reporter_.WantsPreview();
+  return true;
+}
 
-  // Check-and-code pass: every picture is read and becomes its run file in
-  // memory; a picture that cannot be read or does not fit stops the run
-  // before anything is written.
-  std::vector<std::vector<std::uint8_t>> runFiles(n);
-  std::vector<std::int64_t> lengths(n);
+// Check-and-code pass: every picture is read and becomes its run file in
+// memory; a picture that cannot be read or does not fit stops the run
+// before anything is written.
+bool ImageRun::CodePictures() {
+  runFiles_.resize(n_);
+  lengths_.resize(n_);
   Picture picture;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (reporter.Cancelled()) return cancelled();
+  for (std::size_t k = 0; k < n_; ++k) {
+    if (Stopped()) return false;
     std::string error;
-    if (!reader.Read(paths[k], &picture, &error))
-      return fail(
-          Say(QT_TRANSLATE_NOOP("ImageData", "The picture \"%1\" could not be read: %2"), {paths[k], error}));
+    if (!reader_.Read(paths_[k], &picture, &error))
+      return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The picture \"%1\" could not be read: %2"),
+                      {paths_[k], error}));
     std::string refusal;
-    runFiles[k] = MakeRunFile(paths[k], picture, &refusal);
-    if (!refusal.empty()) return fail(refusal);
-    if (preview) reporter.ShowPicture(picture);
-    lengths[k] = static_cast<std::int64_t>(runFiles[k].size());
-    if (options.previewWaits) Wait(10, reporter);
-    reporter.Progress(static_cast<int>(45 * k / n));
+    runFiles_[k] = MakeRunFile(paths_[k], picture, &refusal);
+    if (!refusal.empty()) return Fail(refusal);
+    if (preview_) reporter_.ShowPicture(picture);
+    lengths_[k] = static_cast<std::int64_t>(runFiles_[k].size());
+    if (options_.previewWaits) Wait(10, reporter_);
+    reporter_.Progress(static_cast<int>(45 * k / n_));
   }
-  if (preview) reporter.ClearPreview();
+  if (preview_) reporter_.ClearPreview();
+  return true;
+}
 
-  const Layout layout = PlanLayout(start, options.nand, lengths);
-  const int port = options.uart ? update::PORT_UART : update::PORT_USB;
-  const int flash = options.nand ? update::FLASH_NAND : update::FLASH_SERIAL;
-  const update::ToolHeader tool = update::MakeToolHeader(port, flash, start, layout.payloadLength);
-  if (layout.payloadLength + tool.padding > std::numeric_limits<std::int32_t>::max())
-    return fail(
+// Where the pictures go, and the header block's fields.
+bool ImageRun::PlanImage() {
+  layout_ = PlanLayout(start_, options_.nand, lengths_);
+  const int port = options_.uart ? update::PORT_UART : update::PORT_USB;
+  const int flash = options_.nand ? update::FLASH_NAND : update::FLASH_SERIAL;
+  tool_ = update::MakeToolHeader(port, flash, start_, layout_.payloadLength);
+  if (layout_.payloadLength + tool_.padding > std::numeric_limits<std::int32_t>::max())
+    return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData", "The pictures take %1 bytes: a download image holds at most %2."),
-            {Num(layout.payloadLength), Num(std::numeric_limits<std::int32_t>::max())}));
+            {Num(layout_.payloadLength), Num(std::numeric_limits<std::int32_t>::max())}));
+  return true;
+}
 
-  // The run files, beside their pictures under temporary names.
-  std::vector<std::unique_ptr<update::AtomicFile>> runTemps;
-  std::string error;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (reporter.Cancelled()) return cancelled();
+// The run files, beside their pictures under temporary names.
+bool ImageRun::WriteRunFiles() {
+  platform::Error error;
+  for (std::size_t k = 0; k < n_; ++k) {
+    if (Stopped()) return false;
     auto file = std::make_unique<update::AtomicFile>();
-    if (!file->Open(result.runFiles[k], &error))
-      return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be created: %2"),
-                      {result.runFiles[k], error}));
-    if (!PutBytes(file->stream(), runFiles[k].data(), runFiles[k].size()) || !file->Close(&error))
-      return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be written: %2"),
-                      {result.runFiles[k], error.empty() ? std::strerror(errno) : error}));
-    runTemps.push_back(std::move(file));
+    if (!file->Open(result_.runFiles[k], &error))
+      return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be created: %2"),
+                      {result_.runFiles[k], error.Message().local}));
+    if (!PutBytes(file->stream(), runFiles_[k].data(), runFiles_[k].size()) || !file->Close(&error))
+      return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be written: %2"),
+                      {result_.runFiles[k], error.empty() ? std::strerror(errno) : error.Message().local}));
+    runTemps_.push_back(std::move(file));
   }
+  return true;
+}
 
-  update::AtomicFile image, header;
-  if (!image.Open(result.imagePath, &error)) return fail(kTextTmpFileOpen);
-  if (!header.Open(result.headerPath, &error)) return fail(kTextTmpFileOpen);
+// The download image and the C header, under temporary names.
+bool ImageRun::OpenOutputs() {
+  platform::Error error;
+  if (!image_.Open(result_.imagePath, &error)) return FailTmpFile(error);
+  if (!header_.Open(result_.headerPath, &error)) return FailTmpFile(error);
+  return true;
+}
 
-  // The C header's passes.
-  std::string text = kEnumHead;
-  for (std::size_t k = 0; k < n; ++k) {
-    text += EnumLines(paths[k], lengths[k], k + 1 == n);
-    reporter.Progress(static_cast<int>(45 + 5 * k / n));
+// The C header's passes up to its FilePos lines, and the addresses.
+void ImageRun::HeaderTables() {
+  text_ = kEnumHead;
+  for (std::size_t k = 0; k < n_; ++k) {
+    text_ += EnumLines(paths_[k], lengths_[k], k + 1 == n_);
+    reporter_.Progress(static_cast<int>(45 + 5 * k / n_));
   }
-  text += kFileInfoHead;
-  for (std::size_t k = 0; k < n; ++k) {
-    text += FileInfoLine(static_cast<int>(k), paths[k], k + 1 == n);
-    reporter.Progress(static_cast<int>(50 + 5 * k / n));
+  text_ += kFileInfoHead;
+  for (std::size_t k = 0; k < n_; ++k) {
+    text_ += FileInfoLine(static_cast<int>(k), paths_[k], k + 1 == n_);
+    reporter_.Progress(static_cast<int>(50 + 5 * k / n_));
   }
-  text += kFilePosHead;
-  for (std::size_t k = 0; k < n; ++k) {
-    result.addresses.push_back(static_cast<std::uint32_t>(layout.addresses[k] & 0xFFFFFF));
-    reporter.Progress(static_cast<int>(55 + 5 * k / n));
+  text_ += kFilePosHead;
+  for (std::size_t k = 0; k < n_; ++k) {
+    result_.addresses.push_back(static_cast<std::uint32_t>(layout_.addresses[k] & 0xFFFFFF));
+    reporter_.Progress(static_cast<int>(55 + 5 * k / n_));
   }
+}
 
-  // The header block and the position table.
-  result.header = tool.header;
-  const update::HeaderBlock block = update::EncodeHeaderBlock(tool.header);
-  const std::vector<std::uint8_t> table = PositionTable(layout.addresses);
-  std::FILE* out = image.stream();
+// The header block and the position table, then the data pass: each run
+// file into the image, then (Temp file clean) gone; the FilePos lines and
+// the end of the C header.
+bool ImageRun::WriteImage() {
+  result_.header = tool_.header;
+  const update::HeaderBlock block = update::EncodeHeaderBlock(tool_.header);
+  const std::vector<std::uint8_t> table = PositionTable(layout_.addresses);
+  std::FILE* out = image_.stream();
   bool ok = PutBytes(out, block.data(), block.size()) && PutBytes(out, table.data(), table.size()) &&
-            WriteZeros(out, layout.tableLength - static_cast<std::int64_t>(table.size()));
+            WriteZeros(out, layout_.tableLength - static_cast<std::int64_t>(table.size()));
 
-  // Data pass: each run file into the image, then (Temp file clean) gone.
-  for (std::size_t k = 0; k < n && ok; ++k) {
-    if (reporter.Cancelled()) return cancelled();
-    if (preview) {
+  for (std::size_t k = 0; k < n_ && ok; ++k) {
+    if (Stopped()) return false;
+    const std::vector<std::uint8_t>& runFile = runFiles_[k];
+    if (preview_) {
       Picture shown;
-      DecodeRuns(runFiles[k].data() + kRunFileHead, (runFiles[k].size() - kRunFileHead) / 3, runFiles[k][0],
-                 runFiles[k][1], &shown);
-      reporter.ClearPreview();
-      reporter.DrawRuns(shown);
-      if (options.previewWaits) Wait(displayMs, reporter);
-      reporter.EraseRuns(shown.width, shown.height);
+      DecodeRuns(runFile.data() + kRunFileHead, (runFile.size() - kRunFileHead) / 3, runFile[0], runFile[1],
+                 &shown);
+      reporter_.ClearPreview();
+      reporter_.DrawRuns(shown);
+      if (options_.previewWaits) Wait(displayMs_, reporter_);
+      reporter_.EraseRuns(shown.width, shown.height);
     }
-    text += FilePosLine(static_cast<int>(k), layout.addresses[k], k + 1 == n);
-    ok = PutBytes(out, runFiles[k].data(), runFiles[k].size());
-    if (ok && options.nand) ok = WriteZeros(out, RoundUp(lengths[k], update::NAND_PAGE_SIZE) - lengths[k]);
-    std::vector<std::uint8_t>().swap(runFiles[k]);
-    if (options.tempClean) runTemps[k]->Abort();
-    reporter.Progress(static_cast<int>(60 + 35 * k / n));
+    text_ += FilePosLine(static_cast<int>(k), layout_.addresses[k], k + 1 == n_);
+    ok = PutBytes(out, runFile.data(), runFile.size());
+    if (ok && options_.nand) ok = WriteZeros(out, RoundUp(lengths_[k], update::NAND_PAGE_SIZE) - lengths_[k]);
+    std::vector<std::uint8_t>().swap(runFiles_[k]);
+    if (options_.tempClean) runTemps_[k]->Abort();
+    reporter_.Progress(static_cast<int>(60 + 35 * k / n_));
   }
-  if (ok) ok = WriteZeros(out, tool.padding);
-  text += kTail;
-  const std::string crlf = WithCrLf(text);
+  if (ok) ok = WriteZeros(out, tool_.padding);
+  text_ += kTail;
+  const std::string crlf = WithCrLf(text_);
   if (!ok)
-    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The download image \"%1\" could not be written: %2"),
-                    {result.imagePath, std::strerror(errno)}));
-  if (!PutBytes(header.stream(), crlf.data(), crlf.size()))
-    return fail(Say(QT_TRANSLATE_NOOP("ImageData", "The C header \"%1\" could not be written: %2"),
-                    {result.headerPath, std::strerror(errno)}));
-  if (!image.Commit(&error)) return fail(error);
-  if (!header.Commit(&error)) return fail(error);
-  // Kept run files: under their own names now (a picture listed twice
-  // gives the same file twice).
-  for (std::size_t k = 0; k < n && !options.tempClean; ++k)
-    if (!runTemps[k]->Commit(&error, false)) return fail(error);
+    return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The download image \"%1\" could not be written: %2"),
+                    {result_.imagePath, std::strerror(errno)}));
+  if (!PutBytes(header_.stream(), crlf.data(), crlf.size()))
+    return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The C header \"%1\" could not be written: %2"),
+                    {result_.headerPath, std::strerror(errno)}));
+  return true;
+}
 
-  result.ok = true;
-  reporter.Finished();
-  reporter.Progress(100);
-  result.message = FinishText(static_cast<int>(n), options.output, result.imagePath);
-  reporter.Message(result.message);
-  return result;
+// The image and the C header under their names, then the kept run files
+// (a picture listed twice gives the same file twice).
+bool ImageRun::PutInPlace() {
+  platform::Error error;
+  if (!image_.Commit(&error)) return Fail(error.Message().local);
+  if (!header_.Commit(&error)) return Fail(error.Message().local);
+  for (std::size_t k = 0; k < n_ && !options_.tempClean; ++k)
+    if (!runTemps_[k]->Commit(&error, false)) return Fail(error.Message().local);
+  return true;
+}
+
+void ImageRun::Finish() {
+  result_.ok = true;
+  reporter_.Finished();
+  reporter_.Progress(100);
+  result_.message = FinishText(static_cast<int>(n_), options_.output, result_.imagePath);
+  reporter_.Message(result_.message);
+}
+
+}  // namespace
+
+ConvertResult RunImageConversion(const std::vector<std::string>& paths, const ConvertOptions& options,
+                                 PictureReader& reader, ConvertReporter& reporter) {
+  return ImageRun(paths, options, reader, reporter).Go();
 }
 
 }  // namespace imgtool

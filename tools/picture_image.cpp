@@ -106,18 +106,16 @@ bool ReadPicture(const ReadAt& read, const PictureEntry& entry, Picture* picture
   return true;
 }
 
-ImageFile::~ImageFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool ImageFile::Open(const std::string& path, std::string* error) {
+bool ImageFile::Open(const std::string& path, platform::Error* error) {
   struct stat st;
   bool notRegular = false;
-  fd_ = platform::OpenRegularFile(path, &st, &notRegular);
-  if (fd_ < 0) {
-    *error = notRegular
-                 ? Say(QT_TRANSLATE_NOOP("PictureImage", "%1 is not a regular file"), {path})
-                 : Say(QT_TRANSLATE_NOOP("PictureImage", "cannot open %1: %2"), {path, std::strerror(errno)});
+  fd_.reset(platform::OpenRegularFile(path, &st, &notRegular));
+  if (!fd_) {
+    using platform::Text;
+    *error = notRegular ? platform::Failed(
+                              Text::translate("PictureImage", "%1 is not a regular file").Arg({path}), path)
+                        : platform::SystemError(Text::translate("PictureImage", "cannot open %1").Arg({path}),
+                                                path, errno);
     return false;
   }
   length_ = st.st_size;
@@ -125,7 +123,7 @@ bool ImageFile::Open(const std::string& path, std::string* error) {
 }
 
 ReadAt ImageFile::Reader() const {
-  const int fd = fd_;
+  const int fd = fd_.get();
   return [fd](std::int64_t offset, std::size_t n, std::uint8_t* out) {
     std::size_t done = 0;
     while (done < n) {
@@ -163,9 +161,11 @@ std::vector<std::string> HeaderPicturePaths(const std::string& headerText) {
 
 bool DescribePictureImage(const std::string& path, std::vector<std::string>* lines) {
   ImageFile file;
+  platform::Error error;
   std::string why;
   PictureImage image;
-  if (!file.Open(path, &why) || !ParsePictureImage(file.Reader(), file.Length(), &image, &why)) return false;
+  if (!file.Open(path, &error) || !ParsePictureImage(file.Reader(), file.Length(), &image, &why))
+    return false;
   lines->push_back("-> pictures: " + std::to_string(image.pictures.size()));
   for (std::size_t k = 0; k < image.pictures.size(); ++k) {
     const PictureEntry& e = image.pictures[k];

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
+#include "platform/unique.h"
 #include "tools/image_data.h"
 #include "update/download_image.h"
 
@@ -44,15 +46,14 @@ bool ReadPicture(const ReadAt& read, const PictureEntry& entry, Picture* picture
 class ImageFile {
  public:
   ImageFile() = default;
-  ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
-  bool Open(const std::string& path, std::string* error);
+  bool Open(const std::string& path, platform::Error* error);
   std::int64_t Length() const { return length_; }
   ReadAt Reader() const;
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::int64_t length_ = 0;
 };
 

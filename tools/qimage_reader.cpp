@@ -13,6 +13,7 @@
 
 #include "platform/input_file.h"
 #include "platform/text.h"
+#include "platform/unique.h"
 #include "tools/bitmap_decoder.h"
 #include "update/atomic_file.h"
 
@@ -137,30 +138,28 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture,
 bool QImagePictureReader::Read(const std::string& path, Picture* picture, std::string* error) {
   // A regular file only; the open never waits.
   bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path, nullptr, &notRegular);
-  if (fd < 0) {
+  const platform::UniqueFd fd(platform::OpenRegularFile(path, nullptr, &notRegular));
+  if (!fd) {
     *error =
         notRegular ? Say(QT_TRANSLATE_NOOP("PictureReader", "not a regular file")) : std::strerror(errno);
     return false;
   }
   bytes_.clear();
   bool end = false;
-  bool ok = ReadUpTo(fd, kHeadBytes, &bytes_, &end);
+  bool ok = ReadUpTo(fd.get(), kHeadBytes, &bytes_, &end);
   if (ok && !end) {
     // A large file: a picture too big to take is told by its size alone.
     int width = 0, height = 0;
     if (SizeFromHead(bytes_.data(), bytes_.size(), &width, &height) &&
         (width > kMaxSide || height > kMaxSide)) {
-      ::close(fd);
       picture->width = width;
       picture->height = height;
       picture->pixels.clear();
       return true;
     }
-    ok = ReadUpTo(fd, kMaxFileBytes + 1, &bytes_, &end);
+    ok = ReadUpTo(fd.get(), kMaxFileBytes + 1, &bytes_, &end);
   }
   const int readErrno = errno;
-  ::close(fd);
   if (!ok) {
     *error = std::strerror(readErrno);
     return false;
@@ -207,13 +206,21 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   // As every output: only a regular file is replaced, and the file appears
   // only whole.
   update::AtomicFile file;
-  if (!file.Open(path, error)) return false;
+  platform::Error fileError;
+  if (!file.Open(path, &fileError)) {
+    *error = fileError.Message().local;
+    return false;
+  }
   const auto size = static_cast<std::size_t>(bytes.size());
   if (std::fwrite(bytes.constData(), 1, size, file.stream()) != size) {
     *error = Say(QT_TRANSLATE_NOOP("PictureReader", "cannot write %1: %2"), {path, std::strerror(errno)});
     return false;
   }
-  return file.Commit(error, false);
+  if (!file.Commit(&fileError, false)) {
+    *error = fileError.Message().local;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace imgtool

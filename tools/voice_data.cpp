@@ -17,10 +17,12 @@
 #include <set>
 #include <thread>
 
+#include "platform/error.h"
 #include "platform/input_file.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/unique.h"
 #include "tools/path_helpers.h"
 #include "tools/tool_texts.h"
 #include "tools/wave_info.h"
@@ -167,12 +169,20 @@ class Sink {
   std::int64_t written_ = 0;
 };
 
-// Length of a regular file, or -1 when it cannot be opened.
-std::int64_t FileLength(const std::string& path) {
+// Why a file of the run cannot be opened (errno says why).
+platform::Error CannotOpen(const std::string& path) {
+  return platform::SystemError(platform::Text::translate("VoiceData", "cannot open %1").Arg({path}), path,
+                               errno);
+}
+
+// Length of a regular file, or -1 with *error when it cannot be opened.
+std::int64_t FileLength(const std::string& path, platform::Error* error) {
   struct stat st;
-  const int fd = platform::OpenRegularFile(path, &st);
-  if (fd < 0) return -1;
-  ::close(fd);
+  const platform::UniqueFd fd(platform::OpenRegularFile(path, &st));
+  if (!fd) {
+    *error = CannotOpen(path);
+    return -1;
+  }
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -232,12 +242,44 @@ class Run {
     Status(kVoiceEnableOk, 1);
     return false;
   }
+  // The design's text for a file of the run that cannot be made or
+  // opened, followed by why on a line of its own.
+  bool TmpFileFailed(const platform::Error& error) {
+    Message(kTextTmpFileOpen + error.Message().local);
+    return false;
+  }
+  // After a write: true once the data file or the C header failed (its
+  // message given).
+  bool WriteFailed() {
+    if (out_->failed())
+      Message(out_->ErrorText());
+    else if (h_->failed())
+      Message(h_->ErrorText());
+    else
+      return false;
+    return true;
+  }
+  bool ChangedDuringRun(int k) {
+    Message(
+        Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file changed during the run."), {encoded_[k]}));
+    return false;
+  }
   int Port() const { return in_.portType == 1 ? update::PORT_UART : update::PORT_USB; }
   int Flash() const { return nand_ ? update::FLASH_NAND : update::FLASH_SERIAL; }
   bool CheckInputs();
   bool Encode();
   bool Place();
-  bool Write();
+  // The writing passes.
+  bool Write() {
+    return OpenOutputs() && HeaderNames() && FillFileTable() && WriteDataHead() && CopyEncodedFiles() &&
+           PadAndPutInPlace();
+  }
+  bool OpenOutputs();
+  bool HeaderNames();
+  bool FillFileTable();
+  bool WriteDataHead();
+  bool CopyEncodedFiles();
+  bool PadAndPutInPlace();
 
   const VoiceRunInput& in_;
   VoiceRunReporter* reporter_;
@@ -257,6 +299,10 @@ class Run {
   std::vector<std::int64_t> first_;  // where each file starts: byte address (Serial) or page (NAND)
   std::vector<long long> rates_, bits_;
   Library library_;
+  // The data file and the C header, under temporary names until the end.
+  update::AtomicFile data_, header_;
+  std::unique_ptr<Sink> out_, h_;
+  std::vector<std::uint8_t> fileTable_;
 };
 
 bool Run::CheckInputs() {
@@ -332,11 +378,8 @@ bool Run::Encode() {
     // The encoder writes a temporary file of ours, never the name itself (a
     // FIFO or a link to elsewhere there).
     auto file = std::make_unique<update::AtomicFile>();
-    std::string error;
-    if (!file->Open(encoded_[k], &error) || !file->Close(&error)) {
-      Message(kTextTmpFileOpen + error);
-      return false;
-    }
+    platform::Error error;
+    if (!file->Open(encoded_[k], &error) || !file->Close(&error)) return TmpFileFailed(error);
     work_.push_back(file->TempPath());
     encodedFiles_.push_back(std::move(file));
     const std::string bits = "-" + in_.nbits[k];
@@ -366,11 +409,9 @@ bool Run::Place() {
     table_ = 2 + static_cast<std::int64_t>(entrySize_) * n_;
   std::int64_t a = nand_ ? (in_.startAddress + table_) >> 9 : in_.startAddress + table_;
   for (int k = 0; k < n_; ++k) {
-    const std::int64_t length = FileLength(work_[k]);
-    if (length < 0) {
-      Message(kTextTmpFileOpen);
-      return false;
-    }
+    platform::Error error;
+    const std::int64_t length = FileLength(work_[k], &error);
+    if (length < 0) return TmpFileFailed(error);
     if (length == 0)
       return Refuse(
           Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file is empty: the wave file has no samples."),
@@ -396,45 +437,28 @@ bool Run::Place() {
   return true;
 }
 
-bool Run::Write() {
-  // The data file, then the C header, under temporary names.
-  update::AtomicFile data, header;
-  std::string error;
-  struct stat st;
-  const bool dataIsDir = ::stat(dataPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  const bool headerIsDir = ::stat(headerPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (dataIsDir || headerIsDir || !data.Open(dataPath_, &error) || !header.Open(headerPath_, &error)) {
-    Message(kTextTmpFileOpen);
-    return false;
-  }
-  Sink out(data.stream(), dataPath_);
-  Sink h(header.stream(), headerPath_);
-  auto failed = [&]() {
-    if (out.failed())
-      Message(out.ErrorText());
-    else if (h.failed())
-      Message(h.ErrorText());
-    else
-      return false;
-    return true;
-  };
+// The data file, then the C header, under temporary names.
+bool Run::OpenOutputs() {
+  platform::Error error;
+  if (!data_.Open(dataPath_, &error) || !header_.Open(headerPath_, &error)) return TmpFileFailed(error);
+  out_ = std::make_unique<Sink>(data_.stream(), dataPath_);
+  h_ = std::make_unique<Sink>(header_.stream(), headerPath_);
+  return true;
+}
 
-  // The C header's enum of names, each encoded file checked.
+// The C header's enum of names, each encoded file checked, and its FileInfo
+// array: name, rate and bits of each file.
+bool Run::HeaderNames() {
+  Sink& h = *h_;
   h.Text("enum {\r\n");
   for (int k = 0; k < n_; ++k) {
-    if (FileLength(work_[k]) < 0) {
-      Message(kTextTmpFileOpen);
-      return false;
-    }
+    platform::Error error;
+    if (FileLength(work_[k], &error) < 0) return TmpFileFailed(error);
     h.Text("\t" + names_[k] + (k == n_ - 1 ? "\r\n" : ",\r\n"));
     Status(kVoiceProgress, 80);
   }
   h.Text("};\r\n\r\n");
 
-  // The file table's buffer.
-  std::vector<std::uint8_t> table(static_cast<std::size_t>(std::max<std::int64_t>(table_, 1024)), 0);
-
-  // The C header's FileInfo array: name, rate and bits of each file.
   h.Text("const struct _FileInfo {\r\n");
   h.Text("\tchar         *FileName;\r\n");
   h.Text("\tunsigned int  Fs;\r\n");
@@ -450,23 +474,21 @@ bool Run::Write() {
   h.Text("};\r\n\r\n");
   h.Text("const unsigned char FilePos[] = {\r\n");
   h.Text("\t      //addrh addrm addrl sizeh sizem sizel\r\n");
-  if (failed()) return false;
+  return !WriteFailed();
+}
 
-  // The file table: each file's address and size, addresses in bytes
-  // (Serial) or pages (NAND).
+// The file table: each file's address and size, addresses in bytes
+// (Serial) or pages (NAND).
+bool Run::FillFileTable() {
+  fileTable_.assign(static_cast<std::size_t>(std::max<std::int64_t>(table_, 1024)), 0);
+  std::vector<std::uint8_t>& table = fileTable_;
   table[0] = static_cast<std::uint8_t>(n_);
   std::size_t at = 1;
   for (int k = 0; k < n_; ++k) {
-    const std::int64_t length = FileLength(work_[k]);
-    if (length < 0) {
-      Message(kTextTmpFileOpen);
-      return false;
-    }
-    if (length != lengths_[k]) {
-      Message(
-          Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file changed during the run."), {encoded_[k]}));
-      return false;
-    }
+    platform::Error error;
+    const std::int64_t length = FileLength(work_[k], &error);
+    if (length < 0) return TmpFileFailed(error);
+    if (length != lengths_[k]) return ChangedDuringRun(k);
     if (nand_) {
       const std::int64_t pages = (length + kNandPage - 1) / kNandPage;
       PutField24(table, at, static_cast<std::uint32_t>(first_[k] + 1));  // first page + 1
@@ -484,56 +506,60 @@ bool Run::Write() {
     }
     Status(kVoiceProgress, 90);
   }
+  return true;
+}
 
-  // The data file: the header block and the file table.
+// The data file: the header block and the file table.
+bool Run::WriteDataHead() {
   const update::ToolHeader fields = update::MakeToolHeader(Port(), Flash(), in_.startAddress, payload_);
   const update::HeaderBlock block = update::EncodeHeaderBlock(fields.header);
-  out.Put(block.data(), block.size());
-  out.Put(table.data(), static_cast<std::size_t>(table_));
-  if (failed()) return false;
+  out_->Put(block.data(), block.size());
+  out_->Put(fileTable_.data(), static_cast<std::size_t>(table_));
+  return !WriteFailed();
+}
 
-  // Then the encoded files, through one fixed buffer, each with its FilePos
-  // line in the C header.
+// Then the encoded files, through one fixed buffer, each with its FilePos
+// line in the C header.
+bool Run::CopyEncodedFiles() {
+  Sink& out = *out_;
   std::uint8_t buffer[1024];
   const std::size_t piece = nand_ ? kNandPage : sizeof buffer;
   for (int k = 0; k < n_; ++k) {
-    std::FILE* f = platform::OpenRegularStream(work_[k]);
-    if (!f) {
-      Message(kTextTmpFileOpen);
-      return false;
-    }
+    const platform::UniqueFile f(platform::OpenRegularStream(work_[k]));
+    if (!f) return TmpFileFailed(CannotOpen(work_[k]));
     const std::int64_t length = lengths_[k];
     const std::int64_t size = nand_ ? (length + kNandPage - 1) / kNandPage : length - 1;
-    h.Text(
+    h_->Text(
         FilePosLine(k, static_cast<std::uint32_t>(first_[k]), static_cast<std::uint32_t>(size), k == n_ - 1));
     std::int64_t copied = 0;
     for (;;) {
-      const std::size_t got = std::fread(buffer, 1, piece, f);
+      const std::size_t got = std::fread(buffer, 1, piece, f.get());
       if (got == 0) break;
       out.Put(buffer, got);
       copied += static_cast<std::int64_t>(got);
       if (out.failed() || copied > length) break;
     }
-    const bool readError = std::ferror(f) != 0;
+    const bool readError = std::ferror(f.get()) != 0;
     const int readErrno = errno;
-    std::fclose(f);
-    if (failed()) return false;
+    if (WriteFailed()) return false;
     if (readError) {
       Message(Say(QT_TRANSLATE_NOOP("VoiceData", "Could not read %1: %2"),
                   {encoded_[k], std::strerror(readErrno)}));
       return false;
     }
-    if (copied != length) {
-      Message(
-          Say(QT_TRANSLATE_NOOP("VoiceData", "%1\nThe encoded file changed during the run."), {encoded_[k]}));
-      return false;
-    }
+    if (copied != length) return ChangedDuringRun(k);
     if (nand_ && out.written() % kNandPage != 0) out.Zeros(kNandPage - out.written() % kNandPage);
     if (in_.tempFileClean) encodedFiles_[k]->Abort();
     Status(kVoiceProgress, 100);
   }
+  return true;
+}
 
-  // The data file padded to the port's packet size (not for USB with NAND).
+// The data file padded to the port's packet size (not for USB with NAND),
+// the end of the C header, then both files under their names and the kept
+// encoded files under theirs.
+bool Run::PadAndPutInPlace() {
+  Sink& out = *out_;
   if (Port() == update::PORT_UART) {
     if (out.written() % update::UART_PACKET_SIZE != 0)
       out.Zeros(update::UART_PACKET_SIZE - out.written() % update::UART_PACKET_SIZE);
@@ -541,18 +567,16 @@ bool Run::Write() {
     if (out.written() % update::USB_PACKET_SIZE != 0)
       out.Zeros(update::USB_PACKET_SIZE - out.written() % update::USB_PACKET_SIZE);
   }
-
-  // The end of the C header, then both files under their names.
-  h.Text("};\r\n");
-  if (failed()) return false;
-  if (!data.Commit(&error) || !header.Commit(&error)) {
-    Message(error);
+  h_->Text("};\r\n");
+  if (WriteFailed()) return false;
+  platform::Error error;
+  if (!data_.Commit(&error) || !header_.Commit(&error)) {
+    Message(error.Message().local);
     return false;
   }
-  // Kept encoded files: under their own names now.
   for (int k = 0; k < n_ && !in_.tempFileClean; ++k) {
     if (!encodedFiles_[k]->Commit(&error, false)) {
-      Message(error);
+      Message(error.Message().local);
       return false;
     }
   }

@@ -8,14 +8,10 @@
 
 #include "platform/input_file.h"
 #include "platform/text.h"
+#include "platform/unique.h"
 
 namespace voice {
 namespace {
-
-// A marked reason in the user's language with %1, %2 ... filled in.
-std::string Say(const char* text, std::initializer_list<std::string_view> args = {}) {
-  return platform::Arg(platform::translate("VoiceImage", text), args);
-}
 
 std::uint32_t Be24(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
@@ -84,29 +80,30 @@ bool ParseVoiceImage(const std::uint8_t* data, std::size_t size, std::int64_t im
   return TryLayout(data, size, imageLength, true, info) || TryLayout(data, size, imageLength, false, info);
 }
 
-bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* error) {
+bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, platform::Error* error) {
+  using platform::Text;
   struct stat st;
   bool notRegular = false;
-  std::FILE* f = platform::OpenRegularStream(path, &st, &notRegular);
+  const platform::UniqueFile f(platform::OpenRegularStream(path, &st, &notRegular));
   if (!f) {
-    *error = notRegular
-                 ? Say(QT_TRANSLATE_NOOP("VoiceImage", "%1 is not a regular file"), {path})
-                 : Say(QT_TRANSLATE_NOOP("VoiceImage", "cannot open %1: %2"), {path, std::strerror(errno)});
+    *error =
+        notRegular
+            ? platform::Failed(Text::translate("VoiceImage", "%1 is not a regular file").Arg({path}), path)
+            : platform::SystemError(Text::translate("VoiceImage", "cannot open %1").Arg({path}), path, errno);
     return false;
   }
   std::vector<std::uint8_t> bytes(kVoiceImageProbeSize);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) {
-    *error = Say(QT_TRANSLATE_NOOP("VoiceImage", "cannot read %1"), {path});
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f.get());
+  if (std::ferror(f.get()) != 0) {
+    *error = platform::SystemError(Text::translate("VoiceImage", "cannot read %1").Arg({path}), path, errno);
     return false;
   }
   if (!ParseVoiceImage(bytes.data(), got, static_cast<std::int64_t>(st.st_size), info)) {
-    *error = Say(
-        QT_TRANSLATE_NOOP("VoiceImage",
-                          "%1 is not a voice image (its file table does not match the voice tool's layout)"),
-        {path});
+    *error = platform::Failed(
+        Text::translate("VoiceImage",
+                        "%1 is not a voice image (its file table does not match the voice tool's layout)")
+            .Arg({path}),
+        path);
     return false;
   }
   return true;
@@ -114,7 +111,7 @@ bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* 
 
 bool DescribeVoiceImage(const std::string& path, std::vector<std::string>* lines) {
   VoiceImageInfo voice;
-  std::string error;
+  platform::Error error;
   if (!ReadVoiceImage(path, &voice, &error)) return false;
   lines->push_back("-> voice files: " + std::to_string(voice.entries.size()));
   if (!voice.carriesRateBits) return true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "update/download_image.h"
 
 namespace voice {
@@ -45,7 +46,7 @@ bool ParseVoiceImage(const std::uint8_t* data, std::size_t size, std::int64_t im
 
 // Reads the start of a file for ParseVoiceImage. False with *error set when
 // the file cannot be read or is not a voice image.
-bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, std::string* error);
+bool ReadVoiceImage(const std::string& path, VoiceImageInfo* info, platform::Error* error);
 
 // The names of a voice C header's enum, in order, as the voice run writes
 // them (a tab before, a comma and CR LF after); none when the text does not

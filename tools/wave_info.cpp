@@ -9,6 +9,7 @@
 
 #include "platform/input_file.h"
 #include "platform/text.h"
+#include "platform/unique.h"
 #include "tools/path_helpers.h"
 #include "update/le32.h"
 
@@ -159,14 +160,13 @@ std::int32_t GetWaveSampleRate(const std::string& path, WaveError* error, int* s
   int sys = 0;
   std::int32_t rate = -1;
   struct stat st;
-  const int fd = OpenRegular(path, &st, &sys);
-  if (fd < 0) {
+  const platform::UniqueFd fd(OpenRegular(path, &st, &sys));
+  if (!fd) {
     e = WaveError::kFileError;
   } else {
-    FileSource source(fd, static_cast<std::uint64_t>(st.st_size));
+    FileSource source(fd.get(), static_cast<std::uint64_t>(st.st_size));
     e = RateWalk(source, &rate);
     sys = source.sysError;
-    ::close(fd);
   }
   if (e != WaveError::kNone) rate = -1;
   if (error) *error = e;
@@ -184,13 +184,12 @@ WaveError CheckWaveData(const std::string& path, WaveData* info, int* sysError) 
   *info = WaveData{};
   int sys = 0;
   struct stat st;
-  const int fd = OpenRegular(path, &st, &sys);
+  const platform::UniqueFd fd(OpenRegular(path, &st, &sys));
   WaveError e = WaveError::kFileError;
-  if (fd >= 0) {
-    FileSource source(fd, static_cast<std::uint64_t>(st.st_size));
+  if (fd) {
+    FileSource source(fd.get(), static_cast<std::uint64_t>(st.st_size));
     e = DataWalk(source, info);
     sys = source.sysError;
-    ::close(fd);
     info->device = static_cast<std::uint64_t>(st.st_dev);
     info->inode = static_cast<std::uint64_t>(st.st_ino);
     info->modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -203,8 +202,8 @@ WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError
   *channels = 0;
   int sys = 0;
   struct stat st;
-  const int fd = OpenRegular(path, &st, &sys);
-  if (fd < 0) {
+  const platform::UniqueFd fd(OpenRegular(path, &st, &sys));
+  if (!fd) {
     if (sysError) *sysError = sys;
     return WaveError::kFileError;
   }
@@ -213,11 +212,10 @@ WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError
   for (std::size_t piece : {12, 24, 8}) {
     std::size_t got = 0;
     while (got < piece) {
-      const ssize_t n = ::read(fd, header + have + got, piece - got);
+      const ssize_t n = ::read(fd.get(), header + have + got, piece - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         if (sysError) *sysError = errno;
-        ::close(fd);
         return WaveError::kFileError;
       }
       if (n == 0) break;
@@ -226,7 +224,6 @@ WaveError ReadWaveChannels(const std::string& path, int* channels, int* sysError
     have += got;
     if (got < piece) break;  // the file ends here
   }
-  ::close(fd);
   *channels = header[22] | (header[23] << 8);
   return WaveError::kNone;
 }

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>AtomicFile</name>
+    <message>
+        <source>cannot create %1</source>
+        <translation>cannot create %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link to something that is not a regular file (not replaced)</source>
+        <translation>%1 is a symbolic link to something that is not a regular file (not replaced)</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not a regular file (not replaced)</source>
+        <translation>%1 exists and is not a regular file (not replaced)</translation>
+    </message>
+    <message>
+        <source>cannot create a temporary file beside %1</source>
+        <translation>cannot create a temporary file beside %1</translation>
+    </message>
+    <message>
+        <source>no file is open</source>
+        <translation>no file is open</translation>
+    </message>
+</context>
+<context>
     <name>BitmapDecoder</name>
     <message>
         <source>%1 byte</source>
@@ -774,6 +801,13 @@
     </message>
 </context>
 <context>
+    <name>Error</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>HeaderGen</name>
     <message>
         <source> &gt;&gt; Cannot read input(1) file.<byte value="xd"/>
@@ -822,6 +856,18 @@
 </source>
         <translation> &gt;&gt; No new image was written ([%1] is as it was).<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
     </message>
 </context>
 <context>
@@ -1189,8 +1235,8 @@
         <translation>%1 is not a regular file</translation>
     </message>
     <message>
-        <source>cannot open %1: %2</source>
-        <translation>cannot open %1: %2</translation>
+        <source>cannot open %1</source>
+        <translation>cannot open %1</translation>
     </message>
 </context>
 <context>
@@ -2007,6 +2053,10 @@ The encoded file changed during the run.</translation>
         <source>Could not read %1: %2</source>
         <translation>Could not read %1: %2</translation>
     </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>cannot open %1</translation>
+    </message>
 </context>
 <context>
     <name>VoiceImage</name>
@@ -2015,16 +2065,16 @@ The encoded file changed during the run.</translation>
         <translation>%1 is not a regular file</translation>
     </message>
     <message>
-        <source>cannot open %1: %2</source>
-        <translation>cannot open %1: %2</translation>
-    </message>
-    <message>
         <source>cannot read %1</source>
         <translation>cannot read %1</translation>
     </message>
     <message>
         <source>%1 is not a voice image (its file table does not match the voice tool&apos;s layout)</source>
         <translation>%1 is not a voice image (its file table does not match the voice tool&apos;s layout)</translation>
+    </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>cannot open %1</translation>
     </message>
 </context>
 <context>

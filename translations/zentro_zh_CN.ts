@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>AtomicFile</name>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link to something that is not a regular file (not replaced)</source>
+        <translation>%1 是指向非普通文件的符号链接（未替换）</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not a regular file (not replaced)</source>
+        <translation>%1 已存在且不是普通文件（未替换）</translation>
+    </message>
+    <message>
+        <source>cannot create a temporary file beside %1</source>
+        <translation>无法在 %1 旁创建临时文件</translation>
+    </message>
+    <message>
+        <source>no file is open</source>
+        <translation>没有打开的文件</translation>
+    </message>
+</context>
+<context>
     <name>BitmapDecoder</name>
     <message>
         <source>%1 byte</source>
@@ -774,6 +801,13 @@
     </message>
 </context>
 <context>
+    <name>Error</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>HeaderGen</name>
     <message>
         <source> &gt;&gt; Cannot read input(1) file.<byte value="xd"/>
@@ -822,6 +856,18 @@
 </source>
         <translation> &gt;&gt; 未写入新的镜像文件（[%1] 保持原样）。<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>无法打开 %1</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
     </message>
 </context>
 <context>
@@ -1189,8 +1235,8 @@
         <translation>%1 不是普通文件</translation>
     </message>
     <message>
-        <source>cannot open %1: %2</source>
-        <translation>无法打开 %1：%2</translation>
+        <source>cannot open %1</source>
+        <translation>无法打开 %1</translation>
     </message>
 </context>
 <context>
@@ -2007,6 +2053,10 @@ The encoded file changed during the run.</source>
         <source>Could not read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>无法打开 %1</translation>
+    </message>
 </context>
 <context>
     <name>VoiceImage</name>
@@ -2015,16 +2065,16 @@ The encoded file changed during the run.</source>
         <translation>%1 不是普通文件</translation>
     </message>
     <message>
-        <source>cannot open %1: %2</source>
-        <translation>无法打开 %1：%2</translation>
-    </message>
-    <message>
         <source>cannot read %1</source>
         <translation>无法读取 %1</translation>
     </message>
     <message>
         <source>%1 is not a voice image (its file table does not match the voice tool&apos;s layout)</source>
         <translation>%1 不是语音镜像（其文件表与语音工具的格式不符）</translation>
+    </message>
+    <message>
+        <source>cannot open %1</source>
+        <translation>无法打开 %1</translation>
     </message>
 </context>
 <context>

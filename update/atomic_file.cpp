@@ -14,10 +14,24 @@ namespace update {
 
 namespace {
 
+using platform::Text;
+
+void SetError(platform::Error* error, platform::Error e) {
+  if (error) *error = std::move(e);
+}
+
+// What failed, with the system's reason.
+platform::Error CannotCreate(const std::string& path, int code) {
+  return platform::SystemError(Text::translate("AtomicFile", "cannot create %1").Arg({path}), path, code);
+}
+platform::Error CannotWrite(const std::string& path, int code) {
+  return platform::SystemError(Text::translate("AtomicFile", "cannot write %1").Arg({path}), path, code);
+}
+
 // The file that writing to path replaces: path itself when nothing or a
 // regular file stands there, the regular file a symbolic link names.
 // False with *error set for anything else.
-bool ReplaceableTarget(const std::string& path, std::string* target, std::string* error) {
+bool ReplaceableTarget(const std::string& path, std::string* target, platform::Error* error) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     *target = path;  // nothing there (or unreachable: the create says why)
@@ -34,10 +48,19 @@ bool ReplaceableTarget(const std::string& path, std::string* target, std::string
     if (regular) *target = real;
     std::free(real);
     if (regular) return true;
-    if (error) *error = path + " is a symbolic link to something that is not a regular file (not replaced)";
+    SetError(error,
+             platform::Failed(Text::translate("AtomicFile",
+                                              "%1 is a symbolic link to something that is not a regular "
+                                              "file (not replaced)")
+                                  .Arg({path}),
+                              path));
     return false;
   }
-  if (error) *error = path + " exists and is not a regular file (not replaced)";
+  SetError(
+      error,
+      platform::Failed(
+          Text::translate("AtomicFile", "%1 exists and is not a regular file (not replaced)").Arg({path}),
+          path));
   return false;
 }
 
@@ -53,76 +76,77 @@ std::string RandomTempSuffix() {
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const std::string& finalPath, std::string* error) {
+bool AtomicFile::Open(const std::string& finalPath, platform::Error* error) {
   Abort();
   if (!ReplaceableTarget(finalPath, &finalPath_, error)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = finalPath_ + RandomTempSuffix();
-    int fd;
+    platform::UniqueFd fd;
     {
       // No ending signal between making the file and registering it.
       EndingSignalsBlocked blocked;
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) removal_.Arm(path);
+      fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (fd) removal_.Arm(path);
     }
-    if (fd < 0) {
+    if (!fd) {
       if (errno == EEXIST) continue;
-      if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+      SetError(error, CannotCreate(path, errno));
       return false;
     }
     tempPath_ = path;
-    file_ = ::fdopen(fd, "wb");
+    file_.reset(::fdopen(fd.get(), "wb"));
     if (!file_) {
       const int e = errno;
-      ::close(fd);
+      fd.reset();
       Discard();
-      if (error) *error = "cannot create " + path + ": " + std::strerror(e);
+      SetError(error, CannotCreate(path, e));
       return false;
     }
+    fd.release();  // the stream has it now
     return true;
   }
-  if (error) *error = "cannot create a temporary file beside " + finalPath_;
+  SetError(error,
+           platform::Failed(
+               Text::translate("AtomicFile", "cannot create a temporary file beside %1").Arg({finalPath_}),
+               finalPath_));
   return false;
 }
 
-bool AtomicFile::Close(std::string* error) {
+bool AtomicFile::Close(platform::Error* error) {
   if (!file_) return !tempPath_.empty();
-  const bool flushed = std::fflush(file_) == 0;
+  const bool flushed = std::fflush(file_.get()) == 0;
   int e = flushed ? 0 : errno;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = std::fclose(file_.release()) == 0;
   if (flushed && !closed) e = errno;
-  file_ = nullptr;
   if (flushed && closed) return true;
   Discard();
-  if (error) *error = "cannot write " + finalPath_ + ": " + std::strerror(e);
+  SetError(error, CannotWrite(finalPath_, e));
   return false;
 }
 
-bool AtomicFile::Commit(std::string* error, bool sync) {
+bool AtomicFile::Commit(platform::Error* error, bool sync) {
   if (tempPath_.empty()) {
-    if (error) *error = "no file is open";
+    SetError(error, platform::Failed(Text::translate("AtomicFile", "no file is open")));
     return false;
   }
   bool ok = true;
   int e = 0;
   if (file_) {
-    ok = std::fflush(file_) == 0 && (!sync || ::fsync(::fileno(file_)) == 0);
+    ok = std::fflush(file_.get()) == 0 && (!sync || ::fsync(::fileno(file_.get())) == 0);
     e = errno;
-    if (std::fclose(file_) != 0 && ok) {
+    if (std::fclose(file_.release()) != 0 && ok) {
       ok = false;
       e = errno;
     }
-    file_ = nullptr;
   } else if (sync) {
     // Written by another writer after Close.
-    const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ok = fd >= 0 && ::fsync(fd) == 0;
+    const platform::UniqueFd fd(::open(tempPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    ok = fd && ::fsync(fd.get()) == 0;
     e = errno;
-    if (fd >= 0) ::close(fd);
   }
   if (!ok) {
     Discard();
-    if (error) *error = "cannot write " + finalPath_ + ": " + std::strerror(e);
+    SetError(error, CannotWrite(finalPath_, e));
     return false;
   }
   // Whatever appeared under the name meanwhile must still be replaceable.
@@ -134,7 +158,7 @@ bool AtomicFile::Commit(std::string* error, bool sync) {
   if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
     e = errno;
     Discard();
-    if (error) *error = "cannot create " + finalPath_ + ": " + std::strerror(e);
+    SetError(error, CannotCreate(finalPath_, e));
     return false;
   }
   tempPath_.clear();
@@ -143,10 +167,7 @@ bool AtomicFile::Commit(std::string* error, bool sync) {
 }
 
 void AtomicFile::Abort() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.reset();
   Discard();
 }
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/error.h"
+#include "platform/unique.h"
 #include "update/signal_cleanup.h"
 
 namespace update {
@@ -33,9 +35,9 @@ class AtomicFile {
 
   // Checks finalPath (see above) and creates the temporary file beside the
   // file to be replaced (mode 0666 less the umask). Returns false with
-  // *error set on failure.
-  bool Open(const std::string& finalPath, std::string* error);
-  std::FILE* stream() const { return file_; }
+  // *error set on failure (its file: the name that failed).
+  bool Open(const std::string& finalPath, platform::Error* error);
+  std::FILE* stream() const { return file_.get(); }
   // The temporary file, from Open until Commit or Abort. Another writer
   // (a library that takes a path) may write it once the stream is closed.
   const std::string& TempPath() const { return tempPath_; }
@@ -45,19 +47,19 @@ class AtomicFile {
   // Flushes and closes the stream; the temporary file stays for Commit.
   // Returns false with *error set (and removes the temporary file) when the
   // data cannot be written.
-  bool Close(std::string* error);
+  bool Close(platform::Error* error);
   // Flushes and closes the stream when it is still open, syncs the file to
   // the disk unless sync is false (for intermediate files), then renames it
   // to the final name. Returns false with *error set (and removes the
   // temporary file) on failure.
-  bool Commit(std::string* error, bool sync = true);
+  bool Commit(platform::Error* error, bool sync = true);
   // Closes and removes the temporary file.
   void Abort();
 
  private:
   void Discard();
 
-  std::FILE* file_ = nullptr;
+  platform::UniqueFile file_;
   std::string finalPath_;
   std::string tempPath_;
   SignalRemoval removal_;

@@ -12,6 +12,7 @@
 
 #include "platform/format.h"
 #include "platform/input_file.h"
+#include "platform/unique.h"
 #include "update/le32.h"
 
 namespace update {
@@ -59,8 +60,8 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
   if (fileLength) *fileLength = 0;
   bool notRegular = false;
   struct stat st {};
-  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
-  if (fd < 0) {
+  const platform::UniqueFd fd(platform::OpenRegularFile(path, &st, &notRegular));
+  if (!fd) {
     if (notRegular) return HeaderRead::kNotRegular;
     if (error) *error = errno;
     return HeaderRead::kOpenFailed;
@@ -69,13 +70,12 @@ HeaderRead ReadHeaderBytes(const std::string& path, std::uint8_t (&bytes)[DOWNLO
   std::size_t got = 0;
   int e = 0;
   while (got < static_cast<std::size_t>(DOWNLOAD_HEADER_SIZE)) {
-    const ssize_t n = ::read(fd, bytes + got, DOWNLOAD_HEADER_SIZE - got);
+    const ssize_t n = ::read(fd.get(), bytes + got, DOWNLOAD_HEADER_SIZE - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) e = errno;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   *count = got;
   if (e != 0) {
     if (error) *error = e;

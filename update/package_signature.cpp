@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/program_folder.h"
+#include "platform/unique.h"
 #include "platform/win.h"
 
 namespace update {
@@ -123,15 +124,15 @@ bool CheckUntrustedComment(std::string_view line, Text* why) {
 // bytes. False with *error (and *missing when it does not exist).
 bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool* missing) {
   *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     const int e = errno;
     *missing = e == ENOENT;
     *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
     return false;
   }
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
+  bool ok = ::fstat(fd.get(), &st) == 0;
   if (!ok) {
     *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
   } else if (!S_ISREG(st.st_mode)) {
@@ -141,7 +142,7 @@ bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool
   text->clear();
   char buffer[4096];
   while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
@@ -156,7 +157,6 @@ bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool
       text->append(buffer, static_cast<std::size_t>(n));
     }
   }
-  ::close(fd);
   return ok;
 }
 
@@ -250,21 +250,21 @@ class PieceHash {
 // when it was opened: what is appended afterwards is not the package), into
 // a new memory file, which is then sealed so that nothing can change it any
 // more. With digest, the BLAKE2b-512 hash of the copy is taken as it grows.
-// Returns the memory file's descriptor, or -1 with *error.
-int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size, Text* error) {
+// Returns the memory file's descriptor, or none with *error.
+platform::UniqueFd SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::uint64_t* size,
+                                      Text* error) {
   auto noMemory = [] {
     return Text::translate("PackageSignature", "cannot hold the package in memory: %1")
         .Arg({ErrnoText(errno)});
   };
-  const int copy = ::memfd_create("qdpk.dll", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (copy < 0) {
+  platform::UniqueFd copy(::memfd_create("qdpk.dll", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!copy) {
     *error = noMemory();
-    return -1;
+    return {};
   }
   auto fail = [&](const Text& what) {
     *error = what;
-    ::close(copy);
-    return -1;
+    return platform::UniqueFd();
   };
   std::unique_ptr<PieceHash> hash;
   std::unique_ptr<std::uint8_t[]> own;
@@ -282,11 +282,11 @@ int SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t* digest, std::u
     if (n < 0)
       return fail(Text::translate("PackageSignature", "cannot read the package: %1").Arg({ErrnoText(errno)}));
     if (n == 0) break;
-    if (!platform::WriteAll(copy, piece, static_cast<std::size_t>(n))) return fail(noMemory());
+    if (!platform::WriteAll(copy.get(), piece, static_cast<std::size_t>(n))) return fail(noMemory());
     *size += static_cast<std::uint64_t>(n);
     if (hash) hash->Filled(static_cast<std::size_t>(n));
   }
-  if (::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+  if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return fail(Text::translate("PackageSignature", "cannot seal the package's copy in memory: %1")
                     .Arg({ErrnoText(errno)}));
   if (hash && !hash->Finish(digest))
@@ -475,20 +475,20 @@ void Verify(const Signature& signature, const std::vector<const PublicKey*>& key
 // it was opened) against its signature file: reads the signature file, finds its
 // key, then reads the package once into a sealed memory file and verifies
 // the signature over those bytes. Returns the memory file's descriptor when
-// the signature was verified, else -1; *report says which.
-int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, const PackageKeys& keys,
-                 SignatureReport* report) {
+// the signature was verified, else none; *report says which.
+platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path,
+                                const PackageKeys& keys, SignatureReport* report) {
   Signature signature;
   *report = ReadSignatureFile(path + kSignatureSuffix, &signature);
-  if (report->state == SignatureState::kRefused) return -1;
+  if (report->state == SignatureState::kRefused) return {};
   std::vector<const PublicKey*> found;
   *report = FindKey(signature, keys, &found);
-  if (report->state == SignatureState::kRefused) return -1;
+  if (report->state == SignatureState::kRefused) return {};
   auto refuse = [&](const Text& why) {
     report->state = SignatureState::kRefused;
     report->fault = SignatureFault::kPackageUnreadable;
     report->reason = why;
-    return -1;
+    return platform::UniqueFd();
   };
   if (!SodiumReady())
     return refuse(Text::translate("PackageSignature", "the signature library does not start"));
@@ -497,8 +497,8 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
   std::uint64_t size = 0;
   Text why;
-  const int copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
-  if (copy < 0) return refuse(why);
+  platform::UniqueFd copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
+  if (!copy) return refuse(why);
   if (prehashed) {
     Verify(signature, found, digest, sizeof digest, report);
   } else {
@@ -508,10 +508,9 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
     const std::uint8_t* message = &kNothing;
     void* mapped = nullptr;
     if (size > 0) {
-      mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, copy, 0);
+      mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, copy.get(), 0);
       if (mapped == MAP_FAILED) {
         const int e = errno;
-        ::close(copy);
         return refuse(Text::translate("PackageSignature", "cannot map the package's copy in memory: %1")
                           .Arg({ErrnoText(e)}));
       }
@@ -521,8 +520,7 @@ int CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path, cons
     if (mapped) ::munmap(mapped, static_cast<std::size_t>(size));
   }
   if (report->state == SignatureState::kVerified) return copy;
-  ::close(copy);
-  return -1;
+  return {};
 }
 
 }  // namespace
@@ -548,32 +546,27 @@ SignatureReport ReadSignatureFile(const std::string& path, Signature* signature)
 
 CheckedPackage::~CheckedPackage() { Close(); }
 
-void CheckedPackage::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void CheckedPackage::Close() { fd_.reset(); }
 
 bool CheckedPackage::Open(const std::string& path, const PackageKeys& keys, Text* error) {
   Close();
   report_ = SignatureReport{};
   // Non-blocking: a FIFO under the package's name must not hang us.
-  const int package = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (package < 0) {
+  platform::UniqueFd package(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!package) {
     *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(errno)});
     return false;
   }
   struct stat st;
-  if (::fstat(package, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(package.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = Text::translate("PackageSignature", "%1 is not a regular file").Arg({path});
-    ::close(package);
     return false;
   }
   if (!keys.Installed()) {
-    fd_ = package;  // nothing to check: the unpacking reads the package itself
+    fd_ = std::move(package);  // nothing to check: the unpacking reads the package itself
     return true;
   }
-  fd_ = CheckAndCopy(package, static_cast<std::uint64_t>(st.st_size), path, keys, &report_);
-  ::close(package);
+  fd_ = CheckAndCopy(package.get(), static_cast<std::uint64_t>(st.st_size), path, keys, &report_);
   return true;
 }
 

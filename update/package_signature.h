@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/unique.h"
 
 namespace update {
 
@@ -149,12 +150,12 @@ class CheckedPackage {
   const SignatureReport& Report() const { return report_; }
   // A descriptor of the bytes to unpack (read with pread, from offset 0),
   // or -1. Owned here.
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.get(); }
   // Closes the descriptor.
   void Close();
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   SignatureReport report_;
 };
 

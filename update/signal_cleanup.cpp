@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/unique.h"
+
 namespace update {
 
 namespace {
@@ -88,31 +90,30 @@ struct LinuxDirent64 {
 };
 
 // Removes every entry of the folder and then the folder itself, with
-// async-signal-safe calls only. The folder is a private one of ours: its
-// entries are plain files.
+// async-signal-safe calls only (the owner of the folder's descriptor does
+// nothing but close(2)). The folder is a private one of ours: its entries are
+// plain files.
 void WipeFolder(const char* path) {
-  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir >= 0) {
+  if (const platform::UniqueFd dir(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); dir) {
     // Removing entries while reading the folder may skip some: read it
     // again until a pass removes nothing.
     for (int pass = 0; pass < 8; ++pass) {
       bool removed = false;
-      ::lseek(dir, 0, SEEK_SET);
+      ::lseek(dir.get(), 0, SEEK_SET);
       alignas(8) char buf[4096];
       for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
+        const long n = ::syscall(SYS_getdents64, dir.get(), buf, sizeof buf);
         if (n <= 0) break;
         for (long at = 0; at < n;) {
           const auto* e = reinterpret_cast<const LinuxDirent64*>(buf + at);
           const char* name = e->d_name;
           const bool self = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-          if (!self && ::unlinkat(dir, name, 0) == 0) removed = true;
+          if (!self && ::unlinkat(dir.get(), name, 0) == 0) removed = true;
           at += e->d_reclen;
         }
       }
       if (!removed) break;
     }
-    ::close(dir);
   }
   ::rmdir(path);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/input_file.h"
+#include "platform/unique.h"
 #include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
@@ -26,25 +27,6 @@ namespace {
 // the 16-byte block, so the key position of a buffer's first byte is 0.
 constexpr std::size_t kIoBuffer = 1 << 20;
 static_assert(kIoBuffer % kUnpackBlockSize == 0);
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int Close() {
-    int r = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
 
 bool IsFolder(const char* path) {
   struct stat st;
@@ -100,7 +82,7 @@ class MemberFile {
  public:
   explicit MemberFile(int dir) : dir_(dir) {}
   ~MemberFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!tempName_.empty()) ::unlinkat(dir_, tempName_.c_str(), 0);
   }
   MemberFile(const MemberFile&) = delete;
@@ -112,8 +94,8 @@ class MemberFile {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string tempName = name + RandomTempSuffix();
       EndingSignalsBlocked blocked;  // none between making it and registering it
-      fd_ = ::openat(dir_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
+      fd_.reset(::openat(dir_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (fd_) {
         tempName_ = tempName;
         removal_.Arm(prefix + tempName);
         return true;
@@ -123,15 +105,16 @@ class MemberFile {
     errno = EEXIST;
     return false;
   }
-  int get() const { return fd_; }
+  int get() const { return fd_.get(); }
 
   // Closes the file and renames it to name: over whatever entry stands
   // there (kReplace; never written through), or only when there is none
   // (kRefuse: EEXIST otherwise). False with errno set on failure.
   bool PutInPlace(const std::string& name, ExistingMember existing) {
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) return false;
+    if (const int error = fd_.Close()) {
+      errno = error;
+      return false;
+    }
     if (existing == ExistingMember::kReplace) {
       if (::renameat(dir_, tempName_.c_str(), dir_, name.c_str()) != 0) return false;
     } else if (::renameat2(dir_, tempName_.c_str(), dir_, name.c_str(), RENAME_NOREPLACE) != 0) {
@@ -148,7 +131,7 @@ class MemberFile {
 
  private:
   int dir_;
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::string tempName_;
   SignalRemoval removal_;
 };
@@ -252,8 +235,8 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
   if (packageFd < 0)
     return fail(
         Text::translate("UpdatePackage", "cannot open %1: %2").Arg({packagePath, std::strerror(openErrno)}));
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0)
+  const platform::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir)
     return folderFail(
         Text::translate("UpdatePackage", "cannot open the folder %1: %2").Arg({folder, ErrnoText()}));
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -343,7 +326,7 @@ int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key,
                         UnpackDetail* detail) {
   // Non-blocking open: a FIFO under the package name must not hang us; its
   // reads then fail (no seeking on a FIFO).
-  Fd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const platform::UniqueFd package(::open(packagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   const int openErrno = errno;
   return Unpack(package.get(), openErrno, packagePath, key, folder, detail);
 }
@@ -384,7 +367,7 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
 
   // Sizes first: the directory comes before the data.
   std::uint32_t sizes[kPackageMembers];
-  std::vector<std::unique_ptr<Fd>> sources;
+  std::vector<platform::UniqueFd> sources;  // none for a member given as data
   for (int i = 0; i < kPackageMembers; ++i) {
     const PackageMember& m = members[i];
     if (m.name.size() > static_cast<std::size_t>(kSlotNameSize))
@@ -402,15 +385,15 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     if (!m.sourcePath.empty()) {
       struct stat st;
       bool notRegular = false;
-      auto fd = std::make_unique<Fd>(platform::OpenRegularFile(m.sourcePath, &st, &notRegular));
+      platform::UniqueFd fd(platform::OpenRegularFile(m.sourcePath, &st, &notRegular));
       if (notRegular)
         return fail(Text::translate("UpdatePackage", "%1 is not a regular file").Arg({m.sourcePath}));
-      if (fd->get() < 0)
+      if (!fd)
         return fail(Text::translate("UpdatePackage", "cannot open %1: %2").Arg({m.sourcePath, ErrnoText()}));
       size = static_cast<std::uint64_t>(st.st_size);
       sources.push_back(std::move(fd));
     } else {
-      sources.push_back(nullptr);
+      sources.emplace_back();
     }
     if (size > 0xFFFFFFFFull)
       return fail(
@@ -419,7 +402,8 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
   }
 
   AtomicFile out;
-  if (!out.Open(outPath, error)) return false;
+  platform::Error outError;
+  if (!out.Open(outPath, &outError)) return fail(outError.Message());
   std::uint8_t directory[kDirectorySize] = {};
   for (int i = 0; i < kPackageMembers; ++i) {
     std::uint8_t* slot = directory + i * kSlotSize;
@@ -438,7 +422,7 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     while (done < sizes[i]) {
       const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kIoBuffer, sizes[i] - done));
       if (sources[i]) {
-        ssize_t n = ReadAt(sources[i]->get(), buffer.get(), chunk, done);
+        ssize_t n = ReadAt(sources[i].get(), buffer.get(), chunk, done);
         if (n < 0)
           return fail(
               Text::translate("UpdatePackage", "cannot read %1: %2").Arg({m.sourcePath, ErrnoText()}));
@@ -453,7 +437,8 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
       done += chunk;
     }
   }
-  return out.Commit(error);
+  if (!out.Commit(&outError)) return fail(outError.Message());
+  return true;
 }
 
 }  // namespace update

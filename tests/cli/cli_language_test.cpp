@@ -182,9 +182,11 @@ TEST_F(CliLanguageTest, EveryCommandsHelpIsInBothLanguages) {
 }
 
 // The tool's report lines are the design's, the same in every language:
-// the report up to the line that stops it, and that line on stderr.
+// the report up to the line that stops it, and that line on stderr. Why it
+// stopped follows on a line of its own, in the user's language.
 TEST_F(CliLanguageTest, HdrgensReportLinesReadTheSameInEveryLocale) {
   const std::string stop = " >> Cannot open input(1) file.\n";
+  const std::string err = "zentro-tool hdrgen: Cannot open input(1) file.\n";
   std::string first;
   for (const Locale& locale : kLocales) {
     SCOPED_TRACE(locale.name);
@@ -192,10 +194,14 @@ TEST_F(CliLanguageTest, HdrgensReportLinesReadTheSameInEveryLocale) {
     EXPECT_EQ(r.status, 1);
     const std::size_t end = r.out.find(stop);
     ASSERT_NE(end, std::string::npos) << r.out;
-    const std::string lines = r.out.substr(0, end + stop.size()) + r.err;
+    const std::string lines = r.out.substr(0, end + stop.size()) + r.err.substr(0, err.size());
     if (first.empty()) first = lines;
     EXPECT_EQ(lines, first);
-    EXPECT_EQ(r.err, "zentro-tool hdrgen: Cannot open input(1) file.\n");
+    EXPECT_EQ(r.err.substr(0, err.size()), err);
+    // The reason names the file, after the stop on both streams.
+    const std::string why = r.err.substr(std::min(err.size(), r.err.size()));
+    EXPECT_NE(why.find(dir_ / "missing.hex"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(" >> " + why.substr(0, why.size() - 1), end), std::string::npos) << r.out;
   }
 }
 

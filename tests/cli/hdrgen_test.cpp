@@ -84,11 +84,14 @@ TEST_F(HdrgenTest, AStoppedConversionFailsWithItsReason) {
   const struct {
     std::vector<std::string> args;
     std::string reason;
+    std::string why;  // the line after it, when the system said why
   } cases[] = {
-      {{"--offset", "0X1000"}, "Enter the Hexdecimal String As Parameter...."},
-      {{"--offset", "0x1100"}, "Download_Target_Address Check Error ..Exit."},
-      {{"--offset", "0x2600"}, "Input file size check error ..Exit."},
-      {{"-N", "--offset", "0x0", "missing.dat"}, "Error opening input file."},
+      {{"--offset", "0X1000"}, "Enter the Hexdecimal String As Parameter....", ""},
+      {{"--offset", "0x1100"}, "Download_Target_Address Check Error ..Exit.", ""},
+      {{"--offset", "0x2600"}, "Input file size check error ..Exit.", ""},
+      {{"-N", "--offset", "0x0", "missing.dat"},
+       "Error opening input file.",
+       "cannot open " + (dir_ / "missing.dat") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"hdrgen"};
@@ -97,10 +100,11 @@ TEST_F(HdrgenTest, AStoppedConversionFailsWithItsReason) {
       args.push_back(hex_);
     else
       args.back() = dir_ / "missing.dat";
-    const auto run = RunZentroTool(args);
+    const auto run = RunZentroTool(args, {testsupport::kEnglishLocale});
     EXPECT_EQ(run.status, 1) << c.reason;
-    EXPECT_EQ(run.err, "zentro-tool hdrgen: " + c.reason + "\n");
+    EXPECT_EQ(run.err, "zentro-tool hdrgen: " + c.reason + (c.why.empty() ? "" : "\n" + c.why) + "\n");
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.why), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(dir_ / "app.hdr"));
   }
 }

@@ -313,24 +313,30 @@ TEST_F(HeaderGenTest, NothingIsWrittenWithoutAFileOrAHexadecimalOffset) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"app.hex"});
 }
 
-TEST_F(HeaderGenTest, FilesThatCannotBeOpenedEndTheRunWithAReportLine) {
+// The report line as designed, then why on a line of its own.
+TEST_F(HeaderGenTest, FilesThatCannotBeOpenedEndTheRunWithAReportLineAndWhy) {
   EXPECT_FALSE(Convert(dir_ / "missing.hex", "-C", "0x1000"));
-  EXPECT_EQ(stop_, tools::kTextCannotOpenInput1);
+  EXPECT_EQ(stop_, std::string(tools::kTextCannotOpenInput1) + " >> cannot open " + (dir_ / "missing.hex") +
+                       ": No such file or directory\r\n");
   EXPECT_FALSE(Convert(dir_ / "missing.dat", "-N", "0x0"));
-  EXPECT_EQ(stop_, tools::kTextErrorOpeningInput);
+  EXPECT_EQ(stop_, std::string(tools::kTextErrorOpeningInput) + " >> cannot open " + (dir_ / "missing.dat") +
+                       ": No such file or directory\r\n");
   ASSERT_EQ(::mkdir((dir_ / "folder.dat").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(dir_ / "folder.dat", "-S", "0x0"));
-  EXPECT_EQ(stop_, tools::kTextErrorOpeningInput);
+  EXPECT_EQ(stop_, std::string(tools::kTextErrorOpeningInput) + " >> cannot open " + (dir_ / "folder.dat") +
+                       ": Is a directory\r\n");
   // The converted binary's name is taken by a folder.
   const std::string in = Hex("held.hex", {Data(0, Seq(16, 1))});
   ASSERT_EQ(::mkdir((dir_ / "held.bin").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(in, "-C", "0x0"));
-  EXPECT_EQ(stop_, tools::kTextCannotOpenTemp);
+  EXPECT_EQ(stop_, std::string(tools::kTextCannotOpenTemp) + " >> " + (dir_ / "held.bin") +
+                       " exists and is not a regular file (not replaced)\r\n");
   // The image's name is taken by a folder: it stays as it was.
   const std::string bin = Bin("taken.dat", Seq(100, 2));
   ASSERT_EQ(::mkdir((dir_ / "taken.hdr").c_str(), 0700), 0);
   EXPECT_FALSE(Convert(bin, "-N", "0x0"));
-  EXPECT_EQ(stop_, tools::kTextErrorOpeningOutput);
+  EXPECT_EQ(stop_, std::string(tools::kTextErrorOpeningOutput) + " >> " + (dir_ / "taken.hdr") +
+                       " exists and is not a regular file (not replaced)\r\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "taken.hdr"));
   for (const auto& e : Entries()) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
 }
@@ -429,11 +435,17 @@ TEST_F(HeaderGenTest, DerivedNamesOnlyReplaceRegularFiles) {
     const char* what;
     std::string name;  // what stands at this derived name
     bool folder;       // a folder, else a link to a missing file
-    std::string stop;
+    std::string stop;  // the report line, then why
   } cases[] = {
-      {"dangling link as binary", "app.bin", false, tools::kTextCannotOpenTemp},
-      {"dangling link as image", "app.hdr", false, tools::kTextErrorOpeningOutput},
-      {"folder as image", "app.hdr", true, tools::kTextErrorOpeningOutput},
+      {"dangling link as binary", "app.bin", false,
+       tools::kTextCannotOpenTemp + (" >> " + (dir_ / "app.bin")) +
+           " is a symbolic link to something that is not a regular file (not replaced)\r\n"},
+      {"dangling link as image", "app.hdr", false,
+       tools::kTextErrorOpeningOutput + (" >> " + (dir_ / "app.hdr")) +
+           " is a symbolic link to something that is not a regular file (not replaced)\r\n"},
+      {"folder as image", "app.hdr", true,
+       tools::kTextErrorOpeningOutput + (" >> " + (dir_ / "app.hdr")) +
+           " exists and is not a regular file (not replaced)\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -363,8 +363,9 @@ TEST_F(ImageRunTest, TheSamePictureTwiceAndLongRunFiles) {
   // Both copies of each picture are in the image (the run files are deleted
   // only after their last use).
   imgtool::ImageFile file;
+  platform::Error fileError;
+  ASSERT_TRUE(file.Open(dir_ / "Image.hdr", &fileError)) << fileError.Message().source;
   std::string error;
-  ASSERT_TRUE(file.Open(dir_ / "Image.hdr", &error)) << error;
   imgtool::PictureImage image;
   ASSERT_TRUE(imgtool::ParsePictureImage(file.Reader(), file.Length(), &image, &error)) << error;
   ASSERT_EQ(image.pictures.size(), 4u);
@@ -435,7 +436,6 @@ TEST_F(ImageRunTest, RefusalsWriteNothingAndNameWhatIsWrong) {
        "",
        "The run file \"" + (dir_ / "a.bin") + "\" of the picture \"" + (dir_ / "a.bmp") +
            "\" would overwrite the picture \"" + (dir_ / "a.bin") + "\"."},
-      {{good, two}, "0", "100", dir_ / "no/such/folder/Image.hdr", "Tmp File could not be opened !\n"},
   };
   for (const bool clean : {true, false}) {
     for (const Case& c : cases) {
@@ -457,6 +457,46 @@ TEST_F(ImageRunTest, RefusalsWriteNothingAndNameWhatIsWrong) {
       EXPECT_EQ(ReadText(dir_ / "Image.h"), "old");
       EXPECT_EQ(ReadText(dir_ / "two.bin"), "old");
       ExpectFolderHolds({"Image.h", "Image.hdr", "two.bin"});
+    }
+  }
+}
+
+// A download image or C header that cannot be created: the message box
+// says so as designed, then why on a line of its own; nothing new stays.
+TEST_F(ImageRunTest, AnOutputThatCannotBeCreatedSaysWhyAfterTheMessage) {
+  const std::string good = Add("good.bmp", Solid(4, 4, 0x111111));
+  const std::string two = Add("two.bmp", Solid(3, 4, 0x222222));
+  testsupport::WriteBytes(dir_ / "Image.hdr", {'o', 'l', 'd'});
+  ASSERT_EQ(::mkdir((dir_ / "held.h").c_str(), 0700), 0);
+  const std::string kDesign = "Tmp File could not be opened !\n";
+  struct Case {
+    std::string output, start, end;  // the message: kDesign + start ... end
+  } cases[] = {
+      {dir_ / "no/such/folder/Image.hdr", "cannot create " + (dir_ / "no/such/folder/Image.hdr.tmp"),
+       ": No such file or directory"},
+      {dir_ / "held.hdr", (dir_ / "held.h") + " exists and is not a regular file (not replaced)", ""},
+  };
+  for (const bool clean : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.output + (clean ? "" : " (run files kept)"));
+      rec_ = Recorder{};
+      rec_.preview = true;
+      imgtool::ConvertOptions o = Options();
+      o.tempClean = clean;
+      o.output = c.output;
+      const imgtool::ConvertResult r = Run({good, two}, o);
+      EXPECT_FALSE(r.ok);
+      ASSERT_EQ(rec_.messages.size(), 1u);
+      const std::string& m = rec_.messages[0];
+      EXPECT_EQ(r.message, m);
+      EXPECT_EQ(m.rfind(kDesign + c.start, 0), 0u) << m;
+      EXPECT_EQ(m.find('\n', kDesign.size()), std::string::npos) << m;
+      ASSERT_GE(m.size(), c.end.size());
+      EXPECT_EQ(m.substr(m.size() - c.end.size()), c.end) << m;
+      ASSERT_FALSE(rec_.previewCalls.empty());
+      EXPECT_EQ(rec_.previewCalls.back(), "reset");
+      EXPECT_EQ(ReadText(dir_ / "Image.hdr"), "old");
+      ExpectFolderHolds({"Image.hdr", "held.h"});
     }
   }
 }

@@ -60,8 +60,8 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
 
   // The image: 4000 samples at 4 bits and 3001 at 3 bits.
   voice::VoiceImageInfo image;
-  std::string error;
-  ASSERT_TRUE(voice::ReadVoiceImage(dir_ / "VOXA_DATA.HDR", &image, &error)) << error;
+  platform::Error error;
+  ASSERT_TRUE(voice::ReadVoiceImage(dir_ / "VOXA_DATA.HDR", &image, &error)) << error.Message().source;
   ASSERT_EQ(image.entries.size(), 2u);
   EXPECT_EQ(image.entries[0].length, 2000);
   EXPECT_EQ(image.entries[1].length, (3001 * 3 + 7) / 8);

@@ -316,9 +316,18 @@ TEST_F(VoiceRunTest, RefusalsAndFailuresWriteNothing) {
        [](voice::VoiceRunInput& in, VoiceRunTest& t) { in.wavePaths[1] = t.Wave("bad.wav", "FAIL 7"); },
        "Internal Error; 7",
        {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}}},
+      // The design's message, then why on a line of its own.
       {"data file cannot be created",
        [](voice::VoiceRunInput& in, VoiceRunTest&) { in.outputName = "no/X.HDR"; },
-       "Tmp File could not be opened !\n",
+       "Tmp File could not be opened !\ncannot create " + (dir_ / "no/X.HDR.tmp"),
+       {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}}},
+      {"C header name taken by a folder",
+       [](voice::VoiceRunInput& in, VoiceRunTest& t) {
+         in.outputName = "HELD.HDR";
+         std::filesystem::create_directory(t.dir_ / "HELD.h");
+       },
+       "Tmp File could not be opened !\n" + (dir_ / "HELD.h") +
+           " exists and is not a regular file (not replaced)",
        {{kVoiceEnableOk, 0}, {kVoiceProgress, 0}, {kVoiceProgress, 40}}},
   };
   for (const Refusal& c : cases) {

@@ -70,16 +70,17 @@ TEST(AtomicFile, ReplacesOnlyRegularFilesAndWritesThroughLinksToThem) {
     c.plant(dir);
     const auto before = testsupport::ListTree(dir.path());
     AtomicFile f;
-    std::string error;
+    platform::Error error;
     const bool opened = f.Open(dir / "out", &error);
-    EXPECT_EQ(opened, c.replaced) << error;
+    EXPECT_EQ(opened, c.replaced) << error.Message().source;
     if (!opened) {
-      EXPECT_NE(error.find(dir / "out"), std::string::npos) << error;
+      EXPECT_NE(error.Message().source.find(dir / "out"), std::string::npos) << error.Message().source;
+      EXPECT_EQ(error.file, dir / "out");
       EXPECT_EQ(testsupport::ListTree(dir.path()), before);
       continue;
     }
     ASSERT_TRUE(Write(f, kNew));
-    ASSERT_TRUE(f.Commit(&error)) << error;
+    ASSERT_TRUE(f.Commit(&error)) << error.Message().source;
     EXPECT_EQ(ReadBytes(dir / c.readThrough), kNew);
     EXPECT_EQ(testsupport::ListTree(dir.path()).size(), before.empty() ? 1u : before.size());
     struct stat st;
@@ -108,12 +109,12 @@ TEST(AtomicFile, AbortKeepsTheOldFileAndCloseLetsAnotherWriterFillIt) {
   EXPECT_EQ(ReadBytes(dir / "out"), kOld);
 
   AtomicFile f;
-  std::string error;
+  platform::Error error;
   ASSERT_TRUE(f.Open(dir / "out", &error));
   ASSERT_TRUE(f.Close(&error));
   EXPECT_EQ(f.TempPath().rfind(dir / "out.tmp", 0), 0u) << f.TempPath();
   ASSERT_TRUE(testsupport::WriteBytes(f.TempPath(), kNew));
-  ASSERT_TRUE(f.Commit(&error, false)) << error;
+  ASSERT_TRUE(f.Commit(&error, false)) << error.Message().source;
   EXPECT_EQ(ReadBytes(dir / "out"), kNew);
   EXPECT_EQ(testsupport::ListTree(dir.path()), std::vector<std::string>{"out"});
 }
