@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/update_record.h"
 #include "link/variants.h"
@@ -315,7 +314,7 @@ namespace {
 bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::SignatureReport* signature,
                   RunOutcome* outcome) {
   host.Note(T(kTextUnpacking));
-  host.Wait(FixedWaitMs(kShortWaitMs));
+  host.Wait(host.FixedWaitMs(kShortWaitMs));
 
   SelectVariantIdentity(static_cast<unsigned>(g_nDeviceVariant));
 
@@ -367,7 +366,7 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   }
 
   host.Note(T(kTextUnpacked));
-  host.Wait(FixedWaitMs(kShortWaitMs));
+  host.Wait(host.FixedWaitMs(kShortWaitMs));
   return true;
 }
 
@@ -417,7 +416,7 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
       }
     }
     if (stopped()) return;
-    if (step != ImageStep::kSoftware) host.Wait(FixedWaitMs(kStepWaitMs));
+    if (step != ImageStep::kSoftware) host.Wait(host.FixedWaitMs(kStepWaitMs));
   }
   if (stopped()) return;
 
@@ -431,13 +430,12 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
 
 }  // namespace
 
-DWORD FixedWaitMs(DWORD ms) {
-  const char* scaled = std::getenv("ZENTRO_TEST_RUN_WAITS_MS");
-  if (!scaled || !*scaled) return ms;
+DWORD HookedWaitMs(const char* hook, DWORD ms) {
+  if (!hook || !*hook) return ms;
   // "SHORT,STEP": the two waits in milliseconds.
   unsigned long shortMs = 0, stepMs = 0;
   char tail = 0;
-  if (std::sscanf(scaled, "%lu,%lu%c", &shortMs, &stepMs, &tail) != 2) return ms;
+  if (std::sscanf(hook, "%lu,%lu%c", &shortMs, &stepMs, &tail) != 2) return ms;
   if (ms == kShortWaitMs) return static_cast<DWORD>(std::min(shortMs, 60000ul));
   if (ms == kStepWaitMs) return static_cast<DWORD>(std::min(stepMs, 60000ul));
   return ms;

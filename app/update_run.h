@@ -124,6 +124,10 @@ class UpdateRunHost {
   virtual void ShowMessageBox(const platform::Text& text) = 0;
   // Processes messages for ms milliseconds (PumpMessages).
   virtual void Wait(DWORD ms) = 0;
+  // The length of one of the run's fixed waits whose product length is ms
+  // (kShortWaitMs or kStepWaitMs): ms itself unless the host shortens it
+  // for a test (see kRunWaitsVariable). Asked at each wait.
+  virtual DWORD FixedWaitMs(DWORD ms) { return ms; }
   // Posts WM_MAIN_NOTIFY (0, 0) to the main window (disables Update when handled).
   virtual void PostDisableUpdate() = 0;
   // Enables the Update button.
@@ -291,11 +295,15 @@ bool ReportMissingDataFile(UpdateRunHost& host, const std::string& imagePath);
 // the voice and after the map step.
 constexpr DWORD kShortWaitMs = 200;
 constexpr DWORD kStepWaitMs = 2000;
-// The length the run waits for one of the two: ms itself, unless the test
-// hook ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP (for example "10,20") is in the
-// environment, read at each wait: the end-to-end tests (the window,
-// zentro-tool update, the station, the package check) shorten the waits
-// with it; their order stays. Not meant for real devices.
-DWORD FixedWaitMs(DWORD ms);
+// The test hook of the front ends (the window, zentro-tool update): with
+// ZENTRO_TEST_RUN_WAITS_MS=SHORT,STEP (for example "10,20") in the
+// environment, their hosts give the two waits these lengths (at most 60 s
+// each); their order stays. The end-to-end tests (the window, zentro-tool
+// update, the station, the package check) shorten the waits with it. Not
+// meant for real devices.
+constexpr const char* kRunWaitsVariable = "ZENTRO_TEST_RUN_WAITS_MS";
+// The length of the fixed wait ms under the hook's value (null when the
+// variable is not set): ms itself for no value or one not of that form.
+DWORD HookedWaitMs(const char* hook, DWORD ms);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 // keys in package-keys/ beside it: a refusal is the run's box, and what was
 // verified heads the summary box.
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 #include "app/update_record.h"
@@ -45,6 +46,7 @@ class WindowRunHost : public app::UpdateRunHost {
     ::MessageBox(Window(), text, platform::AppName().c_str(), MB_OK);
   }
   void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  DWORD FixedWaitMs(DWORD ms) override { return app::HookedWaitMs(std::getenv(app::kRunWaitsVariable), ms); }
   void PostDisableUpdate() override { ::PostMessage(Window(), WM_MAIN_NOTIFY, 0, 0); }
   void EnableUpdate() override { dlg_.EnableUpdateButton(TRUE); }
   void SetImagePath(app::ImageStep step, const std::string& path) override {

@@ -179,7 +179,6 @@ std::string Download(Env& env, double* seconds, double* loadMs, double* handshak
   *loadMs = std::chrono::duration<double, std::milli>(Clock::now() - l0).count();
   HANDLE pipe = Handshake(handshakeMs);
   if (pipe == INVALID_HANDLE_VALUE) return "the handshake did not pass";
-  g_bDownloadCancel.store(0);
   const auto t0 = Clock::now();
   const zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
   *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -253,7 +252,6 @@ void BM_TransferAgainstPlainWritesIntoRawSink(benchmark::State& state) {
   zlink::ImageBytes image;
   auto engine = [&]() -> std::string {
     HANDLE pipe = OpenPipe00();
-    g_bDownloadCancel.store(0);
     zlink::UsbTransferResult result = zlink::UsbTransfer(pipe, std::move(image), nullptr);
     return result.Complete() ? "" : "the transfer did not go through";
   };

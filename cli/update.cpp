@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -309,6 +310,7 @@ class CliUpdateHost : public app::StationHost {
     ::MessageBox(nullptr, text, platform::AppName().c_str(), MB_OK);
   }
   void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  DWORD FixedWaitMs(DWORD ms) override { return app::HookedWaitMs(std::getenv(app::kRunWaitsVariable), ms); }
   void PostDisableUpdate() override {}
   void EnableUpdate() override {}
   void SetImagePath(app::ImageStep, const std::string&) override {}

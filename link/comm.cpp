@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/serial_ports.h"
+#include "platform/unique.h"
 
 using platform::Text;
 
@@ -31,15 +32,12 @@ struct CComm::Core {
 // One Open ... Close of the port.
 struct CComm::Run {
   std::shared_ptr<Core> core;
-  int portFd = -1;  // closed by Close once no thread of this run can use it
-  int wakeFd = -1;  // eventfd, readable once the run is stopped
+  int portFd = -1;          // closed by Close once no thread of this run can use it
+  platform::UniqueFd wake;  // eventfd, readable once the run is stopped
   std::atomic<bool> stop{false};
   std::mutex mu;  // held around every read of the receive thread
   std::condition_variable cv;
   DWORD suspendCount = 0;  // guarded by mu
-  ~Run() {
-    if (wakeFd >= 0) ::close(wakeFd);
-  }
 };
 
 struct CommThreadParam {
@@ -125,7 +123,7 @@ void Signal(int eventFd) {
 
 // Waits up to ms for the run to be stopped.
 void Nap(const CComm::Run& run, int ms) {
-  pollfd w{run.wakeFd, POLLIN, 0};
+  pollfd w{run.wake.get(), POLLIN, 0};
   ::poll(&w, 1, ms);
 }
 
@@ -176,7 +174,7 @@ UINT CommThreadProc(void* param) {
       run->cv.wait(lock, [&] { return run->stop.load() || run->suspendCount == 0; });
     }
     if (run->stop) break;
-    pollfd fds[2] = {{run->portFd, POLLIN, 0}, {run->wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{run->portFd, POLLIN, 0}, {run->wake.get(), POLLIN, 0}};
     int ready = ::poll(fds, 2, 1000);
     if (run->stop) break;
     if (ready < 0) {
@@ -286,16 +284,16 @@ int CComm::Open(Text* why) {
     return 0;
   }
   const std::string name = PortName(m_bPort, device);
-  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  platform::UniqueFd port(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!port) {
     SetWhy(why, Text::translate("SerialPort", "cannot open %1: %2").Arg({name, std::strerror(errno)}));
     return 0;
   }
+  const int fd = port.get();
   // Exclusive use: the lock keeps out every other opener that plays by the
   // rules (also root, whom TIOCEXCL does not stop); TIOCEXCL keeps out other
   // programs that open the device plainly.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
     SetWhy(why, Text::translate("SerialPort", "%1 is in use by another program").Arg({name}));
     return 0;
   }
@@ -306,17 +304,17 @@ int CComm::Open(Text* why) {
     m_hComm = fd;
   }
   m_strDevice = device;
-  auto closeFd = [&] {
+  // Until the receive thread runs, every way out gives the port up again.
+  platform::ScopeExit giveUpPort([&] {
     std::unique_lock<std::shared_mutex> io(m_ioMu);
     ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
+    port.reset();
     m_hComm = INVALID_HANDLE_VALUE;
-  };
+  });
   Text configureWhy;
   int configured = Configure(&configureWhy);
   if (!configured) {
     m_bRunning = 0;
-    closeFd();
     SetWhy(why, configureWhy);
     return 0;
   }
@@ -324,9 +322,8 @@ int CComm::Open(Text* why) {
   auto run = std::make_shared<Run>();
   run->core = m_core;
   run->portFd = fd;
-  run->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (run->wakeFd < 0) {
-    closeFd();
+  run->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!run->wake) {
     SetWhy(why, Text::translate("SerialPort", "cannot start the receive thread of %1: %2")
                     .Arg({Text::Same(name), Text::Same("Failed to create event for thread!")}));
     return 0;
@@ -344,11 +341,13 @@ int CComm::Open(Text* why) {
   } catch (const std::exception& e) {
     delete param;
     m_bRunning = 0;
-    closeFd();
     SetWhy(why,
            Text::translate("SerialPort", "cannot start the receive thread of %1: %2").Arg({name, e.what()}));
     return 0;
   }
+  // The port is the run's now: Close gives it up.
+  giveUpPort.Dismiss();
+  port.release();
   m_run = run;
   {
     std::lock_guard<std::mutex> lock(m_writeMu);
@@ -520,7 +519,7 @@ void CComm::WriterLoop(std::shared_ptr<Run> run) {
     m_writeCv.wait(lock, [&] { return run->stop.load() || m_writeHead < m_writeQueue.size(); });
     if (run->stop) return;
     lock.unlock();
-    pollfd fds[2] = {{run->portFd, POLLOUT, 0}, {run->wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{run->portFd, POLLOUT, 0}, {run->wake.get(), POLLIN, 0}};
     int ready = ::poll(fds, 2, 1000);
     lock.lock();
     if (run->stop) return;
@@ -649,7 +648,7 @@ int CComm::Close() {
       sending = m_core->sending == run.get();
     }
     m_core->cv.notify_all();
-    Signal(run->wakeFd);
+    Signal(run->wake.get());
     if (m_thread.joinable()) {
       // Joining a thread that waits for the window would never end when the
       // caller is the window's thread; such a thread is joined later.

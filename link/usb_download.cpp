@@ -23,6 +23,7 @@
 #include "link/variants.h"
 #include "platform/format.h"
 #include "platform/input_file.h"
+#include "platform/unique.h"
 #include "update/download_image.h"
 #include "update/le32.h"
 
@@ -41,10 +42,6 @@ void Report(UsbDownloadReporter* reporter, int kind, const std::string& text, lo
 }
 
 using Clock = std::chrono::steady_clock;
-
-std::atomic<DWORD> g_noProgressLimitMs{kUsbNoProgressMs};
-
-bool CancelRequested() { return g_bDownloadCancel.load() == 1; }
 
 // True when the handle reports a hang-up or an error: the device has gone
 // (and dropped whatever it had not read).
@@ -169,14 +166,13 @@ class HandleQueue {
     int cost = -1;
     int pair[2];
     if (n <= (1u << 20) && ::socketpair(AF_UNIX, type_ | SOCK_CLOEXEC, 0, pair) == 0) {
+      const platform::UniqueFd sender(pair[0]), receiver(pair[1]);
       std::vector<std::uint8_t> zeros(static_cast<size_t>(n));
       int queued = 0;
-      if (::send(pair[0], zeros.data(), zeros.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
+      if (::send(sender.get(), zeros.data(), zeros.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
               static_cast<ssize_t>(n) &&
-          ::ioctl(pair[0], SIOCOUTQ, &queued) == 0)
+          ::ioctl(sender.get(), SIOCOUTQ, &queued) == 0)
         cost = queued;
-      ::close(pair[0]);
-      ::close(pair[1]);
     }
     costs_[n] = cost;
     return cost;
@@ -254,15 +250,21 @@ FullWait PrepareHandle(HANDLE pipe) {
   return FullWait::kPoll;
 }
 
-// What the writes and waits of one transfer share: the progress bound,
-// what the handle holds, and the speed shown while a write waits.
+// What the writes and waits of one transfer share: the cancel flag, the
+// progress bound, what the handle holds, and the speed shown while a write
+// waits.
 struct TransferState {
-  TransferState(HANDLE pipe, UsbDownloadReporter* reporter)
-      : watch(UsbNoProgressLimitMs()), queue(pipe), speed(reporter, GetTickCount()) {}
+  TransferState(HANDLE pipe, UsbDownloadReporter* reporter, const UsbTransferOptions& options)
+      : cancel(options.cancel),
+        watch(options.noProgressLimitMs),
+        queue(pipe),
+        speed(reporter, GetTickCount()) {}
+  const std::atomic<std::int32_t>* cancel;
   ProgressWatch watch;
   HandleQueue queue;
   SpeedMeter speed;
   std::uint64_t written = 0;  // bytes of every write that went through (header included)
+  bool Cancelled() const { return cancel != nullptr && cancel->load() == 1; }
   // The speed, when a second has passed since it was last shown.
   void TickSpeed() {
     if (!speed.Due()) return;
@@ -299,7 +301,7 @@ UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWO
       // Full: a timed write has waited its slice already; otherwise wait
       // for room (a hang-up ends the wait too).
       state->TickSpeed();
-      if (CancelRequested()) return UsbStop::kCancelled;
+      if (state->Cancelled()) return UsbStop::kCancelled;
       if (watch->Expired()) return UsbStop::kStalled;
       if (fullWait == FullWait::kTimedWrite) {
         if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
@@ -312,7 +314,7 @@ UsbStop WritePiece(HANDLE pipe, FullWait fullWait, const std::uint8_t* data, DWO
       continue;
     }
     if (DeviceGone(pipe)) return UsbStop::kDeviceGone;
-    if (CancelRequested()) return UsbStop::kCancelled;
+    if (state->Cancelled()) return UsbStop::kCancelled;
     if (watch->Expired()) return UsbStop::kStalled;
     if (++failures >= kUsbWriteAttempts) return UsbStop::kWriteFailed;
     state->TickSpeed();
@@ -339,7 +341,7 @@ UsbStop WaitUntilTaken(HANDLE pipe, TransferState* state) {
     if (queued <= 0) return DeviceGone(pipe) ? UsbStop::kDeviceGone : UsbStop::kNone;
     if (last >= 0 && queued < last) watch->Taken();
     last = queued;
-    if (CancelRequested()) return UsbStop::kCancelled;
+    if (state->Cancelled()) return UsbStop::kCancelled;
     if (watch->Expired()) return UsbStop::kStalled;
     pollfd p{fd, POLLRDHUP, 0};
     ::poll(&p, 1, 2);  // returns at once on a hang-up
@@ -383,13 +385,6 @@ std::string Seconds(DWORD ms) {
   return buf;
 }
 
-}  // namespace
-
-DWORD UsbNoProgressLimitMs() { return g_noProgressLimitMs.load(); }
-void SetUsbNoProgressLimitMs(DWORD ms) { g_noProgressLimitMs.store(ms); }
-
-namespace {
-
 // The texts of a transfer that ended short, one whole sentence each: the
 // payload bytes the device took (%1, exactly or at most) of how many (%2),
 // and why (%3: the no-progress bound, such as "10 s").
@@ -423,7 +418,7 @@ const FailureTexts kTextStopped = {
 
 Text UsbTransferFailureText(const UsbTransferResult& r) {
   if (r.Complete()) return {};
-  const std::string limit = Seconds(UsbNoProgressLimitMs());
+  const std::string limit = Seconds(r.noProgressLimitMs);
   const std::string took = std::to_string(r.taken);
   const std::string total = std::to_string(r.payloadSize);
   auto text = [&](const FailureTexts& t) {
@@ -483,8 +478,8 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) 
   // A regular file only; the open never waits (a FIFO without a writer).
   struct stat st {};
   bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
-  if (fd < 0)
+  const platform::UniqueFd fd(platform::OpenRegularFile(path, &st, &notRegular));
+  if (!fd)
     return fail(
         ImageLoad::kCantOpen,
         notRegular
@@ -492,19 +487,13 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) 
             : Text::translate("UsbDownload", "cannot open the image %1").Arg({path}));
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // The transfer counts in 32-bit units like the device does.
-  if (size > std::numeric_limits<std::uint32_t>::max()) {
-    ::close(fd);
+  if (size > std::numeric_limits<std::uint32_t>::max())
     return fail(ImageLoad::kTooLarge,
                 Text::translate("UsbDownload", "the image %1 is larger than 4 GiB").Arg({path}));
-  }
-  if (size < kHeaderBlockSize) {
-    ::close(fd);
-    return fail(ImageLoad::kTooShort, ImageTooShortText(path, size));
-  }
+  if (size < kHeaderBlockSize) return fail(ImageLoad::kTooShort, ImageTooShortText(path, size));
   try {
     image->resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     return fail(ImageLoad::kNoMemory, MemoryFailText(size));
   }
   // Large images: ask for huge pages, so that filling the buffer does not
@@ -518,12 +507,11 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) 
   // One large read straight into place.
   size_t got = 0;
   while (got < image->size()) {
-    ssize_t n = ::read(fd, image->data() + got, image->size() - got);
+    ssize_t n = ::read(fd.get(), image->data() + got, image->size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (got != image->size())
     return fail(ImageLoad::kShortRead,
                 Text::translate("UsbDownload", "could not read the whole image %1").Arg({path}));
@@ -552,13 +540,16 @@ std::string FlashLine(const std::uint8_t* header) {
   return "";
 }
 
-UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter) {
-  UsbTransferResult result;
-  if (image.size() < kHeaderBlockSize) {
-    // Refused before it gets here (LoadUsbImage); never underflow.
+UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter,
+                              const UsbTransferOptions& options) {
+  // The pipe is the transfer's: closed however it ends.
+  platform::ScopeExit closePipe([pipe00] {
     if (pipe00 != INVALID_HANDLE_VALUE) CloseHandle(pipe00);
-    return result;
-  }
+  });
+  UsbTransferResult result;
+  result.noProgressLimitMs = options.noProgressLimitMs;
+  // Refused before it gets here (LoadUsbImage); never underflow.
+  if (image.size() < kHeaderBlockSize) return result;
   const std::uint64_t payloadSize = image.size() - kHeaderBlockSize;
   const std::uint64_t unit = payloadSize / 100 ? payloadSize / 100 : 1;
   result.payloadSize = payloadSize;
@@ -569,7 +560,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   if (!flash.empty()) Report(reporter, kDwnInfo, flash);
 
   const FullWait fullWait = PrepareHandle(pipe00);
-  TransferState state(pipe00, reporter);
+  TransferState state(pipe00, reporter, options);
 
   UsbStop stop = WritePiece(pipe00, fullWait, header, kUsbHeaderWriteSize, kUsbHeaderRetryMs, &state);
   result.headerWritten = stop == UsbStop::kNone;
@@ -613,7 +604,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
       Report(reporter, kDwnBytes, bytesText(sent));
       lastBytesTime = now;
     }
-    if (CancelRequested()) stop = UsbStop::kCancelled;
+    if (state.Cancelled()) stop = UsbStop::kCancelled;
   }
   // The byte counter as the payload ended, however it ended.
   if (static_cast<long>(sent >> 10) != shownKiB) Report(reporter, kDwnBytes, bytesText(sent));
@@ -635,14 +626,14 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   if (result.Complete()) state.speed.Final(payloadSize, elapsed);
   Report(reporter, kDwnInfo, Format("%ldms, %ldKB/s", static_cast<long>(elapsed), static_cast<long>(rate)));
 
+  // The image goes before the pipe closes.
   image.clear();
   image.shrink_to_fit();
-  if (pipe00 != INVALID_HANDLE_VALUE) CloseHandle(pipe00);
   return result;
 }
 
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
-                    Text* error, UsbTransferResult* resultOut) {
+                    Text* error, UsbTransferResult* resultOut, const UsbTransferOptions& options) {
   auto fail = [&](const Text& text) {
     if (error) *error = text;
     g_bDeviceOk.store(0);
@@ -661,8 +652,8 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
     if (!HaveVariantKeys()) return fail(Text::translate("UsbDownload", "no variant keys are installed"));
     return fail(HandshakeFailedText(variant));
   }
-  g_bDownloadCancel.store(0);
-  UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter);
+  // The transfer takes the pipe and closes it.
+  UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter, options);
   if (resultOut) *resultOut = result;
   if (result.Complete()) return true;
   return fail(UsbTransferFailureText(result));

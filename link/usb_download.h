@@ -12,8 +12,8 @@
 // error on the handle). This holds for any library whose handles are file
 // descriptors.
 //
-// No wait is endless: when the device has taken no byte for
-// UsbNoProgressLimitMs() (10 s), the transfer ends as failed.
+// No wait is endless: when the device has taken no byte for the
+// no-progress bound (UsbTransferOptions, 10 s), the transfer ends as failed.
 //
 // Written is not taken: when a transfer ends short, it tells how much the
 // device took, the bytes written less what the handle still held at that
@@ -36,8 +36,9 @@
 #include "platform/text.h"
 #include "platform/win.h"
 
-// Set to 1 when the download status dialog goes away: the transfer stops
-// after its current write. Cleared when a transfer starts.
+// Set to 1 when the download status dialog goes away: the dialog's transfer
+// stops after its current write (its cancel flag, see UsbTransferOptions).
+// Cleared by the dialog before its transfer starts.
 extern std::atomic<std::int32_t> g_bDownloadCancel;
 
 namespace zlink {
@@ -64,9 +65,18 @@ constexpr DWORD kUsbPayloadRetryMs = 1;
 constexpr DWORD kUsbBytesReportMs = 33;
 // A device that takes no byte for this long has stopped: the transfer ends.
 constexpr DWORD kUsbNoProgressMs = 10000;
-// The bound in use: kUsbNoProgressMs unless a test has set another.
-DWORD UsbNoProgressLimitMs();
-void SetUsbNoProgressLimitMs(DWORD ms);
+
+// What a front end sets for one transfer. The defaults are the product's.
+struct UsbTransferOptions {
+  // The no-progress bound: a device that takes no byte for this long has
+  // stopped, and the transfer ends (kStalled).
+  DWORD noProgressLimitMs = kUsbNoProgressMs;
+  // Set to 1 by the front end to stop the transfer after its current write
+  // (the download status dialog's is g_bDownloadCancel); null: none. The
+  // front end clears it before the transfer begins, not the transfer, so
+  // a cancel that comes before the transfer has started is not lost.
+  const std::atomic<std::int32_t>* cancel = nullptr;
+};
 
 // Bytes of an image in memory. Growing it leaves the new bytes
 // uninitialised: a 64 MiB image is read straight into place, without first
@@ -136,9 +146,9 @@ std::string FlashLine(const std::uint8_t* headerBlock);
 // Why a transfer ended short.
 enum class UsbStop {
   kNone,         // it did not (or only the header was refused, see below)
-  kCancelled,    // g_bDownloadCancel
+  kCancelled,    // the cancel flag (UsbTransferOptions::cancel)
   kDeviceGone,   // hang-up or error on the handle: the device went away
-  kStalled,      // no byte taken for UsbNoProgressLimitMs()
+  kStalled,      // no byte taken for the no-progress bound
   kWriteFailed,  // a write kept failing (kUsbWriteAttempts)
 };
 
@@ -157,7 +167,9 @@ struct UsbTransferResult {
   bool takenExact = false;
   unsigned long lastPercent = 0;  // last progress value reported
   DWORD elapsedMs = 0;
-  bool cancelled = false;  // stopped by g_bDownloadCancel
+  bool cancelled = false;  // stopped by the cancel flag
+  // The no-progress bound the transfer ran with (for its failure text).
+  DWORD noProgressLimitMs = kUsbNoProgressMs;
   bool delivered = false;  // the device took everything written, and is still there
   UsbStop stop = UsbStop::kNone;
   // Every byte reached the device.
@@ -179,14 +191,13 @@ platform::Text UsbTransferFailureText(const UsbTransferResult& result);
 // apart for the header, 1 ms for the payload); after that the header counts
 // as not sent (the payload goes anyway) and a payload piece ends the
 // transfer. A hang-up or error on the handle ends it at once (kDeviceGone),
-// and so does a device that takes no byte for UsbNoProgressLimitMs()
+// and so does a device that takes no byte for options.noProgressLimitMs
 // (kStalled), in the header, the payload or the final wait until the
-// device has taken every byte (see the top of this file). When
-// g_bDownloadCancel is 1 the transfer stops after the current write, and a
-// write being retried is given up. The starter clears the flag before the
-// transfer begins (not the transfer itself), so a cancel that comes before
-// the thread has run is not lost.
-UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter);
+// device has taken every byte (see the top of this file). When the cancel
+// flag (options.cancel) is 1 the transfer stops after the current write,
+// and a write being retried is given up.
+UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReporter* reporter,
+                              const UsbTransferOptions& options = {});
 
 // The whole USB download without a window, for the command line and the
 // update run of zentro-tool: loads the image (before touching the device),
@@ -194,8 +205,9 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
 // failure goes to the reporter's Message) and transfers on the calling
 // thread. True only when the handshake passed and the device took every
 // byte; *error gets a one-line message otherwise. Sets g_bDeviceOk to 0
-// whenever it returns false.
+// whenever it returns false. The transfer runs with options.
 bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadReporter* reporter,
-                    platform::Text* error, UsbTransferResult* result = nullptr);
+                    platform::Text* error, UsbTransferResult* result = nullptr,
+                    const UsbTransferOptions& options = {});
 
 }  // namespace zlink

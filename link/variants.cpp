@@ -12,6 +12,7 @@
 
 #include "platform/input_file.h"
 #include "platform/program_folder.h"
+#include "platform/unique.h"
 
 std::int32_t g_nDeviceVariant = 3;
 std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
@@ -69,31 +70,22 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, Text* error) {
   // /dev/zero or a huge file is not read into memory.
   struct stat st;
   bool notRegular = false;
-  const int fd = platform::OpenRegularFile(path, &st, &notRegular);
+  platform::UniqueFd fd(platform::OpenRegularFile(path, &st, &notRegular));
   if (notRegular)
     return fail(0, Text::translate("VariantKeys", "the variant key file is not a regular file"));
-  if (fd < 0) return fail(0, Text::translate("VariantKeys", "cannot open the variant key file"));
-  if (st.st_size > kMaxVariantKeysFileSize) {
-    ::close(fd);
-    return fail(0, TooLarge());
-  }
+  if (!fd) return fail(0, Text::translate("VariantKeys", "cannot open the variant key file"));
+  if (st.st_size > kMaxVariantKeysFileSize) return fail(0, TooLarge());
   std::string content;
   char chunk[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return fail(0, Text::translate("VariantKeys", "cannot read the variant key file"));
-    }
+    if (n < 0) return fail(0, Text::translate("VariantKeys", "cannot read the variant key file"));
     if (n == 0) break;
     content.append(chunk, static_cast<size_t>(n));
-    if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) {
-      ::close(fd);
-      return fail(0, TooLarge());
-    }
+    if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) return fail(0, TooLarge());
   }
-  ::close(fd);
+  fd.reset();
   std::istringstream in(content);
 
   VariantKeys out;

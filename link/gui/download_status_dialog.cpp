@@ -171,7 +171,10 @@ void CUsbDwn::SetUpProgressBar() {
 
 void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   DialogReporter reporter(this);
-  zlink::UsbTransferResult result = zlink::UsbTransfer(pipe00, std::move(image), &reporter);
+  zlink::UsbTransferOptions options;
+  options.noProgressLimitMs = noProgressLimitMs_;
+  options.cancel = &g_bDownloadCancel;  // set when the window goes away
+  zlink::UsbTransferResult result = zlink::UsbTransfer(pipe00, std::move(image), &reporter, options);
   transfer_ = result;
   succeeded_.store(result.Complete());
   if (!result.Complete()) g_bDeviceOk.store(0);

@@ -108,6 +108,9 @@ class CUsbDwn : public CDialog {
   const zlink::UsbTransferResult& TransferResult() const { return transfer_; }
   // True while the transfer thread runs.
   bool Transferring() const { return threadRunning_.load(); }
+  // The transfer's no-progress bound: the product's (kUsbNoProgressMs)
+  // unless set otherwise before DoModal.
+  void SetNoProgressLimitMs(DWORD ms) { noProgressLimitMs_ = ms; }
 
  private:
   void TransferThread(HANDLE pipe00, zlink::ImageBytes image);
@@ -126,5 +129,6 @@ class CUsbDwn : public CDialog {
   std::atomic<bool> succeeded_{false};
   bool handshakePassed_ = false;
   bool destroyed_ = false;
+  DWORD noProgressLimitMs_ = zlink::kUsbNoProgressMs;
   zlink::UsbTransferResult transfer_;
 };

@@ -324,6 +324,32 @@ TEST_F(UpdateRunTest, OnlySoftwareWaitsBeforeItsStep) {
   EXPECT_TRUE(report.AllPassed());
 }
 
+// The host gives each fixed wait its length (a test's front end shortens
+// them, in the same order). The test hook's value, as the front ends read
+// it, gives the two waits new lengths, or leaves them when it is not of
+// its form.
+TEST_F(UpdateRunTest, TheHostGivesTheFixedWaitsTheirLengths) {
+  WritePackage();
+  struct ShortWaits : FakeHost {
+    DWORD FixedWaitMs(DWORD ms) override { return ms / 100; }
+  } host;
+  host.package = host_.package;
+  host.software = 1;
+  EXPECT_EQ(app::OnUpdate(host).outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(host.waits, (std::vector<DWORD>{2, 2, 20, 20}));
+
+  const struct {
+    const char* hook;
+    DWORD shortMs, stepMs;
+  } cases[] = {{nullptr, 200, 2000}, {"", 200, 2000},       {"10,20", 10, 20},
+               {"10", 200, 2000},    {"10,20x", 200, 2000}, {"10,99999999", 10, 60000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hook ? c.hook : "(not set)");
+    EXPECT_EQ(app::HookedWaitMs(c.hook, app::kShortWaitMs), c.shortMs);
+    EXPECT_EQ(app::HookedWaitMs(c.hook, app::kStepWaitMs), c.stepMs);
+  }
+}
+
 // A package made with another variant's key unpacks, but every image fails
 // its marker check; the three marker summaries run together on one line.
 TEST_F(UpdateRunTest, PackageOfAnotherVariantFailsEveryMarker) {

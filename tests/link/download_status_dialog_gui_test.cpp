@@ -29,7 +29,6 @@
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/simulator.h"
-#include "support/usb_limits.h"
 
 namespace {
 
@@ -316,11 +315,11 @@ TEST_F(UsbDwnTest, StalledDeviceEndsAtTheBoundAndTheCloseBoxEndsItSooner) {
   for (bool userCloses : {false, true}) {
     SCOPED_TRACE(userCloses ? "closed by the user" : "left alone");
     boxes_.Clear();
-    testsupport::NoProgressLimit limit(userCloses ? zlink::kUsbNoProgressMs : 500);
     StartSim({"--variant", "D"});
     const pid_t device = sim_.Pid();
     UseImage(MakeImage(4u << 20));
     RecordingDwn dlg(imagePath_, displayName_);
+    if (!userCloses) dlg.SetNoProgressLimitMs(500);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint) << "a close box";
     dlg.onProgress = [&](long) {
       if (dlg.progress.size() == 2) ::kill(device, SIGSTOP);

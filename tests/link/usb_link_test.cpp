@@ -25,7 +25,6 @@
 #include "support/files.h"
 #include "support/message_boxes.h"
 #include "support/simulator.h"
-#include "support/usb_limits.h"
 
 namespace {
 
@@ -248,7 +247,8 @@ TEST_F(UsbLinkTest, UnplugAtAnyPointFailsTheImage) {
 // has taken nothing for the bound (10 s in the product, shortened here); a
 // stop shorter than the bound only delays the image.
 TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
-  testsupport::NoProgressLimit limit(1000);
+  zlink::UsbTransferOptions options;
+  options.noProgressLimitMs = 1000;
   struct Case {
     const char* what;
     int resumeAfterMs;  // -1: not before the transfer has ended
@@ -282,7 +282,7 @@ TEST_F(UsbLinkTest, StoppedDeviceEndsAtTheBoundAShortPauseDoesNot) {
     platform::Text error;
     zlink::UsbTransferResult result;
     auto t0 = std::chrono::steady_clock::now();
-    const bool ok = zlink::RunUsbDownload(path, 3, &stopper, &error, &result);
+    const bool ok = zlink::RunUsbDownload(path, 3, &stopper, &error, &result, options);
     auto took = std::chrono::steady_clock::now() - t0;
     if (stopper.resumer.joinable()) stopper.resumer.join();
     ::kill(device, SIGCONT);

@@ -20,7 +20,6 @@
 
 #include "link/usb_download.h"
 #include "support/files.h"
-#include "support/usb_limits.h"
 
 namespace {
 
@@ -108,6 +107,16 @@ std::pair<int, int> SocketPair(int sndbuf = 0) {
   if (sndbuf) ::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
   return {sv[0], sv[1]};
 }
+
+// A transfer's options with a cancel flag of the test's own and, where
+// given, a no-progress bound other than the product's.
+struct Options : zlink::UsbTransferOptions {
+  std::atomic<std::int32_t> flag{0};
+  explicit Options(DWORD limitMs = zlink::kUsbNoProgressMs) {
+    noProgressLimitMs = limitMs;
+    cancel = &flag;
+  }
+};
 
 Bytes Concat(const std::vector<Bytes>& parts, size_t from) {
   Bytes out;
@@ -258,11 +267,11 @@ TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
   auto [host, dev] = SocketPair();
   Receiver rx(dev);
   Recorder rec;
-  g_bDownloadCancel.store(0);
+  Options options;
   rec.onProgress = [&] {
-    if (rec.progress.size() == 2) g_bDownloadCancel.store(1);
+    if (rec.progress.size() == 2) options.flag.store(1);
   };
-  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec, options);
   rx.Join();
   EXPECT_TRUE(result.cancelled);
   EXPECT_FALSE(result.Complete());
@@ -270,7 +279,6 @@ TEST_F(UsbTransferTest, CancelStopsAfterTheCurrentWrite) {
   EXPECT_EQ(rx.messages.size(), 3u);
   EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   EXPECT_TRUE(rx.sawEnd);
-  g_bDownloadCancel.store(0);
 }
 
 TEST_F(UsbTransferTest, CancelBeforeTheTransferStartsIsNotLost) {
@@ -280,13 +288,13 @@ TEST_F(UsbTransferTest, CancelBeforeTheTransferStartsIsNotLost) {
   auto [host, dev] = SocketPair();
   Receiver rx(dev);
   Recorder rec;
-  g_bDownloadCancel.store(1);
-  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  Options options;
+  options.flag.store(1);
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec, options);
   rx.Join();
   EXPECT_TRUE(result.cancelled);
   EXPECT_FALSE(result.Complete());
   EXPECT_LE(result.sent, 2048u);
-  g_bDownloadCancel.store(0);
 }
 
 TEST_F(UsbTransferTest, ReceiverGoneEndsTheTransferAfterRetries) {
@@ -317,20 +325,24 @@ TEST_F(UsbTransferTest, CancelEndsTheRetriesOfADeviceThatStopsTakingData) {
   auto [host, dev] = SocketPair(4096);
   timeval tv{0, 100 * 1000};
   ASSERT_EQ(::setsockopt(host, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv), 0);
-  Recorder rec;
-  std::thread canceller([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    g_bDownloadCancel.store(1);
-  });
+  // Cancelled when the speed is first shown: a second into the transfer,
+  // while a write waits on the full handle (the product's bound of 10 s
+  // ends it otherwise).
+  Options options;
+  struct Canceller : zlink::UsbDownloadReporter {
+    std::atomic<std::int32_t>* flag;
+    void Status(int kind, const std::string&, long) override {
+      if (kind == zlink::kDwnSpeed) flag->store(1);
+    }
+  } canceller;
+  canceller.flag = &options.flag;
   auto t0 = std::chrono::steady_clock::now();
-  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &canceller, options);
   auto took = std::chrono::steady_clock::now() - t0;
-  canceller.join();
   ::close(dev);
   EXPECT_TRUE(result.cancelled);
   EXPECT_FALSE(result.Complete());
   EXPECT_LT(took, std::chrono::seconds(20));
-  g_bDownloadCancel.store(0);
 }
 
 // Written is not taken: a device that goes away with pieces still queued
@@ -375,7 +387,6 @@ TEST_F(UsbTransferTest, AnImageCountsOnlyWhenTheDeviceTookEveryByte) {
 // stopped taking data, or the user cancelled) keeps what it holds, so the
 // figure is exact; a handle that cannot tell gives the most it can be.
 TEST_F(UsbTransferTest, TheFailureTextSaysWhatTheDeviceTook) {
-  testsupport::NoProgressLimit limit(300);
   struct Case {
     const char* what;
     int type;             // of the local socket pair
@@ -419,16 +430,15 @@ TEST_F(UsbTransferTest, TheFailureTextSaysWhatTheDeviceTook) {
       ::close(dev);
     });
     Recorder rec;
-    g_bDownloadCancel.store(0);
+    Options options(300);
     // Everything written into a queue that holds it all: the device reads
     // what it reads before the transfer goes on (its bound, or the cancel).
     rec.onProgress = [&] {
       if (rec.progress.back() < 100) return;
       for (int i = 0; i < 500 && !read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (c.cancel) g_bDownloadCancel.store(1);
+      if (c.cancel) options.flag.store(1);
     };
-    auto result = zlink::UsbTransfer(sv[0], zlink::ImageBytes(image.begin(), image.end()), &rec);
-    g_bDownloadCancel.store(0);
+    auto result = zlink::UsbTransfer(sv[0], zlink::ImageBytes(image.begin(), image.end()), &rec, options);
     done = true;
     device.join();
     EXPECT_FALSE(result.Complete());
@@ -442,7 +452,6 @@ TEST_F(UsbTransferTest, TheFailureTextSaysWhatTheDeviceTook) {
 // once nothing was taken for the bound, in the payload or in the final wait
 // for the queue to drain; a pause shorter than the bound does not.
 TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
-  testsupport::NoProgressLimit limit(300);
   struct Case {
     const char* what;
     int sndbuf;     // 4096: about one piece in flight; 1 MiB: everything queued
@@ -469,7 +478,7 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
     });
     Recorder rec;
     auto t0 = std::chrono::steady_clock::now();
-    auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec);
+    auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), &rec, Options(300));
     auto took = std::chrono::steady_clock::now() - t0;
     done = true;
     device.join();
@@ -482,11 +491,11 @@ TEST_F(UsbTransferTest, NoProgressForTheBoundEndsTheTransfer) {
     EXPECT_EQ(rec.Of(zlink::kDwnInfo).size(), 1u) << "final time and rate still reported";
   }
   // A pause of 150 ms under a bound of 1 s: the image goes through.
-  zlink::SetUsbNoProgressLimitMs(1000);
   Bytes image = MakeImage(2048 * 16, 1);
   auto [host, dev] = SocketPair(4096);
   Receiver rx(dev, -1, 150);
-  auto result = zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), nullptr);
+  auto result =
+      zlink::UsbTransfer(host, zlink::ImageBytes(image.begin(), image.end()), nullptr, Options(1000));
   rx.Join();
   EXPECT_TRUE(result.Complete()) << zlink::UsbTransferFailureText(result).source;
   EXPECT_EQ(Concat(rx.messages, 1), Bytes(image.begin() + 1024, image.end()));
