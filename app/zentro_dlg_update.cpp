@@ -8,8 +8,6 @@
 #include <array>
 #include <memory>
 
-#include "app/update_record.h"
-#include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
 #include "history/run_recorder.h"
@@ -18,6 +16,8 @@
 #include "link/variants.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "run/update_record.h"
+#include "run/update_run.h"
 
 namespace {
 
