@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "app/history_dlg.h"
-#include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/download_status_dialog.h"
+#include "run/update_run.h"
 
 namespace app {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "app/history_dlg.h"
-#include "app/update_run.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/text.h"
+#include "run/update_run.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
 #include "tools/sel_wav_files.h"

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/update_record.h"
-#include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
 #include "history/run_recorder.h"
@@ -19,6 +17,8 @@
 #include "link/variants.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "run/update_record.h"
+#include "run/update_run.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/update_run.h"
 #include "link/usb_access.h"
 #include "link/usb_download.h"
 #include "link/variants.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
+#include "run/update_run.h"
 #include "sim/sim_process.h"
 #include "tests/support/files.h"
 #include "update/update_package.h"

@@ -5,7 +5,7 @@
 // image on the terminal, then the summary.
 //
 // With --watch it is a station: the package is unpacked once and the run
-// repeats device after device (app/update_station.h). With --json standard
+// repeats device after device (run/update_station.h). With --json standard
 // output carries the events of docs/json-events.md instead of the text.
 #include <signal.h>
 #include <unistd.h>
@@ -21,9 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/update_record.h"
-#include "app/update_run.h"
-#include "app/update_station.h"
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
@@ -37,6 +34,9 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "run/update_record.h"
+#include "run/update_run.h"
+#include "run/update_station.h"
 #include "update/signal_cleanup.h"
 #include "update/update_package.h"
 

@@ -18,7 +18,7 @@ import re
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDERS = ["app", "cli", "history", "link", "platform", "tools", "ui", "update"]
+FOLDERS = ["app", "cli", "history", "link", "platform", "run", "tools", "ui", "update"]
 TS_FILES = ["translations/zentro_en.ts", "translations/zentro_zh_CN.ts"]
 
 

@@ -14,7 +14,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_library(zentro_imgread STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.h)
 target_include_directories(zentro_imgread PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_imgread PUBLIC zentro_imgdata Qt6::Gui)
+target_link_libraries(zentro_imgread PUBLIC zentro_imgdata zentro_update zentro_platform Qt6::Gui)
 
 # libzentro-pictures.so in the program folder (tools/picture_module.h): the
 # reader and the bitmap decoder, QtGui, and nothing else of ours; the rest
@@ -35,5 +35,5 @@ if(ZENTRO_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/sel_img_files.cpp ${CMAKE_CURRENT_LIST_DIR}/sel_img_files.h)
   set_target_properties(zentro_image_gui PROPERTIES AUTOMOC ON)
   target_include_directories(zentro_image_gui PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(zentro_image_gui PUBLIC zentro_imgread zentro_platform_qt Qt6::Widgets)
+  target_link_libraries(zentro_image_gui PUBLIC zentro_imgread zentro_imgdata zentro_tool_paths zentro_platform_qt Qt6::Widgets)
 endif()

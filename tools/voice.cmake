@@ -15,7 +15,5 @@ if(ZENTRO_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/sel_wav_files.cpp ${CMAKE_CURRENT_LIST_DIR}/sel_wav_files.h)
   set_target_properties(zentro_voice_gui PROPERTIES AUTOMOC ON)
   target_include_directories(zentro_voice_gui PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(zentro_voice_gui PUBLIC zentro_voice zentro_platform_qt zentro_ui Qt6::Widgets)
-  # The main window opens the dialog (app/ is configured before this folder).
-  target_link_libraries(zentro_app_gui PUBLIC zentro_voice_gui)
+  target_link_libraries(zentro_voice_gui PUBLIC zentro_voice zentro_tool_texts zentro_platform_qt zentro_ui Qt6::Widgets)
 endif()

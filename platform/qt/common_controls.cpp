@@ -2,69 +2,20 @@
 
 #include <algorithm>
 
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QProgressBar>
-#include <QToolTip>
 #include <QTreeWidget>
+
+#include "platform/qt/list_view.h"
 
 namespace {
 
 using platform::qt::FromQ;
+using platform::qt::ListView;
 using platform::qt::ToQ;
 
-constexpr const char* kColumns = "zentroColumns";
-constexpr const char* kStyle = "zentroExStyle";
-
-// The list view's widget: a tree of top-level rows that reports double
-// clicks with their cell and shows label tips.
-class ListView : public QTreeWidget {
- public:
-  ListView(QWidget* parent, std::function<void()> onDoubleClick)
-      : QTreeWidget(parent), onDoubleClick_(std::move(onDoubleClick)) {}
-
-  int activatedItem = -1;
-  int activatedSubItem = -1;
-
-  // The whole text of the cell at a point of the viewport when it is cut
-  // off, else "".
-  QString LabelTipAt(const QPoint& pos) const {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return {};
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    if (QFontMetrics(font()).horizontalAdvance(text) + margin <= visualRect(index).width()) return {};
-    return text;
-  }
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    QTreeWidget::mouseDoubleClickEvent(event);
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    activatedItem = index.isValid() ? index.row() : -1;
-    activatedSubItem = index.isValid() ? index.column() : header()->logicalIndexAt(pos);
-    if (onDoubleClick_) onDoubleClick_();
-  }
-
-  bool viewportEvent(QEvent* event) override {
-    if (event->type() == QEvent::ToolTip && (property(kStyle).toUInt() & LVS_EX_LABELTIP)) {
-      auto* help = static_cast<QHelpEvent*>(event);
-      const QString tip = LabelTipAt(help->pos());
-      if (tip.isEmpty())
-        QToolTip::hideText();
-      else
-        QToolTip::showText(help->globalPos(), tip, viewport());
-      return true;
-    }
-    return QTreeWidget::viewportEvent(event);
-  }
-
- private:
-  std::function<void()> onDoubleClick_;
-};
+constexpr const char* kColumns = ListView::kColumnsProperty;
+constexpr const char* kStyle = ListView::kStyleProperty;
 
 QTreeWidget* AsView(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
 
@@ -85,23 +36,6 @@ void SetCell(QTreeWidget* v, QTreeWidgetItem* item, int col, const std::string& 
 
 }  // namespace
 
-QWidget* platform::qt::CreateListView(QWidget* parent, std::function<void()> onDoubleClick) {
-  auto* v = new ListView(parent, std::move(onDoubleClick));
-  v->setRootIsDecorated(false);
-  v->setItemsExpandable(false);
-  v->setUniformRowHeights(true);
-  v->setAllColumnsShowFocus(true);
-  v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  v->setSelectionBehavior(QAbstractItemView::SelectRows);
-  v->setSortingEnabled(false);
-  v->header()->setStretchLastSection(false);
-  v->header()->setSectionsMovable(false);
-  v->setHeaderLabels({QString()});
-  v->setProperty(kColumns, 0);
-  v->setProperty(kStyle, 0u);
-  return v;
-}
-
 DWORD CListCtrl::SetExtendedStyle(DWORD style) {
   DWORD previous = 0;
   OnUi([&] {
@@ -111,6 +45,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
     v->setProperty(kStyle, static_cast<uint>(style));
     v->header()->setSectionsMovable((style & LVS_EX_HEADERDRAGDROP) != 0);
     v->setAllColumnsShowFocus((style & LVS_EX_FULLROWSELECT) != 0);
+    if (auto* list = dynamic_cast<ListView*>(v)) list->labelTips = (style & LVS_EX_LABELTIP) != 0;
   });
   return previous;
 }

@@ -14,13 +14,10 @@
 // text is cut off shows the whole text as a tip).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/dialog.h"
-
-class QWidget;
 
 // Column formats, item states and extended styles of list views.
 constexpr int LVCFMT_LEFT = 0x0000;
@@ -81,9 +78,3 @@ class CProgressCtrl : public CWnd {
   int SetPos(int pos);  // returns the previous position
   int GetPos() const;
 };
-
-namespace platform::qt {
-// The widget of a CtlKind::ListView template control; onDoubleClick (may be
-// empty) is its double-click notice.
-QWidget* CreateListView(QWidget* parent, std::function<void()> onDoubleClick);
-}  // namespace platform::qt

@@ -19,7 +19,7 @@
 #include <QScrollBar>
 #include <cstdlib>
 
-#include "platform/qt/common_controls.h"
+#include "platform/qt/list_view.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/text.h"
 
@@ -631,7 +631,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c) {
     case CtlKind::ListView: {
       std::function<void()> onDoubleClick;
       if (CtlHandler h = c.handler) onDoubleClick = [this, h] { (this->*h)(); };
-      w = platform::qt::CreateListView(this, std::move(onDoubleClick));
+      w = new platform::qt::ListView(this, std::move(onDoubleClick));
       break;
     }
     case CtlKind::Picture: {

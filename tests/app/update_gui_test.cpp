@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/update_run.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/download_status_dialog.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
+#include "run/update_run.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/message_boxes.h"

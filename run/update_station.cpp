@@ -1,8 +1,8 @@
-#include "app/update_station.h"
+#include "run/update_station.h"
 
 #include <algorithm>
 
-#include "app/update_record.h"
+#include "run/update_record.h"
 
 namespace app {
 

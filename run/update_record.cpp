@@ -1,4 +1,4 @@
-#include "app/update_record.h"
+#include "run/update_record.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
-#include "app/update_run.h"
+#include "run/update_run.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 
-#include "app/update_record.h"
 #include "link/variants.h"
 #include "platform/message_loop.h"
+#include "run/update_record.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
 

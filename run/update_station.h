@@ -16,7 +16,7 @@
 #include <array>
 #include <ctime>
 
-#include "app/update_run.h"
+#include "run/update_run.h"
 
 namespace app {
 

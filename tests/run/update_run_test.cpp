@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/update_run.h"
-#include "app/update_station.h"
 #include "link/variants.h"
+#include "run/update_run.h"
+#include "run/update_station.h"
 #include "support/files.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"

@@ -9,7 +9,7 @@
 // keeps that loop running (PumpMessages in both front ends).
 //
 // Each run is recorded in the update history through the recorder its host
-// gives (app/update_record.h): at its start, around each image's transfer,
+// gives (run/update_record.h): at its start, around each image's transfer,
 // and at its end.
 #pragma once
 
@@ -163,7 +163,7 @@ class UpdateRunHost {
   // one, and then cleans up and ends without a summary.
   virtual bool StopRequested() { return false; }
 
-  // The update history (app/update_record.h). The recorder that keeps this
+  // The update history (run/update_record.h). The recorder that keeps this
   // run's record; null: the run is not recorded.
   virtual history::Recorder* Recorder() { return nullptr; }
   // What the last download of this step moved.
@@ -239,7 +239,7 @@ RunReport OnUpdate(UpdateRunHost& host);
 bool UpdateRunActive();
 
 // The run in two parts: the unpacking, then the image steps on a device.
-// OnUpdate takes one device through it; a station (app/update_station.h)
+// OnUpdate takes one device through it; a station (run/update_station.h)
 // takes device after device from one unpacking. It holds the
 // one-run-at-a-time guard from construction to destruction, and it owns
 // the temporary folder with the unpacked images: its destruction removes

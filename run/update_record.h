@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "app/update_run.h"
 #include "history/history_store.h"
+#include "run/update_run.h"
 #include "update/package_signature.h"
 
 namespace app {
