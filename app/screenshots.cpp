@@ -12,6 +12,7 @@
 #include "app/history_dlg.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/download_status_dialog.h"
+#include "platform/unique.h"
 #include "run/update_run.h"
 
 namespace app {
@@ -63,6 +64,10 @@ void OpenHistorySample(CZentroDlg& main) {
   const char* base = std::getenv("TMPDIR");
   std::string folder = std::string(base && *base ? base : "/tmp") + "/zentro-history-shot.XXXXXX";
   if (!::mkdtemp(folder.data())) return;
+  const platform::ScopeExit removeFolder([&folder] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
   const std::string path = folder + "/history.db";
   using history::kFailed;
   using history::kInterrupted;
@@ -97,8 +102,6 @@ void OpenHistorySample(CZentroDlg& main) {
     CHistoryDlg dlg(&main, path);
     dlg.DoModal();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 // How long a dialog may take to open.

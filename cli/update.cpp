@@ -34,6 +34,7 @@
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_ports.h"
+#include "platform/unique.h"
 #include "run/update_record.h"
 #include "run/update_run.h"
 #include "run/update_station.h"
@@ -518,37 +519,34 @@ class CliUpdateHost : public app::StationHost {
   bool stopSeen_ = false;
 };
 
-int RunUpdate(const cli::Args& args) {
-  // Signals before anything else: Ctrl-C, SIGTERM and SIGHUP remove the
-  // temporary folder first, and a station takes the first one at any moment
-  // as a request to stop, which still ends with its tally and result.
-  // Both are in place before a signal is let through.
-  {
-    update::EndingSignalsBlocked blocked;
-    update::RemoveTempFolderOnSignals();
-    if (args.Has("--watch")) StopOnSignals();
-  }
+// The command's options, read and checked.
+struct UpdateOptions {
+  bool voice = false, map = false, software = false;
+  bool station = false;  // --watch
+  bool json = false;
+  int portNumber = 0;  // COM<n> of --port; 0 without it
+  DWORD baud = cli::kDefaultBaud;
+  int count = 0;  // with --watch: the devices to take (0: no end)
+};
 
-  CliUpdateHost host;
-  host.voice = args.Has("--voice") ? 1 : 0;
-  host.data = args.Has("--map") ? 1 : 0;
-  host.software = args.Has("--software") ? 1 : 0;
-  host.station = args.Has("--watch");
-  host.json = args.Has("--json");
-  const std::string port = args.Value("--port");
-  int portNumber = 0;
+// Reads the options into *options: 0 when they are fine, else the exit
+// status of the usage error, which has been said.
+int ReadOptions(const cli::Args& args, UpdateOptions* options) {
+  options->voice = args.Has("--voice");
+  options->map = args.Has("--map");
+  options->software = args.Has("--software");
+  options->station = args.Has("--watch");
+  options->json = args.Has("--json");
   if (args.Has("--port")) {
-    portNumber = platform::ComPortNumber(port);
-    if (portNumber == 0)
+    options->portNumber = platform::ComPortNumber(args.Value("--port"));
+    if (options->portNumber == 0)
       return args.UsageError(platform::translate("zentro-tool update", "--port takes a name like COM3"));
   }
-  DWORD baud = cli::kDefaultBaud;
-  if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &baud))
+  if (args.Has("--baud") && !cli::ParseBaud(args.Value("--baud"), &options->baud))
     return args.UsageError(
         platform::translate("zentro-tool update", "--baud takes a line speed such as 115200, 57600 or 9600"));
-  int count = 0;
   if (args.Has("--count")) {
-    if (!host.station)
+    if (!options->station)
       return args.UsageError(platform::translate("zentro-tool update", "--count goes with --watch"));
     const std::string countText = args.Value("--count");
     unsigned value = 0;
@@ -558,99 +556,111 @@ int RunUpdate(const cli::Args& args) {
       return args.UsageError(
           platform::translate("zentro-tool update", "--count takes a number of devices from 1 to 1000000"));
     }
-    count = static_cast<int>(value);
+    options->count = static_cast<int>(value);
   }
-  if (host.json) cli::EnableJsonOutput();
-  if (!args.InstallKeys()) return 2;
-  g_nDeviceVariant = args.Variant();
-  host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
-  // Every run (each device of a station) is recorded in the update history.
-  history::Recorder recorder(host.station ? "station" : "update");
-  host.recorder = &recorder;
+  return 0;
+}
 
+// Runs send() with a message loop of its own current (the run's waits pump
+// it) and, with --port, the COM port connected for the whole run as Connect
+// leaves it (host.comm). On every way out the port is closed, then the loop
+// before is current again. Returns 0, or the exit status when the port
+// cannot be opened (said, naming the port).
+template <class Send>
+int WithRunLinks(CliUpdateHost& host, const UpdateOptions& options, Send send) {
   platform::PlainMessageLoop loop;
-  platform::MessageLoop* previousLoop = platform::MessageLoop::Current();
+  platform::MessageLoop* const previousLoop = platform::MessageLoop::Current();
   platform::MessageLoop::SetCurrent(&loop);
+  const platform::ScopeExit restoreLoop([previousLoop] { platform::MessageLoop::SetCurrent(previousLoop); });
 
-  // The COM port is connected for the whole run, as Connect leaves it.
-  std::unique_ptr<CComm> comm;
-  if (args.Has("--port")) {
+  std::unique_ptr<CComm> comm;  // closes the port when it goes
+  const platform::ScopeExit forgetPort([&host] { host.comm = nullptr; });
+  if (options.portNumber != 0) {
     comm = std::make_unique<CComm>();
-    comm->SetParams(static_cast<BYTE>(portNumber & 0xFF), baud, 8, 0, 0);
+    comm->SetParams(static_cast<BYTE>(options.portNumber & 0xFF), options.baud, 8, 0, 0);
     comm->InitOverlapped();
     Text why;  // names the port
-    if (!comm->Open(&why)) {
-      platform::MessageLoop::SetCurrent(previousLoop);
-      return cli::Fail(why.local);
-    }
+    if (!comm->Open(&why)) return cli::Fail(why.local);
     host.comm = comm.get();
   }
+  send();
+  return 0;
+}
 
-  if (host.station) {
-    // The library stays loaded for the station's presence poll. Without it
-    // no device would ever be found: say so rather than wait for ever.
-    zlink::UsbLibrary usb;
-    if (!usb.Loaded()) {
-      if (comm) comm->Close();
-      platform::MessageLoop::SetCurrent(previousLoop);
-      cli::Fail(platform::translate(
-          "zentro-tool update",
-          "cannot load the USB library libZorvexUSB.so: the station would never find a device"));
-      if (host.json) {
-        cli::EmitEvent("result", cli::Json{{"result", "failed"},
-                                           {"outcome", "usb_absent"},
-                                           {"devices", 0},
-                                           {"passed", 0},
-                                           {"failed", 0}});
-      }
-      return 1;
-    }
-    const app::StationReport station = app::RunStation(host, count);
-    if (comm) comm->Close();
-    platform::MessageLoop::SetCurrent(previousLoop);
-    const bool passed = station.AllPassed();
-    const bool ran = station.outcome == app::RunOutcome::kCompleted;
-    if (host.json) {
-      if (ran) {
-        cli::EmitEvent("tally", cli::Json{{"devices", station.Devices()},
-                                          {"passed", station.passed},
-                                          {"failed", station.failed},
-                                          {"stopped", station.stopped}});
-      }
-      cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
-                                         {"outcome", app::OutcomeName(station.outcome)},
-                                         {"devices", station.Devices()},
-                                         {"passed", station.passed},
-                                         {"failed", station.failed}});
-    } else {
-      if (ran) {
-        const bool one = station.Devices() == 1;
-        const std::string tally = platform::Arg(
-            station.stopped
-                ? (one ? platform::translate("zentro-tool update",
-                                             "station: %1 device, %2 passed, %3 failed (stopped)")
-                       : platform::translate("zentro-tool update",
-                                             "station: %1 devices, %2 passed, %3 failed (stopped)"))
-                : (one ? platform::translate("zentro-tool update", "station: %1 device, %2 passed, %3 failed")
-                       : platform::translate("zentro-tool update",
-                                             "station: %1 devices, %2 passed, %3 failed")),
-            {std::to_string(station.Devices()), std::to_string(station.passed),
-             std::to_string(station.failed)});
-        std::printf("%s\n", tally.c_str());
-      }
-      std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
-                                  : platform::translate("zentro-tool update", "update failed"))
-                              .c_str());
-    }
-    std::fflush(stdout);
-    return passed ? 0 : 1;
+// A station without the USB library: it would never find a device; says so
+// rather than wait for ever.
+int UsbLibraryMissing(bool json) {
+  cli::Fail(platform::translate(
+      "zentro-tool update",
+      "cannot load the USB library libZorvexUSB.so: the station would never find a device"));
+  if (json) {
+    cli::EmitEvent(
+        "result",
+        cli::Json{
+            {"result", "failed"}, {"outcome", "usb_absent"}, {"devices", 0}, {"passed", 0}, {"failed", 0}});
   }
+  return 1;
+}
 
-  app::RunReport report = app::OnUpdate(host);
-  if (comm) comm->Close();
-  platform::MessageLoop::SetCurrent(previousLoop);
+// The station's end: the tally of devices (when it took any) and the
+// result.
+int StationSummary(const CliUpdateHost& host, const app::StationReport& station) {
+  const bool passed = station.AllPassed();
+  const bool ran = station.outcome == app::RunOutcome::kCompleted;
+  if (host.json) {
+    if (ran) {
+      cli::EmitEvent("tally", cli::Json{{"devices", station.Devices()},
+                                        {"passed", station.passed},
+                                        {"failed", station.failed},
+                                        {"stopped", station.stopped}});
+    }
+    cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
+                                       {"outcome", app::OutcomeName(station.outcome)},
+                                       {"devices", station.Devices()},
+                                       {"passed", station.passed},
+                                       {"failed", station.failed}});
+  } else {
+    if (ran) {
+      const bool one = station.Devices() == 1;
+      const std::string tally = platform::Arg(
+          station.stopped
+              ? (one ? platform::translate("zentro-tool update",
+                                           "station: %1 device, %2 passed, %3 failed (stopped)")
+                     : platform::translate("zentro-tool update",
+                                           "station: %1 devices, %2 passed, %3 failed (stopped)"))
+              : (one ? platform::translate("zentro-tool update", "station: %1 device, %2 passed, %3 failed")
+                     : platform::translate("zentro-tool update",
+                                           "station: %1 devices, %2 passed, %3 failed")),
+          {std::to_string(station.Devices()), std::to_string(station.passed),
+           std::to_string(station.failed)});
+      std::printf("%s\n", tally.c_str());
+    }
+    std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
+                                : platform::translate("zentro-tool update", "update failed"))
+                            .c_str());
+  }
+  std::fflush(stdout);
+  return passed ? 0 : 1;
+}
 
-  bool passed = report.AllPassed();
+// Station mode: device after device, then the tally and the result.
+int UpdateDevices(CliUpdateHost& host, const UpdateOptions& options) {
+  bool usbLoaded = false;
+  app::StationReport station;
+  const int status = WithRunLinks(host, options, [&] {
+    // The library stays loaded for the station's presence poll.
+    zlink::UsbLibrary usb;
+    usbLoaded = usb.Loaded();
+    if (usbLoaded) station = app::RunStation(host, options.count);
+  });
+  if (status != 0) return status;
+  return usbLoaded ? StationSummary(host, station) : UsbLibraryMissing(host.json);
+}
+
+// The run's end: each selected image's result (when the run got to the
+// images) and the result.
+int RunSummary(const CliUpdateHost& host, const app::RunReport& report) {
+  const bool passed = report.AllPassed();
   const bool listed = report.outcome == app::RunOutcome::kCompleted ||
                       report.outcome == app::RunOutcome::kUsbDisconnected ||
                       report.outcome == app::RunOutcome::kComDisconnected;
@@ -674,6 +684,43 @@ int RunUpdate(const cli::Args& args) {
                           .c_str());
   std::fflush(stdout);
   return passed ? 0 : 1;
+}
+
+// One run, as the 更新 button: the images, then each one's result and the
+// result.
+int UpdateOnce(CliUpdateHost& host, const UpdateOptions& options) {
+  app::RunReport report;
+  if (const int status = WithRunLinks(host, options, [&] { report = app::OnUpdate(host); })) return status;
+  return RunSummary(host, report);
+}
+
+int RunUpdate(const cli::Args& args) {
+  // Signals before anything else: Ctrl-C, SIGTERM and SIGHUP remove the
+  // temporary folder first, and a station takes the first one at any moment
+  // as a request to stop, which still ends with its tally and result.
+  // Both are in place before a signal is let through.
+  {
+    update::EndingSignalsBlocked blocked;
+    update::RemoveTempFolderOnSignals();
+    if (args.Has("--watch")) StopOnSignals();
+  }
+
+  UpdateOptions options;
+  if (const int status = ReadOptions(args, &options)) return status;
+  CliUpdateHost host;
+  host.voice = options.voice ? 1 : 0;
+  host.data = options.map ? 1 : 0;
+  host.software = options.software ? 1 : 0;
+  host.station = options.station;
+  host.json = options.json;
+  if (host.json) cli::EnableJsonOutput();
+  if (!args.InstallKeys()) return 2;
+  g_nDeviceVariant = args.Variant();
+  host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
+  // Every run (each device of a station) is recorded in the update history.
+  history::Recorder recorder(host.station ? "station" : "update");
+  host.recorder = &recorder;
+  return host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
 }
 
 }  // namespace

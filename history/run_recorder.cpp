@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/unique.h"
+
 namespace history {
 
 namespace {
@@ -36,15 +38,14 @@ std::string UserName() {
 const char* ProgramVersion() { return ZENTRO_VERSION; }
 
 std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     if (why) *why = "cannot open " + path + ": " + std::strerror(errno);
     return "";
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    ::close(fd);
     if (why) *why = "no SHA-256";
     return "";
   }
@@ -52,21 +53,18 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
   std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kChunk]);
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) {
-      ::close(fd);
       if (why) *why = "stopped";
       return "";
     }
-    const ssize_t got = ::read(fd, buf.get(), kChunk);
+    const ssize_t got = ::read(fd.get(), buf.get(), kChunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
       return "";
     }
     if (got == 0) break;
     EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
@@ -114,15 +112,10 @@ void Recorder::SyncInBackground() {
         lock.unlock();
         // What the commits wrote to the log (and, once, the folder's entry
         // of a new file) reaches the disk.
-        if (const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-          ::fdatasync(fd);
-          ::close(fd);
-        }
+        if (const platform::UniqueFd fd(::open(wal.c_str(), O_RDONLY | O_CLOEXEC)); fd) ::fdatasync(fd.get());
         if (!folderSynced) {
-          if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-          }
+          if (const platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd)
+            ::fsync(fd.get());
           folderSynced = true;
         }
         lock.lock();

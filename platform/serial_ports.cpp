@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -15,6 +16,12 @@
 
 namespace platform {
 namespace {
+
+// An open folder listing that closes itself.
+struct FolderCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+using Folder = std::unique_ptr<DIR, FolderCloser>;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -40,9 +47,9 @@ std::string RealPath(const std::string& path) {
 // Names in dir of the form <prefix><n>, n decimal, as (n, name) ascending.
 std::vector<std::pair<long, std::string>> NumberedEntries(const std::string& dir, const std::string& prefix) {
   std::vector<std::pair<long, std::string>> out;
-  DIR* d = opendir(dir.c_str());
+  const Folder d(opendir(dir.c_str()));
   if (!d) return out;
-  while (dirent* e = readdir(d)) {
+  while (dirent* e = readdir(d.get())) {
     std::string name = e->d_name;
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     std::string digits = name.substr(prefix.size());
@@ -51,7 +58,6 @@ std::vector<std::pair<long, std::string>> NumberedEntries(const std::string& dir
       continue;
     out.emplace_back(std::strtol(digits.c_str(), nullptr, 10), name);
   }
-  closedir(d);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -124,8 +130,8 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& source
   // The links folder: comN in any case; number -> (entry name, port).
   std::map<int, std::pair<std::string, SerialPortInfo>> links;
   std::string dir = LinksDir(sources);
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
+  if (const Folder d(opendir(dir.c_str())); d) {
+    while (dirent* e = readdir(d.get())) {
       std::string entry = e->d_name;
       int n = ComPortNumber(entry);
       if (n == 0) continue;
@@ -142,7 +148,6 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const SerialPortSources& source
       if (it == links.end() || entry < it->second.first)
         links[n] = {entry, SerialPortInfo{"COM" + std::to_string(n), target, desc}};
     }
-    closedir(d);
   }
   for (auto& [n, link] : links) {
     const SerialPortInfo& info = link.second;

@@ -29,10 +29,14 @@ class UniqueFd {
   explicit operator bool() const { return fd_ >= 0; }
   // Gives the descriptor up without closing it.
   int release() { return std::exchange(fd_, -1); }
-  // Closes the descriptor held (if any) and holds fd instead.
+  // Closes the descriptor held (if any) and holds fd instead. errno is
+  // kept as it was, so a return on failure may leave the closing to this.
   void reset(int fd = -1) {
     const int old = std::exchange(fd_, fd);
-    if (old >= 0) ::close(old);
+    if (old < 0) return;
+    const int saved = errno;
+    ::close(old);
+    errno = saved;
   }
   // Closes it now and says how that went: 0, or the errno of close (a
   // written file whose close fails may not have reached the disk). errno
@@ -50,8 +54,12 @@ class UniqueFd {
 };
 
 struct FileCloser {
+  // errno is kept as it was.
   void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
+    if (!f) return;
+    const int saved = errno;
+    std::fclose(f);
+    errno = saved;
   }
 };
 // Owns a stdio stream and closes it when it goes (use fclose through

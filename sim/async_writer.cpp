@@ -14,8 +14,8 @@ AsyncWriter::~AsyncWriter() { Close(); }
 
 bool AsyncWriter::Open(const std::string& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) return false;
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd_) return false;
   closing_ = false;
   failed_ = false;
   thread_ = std::thread(&AsyncWriter::Run, this);
@@ -41,7 +41,7 @@ void AsyncWriter::NewBlock() {
 }
 
 void AsyncWriter::Append(const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   while (size > 0) {
     if (!current_) NewBlock();
     const std::size_t n = std::min(size, kBlockSize - current_->size);
@@ -54,7 +54,7 @@ void AsyncWriter::Append(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint8_t* AsyncWriter::Reserve(std::size_t size) {
-  if (fd_ < 0 || size > kBlockSize) return nullptr;
+  if (!fd_ || size > kBlockSize) return nullptr;
   if (current_ && kBlockSize - current_->size < size) Hand(std::move(current_));
   if (!current_) NewBlock();
   return current_->data.get() + current_->size;
@@ -77,7 +77,7 @@ void AsyncWriter::Run() {
       queue_.pop_front();
       cv_.notify_all();
     }
-    const bool written = platform::WriteAll(fd_, block->data.get(), block->size);
+    const bool written = platform::WriteAll(fd_.get(), block->data.get(), block->size);
     std::lock_guard<std::mutex> lock(mu_);
     if (!written) failed_ = true;
     if (spare_.size() < 2) spare_.push_back(std::move(block));
@@ -85,7 +85,7 @@ void AsyncWriter::Run() {
 }
 
 bool AsyncWriter::Close() {
-  if (fd_ < 0) return true;
+  if (!fd_) return true;
   if (current_ && current_->size > 0) Hand(std::move(current_));
   current_.reset();
   {
@@ -95,8 +95,7 @@ bool AsyncWriter::Close() {
   }
   if (thread_.joinable()) thread_.join();
   bool ok = !failed_;
-  if (::close(fd_) != 0) ok = false;
-  fd_ = -1;
+  if (fd_.Close() != 0) ok = false;
   queue_.clear();
   spare_.clear();
   return ok;

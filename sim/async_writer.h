@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 class AsyncWriter {
@@ -45,7 +47,7 @@ class AsyncWriter {
   void Hand(std::unique_ptr<Block> block);
   void NewBlock();
 
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::thread thread_;
   std::mutex mu_;
   std::condition_variable cv_;

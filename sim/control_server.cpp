@@ -17,7 +17,7 @@ constexpr std::size_t kMaxLine = 4096;  // a client sending more without a line 
 }  // namespace
 
 struct ControlServer::Conn {
-  int fd = -1;
+  platform::UniqueFd fd;
   std::string in;
   bool closed = false;
 };
@@ -29,26 +29,23 @@ ControlServer::~ControlServer() { Close(); }
 bool ControlServer::Listen(const std::string& path, std::string* error) {
   path_ = path;
   listen_ = ListenAt(path, SOCK_STREAM, error);
-  return listen_ >= 0;
+  return bool(listen_);
 }
 
 void ControlServer::Close() {
-  for (auto& c : conns_)
-    if (c->fd >= 0) ::close(c->fd);
   conns_.clear();
   polled_.clear();
-  if (listen_ >= 0) {
-    ::close(listen_);
+  if (listen_) {
+    listen_.reset();
     ::unlink(path_.c_str());
-    listen_ = -1;
   }
 }
 
 void ControlServer::AddPollFds(std::vector<pollfd>* fds) {
-  fds->push_back({listen_, POLLIN, 0});
+  fds->push_back({listen_.get(), POLLIN, 0});
   polled_.clear();
   for (auto& c : conns_) {
-    fds->push_back({c->fd, POLLIN, 0});
+    fds->push_back({c->fd.get(), POLLIN, 0});
     polled_.push_back(c.get());
   }
 }
@@ -56,11 +53,7 @@ void ControlServer::AddPollFds(std::vector<pollfd>* fds) {
 void ControlServer::OnPoll(const pollfd* fds) {
   for (std::size_t i = 0; i < polled_.size(); ++i)
     if (fds[1 + i].revents) Read(polled_[i]);
-  conns_.erase(std::remove_if(conns_.begin(), conns_.end(),
-                              [](const auto& c) {
-                                if (c->closed && c->fd >= 0) ::close(c->fd);
-                                return c->closed;
-                              }),
+  conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto& c) { return c->closed; }),
                conns_.end());
   polled_.clear();
   if (fds[0].revents & POLLIN) Accept();
@@ -68,10 +61,10 @@ void ControlServer::OnPoll(const pollfd* fds) {
 
 void ControlServer::Accept() {
   for (int i = 0; i < 16; ++i) {
-    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    platform::UniqueFd fd(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!fd) return;
     auto c = std::make_unique<Conn>();
-    c->fd = fd;
+    c->fd = std::move(fd);
     conns_.push_back(std::move(c));
   }
 }
@@ -79,7 +72,7 @@ void ControlServer::Accept() {
 void ControlServer::Read(Conn* c) {
   char buf[1024];
   for (;;) {
-    ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = ::recv(c->fd.get(), buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
@@ -97,10 +90,10 @@ void ControlServer::Read(Conn* c) {
     std::string line = c->in.substr(0, nl);
     c->in.erase(0, nl + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    SendAll(c->fd, handler_(line) + "\n");
+    SendAll(c->fd.get(), handler_(line) + "\n");
   }
   // A command without a final newline counts when the client closes.
-  if (c->closed && !c->in.empty() && c->fd >= 0) handler_(c->in);
+  if (c->closed && !c->in.empty() && c->fd) handler_(c->in);
 }
 
 }  // namespace sim

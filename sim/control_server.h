@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 class ControlServer {
@@ -40,7 +42,7 @@ class ControlServer {
 
   Handler handler_;
   std::string path_;
-  int listen_ = -1;
+  platform::UniqueFd listen_;
   std::vector<std::unique_ptr<Conn>> conns_;
   std::vector<Conn*> polled_;  // the connections of the last AddPollFds, in order
 };

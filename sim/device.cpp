@@ -92,8 +92,8 @@ bool Device::SetupParts(std::string* error) {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (signalFd_ < 0) {
+  signalFd_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+  if (!signalFd_) {
     *error = std::string("signalfd: ") + std::strerror(errno);
     return false;
   }
@@ -156,8 +156,7 @@ void Device::Cleanup() {
   if (usb_) usb_->Close();
   if (control_) control_->Close();
   if (line_) line_->Close();
-  if (signalFd_ >= 0) ::close(signalFd_);
-  signalFd_ = -1;
+  signalFd_.reset();
 }
 
 void Device::Emit(const std::string& event, const Json& fields) { log_.Emit(event, fields); }
@@ -197,7 +196,7 @@ int Device::Run() {
     if (line_) next = std::min({next, line_->NextDeadline(), serial_->NextDeadline()});
 
     fds.clear();
-    fds.push_back({signalFd_, POLLIN, 0});
+    fds.push_back({signalFd_.get(), POLLIN, 0});
     const std::size_t lineAt = fds.size();
     if (line_) line_->AddPollFds(&fds);
     const std::size_t usbAt = fds.size();
@@ -225,7 +224,7 @@ int Device::Run() {
 
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo si;
-      if (::read(signalFd_, &si, sizeof si) == sizeof si) {
+      if (::read(signalFd_.get(), &si, sizeof si) == sizeof si) {
         Emit("stop",
              Json().Str("reason", std::string("signal ") + strsignal(static_cast<int>(si.ssi_signo))));
         quit_ = true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique.h"
 #include "sim/control_server.h"
 #include "sim/event_log.h"
 #include "sim/image_store.h"
@@ -84,7 +85,7 @@ class Device : public SerialHost {
   std::unique_ptr<PacedLine> line_;       // null with --no-serial
   std::unique_ptr<SerialDevice> serial_;  // null with --no-serial
   std::string madeSocketFolder_;          // the fallback folder, when this start made it
-  int signalFd_ = -1;
+  platform::UniqueFd signalFd_;
   bool quit_ = false;
   int exitStatus_ = 0;
   Time nextParentCheck_{};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/variants.h"
+#include "platform/unique.h"
 #include "sim/device.h"
 
 namespace {
@@ -117,17 +118,14 @@ int RunControl(std::vector<std::string> args) {
   if (path.size() >= sizeof addr.sun_path) return UsageError("control path too long");
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     std::fprintf(stderr, "edog-sim ctl: no simulator at %s: %s\n", path.c_str(), std::strerror(errno));
-    if (fd >= 0) ::close(fd);
     return 1;
   }
   command += "\n";
-  if (::send(fd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) {
-    ::close(fd);
+  if (::send(fd.get(), command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size()))
     return 1;
-  }
   std::string reply;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (reply.find('\n') == std::string::npos) {
@@ -135,14 +133,13 @@ int RunControl(std::vector<std::string> args) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
             .count();
     if (left <= 0) break;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[512];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
     if (n <= 0) break;
     reply.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   auto nl = reply.find('\n');
   if (nl == std::string::npos) {
     std::fprintf(stderr, "edog-sim ctl: no reply\n");

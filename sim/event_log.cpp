@@ -62,13 +62,9 @@ Json& Json::Bool(const std::string& key, bool value) {
   return *this;
 }
 
-EventLog::~EventLog() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool EventLog::Open(const std::string& path, std::string* error) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd_) {
     if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -91,7 +87,7 @@ void EventLog::Emit(const std::string& event, const Json& fields) {
                      ",\"time\":\"" + stamp + "\"";
   if (!fields.Members().empty()) line += "," + fields.Members();
   line += "}\n";
-  if (fd_ >= 0) platform::WriteAll(fd_, line.data(), line.size());
+  if (fd_) platform::WriteAll(fd_.get(), line.data(), line.size());
   if (echo_) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 // A flat JSON object under construction.
@@ -29,7 +31,6 @@ std::string JsonEscape(const std::string& text);
 class EventLog {
  public:
   EventLog() = default;
-  ~EventLog();
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
 
@@ -38,7 +39,7 @@ class EventLog {
   void Emit(const std::string& event, const Json& fields = Json());
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   bool echo_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

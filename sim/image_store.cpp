@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 bool ImageStore::Open(const std::string& dir, std::string* error) {
@@ -61,11 +63,10 @@ std::string ImageStore::NextUsbImage() {
 }
 
 bool ImageStore::Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(PathOf(name).c_str(), "wb");
+  platform::UniqueFile f(std::fopen(PathOf(name).c_str(), "wb"));
   if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f.get()) == size;
+  return std::fclose(f.release()) == 0 && ok;
 }
 
 std::string ImageStore::StoreUartImage(const std::vector<std::uint8_t>& data) {

@@ -31,30 +31,30 @@ PacedLine::PacedLine(long baud) {
 PacedLine::~PacedLine() { Close(); }
 
 bool PacedLine::Open(const std::string& linkPath, std::string* error) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+  master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master_ || ::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) {
     *error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
     return false;
   }
   char name[128];
-  if (::ptsname_r(master_, name, sizeof name) != 0) {
+  if (::ptsname_r(master_.get(), name, sizeof name) != 0) {
     *error = "ptsname failed";
     return false;
   }
   slavePath_ = name;
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(master_.get(), F_SETFL, ::fcntl(master_.get(), F_GETFL) | O_NONBLOCK);
   // The device keeps its own end of the slave open, so the line stays up
   // while hosts open and close the port, and so it can see how much the host
   // has left unread.
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (slave_ < 0) {
+  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!slave_) {
     *error = std::string("cannot open ") + name + ": " + std::strerror(errno);
     return false;
   }
   termios tio{};
-  if (::tcgetattr(slave_, &tio) == 0) {
+  if (::tcgetattr(slave_.get(), &tio) == 0) {
     ::cfmakeraw(&tio);
-    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::tcsetattr(slave_.get(), TCSANOW, &tio);
   }
   if (!linkPath.empty()) {
     std::error_code ec;
@@ -84,19 +84,18 @@ void PacedLine::Close() {
     if (fs::read_symlink(linkPath_, ec) == fs::path(slavePath_)) fs::remove(linkPath_, ec);
     linkMade_ = false;
   }
-  if (slave_ >= 0) ::close(slave_);
-  if (master_ >= 0) ::close(master_);
-  slave_ = master_ = -1;
+  slave_.reset();
+  master_.reset();
 }
 
 std::size_t PacedLine::UnreadByHost() const {
   int waiting = 0;
-  if (slave_ >= 0 && ::ioctl(slave_, FIONREAD, &waiting) != 0) waiting = 0;
+  if (slave_ && ::ioctl(slave_.get(), FIONREAD, &waiting) != 0) waiting = 0;
   return txQueue_.size() + static_cast<std::size_t>(std::max(waiting, 0));
 }
 
 void PacedLine::Write(const std::uint8_t* data, std::size_t size, SerialHost::Kind kind) {
-  if (master_ < 0 || size == 0) return;
+  if (!master_ || size == 0) return;
   const std::size_t unread = UnreadByHost();
   if (kind == SerialHost::Kind::kBeacon && unread > 0) return;
   if (kind == SerialHost::Kind::kConsole && unread + size > kConsoleLimit) return;
@@ -119,7 +118,7 @@ void PacedLine::PumpOut(Time now) {
   while (total < ready) {
     std::size_t n = std::min(ready - total, sizeof buf);
     std::copy(txQueue_.begin(), txQueue_.begin() + static_cast<std::ptrdiff_t>(n), buf);
-    ssize_t w = ::write(master_, buf, n);
+    ssize_t w = ::write(master_.get(), buf, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       txBlocked_ = true;  // wait for POLLOUT
@@ -139,7 +138,7 @@ void PacedLine::ReadHost(Time now) {
   std::uint8_t buf[4096];
   while (rxQueue_.size() < kRxQueueLimit) {
     std::size_t room = std::min(sizeof buf, kRxQueueLimit - rxQueue_.size());
-    ssize_t n = ::read(master_, buf, room);
+    ssize_t n = ::read(master_.get(), buf, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     if (rxQueue_.empty() && rxLine_ < now) rxLine_ = now;  // the line was idle until now
@@ -169,18 +168,18 @@ void PacedLine::PumpIn(Time now) {
 }
 
 void PacedLine::Care(Time now) {
-  if (slave_ < 0 || now < nextCare_) return;
+  if (!slave_ || now < nextCare_) return;
   // A pseudo-terminal keeps the exclusive-use flag (TIOCEXCL) of a host
   // that has closed the port, which would lock every later open by a
   // non-root user out with EBUSY; a real port forgets it on the last
   // close. Hosts lock the port with flock() as well, so clearing the flag
   // here costs no exclusivity.
-  ::ioctl(slave_, TIOCNXCL);
+  ::ioctl(slave_.get(), TIOCNXCL);
   nextCare_ = now + kCare;
 }
 
 PacedLine::Time PacedLine::NextDeadline() const {
-  Time next = slave_ >= 0 ? nextCare_ : Time::max();
+  Time next = slave_ ? nextCare_ : Time::max();
   if (byteNs_ <= 0) return next;
   auto at = [&](Time line, std::size_t queued) {
     // Wake when up to 16 bytes are due (all of them if fewer are queued).
@@ -196,7 +195,7 @@ void PacedLine::AddPollFds(std::vector<pollfd>* fds) const {
   short ev = 0;
   if (rxQueue_.size() < kRxQueueLimit) ev |= POLLIN;
   if (txBlocked_) ev |= POLLOUT;
-  fds->push_back({master_, ev, 0});
+  fds->push_back({master_.get(), ev, 0});
 }
 
 void PacedLine::OnPoll(const pollfd& fd, Time now) {

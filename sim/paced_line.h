@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique.h"
 #include "sim/serial_device.h"
 
 namespace sim {
@@ -66,7 +67,7 @@ class PacedLine {
   std::size_t UnreadByHost() const;
 
   double byteNs_ = 0;  // 10 bits per byte at the line rate; 0 = unpaced
-  int master_ = -1, slave_ = -1;
+  platform::UniqueFd master_, slave_;
   std::string slavePath_, linkPath_;
   bool linkMade_ = false;
   Receiver receiver_;

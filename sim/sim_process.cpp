@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 namespace {
@@ -316,43 +318,39 @@ std::string SimProcess::Control(const std::string& command) {
   if (control_.size() >= sizeof addr.sun_path) return "";
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, control_.data(), control_.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return "";
+  const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return "";
   std::string reply;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   auto left = [&] {
     return static_cast<int>(std::max<long long>(
         0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
   };
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS &&
-      errno != EAGAIN) {
-    ::close(fd);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS &&
+      errno != EAGAIN)
     return "";
-  }
   std::string line = command + "\n";
   std::size_t sent = 0;
   while (sent < line.size()) {
-    ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p{fd.get(), POLLOUT, 0};
     if (n < 0 && errno == EAGAIN && left() > 0 && ::poll(&p, 1, left()) > 0) continue;
-    ::close(fd);
     return "";
   }
   while (reply.find('\n') == std::string::npos && left() > 0) {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd.get(), POLLIN, 0};
     if (::poll(&p, 1, left()) <= 0) break;
     char buf[1024];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     reply.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   auto nl = reply.find('\n');
   return nl == std::string::npos ? "" : reply.substr(0, nl);
 }

@@ -43,38 +43,36 @@ bool MakePrivateFolder(const std::string& path, bool* made, std::string* error) 
   return true;
 }
 
-int ListenAt(const std::string& path, int type, std::string* error) {
+platform::UniqueFd ListenAt(const std::string& path, int type, std::string* error) {
   sockaddr_un addr;
   if (!FillAddress(path, &addr)) {
     *error = "socket path too long or empty: " + path;
-    return -1;
+    return {};
   }
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(path, ec);
   if (fs::exists(st)) {
     if (!fs::is_socket(st)) {
       *error = path + " exists and is not a socket";
-      return -1;
+      return {};
     }
-    int probe = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-    bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (probe >= 0) ::close(probe);
-    if (live) {
+    const platform::UniqueFd probe(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+    if (probe && ::connect(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       *error = "another device is already listening at " + path;
-      return -1;
+      return {};
     }
     fs::remove(path, ec);
   }
-  int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
+  platform::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) {
     *error = std::string("socket: ") + std::strerror(errno);
-    return -1;
+    return {};
   }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4096) != 0) {
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd.get(), 4096) != 0) {
     *error = "cannot listen at " + path + ": " + std::strerror(errno);
     if (errno == ENOENT) *error += " (its folder is not made)";
-    ::close(fd);
-    return -1;
+    return {};
   }
   return fd;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/unique.h"
+
 namespace sim {
 
 // The user's private folder at path (the fallback folder of the device
@@ -16,8 +18,8 @@ bool MakePrivateFolder(const std::string& path, bool* made, std::string* error);
 // Binds a listening socket of `type` (SOCK_SEQPACKET, SOCK_STREAM) at path,
 // non-blocking; its folder must exist (it is not made). A stale socket file
 // is replaced, a live one (another simulator listening) is an error, and so
-// is any other file there. -1 with *error set on failure.
-int ListenAt(const std::string& path, int type, std::string* error);
+// is any other file there. None with *error set on failure.
+platform::UniqueFd ListenAt(const std::string& path, int type, std::string* error);
 
 // Sends text without waiting; what the peer does not take at once is
 // dropped (a client that does not read its replies loses them).

@@ -76,7 +76,7 @@ int NmeaChecksum(const std::string& body) {
 struct UsbSide::Conn {
   enum class Kind { kOpening, kDev, kPipe00, kPipe01 };
   enum class State { kIdle, kAwaitAnswer, kAuthed, kData, kRejected, kRaw };
-  int fd = -1;
+  platform::UniqueFd fd;
   std::uint64_t id = 0;
   Kind kind = Kind::kOpening;
   State state = State::kIdle;
@@ -105,21 +105,19 @@ UsbSide::~UsbSide() { Close(); }
 bool UsbSide::Listen(std::string* error) {
   rxBuf_.resize(kMaxMessage);
   listen_ = ListenAt(opt_.socketPath, SOCK_SEQPACKET, error);
-  return listen_ >= 0;
+  return bool(listen_);
 }
 
 void UsbSide::Close() {
   for (auto& c : conns_) {
     if (c->kind == Conn::Kind::kPipe00 && c->state == Conn::State::kData) FinishImage(c.get(), "stop");
-    if (c->fd >= 0) ::close(c->fd);
-    c->fd = -1;
+    c->fd.reset();
   }
   conns_.clear();
   polled_.clear();
-  if (listen_ >= 0) {
-    ::close(listen_);
+  if (listen_) {
+    listen_.reset();
     ::unlink(opt_.socketPath.c_str());
-    listen_ = -1;
   }
 }
 
@@ -154,11 +152,11 @@ UsbSide::Time UsbSide::NextDeadline() const {
 }
 
 void UsbSide::AddPollFds(std::vector<pollfd>* fds) {
-  fds->push_back({listen_, POLLIN, 0});
+  fds->push_back({listen_.get(), POLLIN, 0});
   polled_.clear();
   for (auto& c : conns_) {
     // A stalled pipe is only watched for the host's hang-up.
-    fds->push_back({c->fd, static_cast<short>(c->stalled ? 0 : POLLIN), 0});
+    fds->push_back({c->fd.get(), static_cast<short>(c->stalled ? 0 : POLLIN), 0});
     polled_.push_back(c.get());
   }
 }
@@ -173,10 +171,10 @@ void UsbSide::OnPoll(const pollfd* fds) {
 
 void UsbSide::Accept() {
   for (int i = 0; i < 64; ++i) {
-    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    platform::UniqueFd fd(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!fd) return;
     auto c = std::make_unique<Conn>();
-    c->fd = fd;
+    c->fd = std::move(fd);
     c->id = nextConnId_++;
     c->opened = Clock::now();
     conns_.push_back(std::move(c));
@@ -207,8 +205,7 @@ void UsbSide::CloseConn(Conn* c, const std::string& why) {
     if (!why.empty()) j.Str("reason", why);
     if (c->kind != Conn::Kind::kDev) Emit("usb_close", j);
   }
-  ::close(c->fd);
-  c->fd = -1;
+  c->fd.reset();
   c->closed = true;
 }
 
@@ -224,7 +221,7 @@ bool UsbSide::UnplugBeforeMessage(Conn* c) {
     return false;
   ssize_t n;
   do {
-    n = ::recv(c->fd, rxBuf_.data(), rxBuf_.size(), MSG_DONTWAIT | MSG_PEEK);
+    n = ::recv(c->fd.get(), rxBuf_.data(), rxBuf_.size(), MSG_DONTWAIT | MSG_PEEK);
   } while (n < 0 && errno == EINTR);
   // Nothing waiting: this wake ends here (a message arriving now is looked
   // at on the next one, never read unseen).
@@ -244,7 +241,7 @@ bool UsbSide::UnplugBeforeMessage(Conn* c) {
 void UsbSide::Read(Conn* c) {
   if (c->stalled) {
     // Reads nothing more; the host closing its end ends the image.
-    pollfd p{c->fd, POLLRDHUP, 0};
+    pollfd p{c->fd.get(), POLLRDHUP, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR))) CloseConn(c, "");
     return;
   }
@@ -260,7 +257,7 @@ void UsbSide::Read(Conn* c) {
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    ssize_t n = ::recvmsg(c->fd, &msg, MSG_DONTWAIT);
+    ssize_t n = ::recvmsg(c->fd.get(), &msg, MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -271,8 +268,8 @@ void UsbSide::Read(Conn* c) {
       // An empty message, or the end of the connection: the end only when
       // nothing is queued behind it and the host has hung up.
       int queued = 0;
-      if (::ioctl(c->fd, FIONREAD, &queued) == 0 && queued > 0) continue;
-      pollfd p{c->fd, POLLRDHUP, 0};
+      if (::ioctl(c->fd.get(), FIONREAD, &queued) == 0 && queued > 0) continue;
+      pollfd p{c->fd.get(), POLLRDHUP, 0};
       bool hup = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP));
       if (hup) {
         CloseConn(c, "");
@@ -319,7 +316,7 @@ void UsbSide::OnOpenMessage(Conn* c, const std::uint8_t* data, std::size_t size)
     Emit("usb_open", j);
   }
   const char* reply = ok ? ZORVEX_REPLY_OK : ZORVEX_REPLY_NO;
-  ::send(c->fd, reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::send(c->fd.get(), reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
   if (!ok) {
     c->kind = Conn::Kind::kOpening;
     CloseConn(c, "");
@@ -422,7 +419,7 @@ void UsbSide::DeliverReply() {
 
 bool UsbSide::SendPacket(Conn* c, const std::uint8_t* data, std::size_t size) {
   for (;;) {
-    ssize_t n = ::send(c->fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(c->fd.get(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     return n == static_cast<ssize_t>(size);
   }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique.h"
 #include "sim/event_log.h"
 #include "sim/image_store.h"
 
@@ -114,7 +115,7 @@ class UsbSide {
   EventLog* log_;
   ImageStore* store_;
 
-  int listen_ = -1;
+  platform::UniqueFd listen_;
   bool plugged_ = true;
   std::uint64_t nextConnId_ = 1;
   std::vector<std::unique_ptr<Conn>> conns_;

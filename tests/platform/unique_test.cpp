@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/unique.h"
@@ -31,6 +32,22 @@ TEST(UniqueFdTest, ClosesOnEveryWayOut) {
   EXPECT_EQ(kept.Close(), 0);
   EXPECT_FALSE(IsOpen(raw));
   EXPECT_EQ(kept.Close(), 0);  // nothing held: nothing to close
+}
+
+// A failure path returns and leaves the closing to the owner: the caller
+// still reads the failure's errno, even when the close fails as well.
+TEST(UniqueFdTest, ClosingKeepsErrno) {
+  errno = ENOENT;
+  { platform::UniqueFd notOpen(1 << 20); }  // close fails with EBADF
+  EXPECT_EQ(errno, ENOENT);
+
+  std::FILE* raw = std::fopen("/dev/null", "wb");
+  ASSERT_NE(raw, nullptr);
+  std::fputc('x', raw);    // buffered: fclose must write it
+  ::close(::fileno(raw));  // ... and fails
+  errno = ENOENT;
+  { platform::UniqueFile file(raw); }
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(UniqueFileTest, ClosesTheStream) {
