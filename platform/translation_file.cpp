@@ -1,9 +1,13 @@
 #include "platform/translation_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/unique.h"
 
 namespace platform {
 
@@ -93,17 +97,29 @@ std::string Utf8(const std::uint8_t* p, std::size_t bytes) {
 
 bool TranslationFile::Load(const std::string& path, std::string* error) {
   *this = TranslationFile();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
     *error = std::strerror(errno);
     return false;
   }
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "it cannot be read";
-    data_.clear();
-    return false;
+  // In one read where it can (a start that shows one text reads the file
+  // for it).
+  data_.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == data_.size()) data_.resize(got + 4096);
+    const ssize_t n = ::read(fd.get(), data_.data() + got, data_.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      *this = TranslationFile();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  data_.resize(got);
   if (!Parse(error)) {
     *this = TranslationFile();
     return false;
