@@ -14,7 +14,9 @@
 // cost (bench/start_floor.cpp, which prints one line and ends):
 //
 //   BM_QtCoreStartVsSrecCat           linked with QtCore, loading the
-//                                     translations as zentro-tool does;
+//                                     translations through Qt as the
+//                                     window does (zentro-tool reads them
+//                                     without Qt);
 //   BM_QtCoreNoTranslationsVsSrecCat  the same without loading them;
 //   BM_PlainStartVsSrecCat            a program without Qt (libc alone).
 //

@@ -1,8 +1,8 @@
 // The least a start of zentro-tool can cost, for cli_start_bench: prints one
 // line and ends. Built twice: start_floor (no Qt: libc alone) and, with
 // ZENTRO_START_QTCORE, start_floor_qtcore (linked with QtCore; loads the
-// translations from the program folder as zentro-tool does at its start,
-// unless given --no-translations).
+// translations from the program folder through Qt as the window does at
+// its start, unless given --no-translations).
 #include <cstdio>
 #include <cstring>
 

@@ -7,8 +7,8 @@
 
 #include "cli/command.h"
 #include "link/variants.h"
+#include "platform/language.h"
 #include "platform/text.h"
-#include "platform/translations.h"
 #include "platform/win.h"
 #include "update/signal_cleanup.h"
 
@@ -245,7 +245,7 @@ static void PrintHelp() {
 
 int main(int argc, char** argv) {
   platform::IgnoreSigpipe();
-  platform::LoadTranslations(platform::LanguageFromEnvironment());
+  platform::TranslateOnDemand(platform::LanguageFromEnvironment());
   std::vector<std::string> args(argv + 1, argv + argc);
   // Ctrl-C, SIGTERM and SIGHUP remove the partly written files of any
   // command first. update sets its handlers itself, first thing, together

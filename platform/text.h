@@ -1,8 +1,9 @@
 // The program's texts on their way to the user. Every user-visible text is
 // written in the sources as its source text (the window's Chinese texts,
 // English elsewhere) and goes through translate() with a context; the front
-// ends install the translator of the user's language (platform/translations.h)
-// at start. Without one, translate() gives the source text back, so engines,
+// ends install the translator of the user's language at start (the window
+// through Qt, platform/translations.h; the command line without Qt,
+// platform/language.h). Without one, translate() gives the source text back, so engines,
 // tests and the JSON events see the texts as written.
 //
 // Texts kept in tables are marked with QT_TRANSLATE_NOOP(context, text), so

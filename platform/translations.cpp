@@ -4,7 +4,6 @@
 #include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,23 +30,6 @@ std::string Translate(const char* context, const char* source) {
 }
 
 }  // namespace
-
-Language LanguageOfLocale(const std::string& locale) {
-  if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0 ||
-      locale.rfind("zh", 0) == 0)
-    return Language::kChinese;
-  return Language::kEnglish;
-}
-
-Language LanguageFromEnvironment() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return LanguageOfLocale(value);
-  }
-  return Language::kChinese;
-}
-
-const char* LanguageSuffix(Language language) { return language == Language::kChinese ? "zh_CN" : "en"; }
 
 void LoadTranslations(Language language, const std::string& folder) {
   SetTranslator(nullptr);

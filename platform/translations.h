@@ -1,29 +1,16 @@
-// The user's language and its translations, for both front ends (QtCore
-// only: the command line uses it without a GUI).
-//
-// Two languages: Chinese, the language of the window as designed, for a
-// locale of zh_*, for the C and POSIX locales and when none is set; English
-// for every other locale. The locale is the first of LC_ALL, LC_MESSAGES
-// and LANG that is set and not empty.
-//
-// The translations are zentro_zh_CN.qm (the texts written in English, in
-// Chinese) and zentro_en.qm (the texts written in Chinese, in English) in
-// the program folder; Qt's own (standard buttons, the file dialog) come
-// from Qt's translations folder.
+// The translations of the window, loaded through Qt (QtCore only), so that
+// Qt's own texts (standard buttons, the file dialog) and tr() follow them
+// too: zentro_<suffix>.qm from the program folder (platform/language.h
+// chooses the language) and, in Chinese, Qt's qtbase_zh_CN.qm from Qt's
+// translations folder. The command line reads its translations without Qt
+// (platform::TranslateOnDemand).
 #pragma once
 
 #include <string>
 
+#include "platform/language.h"
+
 namespace platform {
-
-enum class Language { kChinese, kEnglish };
-
-// The language of this locale name ("zh_CN.UTF-8", "C", "de_DE", "").
-Language LanguageOfLocale(const std::string& locale);
-// The language of the environment (LC_ALL, LC_MESSAGES, LANG).
-Language LanguageFromEnvironment();
-// "zh_CN" or "en".
-const char* LanguageSuffix(Language language);
 
 // Loads the translations of language (from folder, by default the program
 // folder) and makes them the translator of platform::translate. A missing

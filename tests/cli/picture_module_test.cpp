@@ -1,6 +1,7 @@
-// zentro-tool loads Qt's image library only for the commands that read or
-// write pictures, through the module libzentro-pictures.so of its program
-// folder: what the dynamic loader reports (LD_DEBUG=libs) for each command;
+// zentro-tool loads Qt only for the commands that read or write pictures,
+// through the module libzentro-pictures.so of its program folder (the
+// others, which translate their texts too, load no Qt library at all):
+// what the dynamic loader reports (LD_DEBUG=libs) for each command;
 // the module's texts in the program's language (it takes the program's
 // translator, not a copy of its own); and a copy of zentro-tool without the
 // module, or with a file that is not the module, which refuses the picture
@@ -69,7 +70,7 @@ TEST(PictureModule, OnlyPictureCommandsLoadQtGui) {
     if (c.pictures) {
       EXPECT_TRUE(qt.count("libQt6Gui")) << run.err;
     } else {
-      EXPECT_EQ(qt, std::set<std::string>{"libQt6Core"});
+      EXPECT_EQ(qt, std::set<std::string>{});
     }
   }
   EXPECT_TRUE(fs::is_regular_file(dir / "dump/000_LOGO.png"));
