@@ -4,3 +4,4 @@ add_library(zentro_run STATIC ${CMAKE_CURRENT_LIST_DIR}/update_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_station.cpp ${CMAKE_CURRENT_LIST_DIR}/update_record.cpp)
 target_include_directories(zentro_run PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro_run PUBLIC zentro_update zentro_keys zentro_platform zentro_history)
+zentro_strict_warnings(zentro_run)
