@@ -60,3 +60,16 @@ macro(zentro_include_parts)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${_zentro_part})
   endforeach()
 endmacro()
+
+# zentro_strict_warnings(TARGET...): the engines' stricter warnings on top of
+# the project's: shadowed names and implicit conversions that may change a
+# value (-Wshadow -Wconversion), errors like every other warning. In C++,
+# gcc's -Wconversion leaves out changes of sign (-Wsign-conversion) and
+# clang's takes them in; clang leaves them out here too, so that both
+# compilers hold the engines to the same rules.
+function(zentro_strict_warnings)
+  foreach(t ${ARGN})
+    target_compile_options(${t} PRIVATE -Wshadow -Wconversion
+      $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-sign-conversion>)
+  endforeach()
+endfunction()

@@ -409,14 +409,14 @@ bool Store::OpenOnce(Mode mode, Text* why) {
       // Switching the mode takes the file's lock without waiting through
       // the busy handler when another connection opens or closes it at
       // that moment: try again within the same bound.
-      int rc = sqlite3_step(stmt);
+      int step = sqlite3_step(stmt);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-      while ((rc & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
+      while ((step & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
         sqlite3_reset(stmt);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        rc = sqlite3_step(stmt);
+        step = sqlite3_step(stmt);
       }
-      if (rc != SQLITE_ROW) {
+      if (step != SQLITE_ROW) {
         ok = Fail(Failure::kOpen, why);
       } else if (Column(stmt, 0) != "wal") {
         ok = false;

@@ -218,12 +218,12 @@ LRESULT MessageWindow::SendTo(const std::shared_ptr<State>& state, UINT msg, WPA
     loop->Schedule([state, call, msg, wParam, lParam] {
       MessageWindow* wnd = nullptr;
       {
-        std::lock_guard<std::mutex> lock(state->mu);
+        std::lock_guard<std::mutex> guard(state->mu);
         if (!state->attached || call->done) return;
         wnd = state->wnd;
       }
       LRESULT r = wnd->WindowProc(msg, wParam, lParam);
-      std::lock_guard<std::mutex> lock(state->mu);
+      std::lock_guard<std::mutex> guard(state->mu);
       if (!call->done) {
         call->done = true;
         call->result = r;
@@ -249,7 +249,7 @@ bool MessageWindow::PostTo(const std::shared_ptr<State>& state, UINT msg, WPARAM
   loop->Schedule([state, msg, wParam, lParam] {
     MessageWindow* wnd = nullptr;
     {
-      std::lock_guard<std::mutex> lock(state->mu);
+      std::lock_guard<std::mutex> guard(state->mu);
       wnd = state->attached ? state->wnd : nullptr;
     }
     if (wnd)

@@ -131,7 +131,9 @@ void PacedLine::PumpOut(Time now) {
       break;
     }
   }
-  if (byteNs_ > 0) txLine_ += std::chrono::nanoseconds(static_cast<long long>(std::llround(total * byteNs_)));
+  if (byteNs_ > 0)
+    txLine_ +=
+        std::chrono::nanoseconds(static_cast<long long>(std::llround(static_cast<double>(total) * byteNs_)));
 }
 
 void PacedLine::ReadHost(Time now) {
@@ -153,7 +155,8 @@ void PacedLine::PumpIn(Time now) {
     const double elapsed = std::chrono::duration<double, std::nano>(now - rxLine_).count();
     ready = elapsed <= 0 ? 0 : std::min(ready, static_cast<std::size_t>(elapsed / byteNs_));
     if (ready == 0) return;
-    rxLine_ += std::chrono::nanoseconds(static_cast<long long>(std::llround(ready * byteNs_)));
+    rxLine_ +=
+        std::chrono::nanoseconds(static_cast<long long>(std::llround(static_cast<double>(ready) * byteNs_)));
   }
   std::uint8_t buf[4096];
   while (ready > 0) {
@@ -184,7 +187,8 @@ PacedLine::Time PacedLine::NextDeadline() const {
   auto at = [&](Time line, std::size_t queued) {
     // Wake when up to 16 bytes are due (all of them if fewer are queued).
     std::size_t batch = std::min<std::size_t>(queued, 16);
-    return line + std::chrono::nanoseconds(static_cast<long long>(std::ceil(batch * byteNs_)));
+    return line +
+           std::chrono::nanoseconds(static_cast<long long>(std::ceil(static_cast<double>(batch) * byteNs_)));
   };
   if (!rxQueue_.empty()) next = std::min(next, at(rxLine_, rxQueue_.size()));
   if (!txQueue_.empty() && !txBlocked_) next = std::min(next, at(txLine_, txQueue_.size()));

@@ -9,12 +9,14 @@ add_library(zentro_imgdata STATIC
   ${CMAKE_CURRENT_LIST_DIR}/picture_module.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_module.h)
 target_include_directories(zentro_imgdata PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zentro_tool_texts zentro_platform)
+zentro_strict_warnings(zentro_imgdata)
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_library(zentro_imgread STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.h)
 target_include_directories(zentro_imgread PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro_imgread PUBLIC zentro_imgdata zentro_update zentro_platform Qt6::Gui)
+zentro_strict_warnings(zentro_imgread)
 
 # libzentro-pictures.so in the program folder (tools/picture_module.h): the
 # reader and the bitmap decoder, QtGui, and nothing else of ours; the rest
@@ -25,6 +27,7 @@ add_library(zentro-pictures MODULE
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.cpp)
 target_include_directories(zentro-pictures PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zentro-pictures PRIVATE Qt6::Gui)
+zentro_strict_warnings(zentro-pictures)
 set_target_properties(zentro-pictures PROPERTIES
   PREFIX lib
   CXX_VISIBILITY_PRESET hidden
@@ -34,6 +37,7 @@ if(ZENTRO_GUI)
   add_library(zentro_image_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/sel_img_files.cpp ${CMAKE_CURRENT_LIST_DIR}/sel_img_files.h)
   set_target_properties(zentro_image_gui PROPERTIES AUTOMOC ON)
+  zentro_strict_warnings(zentro_image_gui)
   target_include_directories(zentro_image_gui PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(zentro_image_gui PUBLIC zentro_imgread zentro_imgdata zentro_tool_paths zentro_platform_qt Qt6::Widgets)
 endif()

@@ -33,7 +33,7 @@ int OpenRegular(const std::string& path, struct stat* st, int* sysError) {
 // error (then sysError is set).
 class Source {
  public:
-  explicit Source(std::uint64_t size) : size(size) {}
+  explicit Source(std::uint64_t length) : size(length) {}
   virtual ~Source() = default;
   virtual bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) = 0;
   const std::uint64_t size;
@@ -44,7 +44,7 @@ class Source {
 
 class MemorySource : public Source {
  public:
-  MemorySource(const std::uint8_t* data, std::size_t size) : Source(size), data_(data) {}
+  MemorySource(const std::uint8_t* data, std::size_t length) : Source(length), data_(data) {}
   bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) override {
     if (at > size || n > size - at) return false;
     std::memcpy(out, data_ + at, n);
@@ -57,7 +57,7 @@ class MemorySource : public Source {
 
 class FileSource : public Source {
  public:
-  FileSource(int fd, std::uint64_t size) : Source(size), fd_(fd) {}
+  FileSource(int fd, std::uint64_t length) : Source(length), fd_(fd) {}
   bool Read(std::uint64_t at, std::uint8_t* out, std::size_t n) override {
     std::size_t got = 0;
     while (got < n) {

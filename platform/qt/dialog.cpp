@@ -269,7 +269,7 @@ void CEdit::SetSel(int start, int end, BOOL) {
     if (auto* e = dynamic_cast<platform::qt::ExactTextEdit*>(widget_)) {
       e->SetSel(start, end);
     } else if (auto* l = qobject_cast<QLineEdit*>(widget_)) {
-      int size = l->text().size();
+      int size = static_cast<int>(l->text().size());
       if (start < 0 || start > size) start = size;
       if (end < 0 || end > size) end = size;
       l->setSelection(start, end - start);
