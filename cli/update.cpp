@@ -602,6 +602,15 @@ int UsbLibraryMissing(bool json) {
   return 1;
 }
 
+// The last line of a run or a station for people, and the exit status.
+int ResultLine(bool passed) {
+  std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
+                              : platform::translate("zentro-tool update", "update failed"))
+                          .c_str());
+  std::fflush(stdout);
+  return passed ? 0 : 1;
+}
+
 // The station's end: the tally of devices (when it took any) and the
 // result.
 int StationSummary(const CliUpdateHost& host, const app::StationReport& station) {
@@ -635,9 +644,7 @@ int StationSummary(const CliUpdateHost& host, const app::StationReport& station)
            std::to_string(station.failed)});
       std::printf("%s\n", tally.c_str());
     }
-    std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
-                                : platform::translate("zentro-tool update", "update failed"))
-                            .c_str());
+    return ResultLine(passed);
   }
   std::fflush(stdout);
   return passed ? 0 : 1;
@@ -679,11 +686,7 @@ int RunSummary(const CliUpdateHost& host, const app::RunReport& report) {
                                 .c_str());
     }
   }
-  std::printf("%s\n", (passed ? platform::translate("zentro-tool update", "update passed")
-                              : platform::translate("zentro-tool update", "update failed"))
-                          .c_str());
-  std::fflush(stdout);
-  return passed ? 0 : 1;
+  return ResultLine(passed);
 }
 
 // One run, as the 更新 button: the images, then each one's result and the
