@@ -12,11 +12,16 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/system_libraries.h"
+
 namespace history {
 
 using platform::Text;
 
 namespace {
+
+// SQLite, loaded at the first open (every other use follows an open).
+const platform::SqliteLibrary& Sql() { return *platform::Sqlite(nullptr); }
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -56,43 +61,43 @@ bool IsDamage(int code) {
 }
 
 std::string Column(sqlite3_stmt* stmt, int i) {
-  const unsigned char* text = sqlite3_column_text(stmt, i);
+  const unsigned char* text = Sql().column_text(stmt, i);
   return text ? std::string(reinterpret_cast<const char*>(text),
-                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
+                            static_cast<std::size_t>(Sql().column_bytes(stmt, i)))
               : std::string();
 }
 
 void AssignColumn(std::string* out, sqlite3_stmt* stmt, int i) {
-  const unsigned char* text = sqlite3_column_text(stmt, i);
+  const unsigned char* text = Sql().column_text(stmt, i);
   if (!text) {
     out->clear();
     return;
   }
-  out->assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+  out->assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(Sql().column_bytes(stmt, i)));
 }
 
 std::int64_t ColumnInt(sqlite3_stmt* stmt, int i) {
-  return sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : sqlite3_column_int64(stmt, i);
+  return Sql().column_type(stmt, i) == SQLITE_NULL ? -1 : Sql().column_int64(stmt, i);
 }
 
 double ColumnDouble(sqlite3_stmt* stmt, int i) {
-  return sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : sqlite3_column_double(stmt, i);
+  return Sql().column_type(stmt, i) == SQLITE_NULL ? -1 : Sql().column_double(stmt, i);
 }
 
 // Texts: "" as NULL where the column may be unknown.
 void BindText(sqlite3_stmt* stmt, int i, const std::string& text, bool emptyIsNull) {
   if (emptyIsNull && text.empty()) {
-    sqlite3_bind_null(stmt, i);
+    Sql().bind_null(stmt, i);
   } else {
-    sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    Sql().bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
 }
 
 void BindInt(sqlite3_stmt* stmt, int i, std::int64_t v) {
   if (v < 0) {
-    sqlite3_bind_null(stmt, i);
+    Sql().bind_null(stmt, i);
   } else {
-    sqlite3_bind_int64(stmt, i, v);
+    Sql().bind_int64(stmt, i, v);
   }
 }
 
@@ -294,25 +299,25 @@ Store::~Store() { Close(); }
 
 void Store::Finalize() {
   for (sqlite3_stmt** stmt : {&insertRun_, &updateRun_, &deleteImages_, &insertImage_}) {
-    sqlite3_finalize(*stmt);
+    if (*stmt) Sql().finalize(*stmt);
     *stmt = nullptr;
   }
 }
 
 void Store::Close() {
   Finalize();
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) Sql().close_v2(db_);
   db_ = nullptr;
   empty_ = false;
   durable_ = false;
 }
 
 bool Store::Fail(Failure what, Text* why) {
-  const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_ERROR;
+  const int code = db_ ? Sql().extended_errcode(db_) : SQLITE_ERROR;
   damaged_ = IsDamage(code);
   if (why) {
     // SQLite's own message, in English.
-    Text detail = Text::Same(db_ ? sqlite3_errmsg(db_) : "");
+    Text detail = Text::Same(db_ ? Sql().errmsg(db_) : "");
     if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED) {
       detail = Text::translate("History", "locked by another program (waited %1 ms)")
                    .Arg({std::to_string(kBusyTimeoutMs)});
@@ -328,12 +333,12 @@ bool Store::Fail(Failure what, Text* why) {
 }
 
 bool Store::Exec(const char* sql, Text* why) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (Sql().exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
   return Fail(Failure::kWrite, why);
 }
 
 bool Store::Prepare(sqlite3_stmt** stmt, const char* sql, Text* why) {
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
+  if (Sql().prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
   return Fail(Failure::kRead, why);
 }
 
@@ -387,19 +392,25 @@ bool Store::OpenOnce(Mode mode, Text* why) {
   // Each connection is used by one thread at a time: no locking of its own.
   const int flags = SQLITE_OPEN_NOMUTEX | (mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                                 : SQLITE_OPEN_READWRITE);
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  std::string loadWhy;
+  if (platform::Sqlite(&loadWhy) == nullptr) {
+    if (why)
+      *why = Text::translate("History", "history file %1: %2").Arg({Text::Same(path_), Text::Same(loadWhy)});
+    return false;
+  }
+  int rc = Sql().open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK && mode == Mode::kRead) {
-    sqlite3_close_v2(db_);
+    Sql().close_v2(db_);
     db_ = nullptr;
-    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    rc = Sql().open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   if (rc != SQLITE_OK) {
     Fail(Failure::kOpen, why);
     Close();
     return false;
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  Sql().extended_result_codes(db_, 1);
+  Sql().busy_timeout(db_, kBusyTimeoutMs);
   bool ok = true;
   if (mode == Mode::kWrite) {
     // WAL: readers and one writer at a time, without waiting for each other.
@@ -409,12 +420,12 @@ bool Store::OpenOnce(Mode mode, Text* why) {
       // Switching the mode takes the file's lock without waiting through
       // the busy handler when another connection opens or closes it at
       // that moment: try again within the same bound.
-      int step = sqlite3_step(stmt);
+      int step = Sql().step(stmt);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
       while ((step & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
-        sqlite3_reset(stmt);
+        Sql().reset(stmt);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step = sqlite3_step(stmt);
+        step = Sql().step(stmt);
       }
       if (step != SQLITE_ROW) {
         ok = Fail(Failure::kOpen, why);
@@ -424,7 +435,7 @@ bool Store::OpenOnce(Mode mode, Text* why) {
           *why = Text::translate("History", "history file %1: cannot be switched to WAL mode").Arg({path_});
       }
     }
-    sqlite3_finalize(stmt);
+    Sql().finalize(stmt);
     ok = ok && Exec("PRAGMA synchronous=NORMAL", why);
   } else {
     ok = Exec("PRAGMA query_only=1", why);
@@ -460,9 +471,9 @@ bool Store::CreateOrCheckSchema(Text* why) {
   if (!Prepare(&stmt, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'",
                why))
     return false;
-  int rc = sqlite3_step(stmt);
-  const bool haveVersion = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-  sqlite3_finalize(stmt);
+  int rc = Sql().step(stmt);
+  const bool haveVersion = rc == SQLITE_ROW && Sql().column_int(stmt, 0) > 0;
+  Sql().finalize(stmt);
   if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
 
   if (!haveVersion) {
@@ -480,15 +491,15 @@ bool Store::CreateOrCheckSchema(Text* why) {
       ok = Exec(insert.c_str(), why) && Exec("COMMIT", why);
     }
     if (!ok) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     }
   }
 
   if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
-  rc = sqlite3_step(stmt);
-  const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-  sqlite3_finalize(stmt);
+  rc = Sql().step(stmt);
+  const int version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
+  Sql().finalize(stmt);
   if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
   if (version > kSchemaVersion) {
     if (why) {
@@ -529,34 +540,34 @@ bool Store::SetAside(Text* notice, Text* why) {
 
 bool Store::SaveOne(RunRecord* run, Text* why) {
   sqlite3_stmt* stmt = run->id == 0 ? insertRun_ : updateRun_;
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
+  Sql().reset(stmt);
+  Sql().clear_bindings(stmt);
   BindRun(stmt, *run);
-  if (run->id != 0) sqlite3_bind_int64(stmt, 17, run->id);
-  if (sqlite3_step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
-  if (run->id == 0) run->id = sqlite3_last_insert_rowid(db_);
+  if (run->id != 0) Sql().bind_int64(stmt, 17, run->id);
+  if (Sql().step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
+  if (run->id == 0) run->id = Sql().last_insert_rowid(db_);
 
-  sqlite3_reset(deleteImages_);
-  sqlite3_bind_int64(deleteImages_, 1, run->id);
-  if (sqlite3_step(deleteImages_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
+  Sql().reset(deleteImages_);
+  Sql().bind_int64(deleteImages_, 1, run->id);
+  if (Sql().step(deleteImages_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   for (std::size_t i = 0; i < run->images.size(); ++i) {
     const ImageRecord& image = run->images[i];
-    sqlite3_reset(insertImage_);
-    sqlite3_clear_bindings(insertImage_);
-    sqlite3_bind_int64(insertImage_, 1, run->id);
-    sqlite3_bind_int64(insertImage_, 2, static_cast<std::int64_t>(i));
+    Sql().reset(insertImage_);
+    Sql().clear_bindings(insertImage_);
+    Sql().bind_int64(insertImage_, 1, run->id);
+    Sql().bind_int64(insertImage_, 2, static_cast<std::int64_t>(i));
     BindText(insertImage_, 3, image.image, false);
     BindText(insertImage_, 4, image.link, true);
     BindInt(insertImage_, 5, image.total);
     BindInt(insertImage_, 6, image.sent);
     if (image.seconds < 0) {
-      sqlite3_bind_null(insertImage_, 7);
+      Sql().bind_null(insertImage_, 7);
     } else {
-      sqlite3_bind_double(insertImage_, 7, image.seconds);
+      Sql().bind_double(insertImage_, 7, image.seconds);
     }
     BindText(insertImage_, 8, image.result, false);
     BindText(insertImage_, 9, image.reason, false);
-    if (sqlite3_step(insertImage_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
+    if (Sql().step(insertImage_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   }
   return true;
 }
@@ -576,7 +587,7 @@ bool Store::Save(RunRecord* run, bool durable, Text* why) {
   if (SaveOne(run, why) && Exec("COMMIT", why)) return true;
   // Keep the first failure's code for LastFailureWasDamage.
   const bool damaged = damaged_;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   damaged_ = damaged;
   run->id = id;
   return false;
@@ -591,12 +602,12 @@ bool Store::SaveAll(std::vector<RunRecord>* runs, Text* why) {
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
   for (RunRecord& run : *runs) {
     if (!SaveOne(&run, why)) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     }
   }
   if (Exec("COMMIT", why)) return true;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return false;
 }
 
@@ -632,7 +643,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
   sqlite3_stmt* runs = nullptr;
   sqlite3_stmt* images = nullptr;
   if (!Prepare(&runs, runSql.c_str(), why) || !Prepare(&images, imageSql.c_str(), why)) {
-    sqlite3_finalize(runs);
+    Sql().finalize(runs);
     return false;
   }
   for (sqlite3_stmt* stmt : {runs, images}) {
@@ -645,10 +656,10 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
   RunRecord run;
   std::int64_t count = 0;
   int rc;
-  int imageRc = sqlite3_step(images);
+  int imageRc = Sql().step(images);
   bool ok = true;
-  while ((rc = sqlite3_step(runs)) == SQLITE_ROW) {
-    run.id = sqlite3_column_int64(runs, 0);
+  while ((rc = Sql().step(runs)) == SQLITE_ROW) {
+    run.id = Sql().column_int64(runs, 0);
     AssignColumn(&run.started, runs, 1);
     AssignColumn(&run.ended, runs, 2);
     AssignColumn(&run.host, runs, 3);
@@ -666,7 +677,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     AssignColumn(&run.outcome, runs, 15);
     AssignColumn(&run.result, runs, 16);
     run.images.clear();
-    while (imageRc == SQLITE_ROW && sqlite3_column_int64(images, 0) == run.id) {
+    while (imageRc == SQLITE_ROW && Sql().column_int64(images, 0) == run.id) {
       ImageRecord& image = run.images.emplace_back();
       AssignColumn(&image.image, images, 1);
       AssignColumn(&image.link, images, 2);
@@ -675,7 +686,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
       image.seconds = ColumnDouble(images, 5);
       AssignColumn(&image.result, images, 6);
       AssignColumn(&image.reason, images, 7);
-      imageRc = sqlite3_step(images);
+      imageRc = Sql().step(images);
     }
     if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
     ++count;
@@ -685,8 +696,8 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     }
   }
   if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail(Failure::kRead, why);
-  sqlite3_finalize(runs);
-  sqlite3_finalize(images);
+  Sql().finalize(runs);
+  Sql().finalize(images);
   return ok;
 }
 

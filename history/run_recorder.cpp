@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/system_libraries.h"
 #include "platform/unique.h"
 
 namespace history {
@@ -44,8 +45,10 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
     return "";
   }
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+  const platform::CryptoLibrary* evp = platform::Crypto(why);
+  if (evp == nullptr) return "";
+  std::unique_ptr<EVP_MD_CTX, decltype(evp->MD_CTX_free)> ctx(evp->MD_CTX_new(), evp->MD_CTX_free);
+  if (!ctx || evp->DigestInit_ex(ctx.get(), evp->sha256(), nullptr) != 1) {
     if (why) *why = "no SHA-256";
     return "";
   }
@@ -63,11 +66,11 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
       return "";
     }
     if (got == 0) break;
-    EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<std::size_t>(got));
+    evp->DigestUpdate(ctx.get(), buf.get(), static_cast<std::size_t>(got));
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+  if (evp->DigestFinal_ex(ctx.get(), digest, &size) != 1) {
     if (why) *why = "no SHA-256";
     return "";
   }

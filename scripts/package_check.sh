@@ -11,8 +11,9 @@
 #      through that link, do a headless update (voice, map, software) that
 #      arrives byte for byte;
 #   2. as built from the sources (development keys, no update package): its
-#      files (the translations among them) and links, the unpacked
-#      zentro-tool --help and zentro --help, voxgen and imggen/imgdump with
+#      dependencies (SQLite, libcrypto and libsodium among them, which the
+#      programs open at first use), its files (the translations among them)
+#      and links, the unpacked zentro-tool --help and zentro --help, voxgen and imggen/imgdump with
 #      the unpacked libraries they load, the manual pages, the desktop
 #      entry (desktop-file-validate; name, generic name and comment in
 #      Chinese too), the AppStream metadata (appstreamcli validate; a Chinese
@@ -60,7 +61,15 @@ make_package() {
   esac
   mkdir -p "$root"
   dpkg-deb -x "$DEB" "$root"
-  echo "== $(basename "$DEB"): $(dpkg-deb -f "$DEB" Depends)"
+  depends=$(dpkg-deb -f "$DEB" Depends)
+  echo "== $(basename "$DEB"): $depends"
+  # The libraries the programs open at first use, which no program links.
+  for library in libsqlite3-0 libssl3 libsodium23; do
+    case ", $depends" in
+      *", $library"[\ ,:]* | *", $library" | *", ${library}t64"*) ;;
+      *) fail "the package does not depend on $library" ;;
+    esac
+  done
 }
 
 lint() {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/program_folder.h"
+#include "platform/system_libraries.h"
 #include "platform/unique.h"
 #include "platform/win.h"
 
@@ -53,11 +54,6 @@ const LineTexts kLineTexts[] = {
     {QT_TRANSLATE_NOOP("PackageSignature", "the global signature line is not base64"),
      QT_TRANSLATE_NOOP("PackageSignature", "the global signature line holds %1 bytes instead of %2")},
 };
-
-bool SodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 // Splits text into lines, each of which must end in "\n". False with *why
 // when a line has no line end, or holds a carriage return.
@@ -98,9 +94,15 @@ bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out
   const char* end = nullptr;
   // One byte more room than needed, so that a longer line is seen as such.
   std::vector<std::uint8_t> buffer(size + 1);
+  std::string loadWhy;
+  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
+  if (sodium == nullptr) {
+    *why = Text::Same(loadWhy);
+    return false;
+  }
   if (line.empty() ||
-      sodium_base642bin(buffer.data(), buffer.size(), line.data(), line.size(), nullptr, &got, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      sodium->base642bin(buffer.data(), buffer.size(), line.data(), line.size(), nullptr, &got, &end,
+                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != line.data() + line.size()) {
     *why = Text::Marked("PackageSignature", kLineTexts[static_cast<int>(what)].notBase64);
     return false;
@@ -171,14 +173,14 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 // gives a free one to fill, Filled hands it to the hashing thread, which frees it once hashed.
 class PieceHash {
  public:
-  PieceHash() {
-    if (state_ == nullptr || EVP_DigestInit_ex(state_, EVP_blake2b512(), nullptr) != 1) failed_ = true;
+  explicit PieceHash(const platform::CryptoLibrary& evp) : evp_(evp) {
+    if (state_ == nullptr || evp_.DigestInit_ex(state_, evp_.blake2b512(), nullptr) != 1) failed_ = true;
     for (auto& piece : pieces_) piece.reset(new std::uint8_t[kReadPiece]);
     thread_ = std::thread([this] { Run(); });
   }
   ~PieceHash() {
     Stop();
-    EVP_MD_CTX_free(state_);
+    evp_.MD_CTX_free(state_);
   }
   PieceHash(const PieceHash&) = delete;
   PieceHash& operator=(const PieceHash&) = delete;
@@ -201,7 +203,7 @@ class PieceHash {
   bool Finish(std::uint8_t digest[crypto_generichash_BYTES_MAX]) {
     Stop();
     unsigned int length = 0;
-    if (failed_ || EVP_DigestFinal_ex(state_, digest, &length) != 1) return false;
+    if (failed_ || evp_.DigestFinal_ex(state_, digest, &length) != 1) return false;
     return length == crypto_generichash_BYTES_MAX;
   }
 
@@ -228,15 +230,16 @@ class PieceHash {
         piece = pieces_[hashed_ % kPieces].get();
         size = sizes_[hashed_ % kPieces];
       }
-      if (!failed_ && EVP_DigestUpdate(state_, piece, size) != 1) failed_ = true;
+      if (!failed_ && evp_.DigestUpdate(state_, piece, size) != 1) failed_ = true;
       std::lock_guard<std::mutex> lock(mutex_);
       ++hashed_;
       room_.notify_one();
     }
   }
 
-  EVP_MD_CTX* state_ = EVP_MD_CTX_new();  // the thread's until it has ended
-  bool failed_ = false;                   // likewise
+  const platform::CryptoLibrary& evp_;
+  EVP_MD_CTX* state_ = evp_.MD_CTX_new();  // the thread's until it has ended
+  bool failed_ = false;                    // likewise
   std::unique_ptr<std::uint8_t[]> pieces_[kPieces];
   std::size_t sizes_[kPieces] = {};
   std::mutex mutex_;
@@ -269,7 +272,10 @@ platform::UniqueFd SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t*
   std::unique_ptr<PieceHash> hash;
   std::unique_ptr<std::uint8_t[]> own;
   if (digest) {
-    hash = std::make_unique<PieceHash>();
+    std::string loadWhy;
+    const platform::CryptoLibrary* evp = platform::Crypto(&loadWhy);
+    if (evp == nullptr) return fail(Text::Same(loadWhy));
+    hash = std::make_unique<PieceHash>(*evp);
   } else {
     own.reset(new std::uint8_t[kReadPiece]);
   }
@@ -443,16 +449,17 @@ SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
 
 // The signature over what was signed (the hash, or the file), then the
 // global signature over the signature and the trusted comment.
-void Verify(const Signature& signature, const std::vector<const PublicKey*>& keys,
-            const std::uint8_t* signed_, std::size_t size, SignatureReport* report) {
+void Verify(const platform::SodiumLibrary& sodium, const Signature& signature,
+            const std::vector<const PublicKey*>& keys, const std::uint8_t* signed_, std::size_t size,
+            SignatureReport* report) {
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trustedComment.begin(), signature.trustedComment.end());
   bool matched = false;
   for (const PublicKey* key : keys) {
-    if (crypto_sign_verify_detached(signature.signature.data(), signed_, size, key->key.data()) != 0)
+    if (sodium.sign_verify_detached(signature.signature.data(), signed_, size, key->key.data()) != 0)
       continue;
     matched = true;
-    if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(),
+    if (sodium.sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(),
                                     key->key.data()) == 0) {
       report->state = SignatureState::kVerified;
       report->fault = SignatureFault::kNone;
@@ -490,8 +497,9 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
     report->reason = why;
     return platform::UniqueFd();
   };
-  if (!SodiumReady())
-    return refuse(Text::translate("PackageSignature", "the signature library does not start"));
+  std::string loadWhy;
+  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
+  if (sodium == nullptr) return refuse(Text::Same(loadWhy));
 
   const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
@@ -500,7 +508,7 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
   platform::UniqueFd copy = SnapshotIntoMemory(fd, openedSize, prehashed ? digest : nullptr, &size, &why);
   if (!copy) return refuse(why);
   if (prehashed) {
-    Verify(signature, found, digest, sizeof digest, report);
+    Verify(*sodium, signature, found, digest, sizeof digest, report);
   } else {
     // The legacy form signs the file itself: verified over a read-only
     // mapping of the sealed copy.
@@ -516,7 +524,7 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
       }
       message = static_cast<const std::uint8_t*>(mapped);
     }
-    Verify(signature, found, message, static_cast<std::size_t>(size), report);
+    Verify(*sodium, signature, found, message, static_cast<std::size_t>(size), report);
     if (mapped) ::munmap(mapped, static_cast<std::size_t>(size));
   }
   if (report->state == SignatureState::kVerified) return copy;

@@ -1,0 +1,31 @@
+#include "platform/lazy_library.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+bool LazyLibrary::Load(std::string* why) {
+  std::call_once(once_, [this] {
+    handle_ = ::dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+      const char* e = ::dlerror();
+      error_ = std::string("cannot load ") + soname_ + ": " + (e ? e : "unknown error");
+      return;
+    }
+    ready_ = resolve_(*this);
+  });
+  if (!ready_ && why) *why = error_;
+  return ready_;
+}
+
+void* LazyLibrary::Symbol(const char* name) {
+  ::dlerror();
+  void* symbol = ::dlsym(handle_, name);
+  if (symbol == nullptr && error_.empty()) {
+    const char* e = ::dlerror();
+    error_ = std::string("cannot load ") + soname_ + ": " + (e ? e : std::string("no symbol ") + name);
+  }
+  return symbol;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// The system libraries only a few commands need, loaded at their first use
+// (platform/lazy_library.h): SQLite for the update history, libsodium for
+// package signatures, OpenSSL's libcrypto for the hashes. Each function
+// gives the library's table of functions, the same for every call, or null
+// with the reason in *why ("cannot load libsodium.so.23: ...").
+#pragma once
+
+#include <openssl/evp.h>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <string>
+
+namespace platform {
+
+struct SqliteLibrary {
+  decltype(&sqlite3_bind_double) bind_double;
+  decltype(&sqlite3_bind_int64) bind_int64;
+  decltype(&sqlite3_bind_null) bind_null;
+  decltype(&sqlite3_bind_text) bind_text;
+  decltype(&sqlite3_busy_timeout) busy_timeout;
+  decltype(&sqlite3_clear_bindings) clear_bindings;
+  decltype(&sqlite3_close_v2) close_v2;
+  decltype(&sqlite3_column_bytes) column_bytes;
+  decltype(&sqlite3_column_double) column_double;
+  decltype(&sqlite3_column_int) column_int;
+  decltype(&sqlite3_column_int64) column_int64;
+  decltype(&sqlite3_column_text) column_text;
+  decltype(&sqlite3_column_type) column_type;
+  decltype(&sqlite3_errmsg) errmsg;
+  decltype(&sqlite3_exec) exec;
+  decltype(&sqlite3_extended_errcode) extended_errcode;
+  decltype(&sqlite3_extended_result_codes) extended_result_codes;
+  decltype(&sqlite3_finalize) finalize;
+  decltype(&sqlite3_last_insert_rowid) last_insert_rowid;
+  decltype(&sqlite3_open_v2) open_v2;
+  decltype(&sqlite3_prepare_v3) prepare_v3;
+  decltype(&sqlite3_reset) reset;
+  decltype(&sqlite3_step) step;
+};
+const SqliteLibrary* Sqlite(std::string* why);
+
+struct SodiumLibrary {
+  decltype(&sodium_init) init;
+  decltype(&sodium_base642bin) base642bin;
+  decltype(&crypto_sign_verify_detached) sign_verify_detached;
+};
+// sodium_init has run once it is loaded; null also when that failed.
+const SodiumLibrary* Sodium(std::string* why);
+
+struct CryptoLibrary {
+  decltype(&EVP_MD_CTX_new) MD_CTX_new;
+  decltype(&EVP_MD_CTX_free) MD_CTX_free;
+  decltype(&EVP_DigestInit_ex) DigestInit_ex;
+  decltype(&EVP_DigestUpdate) DigestUpdate;
+  decltype(&EVP_DigestFinal_ex) DigestFinal_ex;
+  decltype(&EVP_blake2b512) blake2b512;
+  decltype(&EVP_sha256) sha256;
+};
+const CryptoLibrary* Crypto(std::string* why);
+
+}  // namespace platform
