@@ -392,10 +392,9 @@ bool Store::OpenOnce(Mode mode, Text* why) {
   // Each connection is used by one thread at a time: no locking of its own.
   const int flags = SQLITE_OPEN_NOMUTEX | (mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                                 : SQLITE_OPEN_READWRITE);
-  std::string loadWhy;
+  Text loadWhy;
   if (platform::Sqlite(&loadWhy) == nullptr) {
-    if (why)
-      *why = Text::translate("History", "history file %1: %2").Arg({Text::Same(path_), Text::Same(loadWhy)});
+    if (why) *why = Text::translate("History", "history file %1: %2").Arg({Text::Same(path_), loadWhy});
     return false;
   }
   int rc = Sql().open_v2(path_.c_str(), &db_, flags, nullptr);

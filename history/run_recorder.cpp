@@ -45,8 +45,12 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
     return "";
   }
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  const platform::CryptoLibrary* evp = platform::Crypto(why);
-  if (evp == nullptr) return "";
+  platform::Text loadWhy;
+  const platform::CryptoLibrary* evp = platform::Crypto(&loadWhy);
+  if (evp == nullptr) {
+    if (why) *why = loadWhy.local;
+    return "";
+  }
   std::unique_ptr<EVP_MD_CTX, decltype(evp->MD_CTX_free)> ctx(evp->MD_CTX_new(), evp->MD_CTX_free);
   if (!ctx || evp->DigestInit_ex(ctx.get(), evp->sha256(), nullptr) != 1) {
     if (why) *why = "no SHA-256";

@@ -4,17 +4,19 @@
 
 namespace platform {
 
-bool LazyLibrary::Load(std::string* why) {
+bool LazyLibrary::Load(Text* why) {
   std::call_once(once_, [this] {
     handle_ = ::dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* e = ::dlerror();
-      error_ = std::string("cannot load ") + soname_ + ": " + (e ? e : "unknown error");
+      error_ = e ? e : "unknown error";
       return;
     }
     ready_ = resolve_(*this);
   });
-  if (!ready_ && why) *why = error_;
+  if (!ready_ && why)
+    *why = Text::translate("SystemLibraries", "cannot load %1: %2")
+               .Arg({Text::Same(soname_), Text::Same(error_)});
   return ready_;
 }
 
@@ -23,7 +25,7 @@ void* LazyLibrary::Symbol(const char* name) {
   void* symbol = ::dlsym(handle_, name);
   if (symbol == nullptr && error_.empty()) {
     const char* e = ::dlerror();
-    error_ = std::string("cannot load ") + soname_ + ": " + (e ? e : std::string("no symbol ") + name);
+    error_ = e ? e : std::string("no symbol ") + name;
   }
   return symbol;
 }

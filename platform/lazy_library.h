@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
+
 namespace platform {
 
 // The library is opened by its soname (the loader's search, RTLD_NOW) the
@@ -20,7 +22,7 @@ class LazyLibrary {
 
   // True when the library and every symbol are there; otherwise false with
   // the reason in *why ("cannot load libsqlite3.so.0: <the loader's>").
-  bool Load(std::string* why);
+  bool Load(Text* why);
 
   // For the resolver: *fn = the symbol name of the library. False (the
   // reason kept for Load) when it is missing.
@@ -42,7 +44,7 @@ class LazyLibrary {
   std::once_flag once_;
   void* handle_ = nullptr;
   bool ready_ = false;
-  std::string error_;
+  std::string error_;  // the loader's reason, empty while none
 };
 
 }  // namespace platform

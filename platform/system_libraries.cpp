@@ -47,20 +47,21 @@ bool ResolveCrypto(LazyLibrary& l) {
 
 }  // namespace
 
-const SqliteLibrary* Sqlite(std::string* why) {
+const SqliteLibrary* Sqlite(Text* why) {
   static LazyLibrary library(ZENTRO_SQLITE_SONAME, ResolveSqlite);
   return library.Load(why) ? &sqlite : nullptr;
 }
 
-const SodiumLibrary* Sodium(std::string* why) {
+const SodiumLibrary* Sodium(Text* why) {
   static LazyLibrary library(ZENTRO_SODIUM_SONAME, ResolveSodium);
   if (!library.Load(why)) return nullptr;
   static const bool started = sodium.init() >= 0;
-  if (!started && why) *why = std::string(library.soname()) + ": sodium_init failed";
+  if (!started && why)
+    *why = Text::translate("SystemLibraries", "%1 does not start").Arg({Text::Same(library.soname())});
   return started ? &sodium : nullptr;
 }
 
-const CryptoLibrary* Crypto(std::string* why) {
+const CryptoLibrary* Crypto(Text* why) {
   static LazyLibrary library(ZENTRO_CRYPTO_SONAME, ResolveCrypto);
   return library.Load(why) ? &crypto : nullptr;
 }

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace platform {
 
 struct SqliteLibrary {
@@ -38,7 +40,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_reset) reset;
   decltype(&sqlite3_step) step;
 };
-const SqliteLibrary* Sqlite(std::string* why);
+const SqliteLibrary* Sqlite(Text* why);
 
 struct SodiumLibrary {
   decltype(&sodium_init) init;
@@ -46,7 +48,7 @@ struct SodiumLibrary {
   decltype(&crypto_sign_verify_detached) sign_verify_detached;
 };
 // sodium_init has run once it is loaded; null also when that failed.
-const SodiumLibrary* Sodium(std::string* why);
+const SodiumLibrary* Sodium(Text* why);
 
 struct CryptoLibrary {
   decltype(&EVP_MD_CTX_new) MD_CTX_new;
@@ -57,6 +59,6 @@ struct CryptoLibrary {
   decltype(&EVP_blake2b512) blake2b512;
   decltype(&EVP_sha256) sha256;
 };
-const CryptoLibrary* Crypto(std::string* why);
+const CryptoLibrary* Crypto(Text* why);
 
 }  // namespace platform

@@ -1180,10 +1180,6 @@
         <translation>the signature does not match the package (it was changed or damaged)</translation>
     </message>
     <message>
-        <source>the signature library does not start</source>
-        <translation>the signature library does not start</translation>
-    </message>
-    <message>
         <source>cannot map the package&apos;s copy in memory: %1</source>
         <translation>cannot map the package&apos;s copy in memory: %1</translation>
     </message>
@@ -1362,6 +1358,17 @@
     <message>
         <source>%1 did not take the speed %2 bit/s</source>
         <translation>%1 did not take the speed %2 bit/s</translation>
+    </message>
+</context>
+<context>
+    <name>SystemLibraries</name>
+    <message>
+        <source>cannot load %1: %2</source>
+        <translation>cannot load %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 does not start</source>
+        <translation>%1 does not start</translation>
     </message>
 </context>
 <context>

@@ -1180,10 +1180,6 @@
         <translation>签名与升级包不符（升级包已被修改或损坏）</translation>
     </message>
     <message>
-        <source>the signature library does not start</source>
-        <translation>签名库无法启动</translation>
-    </message>
-    <message>
         <source>cannot map the package&apos;s copy in memory: %1</source>
         <translation>无法映射内存中的升级包副本：%1</translation>
     </message>
@@ -1362,6 +1358,17 @@
     <message>
         <source>%1 did not take the speed %2 bit/s</source>
         <translation>%1 不接受速率 %2 bit/s</translation>
+    </message>
+</context>
+<context>
+    <name>SystemLibraries</name>
+    <message>
+        <source>cannot load %1: %2</source>
+        <translation>无法加载 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 does not start</source>
+        <translation>%1 无法启动</translation>
     </message>
 </context>
 <context>

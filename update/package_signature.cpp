@@ -94,10 +94,10 @@ bool DecodeBase64Line(std::string_view line, std::size_t size, std::uint8_t* out
   const char* end = nullptr;
   // One byte more room than needed, so that a longer line is seen as such.
   std::vector<std::uint8_t> buffer(size + 1);
-  std::string loadWhy;
+  Text loadWhy;
   const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
   if (sodium == nullptr) {
-    *why = Text::Same(loadWhy);
+    *why = loadWhy;
     return false;
   }
   if (line.empty() ||
@@ -272,9 +272,9 @@ platform::UniqueFd SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t*
   std::unique_ptr<PieceHash> hash;
   std::unique_ptr<std::uint8_t[]> own;
   if (digest) {
-    std::string loadWhy;
+    Text loadWhy;
     const platform::CryptoLibrary* evp = platform::Crypto(&loadWhy);
-    if (evp == nullptr) return fail(Text::Same(loadWhy));
+    if (evp == nullptr) return fail(loadWhy);
     hash = std::make_unique<PieceHash>(*evp);
   } else {
     own.reset(new std::uint8_t[kReadPiece]);
@@ -497,9 +497,9 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
     report->reason = why;
     return platform::UniqueFd();
   };
-  std::string loadWhy;
+  Text loadWhy;
   const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
-  if (sodium == nullptr) return refuse(Text::Same(loadWhy));
+  if (sodium == nullptr) return refuse(loadWhy);
 
   const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
   std::uint8_t digest[crypto_generichash_BYTES_MAX];

@@ -23,8 +23,8 @@ bool ResolveMissing(LazyLibrary& library) {
 
 TEST(LazyLibraryTest, LoadsOnceAndResolves) {
   LazyLibrary library("libm.so.6", ResolveCosine);
-  std::string why;
-  ASSERT_TRUE(library.Load(&why)) << why;
+  platform::Text why;
+  ASSERT_TRUE(library.Load(&why)) << why.source;
   EXPECT_TRUE(library.Load(nullptr));
   EXPECT_EQ(resolved, 1);
   EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
@@ -42,10 +42,11 @@ TEST(LazyLibraryTest, FailuresNameTheLibraryAndTheReason) {
   for (const auto& c : cases) {
     LazyLibrary library(c.soname, c.resolve);
     for (int attempt = 0; attempt < 2; ++attempt) {  // the same answer again
-      std::string why;
+      platform::Text why;
       EXPECT_FALSE(library.Load(&why));
-      EXPECT_EQ(why.rfind(std::string("cannot load ") + c.soname + ": ", 0), 0u) << why;
-      EXPECT_NE(why.find(c.reason, 12 + std::string(c.soname).size()), std::string::npos) << why;
+      EXPECT_EQ(why.source.rfind(std::string("cannot load ") + c.soname + ": ", 0), 0u) << why.source;
+      EXPECT_NE(why.source.find(c.reason, 12 + std::string(c.soname).size()), std::string::npos)
+          << why.source;
     }
   }
 }
