@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "support/bitmaps.h"
 #include "support/files.h"
@@ -29,14 +28,8 @@ const std::string kProgramDir = ZENTRO_PROGRAM_DIR;
 // "calling init: PATH" lines.
 std::set<std::string> QtLibrariesLoaded(const std::string& loaderLog) {
   std::set<std::string> qt;
-  std::istringstream lines(loaderLog);
-  const std::string mark = "calling init: ";
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = line.find(mark);
-    if (at == std::string::npos) continue;
-    const std::string name = fs::path(line.substr(at + mark.size())).filename().string();
+  for (const std::string& name : testsupport::LibrariesInitialised(loaderLog))
     if (name.rfind("libQt", 0) == 0) qt.insert(name.substr(0, name.find(".so")));
-  }
   return qt;
 }
 

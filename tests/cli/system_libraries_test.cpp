@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "support/files.h"
 #include "support/run_program.h"
@@ -21,15 +20,9 @@ using testsupport::TempDir;
 // lines.
 std::set<std::string> SystemLibrariesLoaded(const std::string& loaderLog) {
   std::set<std::string> found;
-  std::istringstream lines(loaderLog);
-  const std::string mark = "calling init: ";
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = line.find(mark);
-    if (at == std::string::npos) continue;
-    const std::string name = fs::path(line.substr(at + mark.size())).filename().string();
+  for (const std::string& name : testsupport::LibrariesInitialised(loaderLog))
     for (const char* library : {"libsqlite3", "libcrypto", "libsodium"})
       if (name.rfind(std::string(library) + ".so", 0) == 0) found.insert(library);
-  }
   return found;
 }
 

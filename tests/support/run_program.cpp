@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/files.h"
@@ -122,6 +124,18 @@ std::string FindProgram(const std::string& name) {
     start = end + 1;
   }
   return {};
+}
+
+std::set<std::string> LibrariesInitialised(const std::string& loaderLog) {
+  std::set<std::string> found;
+  std::istringstream lines(loaderLog);
+  const std::string mark = "calling init: ";
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(mark);
+    if (at != std::string::npos)
+      found.insert(std::filesystem::path(line.substr(at + mark.size())).filename().string());
+  }
+  return found;
 }
 
 }  // namespace testsupport

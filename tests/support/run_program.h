@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* wstatus);
 // The path of an executable `name` in one of PATH's folders, or "" when
 // there is none.
 std::string FindProgram(const std::string& name);
+
+// The file names of the libraries a program's loader initialised, from its
+// "calling init: PATH" lines (LD_DEBUG=libs on standard error).
+std::set<std::string> LibrariesInitialised(const std::string& loaderLog);
 
 // The environment entry that makes a child speak English (every test
 // starts in the C locale, whose language is Chinese).
