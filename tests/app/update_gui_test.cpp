@@ -69,10 +69,7 @@ class UpdateGuiTest : public ::testing::Test {
         runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(40960, 22)),
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(16384, 23)),
     };
-    auto key = runtest::PackageKey(3);
-    std::vector<runtest::Member> members = {
-        {"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}};
-    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::MakePackage(members, key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
   }
 
   // The window, initialised, its program folder pointed at this test's
@@ -175,12 +172,7 @@ TEST_F(UpdateGuiTest, CutImageIsRefusedInTheSummary) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
   images_[2].resize(1024 + 8192);
-  auto key = runtest::PackageKey(3);
-  ASSERT_TRUE(testsupport::WriteBytes(
-      work_ / "qdpk.dll",
-      runtest::MakePackage(
-          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
-          key.data())));
+  ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
   CZentroDlg dlg;
   OpenWindow(dlg);
   Tick(dlg, 0, 0, 1);

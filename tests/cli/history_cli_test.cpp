@@ -89,11 +89,7 @@ class HistoryCliTest : public ::testing::Test {
     images_ = {runtest::MakeImage(0, 2, 0x20000, testsupport::RandomBytes(3072, 11)),
                runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(8192, 12)),
                runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(16384, 13))};
-    auto key = runtest::PackageKey(3);
-    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
-                                                                        {"edogmap.hdr", images_[1]},
-                                                                        {"edogsoftware.hdr", images_[2]}},
-                                                                       key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::PackageOfImages(images_)));
   }
 
   std::vector<std::string> Env() const {

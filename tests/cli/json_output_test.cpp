@@ -42,12 +42,8 @@ class JsonOutputTest : public ::testing::Test {
     images_ = {runtest::MakeImage(voicePort, 2, 0x1000, testsupport::RandomBytes(9000, 1)),
                runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(5000, 2)),
                runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(3000, 3))};
-    auto key = runtest::PackageKey(3);
     const std::string path = work_ / "qdpk.dll";
-    EXPECT_TRUE(testsupport::WriteBytes(path, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
-                                                                    {"edogmap.hdr", images_[1]},
-                                                                    {"edogsoftware.hdr", images_[2]}},
-                                                                   key.data())));
+    EXPECT_TRUE(testsupport::WriteBytes(path, runtest::PackageOfImages(images_)));
     return path;
   }
 

@@ -47,10 +47,7 @@ class SignedUpdateTest : public ::testing::Test {
     images_ = {runtest::MakeImage(1, 2, 0x20000, testsupport::RandomBytes(4096, 31)),
                runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(8192, 32)),
                runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(2048, 33))};
-    const auto key = runtest::PackageKey(3);
-    packageBytes_ = runtest::MakePackage(
-        {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
-        key.data());
+    packageBytes_ = runtest::PackageOfImages(images_);
     ASSERT_TRUE(testsupport::WriteBytes(package_, packageBytes_));
   }
 

@@ -75,12 +75,7 @@ class StationTest : public ::testing::Test {
     images_ = {runtest::MakeImage(voicePort, 2, 0x1000, testsupport::RandomBytes(voiceSize, 21)),
                runtest::MakeImage(1, 3, 0x80, testsupport::RandomBytes(5056, 22)),
                runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(3008, 23))};
-    auto key = runtest::PackageKey(3);
-    ASSERT_TRUE(testsupport::WriteBytes(
-        work_ / "qdpk.dll",
-        runtest::MakePackage(
-            {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
-            key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
   }
 
   // Starts zentro-tool update with args plus the package; its USB socket is
@@ -346,12 +341,7 @@ TEST_F(StationTest, CutMapFailsEachDeviceWithoutReachingIt) {
   AddDevice({"--variant", "D"});
   MakePackage();
   images_[1].resize(1024 + 4048);
-  auto key = runtest::PackageKey(3);
-  ASSERT_TRUE(testsupport::WriteBytes(
-      work_ / "qdpk.dll",
-      runtest::MakePackage(
-          {{"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}},
-          key.data())));
+  ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
   StartStation({"--voice", "--map", "--software", "--watch", "--count", "1", "--json"});
   ASSERT_TRUE(WaitForEvent("waiting", 1));
   Plug(0);

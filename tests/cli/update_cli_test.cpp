@@ -49,10 +49,7 @@ class UpdateCliTest : public ::testing::Test {
         runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(mapPort ? 20480 : 2048, 12)),
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(4096, 13)),
     };
-    auto key = runtest::PackageKey(keyVariant);
-    std::vector<runtest::Member> members = {
-        {"edogvoice.hdr", images_[0]}, {"edogmap.hdr", images_[1]}, {"edogsoftware.hdr", images_[2]}};
-    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage(members, key.data())));
+    ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::PackageOfImages(images_, keyVariant)));
   }
 
   ProgramRun Update(std::vector<std::string> args) {
@@ -150,11 +147,7 @@ TEST_F(UpdateCliTest, CutMapIsRefusedTheOthersGo) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
   images_[1].resize(1024 + 12288);
-  auto key = runtest::PackageKey(3);
-  ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::MakePackage({{"edogvoice.hdr", images_[0]},
-                                                                      {"edogmap.hdr", images_[1]},
-                                                                      {"edogsoftware.hdr", images_[2]}},
-                                                                     key.data())));
+  ASSERT_TRUE(testsupport::WriteBytes(package_, runtest::PackageOfImages(images_)));
   ProgramRun run = Update({"--voice", "--map", "--software"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   for (const char* text : {"-> file size: 20480\n", "数据库文件不完整，请重新下载。\n", "语音：成功\n",

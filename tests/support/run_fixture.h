@@ -86,4 +86,13 @@ inline std::vector<std::uint8_t> PackageKey(int variant) {
   return std::vector<std::uint8_t>(g_abRefIdentity, g_abRefIdentity + zlink::kIdentitySize);
 }
 
+// The package of the three images in the order the window lists them
+// (voice, map, software), scrambled with a variant's package key.
+inline Bytes PackageOfImages(const std::vector<Bytes>& images, int variant = 3) {
+  const std::vector<std::uint8_t> key = PackageKey(variant);
+  return MakePackage(
+      {{"edogvoice.hdr", images.at(0)}, {"edogmap.hdr", images.at(1)}, {"edogsoftware.hdr", images.at(2)}},
+      key.data());
+}
+
 }  // namespace runtest
