@@ -41,9 +41,6 @@ class AtomicFile {
   // The temporary file, from Open until Commit or Abort. Another writer
   // (a library that takes a path) may write it once the stream is closed.
   const std::string& TempPath() const { return tempPath_; }
-  // The file Commit replaces: the final path, or the regular file that a
-  // symbolic link there names.
-  const std::string& TargetPath() const { return finalPath_; }
   // Flushes and closes the stream; the temporary file stays for Commit.
   // Returns false with *error set (and removes the temporary file) when the
   // data cannot be written.

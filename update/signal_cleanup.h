@@ -45,7 +45,6 @@ class SignalRemoval {
   // The path is no longer removed by a signal (it was renamed, removed, or
   // is to be kept).
   void Release();
-  bool Armed() const { return slot_ != nullptr; }
 
   struct Slot;
 
