@@ -1361,6 +1361,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>%1 is not used: %2</source>
+        <translation>%1 is not used: %2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>line %1 is neither [section] nor key = value</source>
+        <translation>line %1 is neither [section] nor key = value</translation>
+    </message>
+</context>
+<context>
     <name>SystemLibraries</name>
     <message>
         <source>cannot load %1: %2</source>

@@ -1361,6 +1361,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>%1 is not used: %2</source>
+        <translation>未使用 %1：%2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>line %1 is neither [section] nor key = value</source>
+        <translation>第 %1 行既不是 [节] 也不是 键 = 值</translation>
+    </message>
+</context>
+<context>
     <name>SystemLibraries</name>
     <message>
         <source>cannot load %1: %2</source>
