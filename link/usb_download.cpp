@@ -524,6 +524,12 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) 
   return ImageLoad::kOk;
 }
 
+int UsbProgressPercent(std::uint64_t sent, std::uint64_t payloadSize) {
+  if (sent >= payloadSize) return payloadSize == 0 ? 0 : 100;
+  const std::uint64_t unit = payloadSize / 100 ? payloadSize / 100 : 1;
+  return static_cast<int>(std::min<std::uint64_t>(99, sent / unit));
+}
+
 std::string FlashLine(const std::uint8_t* header) {
   const long packets = static_cast<long>(static_cast<std::int32_t>(update::GetLe32(header + 11)));
   char buf[96];
@@ -551,7 +557,6 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   // Refused before it gets here (LoadUsbImage); never underflow.
   if (image.size() < kHeaderBlockSize) return result;
   const std::uint64_t payloadSize = image.size() - kHeaderBlockSize;
-  const std::uint64_t unit = payloadSize / 100 ? payloadSize / 100 : 1;
   result.payloadSize = payloadSize;
   const std::uint8_t* header = image.data();
   const std::uint8_t* payload = image.data() + kHeaderBlockSize;
@@ -591,7 +596,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
     sent += chunk;
     heldAfterWrite = state.queue.Now();
     if (reporter) reporter->BytesSent(sent, payloadSize);
-    result.lastPercent = static_cast<unsigned long>(sent / unit);
+    result.lastPercent = static_cast<unsigned long>(UsbProgressPercent(sent, payloadSize));
     if (static_cast<long>(result.lastPercent) != shownPercent) {
       shownPercent = static_cast<long>(result.lastPercent);
       Report(reporter, kDwnProgress, "", shownPercent);

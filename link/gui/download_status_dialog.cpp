@@ -181,7 +181,9 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   // The Update button of the main window is enabled again.
   PostMessage(g_hMainWnd.load(), zlink::WM_MAIN_NOTIFY, 0, 1);
   if (result.Complete()) {
-    if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
+    // Every byte reached the device: the dialog closes by itself, whatever
+    // the last percentage (a payload under 100 bytes reports none below 100).
+    PostMessage(this, WM_CLOSE, 0, 0);
   } else if (!result.cancelled) {
     PostMessage(this, WM_DWN_FAILED, 0, 0);  // say why, then close
   }

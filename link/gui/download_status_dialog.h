@@ -5,8 +5,9 @@
 // with no parent, and runs it modally. While it initialises the dialog opens
 // "PIPE00", runs the device handshake, loads the whole image and starts the
 // transfer thread, which reports with WM_DWN_STATUS (sent) and closes the
-// dialog when the last percentage is exactly 100. Enter, Esc and the close
-// box end the dialog at any time.
+// dialog once the device has taken every byte of the image (the bar then
+// stands at 100; it never passes 100, see zlink::UsbProgressPercent).
+// Enter, Esc and the close box end the dialog at any time.
 //
 // The transfer decides how often it reports (see UsbTransfer): the progress
 // bar only when its percentage changes, the byte counter at most about 30

@@ -236,7 +236,6 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
   platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
   std::string error;
   ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
-  // A size whose last percentage is 100: the download dialog closes itself.
   const runtest::Bytes software = runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(16384, 9));
   auto key = runtest::PackageKey(3);
   ASSERT_TRUE(testsupport::WriteBytes(

@@ -1,6 +1,6 @@
 // The download status dialog CUsbDwn (Qt offscreen) against the simulated
-// device through libZorvexUSB.so: it closes itself at exactly 100 percent,
-// stays open otherwise, stops on Escape and on unplugging, closes at once
+// device through libZorvexUSB.so: it closes itself once the device took the
+// whole image, stops on Escape and on unplugging, closes at once
 // for a device of another variant, and always tells the truth about the
 // result. Message boxes are intercepted and answered.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -180,7 +181,7 @@ TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
   dlg.EndDialog(IDCANCEL);
 }
 
-TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
+TEST_F(UsbDwnTest, CompleteTransferClosesItself) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(5000);
   UseImage(image, "语音文件");
@@ -210,30 +211,31 @@ TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
   EXPECT_EQ(stored->Int("messages"), 3);
 }
 
-TEST_F(UsbDwnTest, TransferEndingAbove100StaysOpenUntilEscape) {
+// Payloads whose hundredth does not divide them (or is under a byte): the
+// bar never passes 100, ends at 100, and the dialog closes by itself as
+// for any transfer the device took whole.
+TEST_F(UsbDwnTest, EveryCompleteTransferClosesItself) {
   StartSim({"--variant", "D"});
-  Bytes image = MakeImage(150);
-  UseImage(image);
-  RecordingDwn dlg(imagePath_, displayName_);
-  bool sawIdleOpen = false;
-  int result = RunModal(dlg, [&](RecordingDwn& d) {
-    // The transfer has ended (the Update button notice came) and the dialog
-    // is still open: the user ends it.
-    if (main_.updateEnabled.empty() || d.Transferring()) return false;
-    sawIdleOpen = !d.IsEnded();
-    PressKey(d, Qt::Key_Escape);
-    return true;
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_FALSE(timedOut_);
-  EXPECT_TRUE(sawIdleOpen);
-  EXPECT_EQ(dlg.progress, std::vector<long>{150});
-  EXPECT_EQ(dlg.m_progress.GetPos(), 150);
-  EXPECT_TRUE(dlg.Succeeded()) << "every byte arrived";
-  EXPECT_EQ(g_bDeviceOk.load(), 1);
-  auto stored = sim_.WaitForEvent("image_stored", 10000);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  for (size_t payload : {150u, 1024u, 5056u}) {
+    SCOPED_TRACE(payload);
+    main_.updateEnabled.clear();
+    const size_t before = sim_.ReadEvents().size();
+    Bytes image = MakeImage(payload);
+    UseImage(image);
+    RecordingDwn dlg(imagePath_, displayName_);
+    EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+    EXPECT_FALSE(timedOut_) << "the dialog did not close itself";
+    ASSERT_FALSE(dlg.progress.empty());
+    EXPECT_EQ(dlg.progress.back(), 100);
+    EXPECT_LE(*std::max_element(dlg.progress.begin(), dlg.progress.end()), 100);
+    EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+    EXPECT_TRUE(dlg.Succeeded());
+    EXPECT_EQ(g_bDeviceOk.load(), 1);
+    auto stored = sim_.WaitForEvent("image_stored", 10000, before);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
