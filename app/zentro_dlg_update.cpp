@@ -72,8 +72,10 @@ class WindowRunHost : public app::UpdateRunHost {
     figures.known = true;
     figures.total = transfer.payloadSize > 0 ? static_cast<std::int64_t>(transfer.payloadSize) : -1;
     figures.sent = static_cast<std::int64_t>(transfer.taken);
-    if (!dwn.HandshakePassed()) {
-      figures.detail = zlink::HandshakeFailedText(static_cast<unsigned>(g_nDeviceVariant));
+    // Why it failed: what stopped the dialog before the transfer (the pipe,
+    // the handshake, the image), or how the transfer ended.
+    if (!dwn.InitFailure().empty()) {
+      figures.detail = dwn.InitFailure();
     } else if (!dwn.Succeeded()) {
       figures.detail = zlink::UsbTransferFailureText(transfer);
     }

@@ -462,6 +462,13 @@ Text HandshakeFailedText(unsigned variant) {
       .Arg({VariantLetter(static_cast<int>(variant))});
 }
 
+Text PipeNotOpenedText() { return Text::Same("Can't open USB device."); }
+
+Text HandshakeFailureText(unsigned variant) {
+  if (!HaveVariantKeys()) return Text::translate("UsbDownload", "no variant keys are installed");
+  return HandshakeFailedText(variant);
+}
+
 Text MemoryFailText(std::uint64_t size) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "[ERROR:Memory Allocation Fail:(%llu)]\n",
@@ -649,13 +656,12 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
   if (LoadUsbImage(imagePath, &image, &loadError) != ImageLoad::kOk) return fail(loadError);
 
   HANDLE pipe00 = UsbLibrary().OpenFile(kPipeOut);
-  if (pipe00 == INVALID_HANDLE_VALUE) return fail(Text::Same("Can't open USB device."));
+  if (pipe00 == INVALID_HANDLE_VALUE) return fail(PipeNotOpenedText());
   Text box;
   if (!DeviceHandshake(pipe00, variant, &box)) {
     CloseHandle(pipe00);
     if (reporter) reporter->Message(box);
-    if (!HaveVariantKeys()) return fail(Text::translate("UsbDownload", "no variant keys are installed"));
-    return fail(HandshakeFailedText(variant));
+    return fail(HandshakeFailureText(variant));
   }
   // The transfer takes the pipe and closes it.
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter, options);

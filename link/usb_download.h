@@ -145,6 +145,12 @@ platform::Text ImageTooShortText(const std::string& path, std::uint64_t size);
 platform::Text MemoryFailText(std::uint64_t size);
 // "the device did not pass the handshake of variant D".
 platform::Text HandshakeFailedText(unsigned variant);
+// Why a USB download ended before its transfer, as its front ends record
+// it: "PIPE00" did not open ("Can't open USB device."), or the handshake
+// failed (HandshakeFailedText, or "no variant keys are installed" when
+// there are none).
+platform::Text PipeNotOpenedText();
+platform::Text HandshakeFailureText(unsigned variant);
 
 // The flash line of the transfer's info text, chosen by the download
 // header's flash memory byte (byte 2): 2 serial flash, 3 NAND flash; empty

@@ -17,6 +17,11 @@
 // once but repaints at most every kBarRepaintMs, so that painting does not
 // compete with a fast transfer either.
 //
+// An initialisation that stops before the transfer (the pipe does not
+// open, the handshake fails, the image cannot be loaded) closes the dialog
+// after its box (an image that cannot be opened or read has none), so that
+// the run never waits on an empty dialog; InitFailure() says why.
+//
 // A transfer that ends short without the user's doing (the device went
 // away, stopped taking data, refused it) says so: the hidden info line
 // (1050) is shown with how many bytes the device took (or at most took) of
@@ -105,6 +110,10 @@ class CUsbDwn : public CDialog {
   // True only when the handshake passed and the device took every byte.
   bool Succeeded() const { return succeeded_.load(); }
   bool HandshakePassed() const { return handshakePassed_; }
+  // Why the initialisation stopped before the transfer ("" once the
+  // transfer began): zlink::PipeNotOpenedText, HandshakeFailureText, or why
+  // the image could not be loaded.
+  const platform::Text& InitFailure() const { return initFailure_; }
   // The transfer as it ended (valid once the thread has ended).
   const zlink::UsbTransferResult& TransferResult() const { return transfer_; }
   // True while the transfer thread runs.
@@ -129,6 +138,7 @@ class CUsbDwn : public CDialog {
   std::atomic<bool> threadRunning_{false};
   std::atomic<bool> succeeded_{false};
   bool handshakePassed_ = false;
+  platform::Text initFailure_;
   bool destroyed_ = false;
   DWORD noProgressLimitMs_ = zlink::kUsbNoProgressMs;
   zlink::UsbTransferResult transfer_;

@@ -154,9 +154,17 @@ TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
 // Progress messages as fast as a quick device gives them: the bar takes
 // every position at once, but repaints at most about 30 times a second.
 TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
-  setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
-  RecordingDwn dlg(dir_ / "edogsoftware.hdr", "软件文件");
-  dlg.Create();  // shown, not modal; no device: nothing is sent
+  // Shown, not modal, with the bar as the initialisation sets it up and
+  // nothing sent.
+  struct BarOnly : RecordingDwn {
+    using RecordingDwn::RecordingDwn;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      SetUpProgressBar();
+      return 1;
+    }
+  } dlg(dir_ / "edogsoftware.hdr", "软件文件");
+  dlg.Create();
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -361,6 +369,7 @@ TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
   EXPECT_FALSE(timedOut_) << "the dialog did not close";
   EXPECT_EQ(Boxes(), std::vector<std::string>{platform::AppName() + "|电子狗设备错误！\n"});
   EXPECT_FALSE(dlg.HandshakePassed());
+  EXPECT_EQ(dlg.InitFailure().source, "the device did not pass the handshake of variant D");
   EXPECT_FALSE(dlg.Succeeded());
   EXPECT_EQ(g_bDeviceOk.load(), 0);
   EXPECT_TRUE(dlg.progress.empty());
@@ -400,36 +409,45 @@ TEST_F(UsbDwnTest, ItsBoxesAndItsReasonSpeakTheUsersLanguage) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + why.local});
 }
 
-TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {
+// An initialisation that stops before the transfer (no pipe, an image that
+// cannot be loaded) closes the dialog after its box, if any: the run never
+// waits on an empty dialog. The image counts as failed, and the dialog
+// says why for the run's record.
+TEST_F(UsbDwnTest, InitialisationThatStopsClosesTheDialog) {
   StartSim({"--variant", "D"});
   struct Case {
     const char* name;
     long size;  // -1: no file
-    bool box;
+    bool device;
+    const char* box;     // "" for none
+    const char* reason;  // in InitFailure
+  } const cases[] = {
+      {"short image", 600, true, "too short", "too short"},
+      {"missing image", -1, true, "", "no-such-image"},
+      {"no device", 6000, false, "Error|Can't open USB device.\n", "Can't open USB device."},
   };
-  for (const Case& c : {Case{"short image", 600, true}, Case{"missing image", -1, false}}) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes_.Clear();
     if (c.size >= 0) {
-      UseImage(Bytes(static_cast<size_t>(c.size), '$'));
+      UseImage(c.size > 1024 ? MakeImage(static_cast<size_t>(c.size) - 1024)
+                             : Bytes(static_cast<size_t>(c.size), '$'));
     } else {
       imagePath_ = dir_ / "no-such-image";
     }
+    if (!c.device) setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
     g_bDeviceOk.store(1);
     RecordingDwn dlg(imagePath_, displayName_);
-    int result = RunModal(dlg, [&](RecordingDwn& d) {
-      PressKey(d, Qt::Key_Escape);  // the dialog stays open idle: the user ends it
-      return true;
-    });
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_FALSE(timedOut_);
-    EXPECT_TRUE(dlg.HandshakePassed());
+    EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+    EXPECT_FALSE(timedOut_) << "the dialog did not close";
+    EXPECT_EQ(dlg.HandshakePassed(), c.device);
     EXPECT_FALSE(dlg.Succeeded());
     EXPECT_EQ(g_bDeviceOk.load(), 0);
-    auto boxes = Boxes();
-    if (c.box) {
+    EXPECT_NE(dlg.InitFailure().source.find(c.reason), std::string::npos) << dlg.InitFailure().source;
+    const auto boxes = Boxes();
+    if (*c.box) {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].find("too short"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
     } else {
       EXPECT_TRUE(boxes.empty());
     }
