@@ -220,8 +220,8 @@ TEST_F(UpdateGuiTest, UnpackingShowsABusyCursorAndAStatusLine) {
 // The device unplugged during the voice transfer: the download dialog says
 // how far the image got and closes, the presence poll sees the device gone
 // during the next wait, and the map step ends the run with the disconnect
-// box, followed by the summary of what was and was not updated; Update is
-// enabled and the temporary folder removed.
+// box and no summary after it; Update is enabled and the temporary folder
+// removed.
 TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
   // The wait after the voice step as long as in the product: the presence
@@ -234,12 +234,11 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ClickUpdate(dlg);
 
   const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].rfind("Download failed: ", 0), 0u) << boxes[0];
   EXPECT_NE(boxes[0].find("the device went away after taking "), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find(" of 2097152 bytes."), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "USB disconnect!\n\nCheck USB!");
-  EXPECT_EQ(boxes[2], "语音文件错误!\r\n数据库文件更新失败!\r\n");
   EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;
   EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos);
   platform::MessageLoop::Current()->PumpFor(300);
@@ -334,8 +333,9 @@ TEST_F(UpdateGuiTest, WithoutKeysTheWindowOpensAndTheUpdateSaysSo) {
   }
 }
 
-// Runs that end at a check: only their box. The USB absent box comes even
-// when every image would go over the serial line.
+// Runs that end at a check or early: only their box (no summary after an
+// early end). The USB absent box comes even when every image would go over
+// the serial line.
 TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
   struct Case {
     const char* name;
@@ -360,15 +360,7 @@ TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
     ASSERT_EQ(dlg.m_bUsbPresent.load(), c.plugged ? 1 : 0);
     Tick(dlg, c.voice, c.data, c.software);
     ClickUpdate(dlg);
-    auto boxes = Boxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], c.box);
-    // After the early end, the summary of what was not updated.
-    if (c.voice && c.plugged) {
-      EXPECT_EQ(boxes, (std::vector<std::string>{c.box, "语音文件更新失败!\r\n"}));
-    } else {
-      EXPECT_EQ(boxes.size(), 1u);
-    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
     int left = testsupport::CountEntries(tmp_.path());
     EXPECT_EQ(left - leftBefore, c.tempFolders);
     leftBefore = left;
@@ -424,8 +416,7 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
   ClickUpdate(dlg);
   platform::MessageLoop::Current()->PumpFor(300);
   presser.stop();
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
+  EXPECT_EQ(seen, std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!"});
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
 }
 

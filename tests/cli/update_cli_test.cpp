@@ -203,13 +203,14 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
        "zentro: COMx disconnect!\n\nCheck COMx port!\n",
        0},
       // Unplugged during the voice transfer: the voice step fails, and the
-      // map step finds no device; the summary says what was not updated.
+      // map step finds no device; its box is the last, with no summary
+      // after it (the result lines say what was not updated).
       {"unplugged during a transfer",
        {"--unplug-after-bytes", "2048"},
        1,
        {"--voice", "--map"},
        1,
-       "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n",
+       "zentro: USB disconnect!\n\nCheck USB!\n",
        0},
       {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
       {"port that does not open",
@@ -231,6 +232,7 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
     ProgramRun run = Update(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("更新失败!"), std::string::npos) << "no summary: " << run.err;
     EXPECT_EQ(run.out.find("更新成功\n"), std::string::npos);
     EXPECT_EQ(run.err.find("更新成功"), std::string::npos);
     int left = testsupport::CountEntries(tmp_.path());
