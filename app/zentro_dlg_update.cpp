@@ -45,7 +45,8 @@ class WindowRunHost : public app::UpdateRunHost {
   void ShowMessageBox(const platform::Text& text) override {
     ::MessageBox(Window(), text, platform::AppName().c_str(), MB_OK);
   }
-  void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  // Ends at once when the user asks to stop (the question of the close box).
+  void Wait(DWORD ms) override { app::PumpMessagesUnlessStopped(*this, ms); }
   DWORD FixedWaitMs(DWORD ms) override { return app::HookedWaitMs(std::getenv(app::kRunWaitsVariable), ms); }
   void PostDisableUpdate() override { ::PostMessage(Window(), WM_MAIN_NOTIFY, 0, 0); }
   void EnableUpdate() override { dlg_.EnableUpdateButton(TRUE); }

@@ -294,6 +294,16 @@ void PumpMessages(DWORD ms) {
   }
 }
 
+void PumpMessagesUnlessStopped(UpdateRunHost& host, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (host.StopRequested()) return;
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= ms) return;
+    PumpMessages(std::min(kStopCheckMs, ms - waited));
+  }
+}
+
 bool ReportMissingVoiceFile(UpdateRunHost& host, const std::string& imagePath) {
   return ReportMissing(host, imagePath, ImageStep::kVoice);
 }

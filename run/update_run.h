@@ -122,7 +122,8 @@ class UpdateRunHost {
   virtual void AppendStatusLine(const platform::Text& line) = 0;
   // A message box with an OK button and the application's name as caption.
   virtual void ShowMessageBox(const platform::Text& text) = 0;
-  // Processes messages for ms milliseconds (PumpMessages).
+  // Processes messages for ms milliseconds (PumpMessages), or until a stop
+  // is requested (PumpMessagesUnlessStopped).
   virtual void Wait(DWORD ms) = 0;
   // The length of one of the run's fixed waits whose product length is ms
   // (kShortWaitMs or kStepWaitMs): ms itself unless the host shortens it
@@ -158,9 +159,10 @@ class UpdateRunHost {
   // before any box about the unpacking.
   virtual void Unpacking(bool active) {}
 
-  // True once the user has asked to stop (closing the window during a run).
-  // The run looks at it between images and waits, never in the middle of
-  // one, and then cleans up and ends without a summary.
+  // True once the user has asked to stop (closing the window during a run,
+  // a stop signal to zentro-tool). The run looks at it between images and
+  // after waits, never in the middle of one, and then cleans up and ends
+  // without a summary; Wait ends early once it is true.
   virtual bool StopRequested() { return false; }
 
   // The update history (run/update_record.h). The recorder that keeps this
@@ -295,6 +297,11 @@ class UpdateRun {
 // Processes the messages of the current thread's loop until ms milliseconds
 // have passed (a plain sleep when there is no loop).
 void PumpMessages(DWORD ms);
+// The same, ending as soon as host.StopRequested() (looked at every
+// kStopCheckMs): a front end's Wait, so that a stop request ends the run's
+// fixed waits, and a station's polls, at once.
+void PumpMessagesUnlessStopped(UpdateRunHost& host, DWORD ms);
+constexpr DWORD kStopCheckMs = 20;
 
 // When no file exists at imagePath: notes the step's missing-file text and
 // "\r\n". Return whether the file was missing.
