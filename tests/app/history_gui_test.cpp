@@ -19,6 +19,7 @@
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/history_runs.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
@@ -26,20 +27,7 @@
 
 namespace {
 
-std::vector<history::RunRecord> ReadHistory(const std::string& path) {
-  history::Store store;
-  std::string why;
-  EXPECT_TRUE(store.Open(path, history::Store::Mode::kRead, &why)) << why;
-  std::vector<history::RunRecord> runs;
-  store.Query(
-      {},
-      [&](const history::RunRecord& run) {
-        runs.push_back(run);
-        return true;
-      },
-      &why);
-  return runs;
-}
+using testsupport::ReadHistory;
 
 class HistoryGuiTest : public ::testing::Test {
  protected:
