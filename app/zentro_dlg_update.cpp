@@ -5,6 +5,14 @@
 // keeps processing messages. The package's signature is checked against the
 // keys in package-keys/ beside it: a refusal is the run's box, and what was
 // verified heads the summary box.
+//
+// Closing the window during a run asks whether to stop (CZentroDlg::
+// AskToStopRun), also while an image is being sent: the download dialog is
+// then modal to no window, because Qt drops the close box of a window that
+// a modal dialog blocks, and CloseBoxOnly keeps every other input from the
+// window instead.
+#include <QApplication>
+#include <QEvent>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +29,50 @@
 #include "run/update_run.h"
 
 namespace {
+
+// While it lives: the window takes no input but its close box, as a window
+// under a modal dialog takes none, and when it is activated (a click on
+// it) the dialog comes back in front of it, as a dialog it owned would.
+class CloseBoxOnly : public QObject {
+ public:
+  CloseBoxOnly(QWidget* window, QWidget* dialog) : window_(window), dialog_(dialog) {
+    qApp->installEventFilter(this);
+  }
+  ~CloseBoxOnly() override { qApp->removeEventFilter(this); }
+  CloseBoxOnly(const CloseBoxOnly&) = delete;
+  CloseBoxOnly& operator=(const CloseBoxOnly&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window_) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress: return true;
+      case QEvent::WindowActivate:
+        if (widget == window_ && dialog_->isVisible()) {
+          dialog_->raise();
+          dialog_->activateWindow();
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+ private:
+  QWidget* window_;
+  QWidget* dialog_;
+};
 
 class WindowRunHost : public app::UpdateRunHost {
  public:
@@ -45,7 +97,8 @@ class WindowRunHost : public app::UpdateRunHost {
   void ShowMessageBox(const platform::Text& text) override {
     ::MessageBox(Window(), text, platform::AppName().c_str(), MB_OK);
   }
-  void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  // Ends at once when the user asks to stop (the question of the close box).
+  void Wait(DWORD ms) override { app::PumpMessagesUnlessStopped(*this, ms); }
   DWORD FixedWaitMs(DWORD ms) override { return app::HookedWaitMs(std::getenv(app::kRunWaitsVariable), ms); }
   void PostDisableUpdate() override { ::PostMessage(Window(), WM_MAIN_NOTIFY, 0, 0); }
   void EnableUpdate() override { dlg_.EnableUpdateButton(TRUE); }
@@ -64,7 +117,13 @@ class WindowRunHost : public app::UpdateRunHost {
   bool RunUsbDownload(app::ImageStep step, const std::string& imagePath,
                       const platform::Text& displayName) override {
     CUsbDwn dwn(imagePath, displayName.local, nullptr);  // no parent, as the run creates it
-    dwn.DoModal();
+    // Modal to no window, so that the window's close box still asks
+    // whether to stop (after this image); nothing else reaches the window.
+    dwn.setWindowModality(Qt::WindowModal);
+    {
+      const CloseBoxOnly hold(&dlg_, &dwn);
+      dwn.DoModal();
+    }
     // What went, for the run's record.
     app::TransferFigures& figures = Figures(step);
     figures = {};
@@ -72,8 +131,10 @@ class WindowRunHost : public app::UpdateRunHost {
     figures.known = true;
     figures.total = transfer.payloadSize > 0 ? static_cast<std::int64_t>(transfer.payloadSize) : -1;
     figures.sent = static_cast<std::int64_t>(transfer.taken);
-    if (!dwn.HandshakePassed()) {
-      figures.detail = zlink::HandshakeFailedText(static_cast<unsigned>(g_nDeviceVariant));
+    // Why it failed: what stopped the dialog before the transfer (the pipe,
+    // the handshake, the image), or how the transfer ended.
+    if (!dwn.InitFailure().empty()) {
+      figures.detail = dwn.InitFailure();
     } else if (!dwn.Succeeded()) {
       figures.detail = zlink::UsbTransferFailureText(transfer);
     }

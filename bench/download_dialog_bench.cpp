@@ -65,7 +65,7 @@ std::string Headless(Env& env, Sample* out) {
   return "";
 }
 
-// One download through the dialog, which closes itself at 100 percent; an
+// One download through the dialog, which closes itself at the end; an
 // error text, empty when it went well.
 std::string ThroughDialog(Env& env, Sample* out) {
   const size_t from = env.sim.ReadEvents().size();

@@ -207,18 +207,19 @@ std::string FailedText(const Text& why) {
   return platform::Arg(platform::translate("zentro-tool update", "failed (%1)"), {why.local});
 }
 
-// The closing line of one image: its result.
-std::string ResultText(app::StepResult r, const Text& refusal) {
+// The closing line of one selected image: its result, and why it failed
+// (detail: what its download said, or why the run refused it; outcome: how
+// the run ended, for an image it did not send).
+std::string ResultText(app::StepResult r, const Text& detail, app::RunOutcome outcome) {
   switch (r) {
-    case app::StepResult::kNotRun: return platform::translate("zentro-tool update", "not run");
     case app::StepResult::kPassed: return platform::translate("zentro-tool update", "passed");
-    case app::StepResult::kFailed: return FailedText(app::StepReason(r, {}, app::RunOutcome::kCompleted));
     case app::StepResult::kInterrupted: return FailedText(Text::translate("zentro-tool update", "link lost"));
+    case app::StepResult::kNotRun:
+    case app::StepResult::kFailed:
     case app::StepResult::kCutShort:
     case app::StepResult::kMissing:
     case app::StepResult::kShort:
-    case app::StepResult::kBadMarker:
-      return FailedText(app::StepReason(r, refusal, app::RunOutcome::kCompleted));
+    case app::StepResult::kBadMarker: return FailedText(app::StepReason(r, detail, outcome));
   }
   return "";
 }
@@ -227,10 +228,10 @@ std::string ResultText(app::StepResult r, const Text& refusal) {
 // handler may only write.
 std::string g_stopNotice;
 
-// Station mode: the first Ctrl-C, SIGTERM or SIGHUP asks the station to stop
-// after the image being sent; it also puts the clean-up handler back, so
-// that a second one removes the temporary folder and ends the program at
-// once.
+// The first Ctrl-C, SIGTERM or SIGHUP asks the run (or the station) to stop
+// after the image being sent, and ends any of its fixed waits at once; it
+// also puts the clean-up handler back, so that a second one removes the
+// temporary folder and ends the program at once.
 volatile sig_atomic_t g_stopSignal = 0;
 constexpr int kStopSignalCount = 3;
 const int kStopSignals[kStopSignalCount] = {SIGINT, SIGTERM, SIGHUP};
@@ -310,7 +311,8 @@ class CliUpdateHost : public app::StationHost {
     std::fflush(stdout);
     ::MessageBox(nullptr, text, platform::AppName().c_str(), MB_OK);
   }
-  void Wait(DWORD ms) override { app::PumpMessages(ms); }
+  // Ends at once on a stop signal.
+  void Wait(DWORD ms) override { app::PumpMessagesUnlessStopped(*this, ms); }
   DWORD FixedWaitMs(DWORD ms) override { return app::HookedWaitMs(std::getenv(app::kRunWaitsVariable), ms); }
   void PostDisableUpdate() override {}
   void EnableUpdate() override {}
@@ -343,7 +345,7 @@ class CliUpdateHost : public app::StationHost {
   }
 
   bool StopRequested() override {
-    if (!station || g_stopSignal == 0) return false;
+    if (g_stopSignal == 0) return false;
     if (!stopSeen_) {
       stopSeen_ = true;
       if (json) {
@@ -363,6 +365,12 @@ class CliUpdateHost : public app::StationHost {
   void HistoryNotice(const Text& why) override {
     app::UpdateRunHost::HistoryNotice(why);
     if (json) cli::EmitEvent("history", cli::Json{{"reason", why.source}});
+  }
+
+  // What the download of step i said when it failed, or why the run refused
+  // its image.
+  Text Detail(const app::RunReport& report, int i) const {
+    return detail_[i].empty() ? report.refusals[i] : detail_[i];
   }
 
   // The selected images of a run with their results, for the JSON events.
@@ -505,12 +513,6 @@ class CliUpdateHost : public app::StationHost {
     figures.known = true;
     figures.total = moved.total > 0 ? static_cast<std::int64_t>(moved.total) : -1;
     figures.sent = static_cast<std::int64_t>(moved.taken);
-  }
-
-  // What the download of step i said when it failed, or why the run refused
-  // its image.
-  Text Detail(const app::RunReport& report, int i) const {
-    return detail_[i].empty() ? report.refusals[i] : detail_[i];
   }
 
   // What the download of each step said when it failed, and what it moved.
@@ -665,12 +667,12 @@ int UpdateDevices(CliUpdateHost& host, const UpdateOptions& options) {
 }
 
 // The run's end: each selected image's result (when the run got to the
-// images) and the result.
+// images; after a stop also those it did not send) and the result.
 int RunSummary(const CliUpdateHost& host, const app::RunReport& report) {
   const bool passed = report.AllPassed();
-  const bool listed = report.outcome == app::RunOutcome::kCompleted ||
-                      report.outcome == app::RunOutcome::kUsbDisconnected ||
-                      report.outcome == app::RunOutcome::kComDisconnected;
+  const bool listed =
+      report.outcome == app::RunOutcome::kCompleted || report.outcome == app::RunOutcome::kUsbDisconnected ||
+      report.outcome == app::RunOutcome::kComDisconnected || report.outcome == app::RunOutcome::kStopped;
   if (host.json) {
     cli::EmitEvent("result", cli::Json{{"result", passed ? "passed" : "failed"},
                                        {"outcome", app::OutcomeName(report.outcome)},
@@ -681,9 +683,11 @@ int RunSummary(const CliUpdateHost& host, const app::RunReport& report) {
   if (listed) {
     for (int i = 0; i < app::kImageStepCount; ++i) {
       if (report.selected[i])
-        std::printf("%s\n", platform::Arg(platform::translate("zentro-tool update", "%1: %2"),
-                                          {HumanStepName(i), ResultText(report.steps[i], report.refusals[i])})
-                                .c_str());
+        std::printf("%s\n",
+                    platform::Arg(platform::translate("zentro-tool update", "%1: %2"),
+                                  {HumanStepName(i),
+                                   ResultText(report.steps[i], host.Detail(report, i), report.outcome)})
+                        .c_str());
     }
   }
   return ResultLine(passed);
@@ -697,15 +701,29 @@ int UpdateOnce(CliUpdateHost& host, const UpdateOptions& options) {
   return RunSummary(host, report);
 }
 
+// After a run that a stop signal ended (its result said): the program
+// ends by that signal, as it did before the signal was a stop request, so
+// that its parent sees it (a shell's loop stops on Ctrl-C).
+void EndBySignal(int sig) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+}
+
 int RunUpdate(const cli::Args& args) {
   // Signals before anything else: Ctrl-C, SIGTERM and SIGHUP remove the
-  // temporary folder first, and a station takes the first one at any moment
-  // as a request to stop, which still ends with its tally and result.
-  // Both are in place before a signal is let through.
+  // temporary folder first, and the first one at any moment is a request to
+  // stop, which still ends with the run's record and result (a station's
+  // tally). Both are in place before a signal is let through.
   {
     update::EndingSignalsBlocked blocked;
     update::RemoveTempFolderOnSignals();
-    if (args.Has("--watch")) StopOnSignals();
+    StopOnSignals();
   }
 
   UpdateOptions options;
@@ -720,10 +738,19 @@ int RunUpdate(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   g_nDeviceVariant = args.Variant();
   host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
-  // Every run (each device of a station) is recorded in the update history.
-  history::Recorder recorder(host.station ? "station" : "update");
-  host.recorder = &recorder;
-  return host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
+  int status;
+  {
+    // Every run (each device of a station) is recorded in the update
+    // history; the recorder has written its last when it goes.
+    history::Recorder recorder(host.station ? "station" : "update");
+    host.recorder = &recorder;
+    status = host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
+    host.recorder = nullptr;
+  }
+  // A station that was stopped ends with its status; a single run by the
+  // signal that stopped it.
+  if (!host.station && g_stopSignal != 0) EndBySignal(g_stopSignal);
+  return status;
 }
 
 }  // namespace
@@ -744,7 +771,10 @@ ZENTRO_COMMAND(cli::Command{
         "the link its download header names: USB through libZorvexUSB.so (after the\n"
         "device handshake), or the serial line given with --port (115200 bit/s\n"
         "unless --baud says otherwise). Without --port an image for the serial line\n"
-        "ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.\n"
+        "ends the run. Ctrl-C, SIGTERM or SIGHUP stop the run: at once during a wait,\n"
+        "else once the image being sent has finished or failed (a second one ends the\n"
+        "program at once). The run is recorded as stopped, the temporary folder is\n"
+        "removed, and the program ends by the signal.\n"
         "\n"
         "With package keys installed (package-keys/*.pub beside the program), the\n"
         "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"

@@ -462,6 +462,13 @@ Text HandshakeFailedText(unsigned variant) {
       .Arg({VariantLetter(static_cast<int>(variant))});
 }
 
+Text PipeNotOpenedText() { return Text::Same("Can't open USB device."); }
+
+Text HandshakeFailureText(unsigned variant) {
+  if (!HaveVariantKeys()) return Text::translate("UsbDownload", "no variant keys are installed");
+  return HandshakeFailedText(variant);
+}
+
 Text MemoryFailText(std::uint64_t size) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "[ERROR:Memory Allocation Fail:(%llu)]\n",
@@ -524,6 +531,12 @@ ImageLoad LoadUsbImage(const std::string& path, ImageBytes* image, Text* error) 
   return ImageLoad::kOk;
 }
 
+int UsbProgressPercent(std::uint64_t sent, std::uint64_t payloadSize) {
+  if (sent >= payloadSize) return payloadSize == 0 ? 0 : 100;
+  const std::uint64_t unit = payloadSize / 100 ? payloadSize / 100 : 1;
+  return static_cast<int>(std::min<std::uint64_t>(99, sent / unit));
+}
+
 std::string FlashLine(const std::uint8_t* header) {
   const long packets = static_cast<long>(static_cast<std::int32_t>(update::GetLe32(header + 11)));
   char buf[96];
@@ -551,7 +564,6 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
   // Refused before it gets here (LoadUsbImage); never underflow.
   if (image.size() < kHeaderBlockSize) return result;
   const std::uint64_t payloadSize = image.size() - kHeaderBlockSize;
-  const std::uint64_t unit = payloadSize / 100 ? payloadSize / 100 : 1;
   result.payloadSize = payloadSize;
   const std::uint8_t* header = image.data();
   const std::uint8_t* payload = image.data() + kHeaderBlockSize;
@@ -591,7 +603,7 @@ UsbTransferResult UsbTransfer(HANDLE pipe00, ImageBytes image, UsbDownloadReport
     sent += chunk;
     heldAfterWrite = state.queue.Now();
     if (reporter) reporter->BytesSent(sent, payloadSize);
-    result.lastPercent = static_cast<unsigned long>(sent / unit);
+    result.lastPercent = static_cast<unsigned long>(UsbProgressPercent(sent, payloadSize));
     if (static_cast<long>(result.lastPercent) != shownPercent) {
       shownPercent = static_cast<long>(result.lastPercent);
       Report(reporter, kDwnProgress, "", shownPercent);
@@ -644,13 +656,12 @@ bool RunUsbDownload(const std::string& imagePath, unsigned variant, UsbDownloadR
   if (LoadUsbImage(imagePath, &image, &loadError) != ImageLoad::kOk) return fail(loadError);
 
   HANDLE pipe00 = UsbLibrary().OpenFile(kPipeOut);
-  if (pipe00 == INVALID_HANDLE_VALUE) return fail(Text::Same("Can't open USB device."));
+  if (pipe00 == INVALID_HANDLE_VALUE) return fail(PipeNotOpenedText());
   Text box;
   if (!DeviceHandshake(pipe00, variant, &box)) {
     CloseHandle(pipe00);
     if (reporter) reporter->Message(box);
-    if (!HaveVariantKeys()) return fail(Text::translate("UsbDownload", "no variant keys are installed"));
-    return fail(HandshakeFailedText(variant));
+    return fail(HandshakeFailureText(variant));
   }
   // The transfer takes the pipe and closes it.
   UsbTransferResult result = UsbTransfer(pipe00, std::move(image), reporter, options);

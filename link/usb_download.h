@@ -123,6 +123,14 @@ class UsbDownloadReporter {
   virtual void Message(const platform::Text& text) {}
 };
 
+// The progress bar position after sent of payloadSize payload bytes: sent
+// divided by a hundredth of the payload (rounded down, at least 1), as the
+// download status dialog has always counted, but never above 100, and 100
+// only once every byte was sent (at most 99 before). A payload under 100
+// bytes, or one that is not a multiple of 100, would otherwise end above
+// 100 (150 bytes: 150, 1024: 102) and show an empty bar.
+int UsbProgressPercent(std::uint64_t sent, std::uint64_t payloadSize);
+
 // Reading an image into memory.
 enum class ImageLoad { kOk, kCantOpen, kTooLarge, kNoMemory, kShortRead, kTooShort, kCutShort };
 // Loads the whole file. An image shorter than the 1024-byte header block is
@@ -137,6 +145,12 @@ platform::Text ImageTooShortText(const std::string& path, std::uint64_t size);
 platform::Text MemoryFailText(std::uint64_t size);
 // "the device did not pass the handshake of variant D".
 platform::Text HandshakeFailedText(unsigned variant);
+// Why a USB download ended before its transfer, as its front ends record
+// it: "PIPE00" did not open ("Can't open USB device."), or the handshake
+// failed (HandshakeFailedText, or "no variant keys are installed" when
+// there are none).
+platform::Text PipeNotOpenedText();
+platform::Text HandshakeFailureText(unsigned variant);
 
 // The flash line of the transfer's info text, chosen by the download
 // header's flash memory byte (byte 2): 2 serial flash, 3 NAND flash; empty
@@ -165,7 +179,7 @@ struct UsbTransferResult {
   // behind that one count as not taken.
   std::uint64_t taken = 0;
   bool takenExact = false;
-  unsigned long lastPercent = 0;  // last progress value reported
+  unsigned long lastPercent = 0;  // last progress value reported (UsbProgressPercent)
   DWORD elapsedMs = 0;
   bool cancelled = false;  // stopped by the cancel flag
   // The no-progress bound the transfer ran with (for its failure text).

@@ -34,11 +34,13 @@ extern const char* const kTextHistoryNote;
 // device. device: a station's device number, 0 for a run of its own.
 void RecordRunStart(UpdateRunHost& host, int device);
 // The run has ended (once its outcome, its steps and its selection are
-// final, before its last box): the outcome, each selected image's result
-// and reason. It passed when it got through its image steps (completed, or
-// stopped after them) and every selected image passed. Only the first call
-// after RecordRunStart counts; a run whose end is never recorded (the
-// program was killed) stays "interrupted".
+// final, before any box that ends it): the outcome, each selected image's
+// result and reason (an image the run ended before is selected and not
+// run: "not sent (the run was stopped)", "link lost before the image was
+// sent"). It passed when it got through its image steps (completed, or
+// stopped after the last of them) and every selected image passed. Only
+// the first call after RecordRunStart counts; a run whose end is never
+// recorded (the program was killed) stays "interrupted".
 void RecordRunEnd(UpdateRunHost& host, const RunReport& report);
 // Passed as RecordRunEnd counts it.
 bool RecordedAsPassed(const RunReport& report);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 #include "link/variants.h"
 #include "platform/message_loop.h"
@@ -97,7 +98,8 @@ bool ReportMissing(UpdateRunHost& host, const std::string& imagePath, ImageStep 
 enum class StepEnd { kNext, kEndRun };
 
 // One image step. Appends to *summary; returns kEndRun for the early ends
-// (USB lost before a USB image, COM port not connected before a UART image).
+// (USB lost before a USB image, COM port not connected before a UART image),
+// whose box the caller shows once the run's end is recorded.
 StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tempFolder, Text* summary,
                      RunReport* report, RunOutcome* earlyOutcome) {
   const ImageStepTexts& t = StepTexts(step);
@@ -160,8 +162,6 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // USB download.
     if (voice) host.PostDisableUpdate();
     if (!host.UsbPresent()) {
-      host.ShowMessageBox(Text::Same(kTextUsbDisconnect));
-      host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kUsbDisconnected;
       return StepEnd::kEndRun;
@@ -184,8 +184,6 @@ StepEnd RunImageStep(UpdateRunHost& host, ImageStep step, const std::string& tem
     // that nothing it still reads is reset or removed, and two UART
     // downloads never share the line.
     if (!host.ComConnected()) {
-      host.ShowMessageBox(Text::Same(kTextComDisconnect));
-      host.EnableUpdate();
       result = StepResult::kInterrupted;
       *earlyOutcome = RunOutcome::kComDisconnected;
       return StepEnd::kEndRun;
@@ -296,6 +294,16 @@ void PumpMessages(DWORD ms) {
   }
 }
 
+void PumpMessagesUnlessStopped(UpdateRunHost& host, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (host.StopRequested()) return;
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= ms) return;
+    PumpMessages(std::min(kStopCheckMs, ms - waited));
+  }
+}
+
 bool ReportMissingVoiceFile(UpdateRunHost& host, const std::string& imagePath) {
   return ReportMissing(host, imagePath, ImageStep::kVoice);
 }
@@ -309,10 +317,16 @@ namespace {
 
 // The notes and waits around the signature check and the unpacking into a
 // new temporary folder. True when the images lie unpacked in *folder;
-// otherwise the box that says why was shown, the folder is gone and
-// *outcome says why.
+// otherwise ended(why) was called (the run's end recorded), then the box
+// that says why was shown, and the folder is gone.
 bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::SignatureReport* signature,
-                  RunOutcome* outcome) {
+                  const std::function<void(RunOutcome)>& ended) {
+  auto end = [&](RunOutcome outcome, const Text& box) {
+    host.Unpacking(false);
+    ended(outcome);
+    host.ShowMessageBox(box);
+    return false;
+  };
   host.Note(T(kTextUnpacking));
   host.Wait(host.FixedWaitMs(kShortWaitMs));
 
@@ -324,46 +338,29 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   update::CheckedPackage package;
   Text why;
   host.Unpacking(true);
-  if (!package.Open(packagePath, update::LoadPackageKeys(host.PackageKeysFolder()), &why)) {
-    host.Unpacking(false);
-    host.ShowMessageBox(T(kTextPackageMismatch));
-    *outcome = RunOutcome::kUnpackFailed;
-    return false;
-  }
+  if (!package.Open(packagePath, update::LoadPackageKeys(host.PackageKeysFolder()), &why))
+    return end(RunOutcome::kUnpackFailed, T(kTextPackageMismatch));
   *signature = package.Report();
   host.SignatureChecked(*signature);
   RecordSignature(host, *signature);
-  if (signature->state == update::SignatureState::kRefused) {
-    host.Unpacking(false);
-    host.ShowMessageBox(SignatureRefusalText(*signature));
-    *outcome = RunOutcome::kSignatureRefused;
-    return false;
-  }
+  if (signature->state == update::SignatureState::kRefused)
+    return end(RunOutcome::kSignatureRefused, SignatureRefusalText(*signature));
   host.Note(SignatureNote(*signature));
 
-  if (!folder->Make(&why)) {
-    host.Unpacking(false);
-    host.ShowMessageBox(T(kTextTempFolderFailed) + Text::Same("\n") + why);
-    *outcome = RunOutcome::kTempFolderFailed;
-    return false;
-  }
+  if (!folder->Make(&why))
+    return end(RunOutcome::kTempFolderFailed, T(kTextTempFolderFailed) + Text::Same("\n") + why);
 
   update::UnpackDetail unpack;
   const int unpacked = update::UnpackUpdatePackage(package.Descriptor(), packagePath, g_abRefIdentity,
                                                    folder->Path(), &unpack);
   folder->Own(unpack.files);
-  host.Unpacking(false);
   if (unpacked == 0) {
     folder->Remove();
-    if (unpack.folderFault) {
-      host.ShowMessageBox(T(kTextTempFolderFailed) + Text::Same("\n") + unpack.why);
-      *outcome = RunOutcome::kTempFolderFailed;
-    } else {
-      host.ShowMessageBox(T(kTextPackageMismatch));
-      *outcome = RunOutcome::kUnpackFailed;
-    }
-    return false;
+    if (unpack.folderFault)
+      return end(RunOutcome::kTempFolderFailed, T(kTextTempFolderFailed) + Text::Same("\n") + unpack.why);
+    return end(RunOutcome::kUnpackFailed, T(kTextPackageMismatch));
   }
+  host.Unpacking(false);
 
   host.Note(T(kTextUnpacked));
   host.Wait(host.FixedWaitMs(kShortWaitMs));
@@ -382,10 +379,19 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
   auto removeImages = [&] {
     if (removeAtEnd) removeAtEnd->Remove();
   };
+  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap, ImageStep::kSoftware};
+  // The run ends before step `next`: every image selected from there on is
+  // listed as not sent (StepResult::kNotRun), so that the record says what
+  // the device did not get.
+  auto listUnsent = [&](int next) {
+    for (int j = next; j < kImageStepCount; ++j)
+      if (SelectedNow(host, order[j]) != 0) report->selected[j] = true;
+  };
 
   // Between images and waits only: an image being sent is never cut.
-  auto stopped = [&] {
+  auto stopped = [&](int next) {
     if (!host.StopRequested()) return false;
+    listUnsent(next);
     removeImages();
     host.EnableUpdate();
     report->outcome = RunOutcome::kStopped;
@@ -394,31 +400,27 @@ void RunImageSteps(UpdateRunHost& host, const std::string& tempFolder, update::T
   };
 
   RunOutcome early = RunOutcome::kCompleted;
-  const ImageStep order[kImageStepCount] = {ImageStep::kVoice, ImageStep::kMap, ImageStep::kSoftware};
   for (int i = 0; i < kImageStepCount; ++i) {
-    if (stopped()) return;
+    if (stopped(i)) return;
     const ImageStep step = order[i];
     if (SelectedNow(host, step) != 0) {
       report->selected[i] = true;
       if (RunImageStep(host, step, tempFolder, &summary, report, &early) == StepEnd::kEndRun) {
-        // The link is gone: what was not sent is said in the summary.
-        for (int j = i; j < kImageStepCount; ++j) {
-          if (j > i && SelectedNow(host, order[j]) == 0) continue;
-          report->selected[j] = true;
-          summary += T(StepTexts(order[j]).shortReadSummary) + Text::Same("\r\n");
-        }
+        // The link is gone: the box that says so, and no summary after it.
+        listUnsent(i + 1);
         removeImages();
-        report->summary = summary;
         report->outcome = early;
         RecordRunEnd(host, *report);
-        host.ShowMessageBox(summary);
+        host.ShowMessageBox(
+            Text::Same(early == RunOutcome::kUsbDisconnected ? kTextUsbDisconnect : kTextComDisconnect));
+        host.EnableUpdate();
         return;
       }
     }
-    if (stopped()) return;
+    if (stopped(i + 1)) return;
     if (step != ImageStep::kSoftware) host.Wait(host.FixedWaitMs(kStepWaitMs));
   }
-  if (stopped()) return;
+  if (stopped(kImageStepCount)) return;
 
   removeImages();
   host.EnableUpdate();
@@ -455,15 +457,11 @@ RunReport OnUpdate(UpdateRunHost& host) {
     host.ShowMessageBox(T(kTextUsbNotConnected));
     return report;
   }
-  report.outcome = run.Unpack();
+  // Unpack and the steps record the run's end before any box that ends it.
+  report.outcome = run.Unpack(UpdateRun::Record::kBegun);
   report.signature = run.Signature();
-  if (report.outcome != RunOutcome::kCompleted) {
-    RecordRunEnd(host, report);
-    return report;
-  }
-  report = run.UpdateDevice(UpdateRun::Images::kRemove);
-  RecordRunEnd(host, report);  // nothing more when the steps recorded their end
-  return report;
+  if (report.outcome != RunOutcome::kCompleted) return report;
+  return run.UpdateDevice(UpdateRun::Images::kRemove);
 }
 
 UpdateRun::UpdateRun(UpdateRunHost& host) : host_(host), owned_(!g_bUpdateRunning.exchange(true)) {}
@@ -473,19 +471,30 @@ UpdateRun::~UpdateRun() {
   if (owned_) g_bUpdateRunning.store(false);
 }
 
-RunOutcome UpdateRun::Unpack() {
+RunOutcome UpdateRun::Unpack(Record record) {
   if (!owned_) return RunOutcome::kBusy;
   if (unpacked_) return RunOutcome::kCompleted;
+  RunOutcome outcome = RunOutcome::kCompleted;
+  // The run ends here: its record first, then its box.
+  auto ended = [&](RunOutcome why) {
+    outcome = why;
+    if (record == Record::kOnEnd) RecordRunStart(host_, 0);
+    RunReport report;
+    report.outcome = why;
+    report.signature = signature_;
+    RecordRunEnd(host_, report);
+  };
   if (host_.VoiceSelected() == 0 && host_.DataSelected() == 0 && host_.SoftwareSelected() == 0) {
+    ended(RunOutcome::kNothingSelected);
     host_.ShowMessageBox(T(kTextSelectFiles));
-    return RunOutcome::kNothingSelected;
+    return outcome;
   }
   if (!zlink::HaveVariantKeys()) {
+    ended(RunOutcome::kNoKeys);
     host_.ShowMessageBox(zlink::MissingKeysText());
-    return RunOutcome::kNoKeys;
+    return outcome;
   }
-  RunOutcome outcome = RunOutcome::kCompleted;
-  unpacked_ = UnpackForRun(host_, &folder_, &signature_, &outcome);
+  unpacked_ = UnpackForRun(host_, &folder_, &signature_, ended);
   return outcome;
 }
 

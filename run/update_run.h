@@ -122,7 +122,8 @@ class UpdateRunHost {
   virtual void AppendStatusLine(const platform::Text& line) = 0;
   // A message box with an OK button and the application's name as caption.
   virtual void ShowMessageBox(const platform::Text& text) = 0;
-  // Processes messages for ms milliseconds (PumpMessages).
+  // Processes messages for ms milliseconds (PumpMessages), or until a stop
+  // is requested (PumpMessagesUnlessStopped).
   virtual void Wait(DWORD ms) = 0;
   // The length of one of the run's fixed waits whose product length is ms
   // (kShortWaitMs or kStepWaitMs): ms itself unless the host shortens it
@@ -158,9 +159,10 @@ class UpdateRunHost {
   // before any box about the unpacking.
   virtual void Unpacking(bool active) {}
 
-  // True once the user has asked to stop (closing the window during a run).
-  // The run looks at it between images and waits, never in the middle of
-  // one, and then cleans up and ends without a summary.
+  // True once the user has asked to stop (closing the window during a run,
+  // a stop signal to zentro-tool). The run looks at it between images and
+  // after waits, never in the middle of one, and then cleans up and ends
+  // without a summary; Wait ends early once it is true.
   virtual bool StopRequested() { return false; }
 
   // The update history (run/update_record.h). The recorder that keeps this
@@ -209,7 +211,7 @@ struct RunReport {
   std::array<StepResult, kImageStepCount> steps{StepResult::kNotRun, StepResult::kNotRun,
                                                 StepResult::kNotRun};
   std::array<bool, kImageStepCount> selected{false, false, false};  // when the step began
-  platform::Text summary;  // the text of the summary box (kCompleted and the early ends)
+  platform::Text summary;  // the text of the summary box (kCompleted)
   // Why a step refused its image before sending it (kCutShort: both sizes,
   // update::CutShortText); "" otherwise.
   std::array<platform::Text, kImageStepCount> refusals;
@@ -231,9 +233,13 @@ struct RunReport {
 //
 // Every way out after the temporary folder was made removes it again (the
 // unpacked files and the folder): a failed unpacking, an early end, a stop
-// and the normal end. After an early end (USB or COM port lost) the box
-// that says so is followed by the summary, which lists what was updated and
-// what was not ("...更新失败!" for each selected image that was not sent).
+// and the normal end. An early end (USB or COM port lost) shows only the
+// box that says so, no summary after it.
+//
+// Every way out records the run's end (run/update_record.h) before the box
+// that ends it, if any. A run that ends before an image it was to send (a
+// stop, an early end) lists that image as not sent (StepResult::kNotRun,
+// in RunReport::selected), so that it never counts as passed.
 RunReport OnUpdate(UpdateRunHost& host);
 // True while a run is active in this process.
 bool UpdateRunActive();
@@ -254,12 +260,18 @@ class UpdateRun {
   // False when another run was active at construction (the outcome kBusy):
   // then Unpack and UpdateDevice do nothing.
   bool Owned() const { return owned_; }
+  // Where the run's record stands when Unpack begins: begun (a run of its
+  // own), or to be begun only should Unpack end the run (a station, whose
+  // devices have records of their own; one that cannot start has one
+  // record that says why).
+  enum class Record { kBegun, kOnEnd };
   // The checks that need no device (something selected, variant keys
   // installed), then the signature check and the unpacking with their
   // notes and waits. kCompleted when the images are unpacked; otherwise
   // the outcome (kBusy, kNothingSelected, kNoKeys, kSignatureRefused,
-  // kTempFolderFailed, kUnpackFailed), its box shown and no folder left.
-  RunOutcome Unpack();
+  // kTempFolderFailed, kUnpackFailed), the run's end recorded, then its
+  // box shown, and no folder left.
+  RunOutcome Unpack(Record record);
   // What becomes of the unpacked images once a device's steps have ended.
   enum class Images {
     kKeep,    // they stay for the next device (until the destruction)
@@ -285,6 +297,11 @@ class UpdateRun {
 // Processes the messages of the current thread's loop until ms milliseconds
 // have passed (a plain sleep when there is no loop).
 void PumpMessages(DWORD ms);
+// The same, ending as soon as host.StopRequested() (looked at every
+// kStopCheckMs): a front end's Wait, so that a stop request ends the run's
+// fixed waits, and a station's polls, at once.
+void PumpMessagesUnlessStopped(UpdateRunHost& host, DWORD ms);
+constexpr DWORD kStopCheckMs = 20;
 
 // When no file exists at imagePath: notes the step's missing-file text and
 // "\r\n". Return whether the file was missing.

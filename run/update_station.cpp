@@ -28,16 +28,10 @@ bool WaitForPresence(StationHost& host, bool present, DWORD period) {
 StationReport RunStation(StationHost& host, int count) {
   StationReport report;
   UpdateRun run(host);
-  report.outcome = run.Unpack();
+  // A station that could not start: one record says why.
+  report.outcome = run.Unpack(UpdateRun::Record::kOnEnd);
   report.signature = run.Signature();
-  if (report.outcome != RunOutcome::kCompleted) {
-    // A station that could not start: one record says why.
-    RecordRunStart(host, 0);
-    RunReport start;
-    start.outcome = report.outcome;
-    RecordRunEnd(host, start);
-    return report;
-  }
+  if (report.outcome != RunOutcome::kCompleted) return report;
 
   for (int number = 1; count <= 0 || number <= count; ++number) {
     host.WaitingForDevice(number);

@@ -2921,42 +2921,6 @@ refused or did not unpack, 2 for a usage error.
         <translation>update the device: unpack the update package and send voice, map, software</translation>
     </message>
     <message>
-        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</source>
-        <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</translation>
-    </message>
-    <message>
         <source>update the voice data (edogvoice.hdr)</source>
         <translation>update the voice data (edogvoice.hdr)</translation>
     </message>
@@ -3035,10 +2999,6 @@ usage error.
     <message>
         <source>failed (%1)</source>
         <translation>failed (%1)</translation>
-    </message>
-    <message>
-        <source>not run</source>
-        <translation>not run</translation>
     </message>
     <message>
         <source>passed</source>
@@ -3139,6 +3099,48 @@ usage error.
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP stop the run: at once during a wait,
+else once the image being sent has finished or failed (a second one ends the
+program at once). The run is recorded as stopped, the temporary folder is
+removed, and the program ends by the signal.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</source>
+        <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP stop the run: at once during a wait,
+else once the image being sent has finished or failed (a second one ends the
+program at once). The run is recorded as stopped, the temporary folder is
+removed, and the program ends by the signal.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</translation>
     </message>
 </context>
 <context>

@@ -2903,40 +2903,6 @@ refused or did not unpack, 2 for a usage error.
         <translation>更新设备：解压升级包，发送语音、数据、软件</translation>
     </message>
     <message>
-        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</source>
-        <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
-程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
-每个都经它的下载文件头所指定的连接：USB 经 libZorvexUSB.so（先进行设备
-握手），或用 --port 给出的串口（除非 --baud 另行指定，速率为 115200
-bit/s）。没有 --port 时，经串口发送的镜像文件会结束本次运行。Ctrl-C、
-SIGTERM 或 SIGHUP 先删除临时文件夹。
-
-装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
-密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
-内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。
-</translation>
-    </message>
-    <message>
         <source>update the voice data (edogvoice.hdr)</source>
         <translation>更新语音（语音数据，edogvoice.hdr）</translation>
     </message>
@@ -3012,10 +2978,6 @@ usage error.
     <message>
         <source>failed (%1)</source>
         <translation>失败（%1）</translation>
-    </message>
-    <message>
-        <source>not run</source>
-        <translation>未运行</translation>
     </message>
     <message>
         <source>passed</source>
@@ -3116,6 +3078,45 @@ usage error.
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP stop the run: at once during a wait,
+else once the image being sent has finished or failed (a second one ends the
+program at once). The run is recorded as stopped, the temporary folder is
+removed, and the program ends by the signal.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why.
+</source>
+        <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--json]
+
+与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
+程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
+每个都经它的下载文件头所指定的连接：USB 经 libZorvexUSB.so（先进行设备
+握手），或用 --port 给出的串口（除非 --baud 另行指定，速率为 115200
+bit/s）。没有 --port 时，经串口发送的镜像文件会结束本次运行。Ctrl-C、
+SIGTERM 或 SIGHUP 停止本次运行：等待中时立即停止，否则在正在发送的镜像
+文件完成或失败后停止（再来一次则立即结束程序）。本次运行记为已停止，
+删除临时文件夹，程序随后因该信号结束。
+
+装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
+密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
+内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。
+</translation>
     </message>
 </context>
 <context>

@@ -121,13 +121,17 @@ BOOL CUsbDwn::OnInitDialog() {
   HANDLE pipe00 = zlink::UsbLibrary().OpenFile(zlink::kPipeOut);
   if (pipe00 == INVALID_HANDLE_VALUE) {
     g_bDeviceOk.store(0);
+    initFailure_ = zlink::PipeNotOpenedText();
     MessageBox(this, zlink::kTextCantOpenUsb, zlink::kTextErrorCaption, MB_ICONINFORMATION | MB_OK);
+    EndDialog(IDCANCEL);
     return 1;
   }
 
   platform::Text box;
-  if (!zlink::DeviceHandshake(pipe00, static_cast<unsigned>(g_nDeviceVariant), &box)) {
+  const unsigned variant = static_cast<unsigned>(g_nDeviceVariant);
+  if (!zlink::DeviceHandshake(pipe00, variant, &box)) {
     CloseHandle(pipe00);
+    initFailure_ = zlink::HandshakeFailureText(variant);
     // The handshake's box, then the dialog closes as if cancelled.
     AfxMessageBox(box, MB_OK);
     EndDialog(IDCANCEL);
@@ -141,11 +145,13 @@ BOOL CUsbDwn::OnInitDialog() {
   if (load != zlink::ImageLoad::kOk) {
     CloseHandle(pipe00);
     g_bDeviceOk.store(0);
+    initFailure_ = error;
     // An image that cannot be opened or read ends the initialisation
-    // silently; a refused or too large one says why.
+    // without a box; a refused or too large one says why.
     if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kCutShort ||
         load == zlink::ImageLoad::kNoMemory || load == zlink::ImageLoad::kTooLarge)
       MessageBox(this, error, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+    EndDialog(IDCANCEL);
     return 1;
   }
 
@@ -181,7 +187,9 @@ void CUsbDwn::TransferThread(HANDLE pipe00, zlink::ImageBytes image) {
   // The Update button of the main window is enabled again.
   PostMessage(g_hMainWnd.load(), zlink::WM_MAIN_NOTIFY, 0, 1);
   if (result.Complete()) {
-    if (result.lastPercent == 100) PostMessage(this, WM_CLOSE, 0, 0);
+    // Every byte reached the device: the dialog closes by itself, whatever
+    // the last percentage (a payload under 100 bytes reports none below 100).
+    PostMessage(this, WM_CLOSE, 0, 0);
   } else if (!result.cancelled) {
     PostMessage(this, WM_DWN_FAILED, 0, 0);  // say why, then close
   }

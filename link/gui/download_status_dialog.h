@@ -5,8 +5,9 @@
 // with no parent, and runs it modally. While it initialises the dialog opens
 // "PIPE00", runs the device handshake, loads the whole image and starts the
 // transfer thread, which reports with WM_DWN_STATUS (sent) and closes the
-// dialog when the last percentage is exactly 100. Enter, Esc and the close
-// box end the dialog at any time.
+// dialog once the device has taken every byte of the image (the bar then
+// stands at 100; it never passes 100, see zlink::UsbProgressPercent).
+// Enter, Esc and the close box end the dialog at any time.
 //
 // The transfer decides how often it reports (see UsbTransfer): the progress
 // bar only when its percentage changes, the byte counter at most about 30
@@ -15,6 +16,11 @@
 // few waits, however fast the device is. The bar takes every position at
 // once but repaints at most every kBarRepaintMs, so that painting does not
 // compete with a fast transfer either.
+//
+// An initialisation that stops before the transfer (the pipe does not
+// open, the handshake fails, the image cannot be loaded) closes the dialog
+// after its box (an image that cannot be opened or read has none), so that
+// the run never waits on an empty dialog; InitFailure() says why.
 //
 // A transfer that ends short without the user's doing (the device went
 // away, stopped taking data, refused it) says so: the hidden info line
@@ -104,6 +110,10 @@ class CUsbDwn : public CDialog {
   // True only when the handshake passed and the device took every byte.
   bool Succeeded() const { return succeeded_.load(); }
   bool HandshakePassed() const { return handshakePassed_; }
+  // Why the initialisation stopped before the transfer ("" once the
+  // transfer began): zlink::PipeNotOpenedText, HandshakeFailureText, or why
+  // the image could not be loaded.
+  const platform::Text& InitFailure() const { return initFailure_; }
   // The transfer as it ended (valid once the thread has ended).
   const zlink::UsbTransferResult& TransferResult() const { return transfer_; }
   // True while the transfer thread runs.
@@ -128,6 +138,7 @@ class CUsbDwn : public CDialog {
   std::atomic<bool> threadRunning_{false};
   std::atomic<bool> succeeded_{false};
   bool handshakePassed_ = false;
+  platform::Text initFailure_;
   bool destroyed_ = false;
   DWORD noProgressLimitMs_ = zlink::kUsbNoProgressMs;
   zlink::UsbTransferResult transfer_;

@@ -19,6 +19,7 @@
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/history_runs.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
@@ -26,20 +27,7 @@
 
 namespace {
 
-std::vector<history::RunRecord> ReadHistory(const std::string& path) {
-  history::Store store;
-  std::string why;
-  EXPECT_TRUE(store.Open(path, history::Store::Mode::kRead, &why)) << why;
-  std::vector<history::RunRecord> runs;
-  store.Query(
-      {},
-      [&](const history::RunRecord& run) {
-        runs.push_back(run);
-        return true;
-      },
-      &why);
-  return runs;
-}
+using testsupport::ReadHistory;
 
 class HistoryGuiTest : public ::testing::Test {
  protected:
@@ -224,9 +212,10 @@ TEST_F(HistoryGuiTest, MenuEntryOpensTheDialog) {
   EXPECT_EQ(caption, "更新记录");
 }
 
-// 更新 in the window against edog-sim: a passing run and one whose device
-// is of another variant, each recorded as the window's with its image, its
-// link and bytes, and why it failed.
+// 更新 in the window against edog-sim: a passing run, one whose device is
+// of another variant and one whose device went away before its pipe
+// opened, each recorded as the window's with its image, its link and
+// bytes, and why it failed.
 TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
   sim::SimProcess sim(ZENTRO_PROGRAM_DIR);
   ASSERT_TRUE(testsupport::StartSimulator(sim, {"--variant", "D"}));
@@ -236,7 +225,6 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
   platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
   std::string error;
   ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
-  // A size whose last percentage is 100: the download dialog closes itself.
   const runtest::Bytes software = runtest::MakeImage(1, 1, 0x8000, testsupport::RandomBytes(16384, 9));
   auto key = runtest::PackageKey(3);
   ASSERT_TRUE(testsupport::WriteBytes(
@@ -246,24 +234,37 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
           key.data())));
   testsupport::MessageBoxRecorder boxes({.processPending = true});
 
-  auto runOnce = [&] {
+  // unplugged: the device goes away after the window saw it and before
+  // the run opens its pipe (the presence poll is stopped, so the window
+  // still takes it as present).
+  auto runOnce = [&](bool unplugged) {
     CZentroDlg dlg;
     dlg.EnsureInitialised();
     std::snprintf(dlg.m_szProgramFolder, sizeof dlg.m_szProgramFolder, "%s/", work_.path().c_str());
     ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.m_bUsbPresent.load() != 0; }, 10000));
+    if (unplugged) {
+      dlg.KillTimer(zlink::kUsbPollTimerId);
+      ASSERT_TRUE(sim.Unplug());
+    }
     dlg.m_nSoftware = 1;
     dlg.UpdateData(FALSE);
     dlg.OnUpdate();
   };
-  runOnce();
+  runOnce(false);
   sim.Stop();
   ASSERT_TRUE(testsupport::StartSimulator(sim, {"--variant", "B"}));
-  runOnce();
+  runOnce(false);
+  sim.Stop();
+  ASSERT_TRUE(testsupport::StartSimulator(sim, {"--variant", "D"}));
+  boxes.Clear();
+  runOnce(true);
+  // The dialog said so and closed; the run went on to its summary.
+  EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"Can't open USB device.\n", "电子狗软件错误!\r\n"}));
   unsetenv("TMP");
   unsetenv(runtest::kRunWaitsVariable);
 
   const std::vector<history::RunRecord> runs = ReadHistory(path_);
-  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs.size(), 3u);
   for (const history::RunRecord& run : runs) {
     EXPECT_EQ(run.source, "window");
     EXPECT_EQ(run.package, work_ / "qdpk.dll");
@@ -273,11 +274,14 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
     EXPECT_EQ(run.images[0].link, "usb");
     EXPECT_EQ(run.images[0].total, 16384);
   }
-  EXPECT_EQ(runs[1].result, history::kPassed);
-  EXPECT_EQ(runs[1].images[0].sent, 16384);
+  EXPECT_EQ(runs[2].result, history::kPassed);
+  EXPECT_EQ(runs[2].images[0].sent, 16384);
+  EXPECT_EQ(runs[1].result, history::kFailed);
+  EXPECT_EQ(runs[1].images[0].sent, 0);
+  EXPECT_EQ(runs[1].images[0].reason, "the device did not pass the handshake of variant D");
+  // The real cause, not a handshake that never took place.
   EXPECT_EQ(runs[0].result, history::kFailed);
-  EXPECT_EQ(runs[0].images[0].sent, 0);
-  EXPECT_EQ(runs[0].images[0].reason, "the device did not pass the handshake of variant D");
+  EXPECT_EQ(runs[0].images[0].reason, "Can't open USB device.");
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <signal.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "run/update_run.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/history_runs.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
@@ -44,6 +49,7 @@ class UpdateGuiTest : public ::testing::Test {
     ASSERT_FALSE(tmp_.path().empty());
     setenv("TMP", tmp_.path().c_str(), 1);
     setenv(runtest::kRunWaitsVariable, runtest::kShortRunWaits, 1);
+    setenv("XDG_STATE_HOME", (work_ / "state").c_str(), 1);
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
@@ -52,6 +58,7 @@ class UpdateGuiTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("TMP");
     unsetenv(runtest::kRunWaitsVariable);
+    unsetenv("XDG_STATE_HOME");
   }
 
   bool StartSim(const std::vector<std::string>& args) {
@@ -96,13 +103,34 @@ class UpdateGuiTest : public ::testing::Test {
 
   std::vector<std::string> Boxes() { return boxes_.Boxes(); }
 
+  // The runs in the history, newest first.
+  std::vector<history::RunRecord> Runs() {
+    return testsupport::ReadHistory(work_ / "state/zentro/history.db");
+  }
+  // The newest run as the history holds it now: "result outcome".
+  std::string NewestRun() {
+    const std::vector<history::RunRecord> runs = Runs();
+    return runs.empty() ? "none" : runs[0].result + " " + runs[0].outcome;
+  }
+  // The images of a run: "image result reason".
+  static std::vector<std::string> Images(const history::RunRecord& run) {
+    std::vector<std::string> out;
+    for (const history::ImageRecord& r : run.images)
+      out.push_back(r.image + " " + r.result + (r.reason.empty() ? "" : " " + r.reason));
+    return out;
+  }
+
   testsupport::TempDir work_{"zentro-run-test"};
   testsupport::TempDir tmp_{"zentro-run-test"};
   sim::SimProcess sim_{ZENTRO_PROGRAM_DIR};
   std::vector<Bytes> images_;
   // Answers every box at once; like a real modal box it handles the
-  // messages that are waiting while it is up.
-  testsupport::MessageBoxRecorder boxes_{{.processPending = true}};
+  // messages that are waiting while it is up. The newest run of the
+  // history as each box came (NewestRun), in order.
+  std::vector<std::string> runAtBoxes_;
+  testsupport::MessageBoxRecorder boxes_{
+      {.processPending = true,
+       .onBox = [this](const platform::MessageBoxRequest&) { runAtBoxes_.push_back(NewestRun()); }}};
 };
 
 Bytes Slice(const Bytes& b, size_t from) { return Bytes(b.begin() + static_cast<long>(from), b.end()); }
@@ -220,8 +248,8 @@ TEST_F(UpdateGuiTest, UnpackingShowsABusyCursorAndAStatusLine) {
 // The device unplugged during the voice transfer: the download dialog says
 // how far the image got and closes, the presence poll sees the device gone
 // during the next wait, and the map step ends the run with the disconnect
-// box, followed by the summary of what was and was not updated; Update is
-// enabled and the temporary folder removed.
+// box and no summary after it; Update is enabled and the temporary folder
+// removed.
 TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ASSERT_TRUE(StartSim({"--variant", "D", "--unplug-after-bytes", "4096"}));
   // The wait after the voice step as long as in the product: the presence
@@ -234,12 +262,11 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
   ClickUpdate(dlg);
 
   const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].rfind("Download failed: ", 0), 0u) << boxes[0];
   EXPECT_NE(boxes[0].find("the device went away after taking "), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find(" of 2097152 bytes."), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "USB disconnect!\n\nCheck USB!");
-  EXPECT_EQ(boxes[2], "语音文件错误!\r\n数据库文件更新失败!\r\n");
   EXPECT_NE(dlg.m_strNotes.find("语音文件更新失败，！\r\n"), std::string::npos) << dlg.m_strNotes;
   EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos);
   platform::MessageLoop::Current()->PumpFor(300);
@@ -249,15 +276,18 @@ TEST_F(UpdateGuiTest, UnplugBetweenStepsEndsTheRun) {
 }
 
 // Closing the window (Esc or the close box) during a run asks whether to
-// stop. Yes: the image being sent is finished, the run stops before the
-// next one, removes its files and the window closes. No: the run goes on.
+// stop. Yes, during the wait after the voice image (30 s long here): the
+// wait ends at once, the run stops before the next image, removes its
+// files, records the images it did not send, and the window closes. No:
+// the run goes on.
 TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
-  // A wait after the voice step long enough for the close to come in it.
-  setenv(runtest::kRunWaitsVariable, "10,250", 1);
   for (int answer : {IDYES, IDNO}) {
     SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    // A wait after the voice step long enough for the close to come in it;
+    // one that a stop must cut short.
+    setenv(runtest::kRunWaitsVariable, answer == IDYES ? "10,30000" : "10,250", 1);
     testsupport::MessageBoxRecorder boxes{{.answer = answer}};
     CZentroDlg dlg;
     OpenWindow(dlg);
@@ -265,10 +295,12 @@ TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
     const size_t imagesBefore = sim_.EventsNamed("image_stored").size();
     // During the wait after the voice image, the title bar's close box.
     bool closed = false;
+    std::chrono::steady_clock::time_point closedAt;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
       if (closed || dlg.m_strNotes.find("语音文件更新完成") == std::string::npos) return;
       closed = true;
+      closedAt = std::chrono::steady_clock::now();
       dlg.close();
     });
     closer.start(5);
@@ -279,10 +311,19 @@ TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], kTextStopUpdate);
     if (answer == IDYES) {
+      EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(15))
+          << "the wait went on after the stop";
       EXPECT_EQ(shown.size(), 1u) << "no summary after a stop";
       EXPECT_EQ(dlg.m_strNotes.find("数据库文件更新开始"), std::string::npos) << dlg.m_strNotes;
       EXPECT_TRUE(dlg.IsEnded()) << "the window closes";
       EXPECT_EQ(sim_.EventsNamed("image_stored").size(), imagesBefore + 1);
+      const std::vector<history::RunRecord> runs = Runs();
+      ASSERT_FALSE(runs.empty());
+      EXPECT_EQ(runs[0].result, history::kFailed);
+      EXPECT_EQ(runs[0].outcome, "stopped");
+      EXPECT_EQ(Images(runs[0]),
+                (std::vector<std::string>{"voice passed", "map failed not sent (the run was stopped)",
+                                          "software failed not sent (the run was stopped)"}));
     } else {
       EXPECT_EQ(shown.back(), "语音文件更新成功!\r\n数据库文件更新成功!\r\n软件更新成功!\r\n");
       EXPECT_FALSE(dlg.IsEnded());
@@ -290,6 +331,79 @@ TEST_F(UpdateGuiTest, ClosingTheWindowDuringARunAsksWhetherToStop) {
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_FALSE(app::UpdateRunActive());
   }
+}
+
+// The close box while an image is being sent (the device held still by
+// SIGSTOP meanwhile): the window is not blocked by the download dialog, so
+// the close reaches it and asks the same question; Yes lets the image
+// finish and stops the run before the next one. Nothing else reaches the
+// window during the transfer: a click on a check box changes nothing.
+TEST_F(UpdateGuiTest, CloseBoxDuringATransferAsksAndStopsAfterThatImage) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1, 16u << 20);
+  testsupport::MessageBoxRecorder boxes{{.answer = IDYES}};
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  dlg.show();
+  ASSERT_NE(dlg.windowHandle(), nullptr);
+  Tick(dlg, 1, 1, 1);
+  // Whether a modal dialog blocks the window (Qt then drops its close box).
+  struct BlockWatch : QObject {
+    bool blocked = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowBlocked) blocked = true;
+      if (e->type() == QEvent::WindowUnblocked) blocked = false;
+      return false;
+    }
+  } watch;
+  dlg.windowHandle()->installEventFilter(&watch);
+  auto* dataBox = qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_CHECK_DATA));
+  ASSERT_NE(dataBox, nullptr);
+
+  bool acted = false, transferring = false, blocked = true;
+  int dataAfterClick = -1;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (acted) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dwn = dynamic_cast<CUsbDwn*>(w);
+      if (!dwn || !dwn->isVisible() || !dwn->Transferring() || dwn->m_progress.GetPos() < 1) continue;
+      acted = true;
+      ::kill(sim_.Pid(), SIGSTOP);
+      transferring = dwn->Transferring();
+      blocked = watch.blocked;
+      const QPointF at = QRectF(dataBox->rect()).center();
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, dataBox->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(dataBox, &click);
+      }
+      dataAfterClick = dlg.m_nData;
+      dlg.close();  // the title bar's close box: the question, answered Yes
+      ::kill(sim_.Pid(), SIGCONT);
+      return;
+    }
+  });
+  closer.start(5);
+  ClickUpdate(dlg);
+  closer.stop();
+  dlg.windowHandle()->removeEventFilter(&watch);
+
+  ASSERT_TRUE(acted) << "no transfer was seen";
+  EXPECT_TRUE(transferring);
+  EXPECT_FALSE(blocked) << "the download dialog blocks the window's close box";
+  EXPECT_EQ(dataAfterClick, 1) << "the window took a click during the transfer";
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{kTextStopUpdate});
+  EXPECT_TRUE(dlg.IsEnded()) << "the window closes";
+  EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0001.payload"), Slice(images_[0], 1024)) << "finished whole";
+  EXPECT_EQ(sim_.EventsNamed("image_stored").size(), 1u);
+  const std::vector<history::RunRecord> runs = Runs();
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].outcome, "stopped");
+  EXPECT_EQ(Images(runs[0]),
+            (std::vector<std::string>{"voice passed", "map failed not sent (the run was stopped)",
+                                      "software failed not sent (the run was stopped)"}));
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // A missing or broken variants.ini: the box at start-up names the file and
@@ -334,44 +448,42 @@ TEST_F(UpdateGuiTest, WithoutKeysTheWindowOpensAndTheUpdateSaysSo) {
   }
 }
 
-// Runs that end at a check: only their box. The USB absent box comes even
-// when every image would go over the serial line.
+// Runs that end at a check or early: only their box (no summary after an
+// early end), shown once the run's end is in the history. The USB absent
+// box comes even when every image would go over the serial line.
 TEST_F(UpdateGuiTest, ChecksEndTheRunWithTheirBox) {
   struct Case {
     const char* name;
     bool plugged;
     int voice, data, software;
     const char* box;
-    int tempFolders;
+    const char* outcome;
+    bool brokenPackage = false;
   } cases[] = {
-      {"USB absent", false, 1, 1, 1, "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!", 0},
-      {"nothing selected", true, 0, 0, 0, "请选择要升级的文件！", 0},
-      {"COM port not connected", true, 1, 0, 0, "COMx disconnect!\n\nCheck COMx port!", 0},
+      {"USB absent", false, 1, 1, 1, "         USB没连接\n\r请检查电子设备与电脑是不是连接正常!",
+       "usb_absent"},
+      {"nothing selected", true, 0, 0, 0, "请选择要升级的文件！", "nothing_selected"},
+      {"COM port not connected", true, 1, 0, 0, "COMx disconnect!\n\nCheck COMx port!", "com_disconnected"},
+      {"package that does not unpack", true, 1, 0, 0, "数据与下载工具不配对，请更换数据！", "unpack_failed",
+       true},
   };
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(0, 0, 0);
-  int leftBefore = 0;
+  const Bytes package = testsupport::ReadBytes(work_ / "qdpk.dll");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.plugged ? sim_.Plug() : sim_.Unplug();
-    { boxes_.Clear(); }
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", c.brokenPackage ? Bytes(50, 1) : package));
+    boxes_.Clear();
+    runAtBoxes_.clear();
     CZentroDlg dlg;
     OpenWindow(dlg);
     ASSERT_EQ(dlg.m_bUsbPresent.load(), c.plugged ? 1 : 0);
     Tick(dlg, c.voice, c.data, c.software);
     ClickUpdate(dlg);
-    auto boxes = Boxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], c.box);
-    // After the early end, the summary of what was not updated.
-    if (c.voice && c.plugged) {
-      EXPECT_EQ(boxes, (std::vector<std::string>{c.box, "语音文件更新失败!\r\n"}));
-    } else {
-      EXPECT_EQ(boxes.size(), 1u);
-    }
-    int left = testsupport::CountEntries(tmp_.path());
-    EXPECT_EQ(left - leftBefore, c.tempFolders);
-    leftBefore = left;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(runAtBoxes_, std::vector<std::string>{std::string("failed ") + c.outcome});
+    EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     platform::MessageLoop::Current()->PumpFor(300);
     EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
   }
@@ -424,8 +536,7 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
   ClickUpdate(dlg);
   platform::MessageLoop::Current()->PumpFor(300);
   presser.stop();
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!", "语音文件更新失败!\r\n"}));
+  EXPECT_EQ(seen, std::vector<std::string>{"COMx disconnect!\n\nCheck COMx port!"});
   EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
 }
 
@@ -447,9 +558,11 @@ TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
     SCOPED_TRACE(c.name);
     c.Write(package);
     boxes_.Clear();
+    runAtBoxes_.clear();
     ClickUpdate(dlg);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(runAtBoxes_, std::vector<std::string>{"failed signature_refused"}) << "recorded before the box";
     EXPECT_NE(boxes[0].find("拒绝更新！\n"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find(c.reasonHas), std::string::npos) << boxes[0];
     EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
@@ -462,9 +575,11 @@ TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
   testsupport::WriteText(package + ".minisig",
                          keys.Sign(signedBytes, keys.installed, testsupport::kTrustedComment));
   boxes_.Clear();
+  runAtBoxes_.clear();
   Tick(dlg, 0, 0, 1);
   ClickUpdate(dlg);
   EXPECT_EQ(Boxes(), std::vector<std::string>{testsupport::VerifiedNote(keys) + "软件更新成功!\r\n"});
+  EXPECT_EQ(runAtBoxes_, std::vector<std::string>{"passed completed"}) << "recorded before the summary";
   EXPECT_NE(dlg.m_strNotes.find(testsupport::VerifiedNote(keys)), std::string::npos) << dlg.m_strNotes;
   EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0001.payload"), Slice(images_[2], 1024));
 }

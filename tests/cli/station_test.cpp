@@ -81,14 +81,15 @@ class StationTest : public ::testing::Test {
   // Starts zentro-tool update with args plus the package; its USB socket is
   // the station's link, or the socket of `direct` when given. It speaks
   // English (the lines these tests wait for); its JSON events keep the
-  // texts as written.
-  void StartStation(std::vector<std::string> args, const sim::SimProcess* direct = nullptr) {
+  // texts as written. waits: the run's fixed waits (the test hook's value).
+  void StartStation(std::vector<std::string> args, const sim::SimProcess* direct = nullptr,
+                    const std::string& waits = runtest::kShortRunWaits) {
     args.insert(args.begin(), "update");
     args.push_back("--package");
     args.push_back(work_ / "qdpk.dll");
     std::vector<std::string> env = {
         "TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
-        runtest::RunWaitsEnv(), "XDG_STATE_HOME=" + (work_ / "state"), testsupport::kEnglishLocale};
+        runtest::RunWaitsEnv(waits), "XDG_STATE_HOME=" + (work_ / "state"), testsupport::kEnglishLocale};
     if (direct) env.push_back("XDG_CONFIG_HOME=" + direct->ConfigHome());
     pid_ = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env,
                                      work_ / "out", work_ / "err");
@@ -333,6 +334,52 @@ TEST_F(StationTest, StopDuringAnImageLetsItFinishASecondStopEndsAtOnce) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_EQ(Out().find("device 1:"), std::string::npos) << Out();
+}
+
+// Ctrl-C in the wait after a device's voice image (30 s long here): the
+// wait ends at once (the station ends well within the bound of Finish),
+// the device's run stops before its map, and its record says so: failed,
+// stopped, with the map and the software not sent. The failed-only
+// history finds it.
+TEST_F(StationTest, StopInAWaitEndsItAtOnceAndTheDeviceIsRecordedAsStopped) {
+  AddDevice({"--variant", "D"});
+  MakePackage();
+  StartStation({"--voice", "--map", "--software", "--watch", "--json"}, nullptr, "10,30000");
+  ASSERT_TRUE(WaitForEvent("waiting", 1));
+  Plug(0);
+  ASSERT_TRUE(Device(0).WaitForEvent("image_stored", kWaitMs));
+  ASSERT_EQ(::kill(pid_, SIGINT), 0);
+  const int status = Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Device(0).EventsNamed("image_stored").size(), 1u);
+
+  const std::string notSent = "not sent (the run was stopped)";
+  const Json images = {{{"image", "voice"}, {"result", "passed"}, {"reason", ""}},
+                       {{"image", "map"}, {"result", "failed"}, {"reason", notSent}},
+                       {{"image", "software"}, {"result", "failed"}, {"reason", notSent}}};
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+  const auto results = jsoncheck::Named(events, "device_result");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["result"], "failed");
+  EXPECT_EQ(results[0]["outcome"], "stopped");
+  EXPECT_EQ(results[0]["images"], images);
+
+  const testsupport::ProgramRun history =
+      testsupport::RunZentroTool({"history", "--failed", "--json"}, {"XDG_STATE_HOME=" + (work_ / "state")});
+  ASSERT_EQ(history.status, 0) << history.err;
+  const Json run = Json::parse(history.out.substr(0, history.out.find('\n')));
+  EXPECT_EQ(run["source"], "station");
+  EXPECT_EQ(run["device"], 1);
+  EXPECT_EQ(run["result"], "failed");
+  EXPECT_EQ(run["outcome"], "stopped");
+  ASSERT_EQ(run["images"].size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(run["images"][i]["result"], images[i]["result"]);
+    EXPECT_EQ(run["images"][i]["reason"], images[i]["reason"]);
+  }
+  EXPECT_EQ(history.out.find('\n'), history.out.size() - 1) << "one failed run: " << history.out;
 }
 
 // A package holding a cut map: on each device the map is refused with both

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/json_events_check.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/run_fixture.h"
@@ -203,13 +204,14 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
        "zentro: COMx disconnect!\n\nCheck COMx port!\n",
        0},
       // Unplugged during the voice transfer: the voice step fails, and the
-      // map step finds no device; the summary says what was not updated.
+      // map step finds no device; its box is the last, with no summary
+      // after it (the result lines say what was not updated).
       {"unplugged during a transfer",
        {"--unplug-after-bytes", "2048"},
        1,
        {"--voice", "--map"},
        1,
-       "zentro: USB disconnect!\n\nCheck USB!\nzentro: 语音文件错误!\r\n数据库文件更新失败!\r\n",
+       "zentro: USB disconnect!\n\nCheck USB!\n",
        0},
       {"bad port name", {"--variant", "D"}, 1, {"--voice", "--port", "tty7"}, 2, "--port", 0},
       {"port that does not open",
@@ -231,6 +233,7 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
     ProgramRun run = Update(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("更新失败!"), std::string::npos) << "no summary: " << run.err;
     EXPECT_EQ(run.out.find("更新成功\n"), std::string::npos);
     EXPECT_EQ(run.err.find("更新成功"), std::string::npos);
     int left = testsupport::CountEntries(tmp_.path());
@@ -239,36 +242,75 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
   }
 }
 
-// Ctrl-C, SIGTERM or SIGHUP while the run holds its unpacked images: the
-// temporary folder goes, and the program ends by the signal as usual.
-TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
+// Ctrl-C, SIGTERM or SIGHUP after the voice image, in the long wait that
+// follows it: the wait ends at once, the run stops before the map (the
+// image being sent is never cut), removes its temporary folder, says so in
+// its result and its record (the images it did not send listed, the run
+// failed), then the program ends by the signal as it always did.
+TEST_F(UpdateCliTest, StopSignalEndsTheWaitAndTheRunIsRecordedAsStopped) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    // The software step comes after two waits of 5 s: the three images lie
-    // in the folder meanwhile.
+  const std::string state = work_ / "state";
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (size_t k = 0; k < 3; ++k) {
+    const int sig = signals[k];
+    SCOPED_TRACE(sigabbrev_np(sig));
+    const size_t from = sim_.ReadEvents().size();
+    // The wait after the voice image lasts 30 s unless the stop ends it.
     const pid_t pid = testsupport::StartProgram(
-        std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", {"update", "--software", "--package", package_},
-        {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), runtest::RunWaitsEnv("10,5000")},
+        std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool",
+        {"update", "--voice", "--map", "--software", "--json", "--package", package_},
+        {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), "XDG_STATE_HOME=" + state,
+         runtest::RunWaitsEnv("10,30000")},
         work_ / "out", work_ / "err");
     ASSERT_GT(pid, 0);
-    auto folderFull = [&] {
-      for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
-        if (testsupport::CountEntries(e.path().string()) == 3) return true;
-      return false;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!folderFull() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(folderFull());
+    const bool voiceSent = sim_.WaitForEvent("image_stored", 10000, from).has_value();
     ::kill(pid, sig);
     int status = 0;
-    ASSERT_TRUE(testsupport::WaitForChild(pid, 10000, &status));
+    const bool ended = testsupport::WaitForChild(pid, 10000, &status);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      testsupport::WaitForChild(pid, 5000, &status);
+    }
+    ASSERT_TRUE(voiceSent);
+    ASSERT_TRUE(ended) << "the wait did not end";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+    EXPECT_EQ(sim_.EventsNamed("image_stored").size(), k + 1) << "only the voice image went";
+
+    std::vector<jsoncheck::Json> events;
+    ASSERT_TRUE(
+        jsoncheck::ParseEvents(testsupport::ReadText(work_ / "out"), jsoncheck::UpdateSchema(), &events));
+    ASSERT_EQ(jsoncheck::Named(events, "stop_requested").size(), 1u);
+    EXPECT_EQ(jsoncheck::Named(events, "stop_requested")[0]["signal"],
+              std::string("SIG") + sigabbrev_np(sig));
+    const jsoncheck::Json& result = events.back();
+    EXPECT_EQ(result["event"], "result");
+    EXPECT_EQ(result["result"], "failed");
+    EXPECT_EQ(result["outcome"], "stopped");
+    const std::string notSent = "not sent (the run was stopped)";
+    const jsoncheck::Json images = {{{"image", "voice"}, {"result", "passed"}, {"reason", ""}},
+                                    {{"image", "map"}, {"result", "failed"}, {"reason", notSent}},
+                                    {{"image", "software"}, {"result", "failed"}, {"reason", notSent}}};
+    EXPECT_EQ(result["images"], images);
   }
+  // Each run recorded as failed and stopped, with the images it did not
+  // send: the failed-only list finds them all.
+  const ProgramRun history =
+      testsupport::RunZentroTool({"history", "--failed", "--json"}, {"XDG_STATE_HOME=" + state});
+  ASSERT_EQ(history.status, 0) << history.err;
+  std::istringstream lines(history.out);
+  int runs = 0;
+  for (std::string line; std::getline(lines, line); ++runs) {
+    const jsoncheck::Json run = jsoncheck::Json::parse(line);
+    EXPECT_EQ(run["result"], "failed");
+    EXPECT_EQ(run["outcome"], "stopped");
+    ASSERT_EQ(run["images"].size(), 3u) << line;
+    EXPECT_EQ(run["images"][0]["result"], "passed");
+    for (int i : {1, 2}) EXPECT_EQ(run["images"][i]["reason"], "not sent (the run was stopped)") << line;
+  }
+  EXPECT_EQ(runs, 3);
 }
 
 // A temporary folder that cannot be made (TMP on a file system where

@@ -1,6 +1,6 @@
 // The download status dialog CUsbDwn (Qt offscreen) against the simulated
-// device through libZorvexUSB.so: it closes itself at exactly 100 percent,
-// stays open otherwise, stops on Escape and on unplugging, closes at once
+// device through libZorvexUSB.so: it closes itself once the device took the
+// whole image, stops on Escape and on unplugging, closes at once
 // for a device of another variant, and always tells the truth about the
 // result. Message boxes are intercepted and answered.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -153,9 +154,17 @@ TEST_F(UsbDwnTest, TemplateShowsNameProgressAndSpeedOnly) {
 // Progress messages as fast as a quick device gives them: the bar takes
 // every position at once, but repaints at most about 30 times a second.
 TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
-  setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
-  RecordingDwn dlg(dir_ / "edogsoftware.hdr", "软件文件");
-  dlg.Create();  // shown, not modal; no device: nothing is sent
+  // Shown, not modal, with the bar as the initialisation sets it up and
+  // nothing sent.
+  struct BarOnly : RecordingDwn {
+    using RecordingDwn::RecordingDwn;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      SetUpProgressBar();
+      return 1;
+    }
+  } dlg(dir_ / "edogsoftware.hdr", "软件文件");
+  dlg.Create();
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -180,7 +189,7 @@ TEST_F(UsbDwnTest, BarTakesEveryPositionButRepaintsAtMost30TimesASecond) {
   dlg.EndDialog(IDCANCEL);
 }
 
-TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
+TEST_F(UsbDwnTest, CompleteTransferClosesItself) {
   StartSim({"--variant", "D"});
   Bytes image = MakeImage(5000);
   UseImage(image, "语音文件");
@@ -210,30 +219,31 @@ TEST_F(UsbDwnTest, CompleteTransferClosesItselfAtExactly100) {
   EXPECT_EQ(stored->Int("messages"), 3);
 }
 
-TEST_F(UsbDwnTest, TransferEndingAbove100StaysOpenUntilEscape) {
+// Payloads whose hundredth does not divide them (or is under a byte): the
+// bar never passes 100, ends at 100, and the dialog closes by itself as
+// for any transfer the device took whole.
+TEST_F(UsbDwnTest, EveryCompleteTransferClosesItself) {
   StartSim({"--variant", "D"});
-  Bytes image = MakeImage(150);
-  UseImage(image);
-  RecordingDwn dlg(imagePath_, displayName_);
-  bool sawIdleOpen = false;
-  int result = RunModal(dlg, [&](RecordingDwn& d) {
-    // The transfer has ended (the Update button notice came) and the dialog
-    // is still open: the user ends it.
-    if (main_.updateEnabled.empty() || d.Transferring()) return false;
-    sawIdleOpen = !d.IsEnded();
-    PressKey(d, Qt::Key_Escape);
-    return true;
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_FALSE(timedOut_);
-  EXPECT_TRUE(sawIdleOpen);
-  EXPECT_EQ(dlg.progress, std::vector<long>{150});
-  EXPECT_EQ(dlg.m_progress.GetPos(), 150);
-  EXPECT_TRUE(dlg.Succeeded()) << "every byte arrived";
-  EXPECT_EQ(g_bDeviceOk.load(), 1);
-  auto stored = sim_.WaitForEvent("image_stored", 10000);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  for (size_t payload : {150u, 1024u, 5056u}) {
+    SCOPED_TRACE(payload);
+    main_.updateEnabled.clear();
+    const size_t before = sim_.ReadEvents().size();
+    Bytes image = MakeImage(payload);
+    UseImage(image);
+    RecordingDwn dlg(imagePath_, displayName_);
+    EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+    EXPECT_FALSE(timedOut_) << "the dialog did not close itself";
+    ASSERT_FALSE(dlg.progress.empty());
+    EXPECT_EQ(dlg.progress.back(), 100);
+    EXPECT_LE(*std::max_element(dlg.progress.begin(), dlg.progress.end()), 100);
+    EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+    EXPECT_TRUE(dlg.Succeeded());
+    EXPECT_EQ(g_bDeviceOk.load(), 1);
+    auto stored = sim_.WaitForEvent("image_stored", 10000, before);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(sim_.StoredFile(stored->Str("file")), Bytes(image.begin() + 1024, image.end()));
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(UsbDwnTest, EscapeDuringTransferStopsAfterTheCurrentWrite) {
@@ -359,6 +369,7 @@ TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
   EXPECT_FALSE(timedOut_) << "the dialog did not close";
   EXPECT_EQ(Boxes(), std::vector<std::string>{platform::AppName() + "|电子狗设备错误！\n"});
   EXPECT_FALSE(dlg.HandshakePassed());
+  EXPECT_EQ(dlg.InitFailure().source, "the device did not pass the handshake of variant D");
   EXPECT_FALSE(dlg.Succeeded());
   EXPECT_EQ(g_bDeviceOk.load(), 0);
   EXPECT_TRUE(dlg.progress.empty());
@@ -398,36 +409,45 @@ TEST_F(UsbDwnTest, ItsBoxesAndItsReasonSpeakTheUsersLanguage) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + why.local});
 }
 
-TEST_F(UsbDwnTest, ImagesThatCannotBeSentCountAsFailed) {
+// An initialisation that stops before the transfer (no pipe, an image that
+// cannot be loaded) closes the dialog after its box, if any: the run never
+// waits on an empty dialog. The image counts as failed, and the dialog
+// says why for the run's record.
+TEST_F(UsbDwnTest, InitialisationThatStopsClosesTheDialog) {
   StartSim({"--variant", "D"});
   struct Case {
     const char* name;
     long size;  // -1: no file
-    bool box;
+    bool device;
+    const char* box;     // "" for none
+    const char* reason;  // in InitFailure
+  } const cases[] = {
+      {"short image", 600, true, "too short", "too short"},
+      {"missing image", -1, true, "", "no-such-image"},
+      {"no device", 6000, false, "Error|Can't open USB device.\n", "Can't open USB device."},
   };
-  for (const Case& c : {Case{"short image", 600, true}, Case{"missing image", -1, false}}) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes_.Clear();
     if (c.size >= 0) {
-      UseImage(Bytes(static_cast<size_t>(c.size), '$'));
+      UseImage(c.size > 1024 ? MakeImage(static_cast<size_t>(c.size) - 1024)
+                             : Bytes(static_cast<size_t>(c.size), '$'));
     } else {
       imagePath_ = dir_ / "no-such-image";
     }
+    if (!c.device) setenv("ZORVEX_USB_SOCKET", (dir_ / "no-device.sock").c_str(), 1);
     g_bDeviceOk.store(1);
     RecordingDwn dlg(imagePath_, displayName_);
-    int result = RunModal(dlg, [&](RecordingDwn& d) {
-      PressKey(d, Qt::Key_Escape);  // the dialog stays open idle: the user ends it
-      return true;
-    });
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_FALSE(timedOut_);
-    EXPECT_TRUE(dlg.HandshakePassed());
+    EXPECT_EQ(RunModal(dlg, {}, 15000), IDCANCEL);
+    EXPECT_FALSE(timedOut_) << "the dialog did not close";
+    EXPECT_EQ(dlg.HandshakePassed(), c.device);
     EXPECT_FALSE(dlg.Succeeded());
     EXPECT_EQ(g_bDeviceOk.load(), 0);
-    auto boxes = Boxes();
-    if (c.box) {
+    EXPECT_NE(dlg.InitFailure().source.find(c.reason), std::string::npos) << dlg.InitFailure().source;
+    const auto boxes = Boxes();
+    if (*c.box) {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].find("too short"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
     } else {
       EXPECT_TRUE(boxes.empty());
     }

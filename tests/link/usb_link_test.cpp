@@ -155,7 +155,7 @@ TEST_F(UsbLinkTest, ImagesArriveByteForByteAndEachHandshakeIsFresh) {
     zlink::UsbTransferResult result;
     ASSERT_TRUE(zlink::RunUsbDownload(path, 3, nullptr, &error, &result)) << error.source;
     EXPECT_EQ(result.sent, payloads[i]);
-    EXPECT_EQ(result.lastPercent, i == 0 ? 150ul : 100ul);
+    EXPECT_EQ(result.lastPercent, 100ul);
     auto stored = sim_.WaitForEvent("image_stored", 10000, 0, [&](const sim::SimEvent& e) {
       return e.Int("bytes") == long(payloads[i]);
     });

@@ -140,9 +140,10 @@ TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
   };
   const Case cases[] = {
       {5000, {20, 2048, 2048, 904}, {40, 81, 100}, "0K/4K", "4K/4K"},
-      {150, {20, 150}, {150}, "0K/0K", "0K/0K"},
-      // Unit 40 (rounded down): the transfer ends above 100.
-      {4096, {20, 2048, 2048}, {51, 102}, "0K/4K", "4K/4K"},
+      // Below 100 bytes a hundredth rounds up to one byte; the end is 100.
+      {150, {20, 150}, {100}, "0K/0K", "0K/0K"},
+      // Unit 40 (rounded down): 4096 / 40 would be 102; the end is 100.
+      {4096, {20, 2048, 2048}, {51, 100}, "0K/4K", "4K/4K"},
       {0, {20}, {}, "0K/0K", "0K/0K"},
   };
   for (const auto& c : cases) {
@@ -190,6 +191,30 @@ TEST_F(UsbTransferTest, WritesHeaderThenPayloadPiecesAndReportsProgress) {
     EXPECT_TRUE(result.takenExact);
     EXPECT_EQ(result.taken, c.payload);
   }
+}
+
+// The bar's position counts hundredths of the payload rounded down, as it
+// always did, but never passes 100, and shows 100 only for the last byte.
+TEST(UsbProgressPercent, NeverAbove100And100OnlyAtTheEnd) {
+  struct Case {
+    std::uint64_t sent, payload;
+    int percent;
+  } const cases[] = {
+      {150, 150, 100},
+      {1024, 1024, 100},
+      {5056, 5056, 100},
+      {2048, 4096, 51},
+      {4096, 4096, 100},
+      {4000, 5000, 80},
+      {0, 5000, 0},
+      {99, 150, 99},
+      {0, 0, 0},
+      {2048, 1024, 100},
+      // Unit 102: 10240 bytes would read 100 with 50 still to go.
+      {10240, 10290, 99},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zlink::UsbProgressPercent(c.sent, c.payload), c.percent) << c.sent << " of " << c.payload;
 }
 
 TEST_F(UsbTransferTest, FlashLineFollowsTheHeadersFlashMemoryByte) {

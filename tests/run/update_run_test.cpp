@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "history/run_recorder.h"
 #include "link/variants.h"
+#include "run/update_record.h"
 #include "run/update_run.h"
 #include "run/update_station.h"
 #include "support/files.h"
@@ -30,6 +32,9 @@ using app::ImageStep;
 using app::RunOutcome;
 using app::StepResult;
 using runtest::Bytes;
+
+// The history file of the running test (set by the fixture).
+std::string g_historyPath;
 
 class FakeHost : public app::StationHost {
  public:
@@ -75,7 +80,9 @@ class FakeHost : public app::StationHost {
     statusLines.push_back(line.source);
     events.push_back("status:" + line.source);
   }
+  // Every box of the run ends it, and comes after its end is recorded.
   void ShowMessageBox(const platform::Text& text) override {
+    EXPECT_FALSE(recorder.Active()) << "the box came before the run's end was recorded: " << text.source;
     boxes.push_back(text.source);
     events.push_back("box:" + text.source);
   }
@@ -104,6 +111,17 @@ class FakeHost : public app::StationHost {
   }
   bool stop = false;
   bool StopRequested() override { return stop; }
+
+  // Each run is recorded in the test's own history.
+  history::Recorder recorder{"window", g_historyPath};
+  history::Recorder* Recorder() override { return &recorder; }
+  // The images of the run's record: "image result reason", in order.
+  std::vector<std::string> RecordedImages() const {
+    std::vector<std::string> out;
+    for (const history::ImageRecord& r : recorder.Current().images)
+      out.push_back(r.image + " " + r.result + (r.reason.empty() ? "" : " " + r.reason));
+    return out;
+  }
 
   // Station: each call is recorded as "station:<what>:<device>[:passed]"
   // and handed to onStation (to plug, unplug or stop).
@@ -140,6 +158,7 @@ class UpdateRunTest : public ::testing::Test {
     ASSERT_FALSE(work_.path().empty());
     // Temporary folders of the run go to a place of this test's own.
     setenv("TMP", tmp_.path().c_str(), 1);
+    g_historyPath = work_ / "history.db";
     g_nDeviceVariant = 3;
     runtest::PackageKey(3);  // the program folder's keys installed
     host_.package = work_ / "qdpk.dll";
@@ -189,7 +208,7 @@ TEST_F(UpdateRunTest, ChecksBeforeUnpackingShowOnlyTheirBox) {
     app::RunReport report = app::OnUpdate(host);
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(host.events, std::vector<std::string>{std::string("box:") + c.box});
-    EXPECT_EQ(host.packageAsked, 0);
+    EXPECT_EQ(host.packageAsked, 1);  // only its path, for the run's record
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_FALSE(report.AllPassed());
   }
@@ -483,8 +502,9 @@ TEST_F(UpdateRunTest, UartImagesGoToTheUartDownloadWithTheirOwnPath) {
 }
 
 // Early ends: the USB unplugged between steps, or the COM port not
-// connected for a UART image: the box, Update enabled, then the summary of
-// what was and was not updated; the temporary folder is removed.
+// connected for a UART image: the run's end recorded (every selected image
+// listed), then the box, Update enabled, and no summary box after it; the
+// temporary folder is removed.
 TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
   struct Case {
     int uartStep;  // -1: all USB
@@ -514,12 +534,16 @@ TEST_F(UpdateRunTest, LostLinkEndsTheRunEarly) {
     EXPECT_EQ(report.steps[1], StepResult::kInterrupted);
     EXPECT_EQ(report.steps[2], StepResult::kNotRun);
     EXPECT_FALSE(report.AllPassed());
-    const std::string summary = "语音文件更新成功!\r\n数据库文件更新失败!\r\n软件更新失败!\r\n";
-    ASSERT_GE(host.events.size(), 3u);
-    EXPECT_EQ(host.events[host.events.size() - 3], std::string("box:") + c.box);
-    EXPECT_EQ(host.events[host.events.size() - 2], "enable");
-    EXPECT_EQ(host.events.back(), "box:" + summary);
-    EXPECT_EQ(report.summary.source, summary);
+    ASSERT_GE(host.events.size(), 2u);
+    EXPECT_EQ(host.events[host.events.size() - 2], std::string("box:") + c.box);
+    EXPECT_EQ(host.events.back(), "enable");
+    EXPECT_EQ(host.boxes.size(), 1u) << "no summary after the box";
+    EXPECT_EQ(report.selected, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(host.recorder.Current().outcome, app::OutcomeName(c.outcome));
+    EXPECT_EQ(host.recorder.Current().result, history::kFailed);
+    EXPECT_EQ(host.RecordedImages(),
+              (std::vector<std::string>{"voice passed", "map failed link lost before the image was sent",
+                                        "software failed link lost before the image was sent"}));
     EXPECT_FALSE(std::filesystem::exists(report.tempFolder));
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
     EXPECT_EQ(host.Count("usb:软件文件"), 0);
@@ -617,13 +641,14 @@ TEST_F(UpdateRunTest, MissingKeysAreSaidBeforeAnythingIsUnpacked) {
   runtest::PackageKey(3);
   EXPECT_EQ(report.outcome, RunOutcome::kNoKeys);
   EXPECT_EQ(host_.events, std::vector<std::string>{"box:" + zlink::MissingKeysText().source});
-  EXPECT_EQ(host_.packageAsked, 0);
+  EXPECT_EQ(host_.packageAsked, 1);  // only its path, for the run's record
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // A stop asked for during the run (the window being closed) ends it after
 // the image in progress, between images, without a summary; the temporary
-// folder goes.
+// folder goes. The images it did not send are listed as not sent: the run
+// never counts as passed.
 TEST_F(UpdateRunTest, StopEndsTheRunBetweenImages) {
   WritePackage();
   host_.voice = host_.data = host_.software = 1;
@@ -654,6 +679,14 @@ TEST_F(UpdateRunTest, StopEndsTheRunBetweenImages) {
   EXPECT_EQ(host.events.back(), "enable");
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_FALSE(report.AllPassed());
+  EXPECT_EQ(report.selected, (std::array<bool, 3>{true, true, true}));
+  EXPECT_EQ(report.steps[1], StepResult::kNotRun);
+  EXPECT_FALSE(app::RecordedAsPassed(report));
+  EXPECT_EQ(host.recorder.Current().outcome, "stopped");
+  EXPECT_EQ(host.recorder.Current().result, history::kFailed);
+  EXPECT_EQ(host.RecordedImages(),
+            (std::vector<std::string>{"voice passed", "map failed not sent (the run was stopped)",
+                                      "software failed not sent (the run was stopped)"}));
   EXPECT_FALSE(app::UpdateRunActive());
 }
 
@@ -767,23 +800,33 @@ TEST_F(UpdateRunTest, StationUnpacksOnceAndTakesDeviceAfterDevice) {
 
 // A stop asked for in the station ends it between images and waits only: a
 // device whose every image went counts as passed, one left short as
-// failed; the folder goes on every path.
+// failed, and is recorded so, with the images it did not get; the folder
+// goes on every path.
 TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
   WritePackage();
+  const std::string notSent = " failed not sent (the run was stopped)";
+  const std::vector<std::string> allPassed = {"voice passed", "map passed", "software passed"};
   struct Case {
     const char* name;
     const char* stopAt;  // a station event, or "usb:<display name>" (during that image)
     int passed, failed;
     std::vector<std::string> events;
+    std::vector<std::string> recorded;  // the device's record: its images
   } cases[] = {
-      {"waiting for the first device", "waiting:1", 0, 0, {"waiting:1"}},
-      {"during the voice image", "usb:语音文件", 0, 1, {"waiting:1", "arrived:1", "done:1:failed"}},
-      {"during the last image", "usb:软件文件", 1, 0, {"waiting:1", "arrived:1", "done:1:passed"}},
+      {"waiting for the first device", "waiting:1", 0, 0, {"waiting:1"}, {}},
+      {"during the voice image",
+       "usb:语音文件",
+       0,
+       1,
+       {"waiting:1", "arrived:1", "done:1:failed"},
+       {"voice passed", "map" + notSent, "software" + notSent}},
+      {"during the last image", "usb:软件文件", 1, 0, {"waiting:1", "arrived:1", "done:1:passed"}, allPassed},
       {"waiting for the unplugging",
        "unplug:1",
        1,
        0,
-       {"waiting:1", "arrived:1", "done:1:passed", "unplug:1"}},
+       {"waiting:1", "arrived:1", "done:1:passed", "unplug:1"},
+       allPassed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -807,6 +850,10 @@ TEST_F(UpdateRunTest, StationStopsBetweenImagesAndWaitsOnly) {
     EXPECT_EQ(report.failed, c.failed);
     EXPECT_EQ(report.AllPassed(), c.passed == 1);
     EXPECT_EQ(host.StationEvents(), c.events);
+    EXPECT_EQ(host.RecordedImages(), c.recorded);
+    if (!c.recorded.empty()) {
+      EXPECT_EQ(host.recorder.Current().result, c.passed ? history::kPassed : history::kFailed);
+    }
     EXPECT_EQ(host.Count("usb:数据文件"), c.passed);  // no image begins after the stop
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   }

@@ -2,6 +2,7 @@
 // the previous handler back when it goes away. Safe to call from any thread.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,11 +18,15 @@ class MessageBoxRecorder {
     bool withCaption = false;     // record "caption|text" instead of the text
     bool processPending = false;  // like a real modal box, handle the waiting messages
     int answer = IDOK;
+    // Called with each box before it is answered (to look at the world
+    // while the box is open).
+    std::function<void(const platform::MessageBoxRequest&)> onBox = nullptr;
   };
 
   MessageBoxRecorder() : MessageBoxRecorder(Options{}) {}
   explicit MessageBoxRecorder(Options options) : options_(options) {
     previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+      if (options_.onBox) options_.onBox(r);
       {
         std::lock_guard<std::mutex> lock(mu_);
         boxes_.push_back(options_.withCaption ? r.caption + "|" + r.text : r.text);
