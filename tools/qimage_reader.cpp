@@ -82,9 +82,18 @@ struct PngBytes {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at;
+  bool end;  // past the rows
 };
 void PngRead(png_structp png, png_bytep out, std::size_t n) {
   auto* in = static_cast<PngBytes*>(png_get_io_ptr(png));
+  if (in->end && n == 4 && in->size - in->at < 4) {
+    // As Qt reads it: a file that lacks the checksum of its end chunk, or
+    // part of it, is given that checksum.
+    static const png_byte kEndCrc[4] = {0xAE, 0x42, 0x60, 0x82};
+    std::memcpy(out, kEndCrc, 4);
+    in->at = in->size;
+    return;
+  }
   if (n > in->size - in->at) png_error(png, "cut short");
   std::memcpy(out, in->data + in->at, n);
   in->at += n;
@@ -102,7 +111,7 @@ bool PngReadsWithoutError(const std::uint8_t* data, std::size_t size, bool heade
   }
   // Nothing here has a destructor, and nothing set after setjmp is used
   // after a jump back to it.
-  PngBytes in{data, size, 0};
+  PngBytes in{data, size, 0, false};
   png_byte row[kMaxSide * 8];  // a row of the widest picture taken, 16-bit RGBA
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -118,6 +127,7 @@ bool PngReadsWithoutError(const std::uint8_t* data, std::size_t size, bool heade
   if (fits && !headerOnly) {
     for (int pass = 0; pass < passes; ++pass)
       for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+    in.end = true;
     png_read_end(png, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
