@@ -352,8 +352,8 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture
                  {Num(static_cast<std::uint64_t>(h.height)), Num(at)});
     return true;
   };
-  // Pixel i of a run whose indexes come from fetch(i); those past the
-  // picture's width are dropped.
+  // Writes a run of `count` pixels from x on, pixel i of palette entry
+  // fetch(i); those past the picture's width are dropped.
   auto put = [&](unsigned count, auto fetch) {
     std::uint32_t* row = out.Row(static_cast<int>(r));
     const std::int64_t shown = std::clamp<std::int64_t>(width - x, 0, count);
