@@ -304,13 +304,25 @@ bool DecodeUncompressed(const std::uint8_t* d, std::size_t size, const Header& h
 // RLE8 and RLE4: runs of one index (RLE4: two alternating), escapes for end
 // of line (0 0), end of bitmap (0 1), delta (0 2 dx dy) and absolute runs
 // (0 n, then n indexes padded to a 16-bit boundary). Pixels a stream skips
-// keep palette entry 0; a run must stay inside its row; the stream must
-// reach its end-of-bitmap mark, or end after the last row's end of line,
-// within the file.
+// keep palette entry 0.
+//
+// A run may reach into its row's padding, as far as the row would be
+// stored uncompressed (the stride's pixels): encoders that code each stored
+// row whole, padding and all, write such runs, and the pixels past the
+// picture's width are dropped. A run past the padding is refused: readers
+// disagree on it (some drop it, others carry it on into the next row). The
+// stream may move as far as the end of its last row, and no further: a run
+// there, or an end of line or a delta that goes past it, is refused (so
+// there are never more end-of-line records than rows). It must reach its
+// end-of-bitmap mark, or end after the last row's end of line, within the
+// file.
 bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture* picture,
                std::string* error) {
   const Palette palette = ReadPalette(d, h);
   const bool rle4 = h.compression == kRle4;
+  const int bpp = rle4 ? 4 : 8;
+  const std::int64_t width = h.width;
+  const std::int64_t stored = (width * bpp + 31) / 32 * 32 / bpp;  // pixels of a stored row
   std::fill(picture->pixels.begin(), picture->pixels.end(), palette.rgb[0]);
   Pixels out(h, picture);
   std::uint64_t p = h.dataAt;
@@ -324,7 +336,7 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture
     return false;
   };
   auto room = [&](std::int64_t n) {
-    if (r < h.height && x + n <= h.width) return true;
+    if (r < h.height && x + n <= stored) return true;
     *error = r < h.height
                  ? Say(QT_TRANSLATE_NOOP("BitmapDecoder",
                                          "a run of its RLE-coded pixels goes past the end of a row"))
@@ -332,29 +344,46 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture
                                          "a run of its RLE-coded pixels goes past the end of the picture"));
     return false;
   };
-  auto put = [&](std::int64_t at, unsigned index) {
-    if (index >= palette.count) {
-      *error = OutsidePalette(index, palette.count);
-      return false;
+  // The record at byte `at` moved past the end of the last row.
+  auto beyond = [&](std::uint64_t at) {
+    if (r <= h.height) return false;
+    *error = Say(QT_TRANSLATE_NOOP("BitmapDecoder",
+                                   "its RLE-coded pixel data go on past the last of its %1 rows at byte %2"),
+                 {Num(static_cast<std::uint64_t>(h.height)), Num(at)});
+    return true;
+  };
+  // Writes a run of `count` pixels from x on, pixel i of palette entry
+  // fetch(i); those past the picture's width are dropped.
+  auto put = [&](unsigned count, auto fetch) {
+    std::uint32_t* row = out.Row(static_cast<int>(r));
+    const std::int64_t shown = std::clamp<std::int64_t>(width - x, 0, count);
+    for (std::int64_t i = 0; i < shown; ++i) {
+      const unsigned index = fetch(static_cast<unsigned>(i));
+      if (index >= palette.count) {
+        *error = OutsidePalette(index, palette.count);
+        return false;
+      }
+      row[x + i] = palette.rgb[index];
     }
-    out.Row(static_cast<int>(r))[at] = palette.rgb[index];
+    x += count;
     return true;
   };
   for (;;) {
     if (p + 2 > size) {
-      if (p == size && r >= h.height) return true;  // ended after the last row
+      if (p == size && r == h.height) return true;  // ended after the last row
       return cut();
     }
+    const std::uint64_t at = p;
     const unsigned count = d[p], value = d[p + 1];
     p += 2;
     if (count > 0) {  // a run
       if (!room(count)) return false;
-      for (unsigned i = 0; i < count; ++i)
-        if (!put(x + i, rle4 ? ((i & 1) ? value & 0xF : value >> 4) : value)) return false;
-      x += count;
+      if (!put(count, [&](unsigned i) { return rle4 ? ((i & 1) ? value & 0xF : value >> 4) : value; }))
+        return false;
     } else if (value == 0) {  // end of line
       x = 0;
       ++r;
+      if (beyond(at)) return false;
     } else if (value == 1) {  // end of bitmap
       return true;
     } else if (value == 2) {  // delta
@@ -362,16 +391,18 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const Header& h, Picture
       x += d[p];
       r += d[p + 1];
       p += 2;
+      if (beyond(at)) return false;
     } else {  // absolute run of `value` indexes
       const std::uint64_t bytes = rle4 ? (value + 1) / 2 : value;
       const std::uint64_t padded = bytes + (bytes & 1);
       if (p + padded > size) return cut();
       if (!room(value)) return false;
-      for (unsigned i = 0; i < value; ++i) {
-        const std::uint8_t b = d[p + (rle4 ? i / 2 : i)];
-        if (!put(x + i, rle4 ? ((i & 1) ? b & 0xF : b >> 4) : b)) return false;
-      }
-      x += value;
+      const std::uint8_t* run = d + p;
+      if (!put(value, [&](unsigned i) {
+            const std::uint8_t b = run[rle4 ? i / 2 : i];
+            return rle4 ? ((i & 1) ? b & 0xFu : b >> 4) : unsigned{b};
+          }))
+        return false;
       p += padded;
     }
   }

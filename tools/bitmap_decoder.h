@@ -8,7 +8,8 @@
 // defaults 5-5-5 and 8-8-8, or bit fields), 24 bits; bottom-up and
 // top-down rows (RLE-coded ones bottom-up only, as the format has it). A colour field of n bits is widened to
 // 8 bits by repeating its bits (5 bits: (v << 3) | (v >> 2)), so its top level is full 0xFF. The pixels an
-// RLE stream skips (delta, early end of line or bitmap) take palette entry 0.
+// RLE stream skips (delta, early end of line or bitmap) take palette entry 0; the pixels a run writes into
+// its row's padding (as encoders that code each stored row whole do) are dropped.
 #pragma once
 
 #include <cstddef>

@@ -12,21 +12,24 @@ target_link_libraries(zentro_imgdata PUBLIC zentro_update zentro_tool_paths zent
 zentro_strict_warnings(zentro_imgdata)
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
+# libpng (Debian's libpng-dev), which Qt's PNG reader uses too: the reader
+# reads a PNG through it first, with error handlers of its own.
+find_package(PNG REQUIRED)
 add_library(zentro_imgread STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.h)
 target_include_directories(zentro_imgread PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro_imgread PUBLIC zentro_imgdata zentro_update zentro_platform Qt6::Gui)
+target_link_libraries(zentro_imgread PUBLIC zentro_imgdata zentro_update zentro_platform Qt6::Gui PNG::PNG)
 zentro_strict_warnings(zentro_imgread)
 
 # libzentro-pictures.so in the program folder (tools/picture_module.h): the
-# reader and the bitmap decoder, QtGui, and nothing else of ours; the rest
+# reader and the bitmap decoder, QtGui and libpng, and nothing else of ours; the rest
 # (files, texts, the ending signal clean-up) is the loading program's own.
 add_library(zentro-pictures MODULE
   ${CMAKE_CURRENT_LIST_DIR}/picture_module_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qimage_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_decoder.cpp)
 target_include_directories(zentro-pictures PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(zentro-pictures PRIVATE Qt6::Gui)
+target_link_libraries(zentro-pictures PRIVATE Qt6::Gui PNG::PNG)
 zentro_strict_warnings(zentro-pictures)
 set_target_properties(zentro-pictures PROPERTIES
   PREFIX lib

@@ -5,10 +5,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
+#include <mutex>
 
+#include <png.h>
 #include <unistd.h>
 
 #include "platform/input_file.h"
@@ -53,6 +57,83 @@ struct QtSource {
   QImageReader reader;
 };
 
+// Qt's image readers tell of damage on standard error ("qt.gui.imageio:
+// libpng warning: ...") beside our own refusal: their category is turned
+// off, once, for the whole program (other categories as they were).
+QLoggingCategory::CategoryFilter qtFilter = nullptr;
+void QuietImageIo(QLoggingCategory* category) {
+  if (qtFilter) qtFilter(category);
+  if (std::strcmp(category->categoryName(), "qt.gui.imageio") == 0)
+    for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+      category->setEnabled(type, false);
+}
+void QuietenImageIo() {
+  static std::once_flag once;
+  std::call_once(once, [] { qtFilter = QLoggingCategory::installFilter(QuietImageIo); });
+}
+
+// libpng's own errors bypass Qt: Qt's PNG reader leaves them to libpng,
+// which prints "libpng error: ..." on standard error. So a PNG is first
+// read here, with handlers that print nothing, as Qt reads it (its header;
+// then, unless only the header is asked for or the picture is too big to
+// take, every row and the chunks up to its end), and only a file that reads
+// without error goes on to Qt.
+struct PngBytes {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+  bool end;  // past the rows
+};
+void PngRead(png_structp png, png_bytep out, std::size_t n) {
+  auto* in = static_cast<PngBytes*>(png_get_io_ptr(png));
+  if (in->end && n == 4 && in->size - in->at < 4) {
+    // As Qt reads it: a file that lacks the checksum of its end chunk, or
+    // part of it, is given that checksum.
+    static const png_byte kEndCrc[4] = {0xAE, 0x42, 0x60, 0x82};
+    std::memcpy(out, kEndCrc, 4);
+    in->at = in->size;
+    return;
+  }
+  if (n > in->size - in->at) png_error(png, "cut short");
+  std::memcpy(out, in->data + in->at, n);
+  in->at += n;
+}
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+bool PngReadsWithoutError(const std::uint8_t* data, std::size_t size, bool headerOnly) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  // Nothing here has a destructor, and nothing set after setjmp is used
+  // after a jump back to it.
+  PngBytes in{data, size, 0, false};
+  png_byte row[kMaxSide * 8];  // a row of the widest picture taken, 16-bit RGBA
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &in, PngRead);
+  png_read_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const bool fits = png_get_image_width(png, info) <= kMaxSide && height <= kMaxSide &&
+                    png_get_rowbytes(png, info) <= sizeof row;
+  if (fits && !headerOnly) {
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+    in.end = true;
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 // The reason for a format Qt reads but we do not take, or for no format.
 std::string RefusedFormat(const QByteArray& format) {
   if (format.isEmpty())
@@ -66,8 +147,10 @@ std::string RefusedFormat(const QByteArray& format) {
 bool SizeFromHead(const std::uint8_t* data, std::size_t size, int* width, int* height) {
   std::string ignored;
   if (LooksLikeBitmap(data, size)) return BitmapSize(data, size, width, height, &ignored);
+  QuietenImageIo();
   QtSource source(data, size);
-  if (!TakenFromQt(source.reader.format())) return false;
+  const QByteArray format = source.reader.format();
+  if (!TakenFromQt(format) || (format == "png" && !PngReadsWithoutError(data, size, true))) return false;
   const QSize s = source.reader.size();
   if (!s.isValid()) return false;
   *width = s.width();
@@ -100,12 +183,20 @@ bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>* out, bool* e
 
 bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture, std::string* error) {
   if (LooksLikeBitmap(data, size)) return DecodeBitmap(data, size, picture, error);
+  QuietenImageIo();
   QtSource source(data, size);
   const QByteArray format = source.reader.format();
   if (!TakenFromQt(format)) {
     *error = RefusedFormat(format);
     return false;
   }
+  const auto damaged = [&] {
+    *error = Say(
+        QT_TRANSLATE_NOOP("PictureReader", "its %1 data cannot be decoded: the file is cut short or damaged"),
+        {format.toUpper().toStdString()});
+    return false;
+  };
+  if (format == "png" && !PngReadsWithoutError(data, size, false)) return damaged();
   const QSize size0 = source.reader.size();
   if (size0.isValid() && (size0.width() > kMaxSide || size0.height() > kMaxSide)) {
     picture->width = size0.width();
@@ -114,12 +205,7 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture* picture,
     return true;
   }
   QImage image;  // new for every picture: nothing of an earlier one is left in it
-  if (!source.reader.read(&image) || image.isNull()) {
-    *error = Say(
-        QT_TRANSLATE_NOOP("PictureReader", "its %1 data cannot be decoded: the file is cut short or damaged"),
-        {format.toUpper().toStdString()});
-    return false;
-  }
+  if (!source.reader.read(&image) || image.isNull()) return damaged();
   picture->width = image.width();
   picture->height = image.height();
   if (image.width() > kMaxSide || image.height() > kMaxSide) {

@@ -1,9 +1,12 @@
 // Pictures from files. Bitmaps (BMP) are decoded by our own strict decoder
 // (tools/bitmap_decoder.h); PNG and the portable any-map pictures (PBM, PGM,
 // PPM) go through Qt's image reader (QtGui only: no display is needed),
-// whose decoders refuse such files when they are cut short. Other formats
-// Qt may read are refused: the JPEG and XBM readers fill in what a cut file
-// lacks, and the others (GIF, XPM, ICO, ...) are not known to refuse it.
+// whose decoders refuse such files when they are cut short. A PNG is read
+// through libpng first, so that its errors never reach standard error (the
+// Qt readers' own messages are turned off too): a refusal is our one line.
+// Other formats Qt may read are refused: the JPEG and XBM readers fill in
+// what a cut file lacks, and the others (GIF, XPM, ICO, ...) are not known
+// to refuse it.
 // Width and height come from the decoded picture.
 //
 // The file is read once, whole, and decoded from those bytes, so a file that

@@ -118,6 +118,10 @@
         <source>a run of its RLE-coded pixels goes past the end of the picture</source>
         <translation>a run of its RLE-coded pixels goes past the end of the picture</translation>
     </message>
+    <message>
+        <source>its RLE-coded pixel data go on past the last of its %1 rows at byte %2</source>
+        <translation>its RLE-coded pixel data go on past the last of its %1 rows at byte %2</translation>
+    </message>
 </context>
 <context>
     <name>CAboutDlg</name>

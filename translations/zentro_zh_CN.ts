@@ -118,6 +118,10 @@
         <source>a run of its RLE-coded pixels goes past the end of the picture</source>
         <translation>其 RLE 编码像素的一个游程超出了图片末尾</translation>
     </message>
+    <message>
+        <source>its RLE-coded pixel data go on past the last of its %1 rows at byte %2</source>
+        <translation>其 RLE 编码像素数据在第 %2 字节处越过了图片共 %1 行中的最后一行</translation>
+    </message>
 </context>
 <context>
     <name>CAboutDlg</name>

@@ -3,7 +3,9 @@
 // back from imgdump as the device will show them.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 
 #include "support/bitmaps.h"
@@ -181,6 +183,76 @@ TEST_F(ImggenTest, ARelativeOutputGoesBesideTheFirstPicture) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("pics/" + name + ".hdr")));
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("pics/" + name + ".h")));
     EXPECT_EQ(testsupport::CountEntries(dir_ / "started-here"), 0);
+  }
+}
+
+// The offset of the first chunk of this type in a PNG file, or 0.
+std::size_t ChunkAt(const testsupport::Bytes& png, const char* type) {
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    if (std::equal(type, type + 4, png.begin() + static_cast<long>(at) + 4)) return at;
+    at += 12 + (std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 |
+                png[at + 3]);
+  }
+  return 0;
+}
+
+TEST_F(ImggenTest, ADamagedPictureIsRefusedInOurOwnLineAlone) {
+  // libpng and Qt's readers would tell of the damage on standard error
+  // themselves; only our line may reach it. A warning alone (the checksum
+  // of an ancillary chunk) refuses nothing and prints nothing.
+  auto encode = [](const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return testsupport::Bytes(bytes.begin(), bytes.end());
+  };
+  const testsupport::Bytes png = encode(MixedImage(12, 9, 1), "PNG");
+  QImage noise(255, 255, QImage::Format_RGB32);  // a file larger than the first read
+  const testsupport::Bytes random = testsupport::RandomBytes(255 * 255 * 3, 7);
+  for (int y = 0; y < 255; ++y)
+    for (int x = 0; x < 255; ++x) {
+      const std::uint8_t* p = &random[static_cast<std::size_t>(y * 255 + x) * 3];
+      noise.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+    }
+  const testsupport::Bytes bigPng = encode(noise, "PNG");
+  ASSERT_GT(bigPng.size(), 64u * 1024);
+  const testsupport::Bytes ppm = encode(MixedImage(12, 9, 2), "PPM");
+  const std::size_t ihdrCrc = 8 + 8 + 13, physCrc = ChunkAt(png, "pHYs") + 8 + 9, idat = ChunkAt(png, "IDAT"),
+                    iend = ChunkAt(png, "IEND");
+  ASSERT_EQ(ChunkAt(png, "IHDR"), 8u);
+  ASSERT_GT(physCrc, 17u);
+  ASSERT_GT(iend, idat);
+  auto changed = [](testsupport::Bytes b, std::size_t at) {
+    b.at(at) ^= 0x5A;
+    return b;
+  };
+  auto cut = [](const testsupport::Bytes& b, std::size_t n) {
+    return testsupport::Bytes(b.begin(), b.begin() + static_cast<long>(n));
+  };
+  struct Case {
+    const char* name;
+    testsupport::Bytes bytes;
+    const char* format;  // of the refusal; null: taken
+  } cases[] = {
+      {"header.png", changed(png, ihdrCrc), "PNG"},      {"big-header.png", changed(bigPng, ihdrCrc), "PNG"},
+      {"cut-in-data.png", cut(png, idat + 12), "PNG"},   {"no-end.png", cut(png, iend), "PNG"},
+      {"end-type.png", changed(png, iend + 4), "PNG"},   {"cut.ppm", cut(ppm, ppm.size() / 2), "PPM"},
+      {"ancillary.png", changed(png, physCrc), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testsupport::WriteFileIn(dir_.path(), c.name, c.bytes);
+    const testsupport::ProgramRun r =
+        testsupport::RunZentroTool({"imggen", "-o", dir_ / "Image.hdr", path}, {"LANG=en_US.UTF-8"});
+    if (!c.format) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zentro-tool: The picture \"" + path + "\" could not be read: its " + c.format +
+                         " data cannot be decoded: the file is cut short or damaged\n");
   }
 }
 

@@ -1,15 +1,19 @@
-// The bitmap decoder: colour fields widened to full levels, and every file
-// that is cut short or whose headers disagree with its data refused with
-// its reason, never decoded from what the file does not hold.
+// The bitmap decoder: colour fields widened to full levels, every kind of
+// bitmap ImageMagick writes decoded as ImageMagick decodes it, and every
+// file that is cut short or whose headers disagree with its data refused
+// with its reason, never decoded from what the file does not hold.
 #include "tools/bitmap_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "support/bitmaps.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -75,6 +79,61 @@ Bytes MaskedBitmap(int w, int h, int bpp, const std::vector<std::uint32_t>& mask
   }
   Put32(f, 2, static_cast<std::uint32_t>(f.size()));
   return f;
+}
+
+// Runs ImageMagick's convert (Debian's imagemagick, which scripts/deps.sh
+// installs); false, with the failure recorded, when it is missing or fails.
+bool Convert(const std::vector<std::string>& args) {
+  const std::string convert = testsupport::FindProgram("convert");
+  if (convert.empty()) {
+    ADD_FAILURE() << "ImageMagick's convert is not installed (scripts/deps.sh installs it)";
+    return false;
+  }
+  const testsupport::ProgramRun r = testsupport::RunProgram(convert, args, {"MAGICK_THREAD_LIMIT=1"}, 30000);
+  if (r.status != 0) ADD_FAILURE() << "convert failed (" << r.status << "): " << r.err;
+  return r.status == 0;
+}
+
+// ImageMagick's own decoding of each file, 0xRRGGBB from the top row.
+std::vector<std::vector<std::uint32_t>> ImageMagickPixels(const testsupport::TempDir& dir,
+                                                          const std::vector<std::string>& files) {
+  std::vector<std::string> args = files;
+  for (const char* a : {"+adjoin", "-depth", "8"}) args.push_back(a);
+  args.push_back("rgb:" + (dir / "decoded-%d.rgb"));
+  std::vector<std::vector<std::uint32_t>> out(files.size());
+  if (!Convert(args)) return out;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Bytes rgb = testsupport::ReadBytes(dir / ("decoded-" + std::to_string(i) + ".rgb"));
+    for (std::size_t at = 0; at + 3 <= rgb.size(); at += 3)
+      out[i].push_back(static_cast<std::uint32_t>(rgb[at]) << 16 |
+                       static_cast<std::uint32_t>(rgb[at + 1]) << 8 | rgb[at + 2]);
+  }
+  return out;
+}
+
+// A picture of runs and single pixels in `colours` (at most 24) distinct
+// colours.
+std::vector<std::uint32_t> FewColours(int w, int h, int colours) {
+  std::vector<std::uint32_t> p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int i = (x / 3 + 2 * y + ((x * 7 + y * 3) % 5 == 0 ? 1 : 0)) % colours;
+      p.push_back(static_cast<std::uint32_t>((i * 0x3B) & 0xFF) << 16 |
+                  static_cast<std::uint32_t>((i * 0x95 + 0x20) & 0xFF) << 8 |
+                  static_cast<std::uint32_t>((i * 0x51 + 0x80) & 0xFF));
+    }
+  return p;
+}
+
+// The odd widths the tests use, with a height for each: every row ends in
+// padding.
+const std::pair<int, int> kOddSizes[] = {{1, 4}, {3, 5}, {5, 3}, {17, 6}, {31, 4}, {33, 5}};
+
+// Whether ImageMagick reads back an RLE file of this width whose runs cover
+// the padding: where the padding is longer than the row, it carries those
+// runs on into the rows above.
+bool ImageMagickReadsItsRleBack(int width, int bpp) {
+  return (width * bpp + 31) / 32 * 32 / bpp - width <= width;
 }
 
 TEST(BitmapDecoder, ColourFieldsAreWidenedByRepeatingTheirBits) {
@@ -231,11 +290,26 @@ TEST(BitmapDecoder, HostileHeadersAndDataAreRefusedWithTheirReason) {
        "without the end-of-bitmap mark"},
       {"RLE absolute run cut", rleWith({0, 5, 0, 0, 0}), "without the end-of-bitmap mark"},
       {"RLE delta cut", rleWith({0, 2, 1}), "without the end-of-bitmap mark"},
-      {"RLE run past its row", rleWith({11, 0, 0, 1}), "goes past the end of a row"},
-      {"RLE absolute run past its row", rleWith({5, 0, 0, 6, 1, 1, 1, 1, 1, 1, 0, 1}),
+      // A row of 10 pixels is stored in 12: a run may cover the padding, no more.
+      {"RLE run past its padding", rleWith({13, 0, 0, 1}), "goes past the end of a row"},
+      {"RLE runs past its padding", rleWith({10, 0, 3, 0, 0, 1}), "goes past the end of a row"},
+      {"RLE absolute run past its padding", rleWith({5, 0, 0, 8, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1}),
+       "goes past the end of a row"},
+      {"RLE run after a delta past the padding", rleWith({0, 2, 12, 0, 1, 0, 0, 1}),
        "goes past the end of a row"},
       {"RLE delta out of the picture", rleWith({0, 2, 0, 10, 1, 0, 0, 1}),
        "goes past the end of the picture"},
+      {"RLE end of line past the last row", rleWith([] {
+         Bytes s;
+         for (int i = 0; i < 11; ++i) s.insert(s.end(), {0, 0});
+         s.insert(s.end(), {0, 1});
+         return s;
+       }()),
+       "its RLE-coded pixel data go on past the last of its 10 rows at byte 1098"},
+      {"RLE 5 million ends of line, no end mark", rleWith(Bytes(10'000'000, 0)),
+       "go on past the last of its 10 rows at byte 1098"},
+      {"RLE delta past the last row", rleWith({0, 0, 0, 2, 0, 10, 0, 1}),
+       "go on past the last of its 10 rows at byte 1080"},
       {"RLE top-down", patched(r8, [](Bytes& f) { Put32(f, kHeight, static_cast<std::uint32_t>(-10)); }),
        "top-down"},
       {"RLE8 with 4 bits", patched(r8, [](Bytes& f) { Put16(f, kBpp, 4); }), "compression 1 is not taken"},
@@ -363,6 +437,261 @@ TEST(BitmapDecoder, WhatAnRleStreamLeavesOutIsPaletteEntryZero) {
     std::string error;
     ASSERT_TRUE(DecodeBitmap(f.data(), f.size(), &p, &error)) << c.what << ": " << error;
     EXPECT_EQ(p.pixels, c.expected) << c.what;
+  }
+}
+
+TEST(BitmapDecoder, EveryKindImageMagickWritesGivesItsPixels) {
+  // The kinds of bitmap ImageMagick writes (BMP3: the 40-byte header, BMP2:
+  // the core header, BMP: the 108- or 124-byte one), each at odd widths,
+  // from 8-bit palette pictures of 2, 6 or 24 colours. Its 8-bit RLE runs
+  // cover each row's padding. The pixels are the picture's where the kind
+  // keeps them, and ImageMagick's own decoding of the file in every bit it
+  // keeps (its 4-bit fields it widens as v << 4, we as v * 17).
+  struct Kind {
+    const char* what;
+    int colours;
+    std::vector<std::string> options;  // before the output
+    const char* format;
+    std::uint32_t headerSize, bpp, compression;  // what ImageMagick writes
+    bool keeps = true;                           // the picture's own colours
+    int bits = 8;                                // that agree with ImageMagick's decoding
+  } kinds[] = {
+      {"RLE8", 24, {"-compress", "RLE"}, "BMP3", 40, 8, 1},
+      {"RLE8, few colours", 6, {"-compress", "RLE"}, "BMP3", 40, 8, 1},
+      {"RLE8, 124-byte header", 24, {"-compress", "RLE"}, "BMP", 124, 8, 1},
+      {"1 bit", 2, {"-compress", "None"}, "BMP3", 40, 1, 0},
+      {"4 bits", 6, {"-compress", "None"}, "BMP3", 40, 4, 0},
+      {"4 bits, 124-byte header", 6, {"-compress", "None"}, "BMP", 124, 4, 0},
+      {"8 bits", 24, {"-compress", "None"}, "BMP3", 40, 8, 0},
+      {"8 bits, core header", 24, {}, "BMP2", 12, 8, 0},
+      {"24 bits", 24, {"-type", "TrueColor"}, "BMP3", 40, 24, 0},
+      {"24 bits, core header", 24, {"-type", "TrueColor"}, "BMP2", 12, 24, 0},
+      {"24 bits, 124-byte header", 24, {"-type", "TrueColor"}, "BMP", 124, 24, 0},
+      {"32 bits, alpha", 24, {"-alpha", "set", "-define", "bmp3:alpha=true"}, "BMP3", 40, 32, 0},
+      {"32 bits, alpha fields",
+       24,
+       {"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "+channel"},
+       "BMP",
+       124,
+       32,
+       3},
+      {"16 bits, 5-6-5",
+       24,
+       {"-type", "TrueColor", "-define", "bmp:subtype=RGB565"},
+       "BMP",
+       124,
+       16,
+       3,
+       false},
+      {"16 bits, 5-5-5",
+       24,
+       {"-type", "TrueColor", "-define", "bmp:subtype=RGB555"},
+       "BMP",
+       124,
+       16,
+       3,
+       false},
+      {"16 bits, 1-5-5-5",
+       24,
+       {"-alpha", "set", "-define", "bmp:subtype=ARGB1555"},
+       "BMP",
+       124,
+       16,
+       3,
+       false},
+      {"16 bits, 4-4-4-4",
+       24,
+       {"-alpha", "set", "-define", "bmp:subtype=ARGB4444"},
+       "BMP",
+       124,
+       16,
+       3,
+       false,
+       4},
+  };
+  // One convert writes them all: the sources of 2, 6 and 24 colours, size
+  // by size, then for each kind a clone of the sources it takes, written
+  // with its options, each kind's options kept within its parentheses.
+  testsupport::TempDir dir;
+  const int sources[] = {2, 6, 24};
+  BitmapOptions palette8;
+  palette8.bitsPerPixel = 8;
+  std::vector<std::string> args;
+  for (int colours : sources)
+    for (const auto& [w, h] : kOddSizes) {
+      Bytes b = MakeBitmap(w, h, FewColours(w, h, colours), palette8);
+      Put32(b, kClrUsed, static_cast<std::uint32_t>(colours));  // what ImageMagick takes its depth from
+      args.push_back(
+          testsupport::WriteFileIn(dir.path(), "source" + std::to_string(args.size()) + ".bmp", b));
+    }
+  args.push_back("-respect-parentheses");
+  const std::size_t sizes = std::size(kOddSizes);
+  std::vector<std::string> written;  // every file, kind by kind, size by size
+  for (const Kind& k : kinds) {
+    const std::size_t first =
+        static_cast<std::size_t>(std::find(std::begin(sources), std::end(sources), k.colours) - sources) *
+        sizes;
+    args.insert(args.end(), {"(", "-clone", std::to_string(first) + "-" + std::to_string(first + sizes - 1)});
+    args.insert(args.end(), k.options.begin(), k.options.end());
+    const std::string name = dir / ("kind" + std::to_string(&k - kinds));
+    args.insert(args.end(),
+                {"+adjoin", "-write", std::string(k.format) + ":" + name + "-%d.bmp", "+delete", ")"});
+    for (std::size_t i = 0; i < sizes; ++i) written.push_back(name + "-" + std::to_string(i) + ".bmp");
+  }
+  args.push_back("null:");
+  ASSERT_TRUE(Convert(args));
+  const auto theirs = ImageMagickPixels(dir, written);
+
+  for (std::size_t n = 0; n < written.size(); ++n) {
+    const Kind& k = kinds[n / sizes];
+    const auto [w, h] = kOddSizes[n % sizes];
+    SCOPED_TRACE(std::string(k.what) + ", " + std::to_string(w) + " x " + std::to_string(h));
+    const Bytes f = testsupport::ReadBytes(written[n]);
+    ASSERT_GE(f.size(), 26u);
+    const bool core = Get32(f, kInfo) == 12;
+    EXPECT_EQ(Get32(f, kInfo), k.headerSize);
+    EXPECT_EQ(f[core ? 24 : kBpp], k.bpp);
+    EXPECT_EQ(core ? 0 : Get32(f, kCompression), k.compression);
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(DecodeBitmap(f.data(), f.size(), &p, &error)) << error;
+    ASSERT_EQ(p.width, w);
+    ASSERT_EQ(p.height, h);
+    if (k.keeps) {
+      EXPECT_EQ(p.pixels, FewColours(w, h, k.colours));
+    }
+    if (k.compression == 1 && !ImageMagickReadsItsRleBack(w, 8)) continue;  // the picture decides
+    const std::uint32_t mask = k.bits == 8 ? 0xFFFFFF : 0xF0F0F0;
+    ASSERT_EQ(theirs[n].size(), p.pixels.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+      if ((p.pixels[i] & mask) != (theirs[n][i] & mask)) ++differ;
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// An RLE stream that codes each stored row whole, its padding included (its
+// indexes 0): runs of equal pixels, absolute runs where they vary.
+Bytes RleOverStoredRows(int w, int h, const std::vector<unsigned>& indexes, int bpp) {
+  const int stored = (w * bpp + 31) / 32 * 32 / bpp;
+  Bytes s;
+  for (int r = 0; r < h; ++r) {
+    std::vector<unsigned> row(indexes.begin() + (h - 1 - r) * w, indexes.begin() + (h - r) * w);
+    row.resize(static_cast<std::size_t>(stored), 0);
+    for (std::size_t x = 0; x < row.size();) {
+      std::size_t n = 1;
+      while (x + n < row.size() && n < 255 && row[x + n] == row[x]) ++n;
+      if (n == 1 && row.size() - x >= 3) {  // absolute: up to the next pair of equal pixels
+        n = 3;
+        while (x + n < row.size() && n < 255 && !(x + n + 1 < row.size() && row[x + n] == row[x + n + 1]))
+          ++n;
+        s.insert(s.end(), {0, static_cast<std::uint8_t>(n)});
+        Bytes run;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (bpp == 8)
+            run.push_back(static_cast<std::uint8_t>(row[x + i]));
+          else if (i % 2 == 0)
+            run.push_back(static_cast<std::uint8_t>(row[x + i] << 4));
+          else
+            run.back() = static_cast<std::uint8_t>(run.back() | row[x + i]);
+        }
+        if (run.size() % 2) run.push_back(0);
+        s.insert(s.end(), run.begin(), run.end());
+      } else {
+        s.push_back(static_cast<std::uint8_t>(n));
+        s.push_back(static_cast<std::uint8_t>(bpp == 8 ? row[x] : row[x] << 4 | row[x]));
+      }
+      x += n;
+    }
+    s.insert(s.end(), {0, 0});
+  }
+  s.insert(s.end(), {0, 1});
+  return s;
+}
+
+TEST(BitmapDecoder, RleCodedOverWholeStoredRowsDecodesAsImageMagickDecodesIt) {
+  // 4-bit RLE, which ImageMagick does not write, and 8-bit RLE with absolute
+  // runs, coded as ImageMagick codes its RLE8 files: over each stored row,
+  // padding and all.
+  testsupport::TempDir dir;
+  std::vector<std::string> written;
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (int bpp : {4, 8})
+    for (const auto& [w, h] : kOddSizes) {
+      const std::vector<std::uint32_t> pixels = FewColours(w, h, 6);
+      BitmapOptions o;
+      o.bitsPerPixel = bpp;
+      o.rle = true;
+      Bytes f = MakeBitmap(w, h, pixels, o);
+      f.resize(Get32(f, kOffBits));
+      std::map<std::uint32_t, unsigned> index;  // from the file's palette
+      for (unsigned i = 0; i < (1u << bpp); ++i) index.emplace(Get32(f, 54 + 4 * i) & 0xFFFFFF, i);
+      std::vector<unsigned> indexes;
+      for (std::uint32_t rgb : pixels) indexes.push_back(index.at(rgb));
+      const Bytes stream = RleOverStoredRows(w, h, indexes, bpp);
+      f.insert(f.end(), stream.begin(), stream.end());
+      Put32(f, 2, static_cast<std::uint32_t>(f.size()));
+      Put32(f, 34, static_cast<std::uint32_t>(stream.size()));
+      written.push_back(
+          testsupport::WriteFileIn(dir.path(), "rle" + std::to_string(written.size()) + ".bmp", f));
+      pictures.push_back(pixels);
+    }
+  const auto theirs = ImageMagickPixels(dir, written);
+  for (std::size_t n = 0; n < written.size(); ++n) {
+    const Bytes f = testsupport::ReadBytes(written[n]);
+    const int w = static_cast<int>(Get32(f, kWidth));
+    const int bpp = f[kBpp];
+    SCOPED_TRACE(std::to_string(bpp) + " bits, width " + std::to_string(w));
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(DecodeBitmap(f.data(), f.size(), &p, &error)) << error;
+    EXPECT_EQ(p.pixels, pictures[n]);
+    if (ImageMagickReadsItsRleBack(w, bpp)) {
+      EXPECT_EQ(p.pixels, theirs[n]);
+    }
+  }
+}
+
+TEST(BitmapDecoder, RunsMayCoverTheirRowsPadding) {
+  // 3 x 2 pixels: green at the bottom left, red elsewhere (palette entries 1
+  // and 0). A row of 3 pixels is stored in 4 bytes: 4 pixels of 8 bits, 8
+  // of 4 bits; a run may fill them, and what falls past the picture's width
+  // is dropped, whatever its colour.
+  std::vector<std::uint32_t> pixels = Solid(3, 2, 0xFF0000);
+  pixels[3] = 0x00FF00;
+  const std::vector<std::uint32_t> red = Solid(3, 2, 0xFF0000);
+  const std::vector<std::uint32_t> greenRow = {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00};
+  const std::vector<std::uint32_t> alternate = {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00};
+  struct Case {
+    const char* what;
+    int bpp;
+    Bytes stream;
+    std::vector<std::uint32_t> expected;  // rows from the top
+    std::uint32_t colours = 0;            // palette entries when not all
+  } cases[] = {
+      {"8 bits: a run over the padding", 8, {4, 1, 0, 0, 4, 0, 0, 1}, greenRow},
+      {"8 bits: runs ending in the padding", 8, {2, 1, 2, 1, 0, 0, 0, 1}, greenRow},
+      {"8 bits: an absolute run over the padding", 8, {0, 4, 1, 0, 1, 0, 0, 0, 0, 1}, alternate},
+      {"8 bits: a run in the padding alone", 8, {3, 0, 1, 1, 0, 0, 0, 1}, red},
+      {"8 bits: the padding outside a palette of 2", 8, {3, 1, 1, 200, 0, 1}, greenRow, 2},
+      {"4 bits: a run over the padding", 4, {8, 0x10, 0, 0, 0, 1}, alternate},
+      {"4 bits: an absolute run over the padding", 4, {0, 7, 0x10, 0x11, 0x11, 0x10, 0, 1}, alternate},
+      {"4 bits: the padding outside a palette of 2", 4, {3, 0x11, 5, 0xFF, 0, 1}, greenRow, 2},
+      {"4 bits: ended after the last row", 4, {8, 0x11, 0, 0, 8, 0, 0, 0}, greenRow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitmapOptions o;
+    o.bitsPerPixel = c.bpp;
+    o.rle = true;
+    Bytes f = MakeBitmap(3, 2, pixels, o);
+    f.resize(Get32(f, kOffBits));
+    f.insert(f.end(), c.stream.begin(), c.stream.end());
+    if (c.colours) Put32(f, kClrUsed, c.colours);  // the pixel data stay where they are
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(DecodeBitmap(f.data(), f.size(), &p, &error)) << error;
+    EXPECT_EQ(p.pixels, c.expected);
   }
 }
 

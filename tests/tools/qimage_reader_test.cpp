@@ -208,6 +208,47 @@ TEST(QImageReader, OtherFormatsAreTakenOnlyWhereACutFileIsRefused) {
   }
 }
 
+TEST(QImageReader, APngIsTakenExactlyWhereQtTakesIt) {
+  // A PNG is read through libpng before Qt reads it (so that libpng's
+  // errors never reach standard error): that first reading refuses no file
+  // Qt takes, and takes none Qt refuses. Every cut of a few kinds of PNG,
+  // and each of their bytes changed.
+  QImage argb(13, 7, QImage::Format_ARGB32);
+  const std::vector<std::uint32_t> mixed = testsupport::MixedPixels(13, 7, 5);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x)
+      argb.setPixel(x, y,
+                    ((x + y) % 3 ? 0xFF000000u : 0x80000000u) | mixed[static_cast<std::size_t>(y * 13 + x)]);
+  for (const QImage& image :
+       {argb, argb.convertToFormat(QImage::Format_RGB32), argb.convertToFormat(QImage::Format_Indexed8),
+        argb.convertToFormat(QImage::Format_Grayscale16)}) {
+    SCOPED_TRACE(image.format());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(image));
+    const testsupport::Bytes whole(bytes.begin(), bytes.end());
+    int taken = 0, differ = 0;
+    for (std::size_t n = 0; n < 2 * whole.size(); ++n) {
+      testsupport::Bytes file = whole;
+      if (n < whole.size())
+        file.resize(n);
+      else
+        file[n - whole.size()] ^= 0x5A;
+      imgtool::Picture p;
+      std::string error;
+      const bool ours = imgtool::DecodePicture(file.data(), file.size(), &p, &error);
+      QImage qt;
+      const bool theirs = qt.loadFromData(file.data(), static_cast<int>(file.size()), "PNG");
+      taken += ours;
+      if (ours != theirs) ADD_FAILURE() << (n < whole.size() ? "cut at " : "changed at ") << n % whole.size();
+      differ += ours != theirs;
+      if (differ > 5) break;
+    }
+    EXPECT_GT(taken, 0);
+  }
+}
+
 TEST(QImageReader, APictureComesFromItsOwnFileAlone) {
   // A good picture, then bad ones of the same size: nothing of the good one
   // is taken for them, and each is refused the same way every time.
