@@ -1862,6 +1862,10 @@
         <translation>E-dog device error!
 </translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>UsbDownload</name>

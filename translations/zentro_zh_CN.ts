@@ -1862,6 +1862,10 @@
         <translation>电子狗设备错误！
 </translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
 </context>
 <context>
     <name>UsbDownload</name>

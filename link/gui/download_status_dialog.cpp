@@ -121,7 +121,7 @@ BOOL CUsbDwn::OnInitDialog() {
   HANDLE pipe00 = zlink::UsbLibrary().OpenFile(zlink::kPipeOut);
   if (pipe00 == INVALID_HANDLE_VALUE) {
     g_bDeviceOk.store(0);
-    MessageBox(this, zlink::kTextCantOpenUsb, zlink::kTextErrorCaption, MB_ICONINFORMATION | MB_OK);
+    MessageBox(this, zlink::kTextCantOpenUsb, zlink::ErrorCaption().c_str(), MB_ICONINFORMATION | MB_OK);
     return 1;
   }
 
@@ -145,7 +145,7 @@ BOOL CUsbDwn::OnInitDialog() {
     // silently; a refused or too large one says why.
     if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kCutShort ||
         load == zlink::ImageLoad::kNoMemory || load == zlink::ImageLoad::kTooLarge)
-      MessageBox(this, error, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+      MessageBox(this, error, zlink::ErrorCaption().c_str(), MB_ICONERROR | MB_OK);
     return 1;
   }
 
@@ -194,7 +194,7 @@ void CUsbDwn::OnTransferFailed() {
   m_strInfo = text.local;
   if (QWidget* line = GetDlgWidget(IDC_DWN_INFO)) line->setVisible(true);
   UpdateData(0);
-  MessageBox(this, text, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+  MessageBox(this, text, zlink::ErrorCaption().c_str(), MB_ICONERROR | MB_OK);
   EndDialog(IDCANCEL);
 }
 

@@ -8,7 +8,9 @@
 //   caption fits its title bar;
 // - no two visible controls' texts overlap;
 // - the window's caption, status line and stop question (with Qt's own
-//   Yes/No) read in the language loaded.
+//   Yes/No) read in the language loaded;
+// - the captions of the boxes of the window and its dialogs read in the
+//   language loaded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
@@ -35,6 +38,7 @@
 #include "platform/qt/qt_loop.h"
 #include "support/files.h"
 #include "support/languages.h"
+#include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
@@ -335,6 +339,34 @@ TEST_P(LanguagesTest, WindowAndStopQuestionSpeakTheLanguage) {
     check(want);
   }
   check({"GPS更新服务", "USB连接状态: 失败", "正在更新电子狗", "Yes", "No"});
+}
+
+// The boxes that the window and the download dialog show without a device
+// ("Can't open USB device.", a text the design writes in English): their
+// captions are in the language loaded. In Chinese a caption is the
+// program's name or has Chinese characters; in English it has none.
+TEST_P(LanguagesTest, BoxCaptionsSpeakTheLanguage) {
+  testsupport::ScopedLanguage language(GetParam());
+  testsupport::MessageBoxRecorder recorder({.withCaption = true});
+  CZentroDlg main;
+  main.EnsureInitialised();
+  main.OnReadUsb();
+  {
+    CUsbDwn dwn(dir_ / "edogsoftware.hdr", "软件文件", &main);
+    dwn.EnsureInitialised();
+  }
+  const std::vector<std::string> boxes = recorder.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  for (const std::string& box : boxes) {
+    const std::string caption = box.substr(0, box.find('|'));
+    const bool hasChinese = platform::qt::ToQ(caption).contains(chinese);
+    if (GetParam() == Language::kChinese)
+      EXPECT_TRUE(hasChinese || caption == platform::AppName()) << box;
+    else
+      EXPECT_FALSE(hasChinese) << box;
+    EXPECT_EQ(box.substr(box.find('|') + 1), "Can't open USB device.\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguagesTest,
