@@ -10,12 +10,15 @@
 // - the window's caption, status line and stop question (with Qt's own
 //   Yes/No) read in the language loaded;
 // - the captions of the boxes of the window and its dialogs read in the
-//   language loaded.
+//   language loaded;
+// - every control of the window, its dialogs and boxes draws its text in
+//   one proportional family.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -339,6 +343,70 @@ TEST_P(LanguagesTest, WindowAndStopQuestionSpeakTheLanguage) {
     check(want);
   }
   check({"GPS更新服务", "USB连接状态: 失败", "正在更新电子狗", "Yes", "No"});
+}
+
+// Every control of the window, of each dialog and of a box draws its text
+// in the same family, and a proportional one: a status line does not look
+// unlike the check boxes above it, nor English like a typewriter.
+TEST_P(LanguagesTest, EveryControlDrawsInOneProportionalFamily) {
+  testsupport::ScopedLanguage language(GetParam());
+  std::map<QString, std::string> families;  // family -> where it was seen first
+  auto collect = [&](QWidget* top, const std::string& what) {
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets)
+      families.emplace(QFontInfo(w->font()).family(), what + " " + FromQ(w->metaObject()->className()));
+  };
+  CZentroDlg main;
+  main.EnsureInitialised();
+  collect(&main, "main window");
+  {
+    CAboutDlg about(&main);
+    about.EnsureInitialised();
+    collect(&about, "About");
+  }
+  {
+    CUsbDwn dwn;
+    dwn.UpdateData(FALSE);
+    collect(&dwn, "download status");
+  }
+  {
+    CSetComDlg settings;
+    CSetComForm form(&settings, &main);
+    form.EnsureInitialised();
+    collect(&form, "COM Port Setting");
+  }
+  {
+    CHeaderGenDlg header(&main);
+    header.EnsureInitialised();
+    collect(&header, "Header Generation");
+  }
+  {
+    CSelImgFiles images(&main);
+    images.EnsureInitialised();
+    collect(&images, "Select Image Files");
+  }
+  {
+    CSelWavFiles voice(&main);
+    voice.EnsureInitialised();
+    collect(&voice, "VOXA Data Generation");
+  }
+  {
+    CHistoryDlg history(&main, dir_ / "history.db");
+    history.EnsureInitialised();
+    collect(&history, "update history");
+  }
+  qttest::OnNextModal([&](QWidget* w) {
+    if (!w) return;
+    collect(w, "stop question");
+    if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
+  });
+  main.AskToStopRun();
+  std::string seen;
+  for (const auto& [family, where] : families) seen += FromQ(family) + " (" + where + ") ";
+  ASSERT_EQ(families.size(), 1u) << seen;
+  const QFontMetrics fm(main.GetDlgWidget(IDC_USB_STATUS)->font());
+  EXPECT_LT(fm.horizontalAdvance(QLatin1Char('i')), fm.horizontalAdvance(QLatin1Char('W')));
 }
 
 // The boxes that the window and the download dialog show without a device

@@ -98,12 +98,14 @@ class QtDialogTest : public ::testing::Test {
   void SetUp() override { qttest::App(); }
 };
 
-TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
+// The template's face places the controls; its texts are drawn in the one
+// family of the program.
+TEST_F(QtDialogTest, DialogUnitsUseTheTemplatesFace) {
   TestDlg dlg;
   QFont font = dlg.font();
-  EXPECT_EQ(font.family(), QStringLiteral("AR PL UMing CN"));
+  EXPECT_EQ(font.family(), QString::fromUtf8(platform::qt::kSansCjkFace));
   EXPECT_EQ(font.pixelSize(), 12);
-  QFontMetrics fm(font);
+  const QFontMetrics fm(platform::qt::LayoutFont("宋体", 9));
   int avg = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
   ASSERT_EQ(dlg.BaseUnits(), QSize(avg, fm.height()));
   // x * avg / 4 and y * height / 8, rounded.
@@ -112,13 +114,16 @@ TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
                                                        round(40, avg, 4), round(14, fm.height(), 8)));
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
+  EXPECT_EQ(dlg.GetDlgWidget(kButton)->font().family(), font.family());
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
 }
 
-// Each template face maps to a face that is installed here (resolved
-// exactly, no silent fallback), sized points * 96 / 72 pixels; the dialog
-// faces of the original get the sans face with Chinese characters, whose
-// base units at 8 points are the original's 6 x 13.
+// Each template face maps to a face with its cell that is installed here
+// (resolved exactly, no silent fallback), sized points * 96 / 72 pixels;
+// the dialog faces of the original get the sans face with Chinese
+// characters, whose base units at 8 points are the original's 6 x 13.
+// Whatever the face, the texts are drawn in that sans face, which is
+// proportional.
 TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
   const QString sans = QString::fromUtf8(platform::qt::kSansCjkFace);
   struct Case {
@@ -137,14 +142,17 @@ TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
-    QFont font = platform::qt::DialogFont(c.face, c.points);
+    QFont font = platform::qt::LayoutFont(c.face, c.points);
     EXPECT_EQ(font.family(), c.family);
     EXPECT_EQ(QFontInfo(font).family(), c.family) << "is the font package installed?";
     EXPECT_EQ(font.pixelSize(), c.pixels);
-    // Chinese text in a Latin face comes from the sans face.
-    EXPECT_TRUE(font.families().contains(sans));
+    EXPECT_EQ(platform::qt::DialogFont(c.points).pixelSize(), c.pixels);
   }
-  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::DialogFont("MS Shell Dlg", 8)), QSize(6, 13));
+  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::LayoutFont("MS Shell Dlg", 8)), QSize(6, 13));
+  const QFont drawn = platform::qt::DialogFont(9);
+  EXPECT_EQ(QFontInfo(drawn).family(), sans) << "is the font package installed?";
+  const QFontMetrics fm(drawn);
+  EXPECT_LT(fm.horizontalAdvance(QLatin1Char('i')), fm.horizontalAdvance(QLatin1Char('W')));
   // Message boxes, menus and file dialogs: the sans face at 9 points.
   EXPECT_EQ(platform::qt::SystemFont().family(), sans);
   EXPECT_EQ(platform::qt::SystemFont().pixelSize(), 12);
