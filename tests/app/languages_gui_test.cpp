@@ -4,8 +4,8 @@
 // - every visible control's text fits its control: not cut in width (nor,
 //   for a text of several lines, in height), measured with the control's
 //   own font, allowing for a check box's or radio button's indicator and a
-//   push button's frame and margin; list headings fit their columns; a
-//   caption fits its title bar;
+//   push button's frame and margin; list headings and cells fit their
+//   columns; a caption fits its title bar;
 // - no two visible controls' texts overlap;
 // - the window's caption, status line and stop question (with Qt's own
 //   Yes/No) read in the language loaded;
@@ -78,6 +78,8 @@ class TextFit {
         Label(l);
       else if (auto* h = qobject_cast<QHeaderView*>(w))
         Header(h);
+      else if (auto* t = qobject_cast<QTreeWidget*>(w))
+        Rows(t);
     }
     for (std::size_t i = 0; i < placed_.size(); ++i)
       for (std::size_t j = i + 1; j < placed_.size(); ++j)
@@ -173,6 +175,21 @@ class TextFit {
       const QString text = h->model()->headerData(i, h->orientation()).toString();
       const int need = fm.horizontalAdvance(text) + 2 * margin;
       if (need > h->sectionSize(i)) Cut(text, need, h->sectionSize(i));
+    }
+  }
+
+  // Every cell of a list holds its text: a long one widens its column
+  // (the list scrolls sideways) rather than being cut off.
+  void Rows(QTreeWidget* t) {
+    const QFontMetrics fm(t->font());
+    const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    for (int row = 0; row < t->topLevelItemCount(); ++row) {
+      for (int c = 0; c < t->columnCount(); ++c) {
+        const QString text = t->topLevelItem(row)->text(c);
+        const int indent = c == 0 && t->rootIsDecorated() ? t->indentation() : 0;
+        const int need = fm.horizontalAdvance(text) + margin + indent;
+        if (need > t->header()->sectionSize(c)) Cut(text, need, t->header()->sectionSize(c));
+      }
     }
   }
 
@@ -278,7 +295,10 @@ TEST_P(LanguagesTest, EveryTextFitsItsControl) {
     runs[0].started = "2026-03-01T16:40:00Z";
     runs[0].source = "window";
     runs[0].result = history::kFailed;
-    runs[0].images = {{"software", "usb", 2097152, 0, 1.0, history::kFailed, "x"}};
+    runs[0].images = {{"voice", "usb", 5242880, 5242880, 1.0, history::kPassed, ""},
+                      {"map", "usb", 4194304, 4194304, 1.0, history::kPassed, ""},
+                      {"software", "usb", 2097152, 1048576, 1.0, history::kFailed,
+                       "Download failed: the device went away after taking 1048576 of 2097152 bytes."}};
     runs[1].started = "2026-03-02T09:10:02Z";
     runs[1].source = "station";
     runs[1].device = 2;
