@@ -5,15 +5,19 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -188,6 +192,35 @@ std::string ConvertFileFilter(const std::string& filter) {
   return out;
 }
 
+namespace {
+
+// Qt's own file dialog lists each file with its size, type and date in
+// columns too narrow for them ("12.···KiB"). Each time a folder has been
+// read, those columns take the width of their texts, and the dialog grows
+// (within the screen) until every column shows. A platform's own dialog
+// has no such list and stays as it is.
+void FitFileColumns(QFileDialog* dialog) {
+  auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  if (!tree || !model) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, tree] {
+    QHeaderView* header = tree->header();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c)) continue;
+      if (c > 0) tree->resizeColumnToContents(c);  // the name column keeps its width
+      total += header->sectionSize(c);
+    }
+    const int missing = total - tree->viewport()->width();
+    if (missing <= 0) return;
+    int width = dialog->width() + missing;
+    if (QScreen* screen = dialog->screen()) width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog->width()) dialog->resize(width, dialog->height());
+  });
+}
+
+}  // namespace
+
 bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
   bool ok = false;
   RunOnGuiThread([&] {
@@ -202,6 +235,7 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
     if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
     if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
+    FitFileColumns(&dialog);
     // A default extension ("vxa", "*.vxa" or ".vxa") completes a typed new
     // name; picking existing files it would turn "lamp" into another file.
     std::string ext = request.defaultExt;

@@ -2,9 +2,11 @@
 // data exchange, control wrappers from other threads, message boxes and
 // file filters.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +30,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/text.h"
+#include "support/files.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -526,6 +531,58 @@ TEST_F(QtDialogTest, FileFilterConversion) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::qt::ConvertFileFilter(c.mfc), c.qt) << c.mfc;
+}
+
+// Qt's own file dialog shows each file's size, type and date whole, every
+// column within the list's width, once the folder has been read.
+TEST_F(QtDialogTest, FileDialogShowsSizeTypeAndDateWhole) {
+  testsupport::TempDir dir("zentro-file-dialog");
+  ASSERT_FALSE(dir.path().empty());
+  // Qt keeps the dialog's column widths in the user's settings: a private
+  // folder starts from Qt's own and leaves the user's as they are.
+  setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+  for (const char* name : {"logo.bmp", "picture_of_the_start_screen.bmp", "arrow.bmp"})
+    ASSERT_TRUE(testsupport::WriteBytes(dir.path() + "/" + name, testsupport::Bytes(12600, 'B')));
+  std::vector<std::string> problems = {"the dialog did not open"};
+  qttest::OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return;
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto check = [&] {
+      problems.clear();
+      const QAbstractItemModel* model = tree ? tree->model() : nullptr;
+      const QModelIndex folder = tree ? tree->rootIndex() : QModelIndex();
+      if (!model || model->rowCount(folder) != 3) {
+        problems.push_back(model ? "the folder is not read yet" : "no list of files");
+        return false;
+      }
+      const QFontMetrics fm(tree->font());
+      const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+      int total = 0;
+      for (int c = 0; c < model->columnCount(folder); ++c) {
+        if (tree->header()->isSectionHidden(c)) continue;
+        total += tree->header()->sectionSize(c);
+        for (int row = 0; c > 0 && row < model->rowCount(folder); ++row) {
+          const QString text = model->index(row, c, folder).data().toString();
+          if (text.isEmpty() || fm.horizontalAdvance(text) + margin > tree->header()->sectionSize(c))
+            problems.push_back("\"" + platform::qt::FromQ(text) + "\" is cut");
+        }
+      }
+      if (total > tree->viewport()->width())
+        problems.push_back("the columns need " + std::to_string(total) + " px, the list has " +
+                           std::to_string(tree->viewport()->width()));
+      return problems.empty();
+    };
+    qttest::PumpUntil(check, 10000);
+    dialog->reject();
+  });
+  platform::FileDialogRequest request;
+  request.filter = "Bitmap Files(*.bmp)|*.bmp||";
+  request.defaultName = dir.path() + "/logo.bmp";
+  request.multiSelect = true;
+  std::vector<std::string> paths;
+  EXPECT_FALSE(platform::qt::ShowQtFileDialog(request, &paths));
+  for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
 TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
