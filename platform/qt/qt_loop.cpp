@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -102,13 +103,56 @@ int MessageBoxCaptionWidth(const QString& caption) {
   return text + 4 * bar + 2 * title.averageCharWidth();
 }
 
+namespace {
+
+bool IsChinese(QChar c) { return c.script() == QChar::Script_Han; }
+
+// The width Qt gives a box's text before it breaks lines itself (at any
+// character, in Chinese): half the screen, 500 pixels at most, less the
+// icon, the margins and the spacing beside it.
+int BoxTextWidth(const QMessageBox& box) {
+  const QScreen* screen = box.screen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  return std::min(screenWidth / 2, 500) - icon - 60;
+}
+
+}  // namespace
+
+QString WrapBoxText(const QString& text, const QFontMetrics& fm, int width) {
+  QStringList lines;
+  for (QString rest : text.split(QLatin1Char('\n'))) {
+    while (fm.horizontalAdvance(rest) > width) {
+      // The last place to break before the line is full: between two
+      // Chinese characters only when there is no other.
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, rest);
+      qsizetype between = -1, inside = -1;
+      for (qsizetype at = finder.toNextBoundary(); at > 0 && at < rest.size(); at = finder.toNextBoundary()) {
+        if (fm.horizontalAdvance(rest.left(at).trimmed()) > width) break;
+        if (IsChinese(rest[at - 1]) && IsChinese(rest[at]))
+          inside = at;
+        else
+          between = at;
+      }
+      const qsizetype at = between > 0 ? between : inside;
+      if (at <= 0) break;  // no place to break: Qt's own wrapping takes over
+      QString line = rest.left(at);
+      while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+      lines << line;
+      rest = rest.mid(at);
+    }
+    lines << rest;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 int ShowQtMessageBox(const MessageBoxRequest& request) {
   int answer = IDOK;
   RunOnGuiThread([&] {
     QMessageBox box;
     box.setFont(SystemFont());
     box.setWindowTitle(ToQ(request.caption));
-    box.setText(ToQ(request.text));
+    box.setText(WrapBoxText(ToQ(request.text), QFontMetrics(box.font()), BoxTextWidth(box)));
     switch (request.type & 0xF0) {
       case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
       case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

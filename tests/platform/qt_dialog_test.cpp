@@ -585,6 +585,85 @@ TEST_F(QtDialogTest, FileDialogShowsSizeTypeAndDateWhole) {
   for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
+// A box's long lines break at spaces, punctuation and the like, never
+// between two Chinese characters ("像" | "素"), whatever the length of a
+// path before them; a run of Chinese wider than a line still breaks, and a
+// line that fits stays whole.
+TEST_F(QtDialogTest, BoxTextBreaksBetweenWordsNotInsideChinese) {
+  const QFontMetrics fm(platform::qt::SystemFont());
+  const int width = 300;
+  auto chinese = [](QChar c) { return c.script() == QChar::Script_Han; };
+  // The breaks added to text (positions in text), or a failure when shown
+  // is not text with line breaks put in at places where it had spaces or
+  // nothing.
+  auto addedBreaks = [](const QString& text, const QString& shown, std::vector<qsizetype>* breaks) {
+    qsizetype i = 0, j = 0;
+    while (i < text.size() || j < shown.size()) {
+      if (i < text.size() && j < shown.size() && text[i] == shown[j]) {
+        ++i, ++j;
+      } else if (j < shown.size() && shown[j] == '\n') {
+        breaks->push_back(i);
+        ++j;
+      } else if (i < text.size() && text[i] == ' ') {
+        ++i;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (int n = 0; n < 40; ++n) {
+    const QString text =
+        QStringLiteral("图片 \"/home/service/pictures/") + QString(n, QLatin1Char('x')) +
+        QStringLiteral(".bmp\" 为 5000 x 3000 像素：图片最大为 4096 x 4096 像素。\n请选择较小的图片。");
+    const QString shown = platform::qt::WrapBoxText(text, fm, width);
+    SCOPED_TRACE(platform::qt::FromQ(shown));
+    std::vector<qsizetype> breaks;
+    ASSERT_TRUE(addedBreaks(text, shown, &breaks));
+    EXPECT_FALSE(breaks.empty());
+    for (qsizetype at : breaks) {
+      qsizetype before = at - 1;
+      while (before > 0 && text[before] == ' ') --before;
+      EXPECT_FALSE(chinese(text[before]) && chinese(text[at])) << at;
+    }
+    for (const QString& line : shown.split('\n')) EXPECT_LE(fm.horizontalAdvance(line), width);
+  }
+  const QString run(40, QChar(0x5B57));  // 字 forty times, wider than a line
+  const QString shown = platform::qt::WrapBoxText(run, fm, width);
+  EXPECT_EQ(QString(shown).remove('\n'), run);
+  EXPECT_GE(shown.count('\n'), 1);
+  for (const QString& line : shown.split('\n')) EXPECT_LE(fm.horizontalAdvance(line), width);
+  EXPECT_EQ(platform::qt::WrapBoxText(QStringLiteral("电子狗\r\n USB"), fm, width),
+            QStringLiteral("电子狗\r\n USB"));
+}
+
+// A long box text shows with the lines WrapBoxText made: the box is wide
+// enough that Qt breaks none of them again.
+TEST_F(QtDialogTest, MessageBoxShowsItsLongTextInWholeWords) {
+  const std::string text =
+      "图片 \"/home/service/pictures/startup_screen_of_the_device.bmp\" 为 5000 x 3000 像素：图片最大为 "
+      "4096 x 4096 像素。";
+  QString shown;
+  int room = 0;
+  QFont font;
+  qttest::OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return;
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      shown = label->text();
+      room = label->contentsRect().width();
+      font = label->font();
+    }
+    box->reject();
+  });
+  platform::qt::ShowQtMessageBox({nullptr, text, "zentro", MB_OK, ""});
+  ASSERT_TRUE(shown.contains('\n')) << platform::qt::FromQ(shown);
+  EXPECT_EQ(QString(shown).remove('\n').remove(' '), platform::qt::ToQ(text).remove(' '));
+  const QFontMetrics fm(font);
+  for (const QString& line : shown.split('\n'))
+    EXPECT_LE(fm.horizontalAdvance(line), room) << platform::qt::FromQ(line);
+}
+
 TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
   struct Case {
     UINT type;
