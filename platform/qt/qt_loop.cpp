@@ -109,12 +109,15 @@ bool IsChinese(QChar c) { return c.script() == QChar::Script_Han; }
 
 // The width Qt gives a box's text before it breaks lines itself (at any
 // character, in Chinese): half the screen, 500 pixels at most, less the
-// icon, the margins and the spacing beside it.
+// margins and the icon with the spacing beside it (a little more than
+// Qt's own styles take).
 int BoxTextWidth(const QMessageBox& box) {
   const QScreen* screen = box.screen();
   const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-  const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-  return std::min(screenWidth / 2, 500) - icon - 60;
+  const int icon = box.icon() == QMessageBox::NoIcon
+                       ? 0
+                       : box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  return std::min(screenWidth / 2, 500) - icon - 50;
 }
 
 }  // namespace
@@ -152,7 +155,6 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
     QMessageBox box;
     box.setFont(SystemFont());
     box.setWindowTitle(ToQ(request.caption));
-    box.setText(WrapBoxText(ToQ(request.text), QFontMetrics(box.font()), BoxTextWidth(box)));
     switch (request.type & 0xF0) {
       case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
       case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -160,6 +162,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
       case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
       default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    box.setText(WrapBoxText(ToQ(request.text), QFontMetrics(box.font()), BoxTextWidth(box)));
     // Qt's standard buttons: their texts follow Qt's translations ("是"/"否"
     // in Chinese).
     std::vector<std::pair<QPushButton*, int>> buttons;

@@ -639,29 +639,33 @@ TEST_F(QtDialogTest, BoxTextBreaksBetweenWordsNotInsideChinese) {
 
 // A long box text shows with the lines WrapBoxText made: the box is wide
 // enough that Qt breaks none of them again.
+// A long box text shows with the lines WrapBoxText made, with an icon and
+// without: the box is wide enough that Qt breaks none of them again.
 TEST_F(QtDialogTest, MessageBoxShowsItsLongTextInWholeWords) {
   const std::string text =
       "图片 \"/home/service/pictures/startup_screen_of_the_device.bmp\" 为 5000 x 3000 像素：图片最大为 "
       "4096 x 4096 像素。";
-  QString shown;
-  int room = 0;
-  QFont font;
-  qttest::OnNextModal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box) return;
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-      shown = label->text();
-      room = label->contentsRect().width();
-      font = label->font();
-    }
-    box->reject();
-  });
-  platform::qt::ShowQtMessageBox({nullptr, text, "zentro", MB_OK, ""});
-  ASSERT_TRUE(shown.contains('\n')) << platform::qt::FromQ(shown);
-  EXPECT_EQ(QString(shown).remove('\n').remove(' '), platform::qt::ToQ(text).remove(' '));
-  const QFontMetrics fm(font);
-  for (const QString& line : shown.split('\n'))
-    EXPECT_LE(fm.horizontalAdvance(line), room) << platform::qt::FromQ(line);
+  for (UINT type : {MB_OK, MB_OK | MB_ICONERROR}) {
+    QString shown;
+    int room = 0;
+    QFont font;
+    qttest::OnNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shown = label->text();
+        room = label->contentsRect().width();
+        font = label->font();
+      }
+      box->reject();
+    });
+    platform::qt::ShowQtMessageBox({nullptr, text, "zentro", type, ""});
+    ASSERT_TRUE(shown.contains('\n')) << platform::qt::FromQ(shown);
+    EXPECT_EQ(QString(shown).remove('\n').remove(' '), platform::qt::ToQ(text).remove(' '));
+    const QFontMetrics fm(font);
+    for (const QString& line : shown.split('\n'))
+      EXPECT_LE(fm.horizontalAdvance(line), room) << platform::qt::FromQ(line);
+  }
 }
 
 TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
