@@ -34,6 +34,20 @@ std::string LocalTime(const std::string& utc) {
   return buf;
 }
 
+// The width a column of the list needs for its heading and texts: the
+// widest of them and the heading's margins, and at least its width above.
+int FittedWidth(const QWidget* view, std::size_t column, const std::vector<QString>& texts) {
+  const QFontMetrics fm(view->font());
+  const int pad = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view) + 8;
+  const std::string heading = platform::translate("CHistoryDlg", CHistoryDlg::Headings()[column].c_str());
+  int width = std::max(kColumnWidths[column], fm.horizontalAdvance(platform::qt::ToQ(heading)) + pad);
+  for (const QString& text : texts) width = std::max(width, fm.horizontalAdvance(text) + pad);
+  return width;
+}
+
+// The column of the images, the last one.
+constexpr int kImagesColumn = 6;
+
 std::string ImageName(const std::string& image) {
   if (image == "voice") return platform::translate("CHistoryDlg", "语音");
   if (image == "map") return platform::translate("CHistoryDlg", "数据");
@@ -144,16 +158,13 @@ BOOL CHistoryDlg::OnInitDialog() {
   // A column is as wide as its heading needs in the user's language, and
   // the result column as its marks need.
   QWidget* view = GetDlgWidget(IDC_HISTORY_LIST);
-  const QFontMetrics fm(view->font());
-  const int pad = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view) + 8;
-  auto need = [&](const std::string& text) { return fm.horizontalAdvance(platform::qt::ToQ(text)) + pad; };
   for (std::size_t i = 0; i < Headings().size(); ++i) {
-    const std::string heading = platform::translate("CHistoryDlg", Headings()[i].c_str());
-    int width = std::max(kColumnWidths[i], need(heading));
+    std::vector<QString> texts;
     if (i == 1)
       for (const char* result : {history::kPassed, history::kFailed, history::kInterrupted})
-        width = std::max(width, need(ResultText(result)));
-    m_listRuns.InsertColumn(static_cast<int>(i), heading, LVCFMT_LEFT, width);
+        texts.push_back(platform::qt::ToQ(ResultText(result)));
+    m_listRuns.InsertColumn(static_cast<int>(i), platform::translate("CHistoryDlg", Headings()[i].c_str()),
+                            LVCFMT_LEFT, FittedWidth(view, i, texts));
   }
   LoadRuns();
   return 1;
@@ -211,6 +222,14 @@ void CHistoryDlg::LoadRuns() {
         for (int c = 0; c < view->columnCount(); ++c) item->setForeground(c, QBrush(QColor(0xC0, 0, 0)));
       }
     }
+  }
+  // The images column holds its longest text: the list scrolls sideways to
+  // the end of every row instead of cutting it off.
+  if (view) {
+    std::vector<QString> images;
+    for (int row = 0; row < view->topLevelItemCount(); ++row)
+      images.push_back(view->topLevelItem(row)->text(kImagesColumn));
+    view->header()->resizeSection(kImagesColumn, FittedWidth(view, kImagesColumn, images));
   }
   m_strCount = platform::Arg(more ? platform::translate("CHistoryDlg", "最近的 %1 条记录")
                                   : platform::translate("CHistoryDlg", "共 %1 条记录"),

@@ -67,7 +67,7 @@ class UsbReadHelper : public QObject {
 
 void CZentroDlg::OnReadUsb() {
   if (!zlink::UsbStartReadStream()) {
-    MessageBox(this, zlink::kTextCantOpenUsb, zlink::kTextErrorCaption, MB_ICONINFORMATION | MB_OK);
+    MessageBox(this, zlink::kTextCantOpenUsb, zlink::ErrorCaption().c_str(), MB_ICONINFORMATION | MB_OK);
     return;
   }
   UsbReadHelper* helper = UsbReadHelper::Of(this);

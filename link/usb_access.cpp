@@ -24,8 +24,10 @@ namespace zlink {
 const char* const kTextUsbConnected = QT_TRANSLATE_NOOP("UsbAccess", "USB连接状态: 成功");
 const char* const kTextUsbDisconnected = QT_TRANSLATE_NOOP("UsbAccess", "USB连接状态: 失败");
 const char* const kTextCantOpenUsb = "Can't open USB device.\n";
-const char* const kTextErrorCaption = "Error";
+const char* const kTextErrorCaption = QT_TRANSLATE_NOOP("UsbAccess", "Error");
 const char* const kTextDeviceError = QT_TRANSLATE_NOOP("UsbAccess", "电子狗设备错误！\n");
+
+std::string ErrorCaption() { return platform::translate("UsbAccess", kTextErrorCaption); }
 
 namespace {
 

@@ -68,14 +68,17 @@ constexpr DWORD kUsbPollPresentMs = 1000;
 constexpr DWORD kUsbPollAbsentMs = 800;
 inline DWORD UsbPollPeriod(bool present) { return present ? kUsbPollPresentMs : kUsbPollAbsentMs; }
 
-// User texts, as written. The Chinese ones are marked for translation in
-// the context "UsbAccess" (platform::translate("UsbAccess", ...)); the
-// English ones read the same in every language.
+// User texts, as written. The Chinese ones and the caption "Error" are
+// marked for translation in the context "UsbAccess"
+// (platform::translate("UsbAccess", ...)); "Can't open USB device." reads the
+// same in every language.
 extern const char* const kTextUsbConnected;     // "USB连接状态: 成功"
 extern const char* const kTextUsbDisconnected;  // "USB连接状态: 失败"
 extern const char* const kTextCantOpenUsb;      // "Can't open USB device.\n"
 extern const char* const kTextErrorCaption;     // "Error"
 extern const char* const kTextDeviceError;      // "电子狗设备错误！\n"
+// The caption of the USB boxes: kTextErrorCaption in the user's language.
+std::string ErrorCaption();
 
 // The library's procedures in a module; -1 when the module is null or the
 // procedure is missing.

@@ -221,33 +221,11 @@ Text SignatureNote(const update::SignatureReport& signature) {
 }
 
 Text SignatureRefusalText(const update::SignatureReport& signature) {
-  Text what = Text::translate("UpdateRun", "无法验证升级包的签名，拒绝更新！");
-  switch (signature.fault) {
-    case update::SignatureFault::kNoSignatureFile:
-      what = Text::translate("UpdateRun", "升级包没有签名文件，拒绝更新！");
-      break;
-    case update::SignatureFault::kDamagedSignature:
-      what = Text::translate("UpdateRun", "升级包的签名文件已损坏，拒绝更新！");
-      break;
-    case update::SignatureFault::kUnknownKey:
-      what = Text::translate("UpdateRun", "升级包由未安装的密钥签名，拒绝更新！");
-      break;
-    case update::SignatureFault::kMismatch:
-      what = Text::translate("UpdateRun", "升级包与签名不符（已被修改或损坏），拒绝更新！");
-      break;
-    case update::SignatureFault::kCommentChanged:
-      what = Text::translate("UpdateRun", "升级包签名的可信注释已被修改，拒绝更新！");
-      break;
-    case update::SignatureFault::kKeysUnreadable:
-      what = Text::translate("UpdateRun", "升级包公钥文件已损坏，拒绝更新！");
-      break;
-    case update::SignatureFault::kPackageUnreadable:
-      what = Text::translate("UpdateRun", "无法读取升级包，拒绝更新！");
-      break;
-    case update::SignatureFault::kNone: break;
-  }
-  // The reason on a line of its own.
-  return what + Text::Same("\n") + update::ShownText(signature.reason);
+  // The reason says which fault it was; the first line only that the
+  // update is refused.
+  if (signature.reason.empty()) return Text::translate("UpdateRun", "无法验证升级包的签名，拒绝更新！");
+  return Text::translate("UpdateRun", "无法验证升级包的签名，拒绝更新！\n原因：%1")
+      .Arg({update::ShownText(signature.reason)});
 }
 
 const ImageStepTexts& StepTexts(ImageStep step) { return kStepTexts[static_cast<int>(step)]; }

@@ -34,7 +34,9 @@ constexpr int kImageStepCount = 3;
 
 // Fixed values of one image step: the texts as written, each marked for
 // translation in the context "UpdateRun" (the run hands them on as
-// platform::Text::Marked("UpdateRun", ...)).
+// platform::Text::Marked("UpdateRun", ...)). The ...Summary texts make up
+// the closing box: some run on into the next one as written ("语音文件更新
+// 失败!数据库文件更新失败!..."), while each English one ends its line.
 struct ImageStepTexts {
   const char* imageName;    // file name inside the update package
   const char* missingNote;  // followed by "\r\n" when the file is missing
@@ -89,8 +91,10 @@ struct TransferFigures {
 // What the run says of the package's signature: the note (and, for a
 // verified one, the first line of the summary box) "升级包签名已验证：
 // <trusted comment>（密钥 <key id>）", or the note that nothing was
-// checked because no package key is installed; for a refused one, the box
-// that says why (a line in Chinese, then the reason).
+// checked because no package key is installed; for a refused one, the box:
+// "无法验证升级包的签名，拒绝更新！" and, on a line of its own, "原因：" and
+// the check's reason, which names the fault (no signature file, an unknown
+// key, ...).
 platform::Text SignatureNote(const update::SignatureReport& signature);
 platform::Text SignatureRefusalText(const update::SignatureReport& signature);
 

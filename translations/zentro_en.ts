@@ -1569,7 +1569,8 @@
     </message>
     <message>
         <source>语音文件更新失败!</source>
-        <translation>Voice update failed!</translation>
+        <translation>Voice update failed!<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>语音文件格式不符合要求，请重新下载。<byte value="xd"/>
@@ -1635,7 +1636,8 @@
     </message>
     <message>
         <source>数据库文件更新失败!</source>
-        <translation>Map update failed!</translation>
+        <translation>Map update failed!<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>数据库文件错误，请重新下载。<byte value="xd"/>
@@ -1657,7 +1659,7 @@
     </message>
     <message>
         <source>数据文件</source>
-        <translation>Map file</translation>
+        <translation>Data file</translation>
     </message>
     <message>
         <source>数据库文件更新完成！<byte value="xd"/>
@@ -1674,7 +1676,7 @@
     <message>
         <source>数据库错误更新失败，！<byte value="xd"/>
 </source>
-        <translation>Map update failed!<byte value="xd"/>
+        <translation>Map error, update failed!<byte value="xd"/>
 </translation>
     </message>
     <message>
@@ -1703,7 +1705,8 @@
     </message>
     <message>
         <source>软件更新失败!</source>
-        <translation>Software update failed!</translation>
+        <translation>Software update failed!<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>软件错误，请重新下载。<byte value="xd"/>
@@ -1822,32 +1825,10 @@
         <translation>Cannot verify the update package&apos;s signature, update refused!</translation>
     </message>
     <message>
-        <source>升级包没有签名文件，拒绝更新！</source>
-        <translation>The update package has no signature file, update refused!</translation>
-    </message>
-    <message>
-        <source>升级包的签名文件已损坏，拒绝更新！</source>
-        <translation>The update package&apos;s signature file is damaged, update refused!</translation>
-    </message>
-    <message>
-        <source>升级包由未安装的密钥签名，拒绝更新！</source>
-        <translation>The update package is signed by a key that is not installed, update refused!</translation>
-    </message>
-    <message>
-        <source>升级包与签名不符（已被修改或损坏），拒绝更新！</source>
-        <translation>The update package does not match its signature (changed or damaged), update refused!</translation>
-    </message>
-    <message>
-        <source>升级包签名的可信注释已被修改，拒绝更新！</source>
-        <translation>The trusted comment of the update package&apos;s signature was changed, update refused!</translation>
-    </message>
-    <message>
-        <source>升级包公钥文件已损坏，拒绝更新！</source>
-        <translation>An update package key file is damaged, update refused!</translation>
-    </message>
-    <message>
-        <source>无法读取升级包，拒绝更新！</source>
-        <translation>Cannot read the update package, update refused!</translation>
+        <source>无法验证升级包的签名，拒绝更新！
+原因：%1</source>
+        <translation>Cannot verify the update package&apos;s signature, update refused!
+Reason: %1</translation>
     </message>
 </context>
 <context>
@@ -1865,6 +1846,10 @@
 </source>
         <translation>E-dog device error!
 </translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>

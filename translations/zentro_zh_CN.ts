@@ -1822,32 +1822,10 @@
         <translation>无法验证升级包的签名，拒绝更新！</translation>
     </message>
     <message>
-        <source>升级包没有签名文件，拒绝更新！</source>
-        <translation>升级包没有签名文件，拒绝更新！</translation>
-    </message>
-    <message>
-        <source>升级包的签名文件已损坏，拒绝更新！</source>
-        <translation>升级包的签名文件已损坏，拒绝更新！</translation>
-    </message>
-    <message>
-        <source>升级包由未安装的密钥签名，拒绝更新！</source>
-        <translation>升级包由未安装的密钥签名，拒绝更新！</translation>
-    </message>
-    <message>
-        <source>升级包与签名不符（已被修改或损坏），拒绝更新！</source>
-        <translation>升级包与签名不符（已被修改或损坏），拒绝更新！</translation>
-    </message>
-    <message>
-        <source>升级包签名的可信注释已被修改，拒绝更新！</source>
-        <translation>升级包签名的可信注释已被修改，拒绝更新！</translation>
-    </message>
-    <message>
-        <source>升级包公钥文件已损坏，拒绝更新！</source>
-        <translation>升级包公钥文件已损坏，拒绝更新！</translation>
-    </message>
-    <message>
-        <source>无法读取升级包，拒绝更新！</source>
-        <translation>无法读取升级包，拒绝更新！</translation>
+        <source>无法验证升级包的签名，拒绝更新！
+原因：%1</source>
+        <translation>无法验证升级包的签名，拒绝更新！
+原因：%1</translation>
     </message>
 </context>
 <context>
@@ -1865,6 +1843,10 @@
 </source>
         <translation>电子狗设备错误！
 </translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
     </message>
 </context>
 <context>

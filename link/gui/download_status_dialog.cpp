@@ -122,7 +122,7 @@ BOOL CUsbDwn::OnInitDialog() {
   if (pipe00 == INVALID_HANDLE_VALUE) {
     g_bDeviceOk.store(0);
     initFailure_ = zlink::PipeNotOpenedText();
-    MessageBox(this, zlink::kTextCantOpenUsb, zlink::kTextErrorCaption, MB_ICONINFORMATION | MB_OK);
+    MessageBox(this, zlink::kTextCantOpenUsb, zlink::ErrorCaption().c_str(), MB_ICONINFORMATION | MB_OK);
     EndDialog(IDCANCEL);
     return 1;
   }
@@ -150,7 +150,7 @@ BOOL CUsbDwn::OnInitDialog() {
     // without a box; a refused or too large one says why.
     if (load == zlink::ImageLoad::kTooShort || load == zlink::ImageLoad::kCutShort ||
         load == zlink::ImageLoad::kNoMemory || load == zlink::ImageLoad::kTooLarge)
-      MessageBox(this, error, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+      MessageBox(this, error, zlink::ErrorCaption().c_str(), MB_ICONERROR | MB_OK);
     EndDialog(IDCANCEL);
     return 1;
   }
@@ -202,7 +202,7 @@ void CUsbDwn::OnTransferFailed() {
   m_strInfo = text.local;
   if (QWidget* line = GetDlgWidget(IDC_DWN_INFO)) line->setVisible(true);
   UpdateData(0);
-  MessageBox(this, text, zlink::kTextErrorCaption, MB_ICONERROR | MB_OK);
+  MessageBox(this, text, zlink::ErrorCaption().c_str(), MB_ICONERROR | MB_OK);
   EndDialog(IDCANCEL);
 }
 

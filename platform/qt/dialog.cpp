@@ -50,16 +50,19 @@ QString MapFontFace(const std::string& face) {
   return ToQ(face);
 }
 
-QFont DialogFont(const char* face, int points) {
-  QFont font(MapFontFace(face ? face : ""));
-  // Characters the face lacks (Chinese in a Latin face) come from the sans
-  // face, not from whatever the system would pick.
-  if (font.family() != ToQ(kSansCjkFace)) font.setFamilies({font.family(), ToQ(kSansCjkFace)});
+QFont DialogFont(int points) {
+  QFont font(ToQ(kSansCjkFace));
   font.setPixelSize(MulDiv(points, 96, 72));
   return font;
 }
 
-QFont SystemFont() { return DialogFont("MS Shell Dlg", 9); }
+QFont LayoutFont(const char* face, int points) {
+  QFont font(MapFontFace(face ? face : ""));
+  font.setPixelSize(MulDiv(points, 96, 72));
+  return font;
+}
+
+QFont SystemFont() { return DialogFont(9); }
 
 QSize DialogBaseUnits(const QFont& font) {
   QFontMetrics fm(font);
@@ -531,9 +534,8 @@ CDialog::CDialog(const DialogTemplate& tmpl, QWidget* parent)
   if (tmpl.style & kDlgAppWindow) flags = (flags & ~Qt::Dialog) | Qt::Window;
   setWindowFlags(flags);
   setWindowTitle(ToQ(TemplateText(tmpl.caption)));
-  QFont font = platform::qt::DialogFont(tmpl.fontFace, tmpl.fontPoints);
-  setFont(font);
-  baseUnits_ = platform::qt::DialogBaseUnits(font);
+  setFont(platform::qt::DialogFont(tmpl.fontPoints));
+  baseUnits_ = platform::qt::DialogBaseUnits(platform::qt::LayoutFont(tmpl.fontFace, tmpl.fontPoints));
   resize(MapDialogRect(0, 0, tmpl.cx, tmpl.cy).size());
 }
 

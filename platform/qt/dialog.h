@@ -125,26 +125,33 @@ struct DialogTemplate {
   const char* context;
   const char* caption;
   int cx, cy;            // dialog units
-  const char* fontFace;  // e.g. "宋体"
+  const char* fontFace;  // e.g. "宋体": its cell places the controls (LayoutFont)
   int fontPoints;
   unsigned style;  // DlgStyle bits
   std::vector<ControlTemplate> controls;
 };
 
 namespace platform::qt {
-// The sans-serif face with Chinese characters that stands in for the
-// platform's dialog faces (Debian package fonts-wqy-microhei). At 8 points
-// its dialog base units are 6 x 13 pixels, those of the original's dialog
-// font.
+// The one family every window, dialog, box, menu and file dialog is drawn
+// in, in both languages: a proportional sans-serif face with Chinese
+// characters (Debian package fonts-wqy-microhei), so that Latin letters and
+// Chinese characters read alike in every control. At 8 points its dialog
+// base units are 6 x 13 pixels, those of the original's dialog font.
 constexpr const char* kSansCjkFace = "WenQuanYi Micro Hei";
-// The font of a dialog template: the face mapped to a font installed here
+// The font a template's controls are drawn in: kSansCjkFace at the
+// template's size, points * 96 / 72 pixels, rounded, whatever face the
+// template names.
+QFont DialogFont(int points);
+// The font whose dialog base units place a template's controls: the face
+// the template names, mapped to an installed face with the same cell
 // ("宋体"/"SimSun" -> AR PL UMing CN; "MS Shell Dlg", "MS Shell Dlg 2",
 // "MS Sans Serif", "Microsoft Sans Serif", "Tahoma" -> kSansCjkFace;
-// "System" -> DejaVu Sans), size in pixels = points * 96 / 72, rounded.
-// Characters missing in the face are taken from kSansCjkFace.
-QFont DialogFont(const char* face, int points);
+// "System" -> DejaVu Sans), at the same size as DialogFont. A window keeps
+// the places and sizes the original gives its controls, while its texts
+// are drawn in DialogFont.
+QFont LayoutFont(const char* face, int points);
 QString MapFontFace(const std::string& face);
-// The font of message boxes, menus and file dialogs: "MS Shell Dlg" at 9
+// The font of message boxes, menus and file dialogs: DialogFont at 9
 // points (12 pixels). InstallQtPlatform makes it the application's font.
 QFont SystemFont();
 // Dialog base units of a font: average char width and char height.

@@ -5,15 +5,20 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -98,13 +103,58 @@ int MessageBoxCaptionWidth(const QString& caption) {
   return text + 4 * bar + 2 * title.averageCharWidth();
 }
 
+namespace {
+
+bool IsChinese(QChar c) { return c.script() == QChar::Script_Han; }
+
+// The width Qt gives a box's text before it breaks lines itself (at any
+// character, in Chinese): half the screen, 500 pixels at most, less the
+// margins and the icon with the spacing beside it (a little more than
+// Qt's own styles take).
+int BoxTextWidth(const QMessageBox& box) {
+  const QScreen* screen = box.screen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  const int icon = box.icon() == QMessageBox::NoIcon
+                       ? 0
+                       : box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  return std::min(screenWidth / 2, 500) - icon - 50;
+}
+
+}  // namespace
+
+QString WrapBoxText(const QString& text, const QFontMetrics& fm, int width) {
+  QStringList lines;
+  for (QString rest : text.split(QLatin1Char('\n'))) {
+    while (fm.horizontalAdvance(rest) > width) {
+      // The last place to break before the line is full: between two
+      // Chinese characters only when there is no other.
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, rest);
+      qsizetype between = -1, inside = -1;
+      for (qsizetype at = finder.toNextBoundary(); at > 0 && at < rest.size(); at = finder.toNextBoundary()) {
+        if (fm.horizontalAdvance(rest.left(at).trimmed()) > width) break;
+        if (IsChinese(rest[at - 1]) && IsChinese(rest[at]))
+          inside = at;
+        else
+          between = at;
+      }
+      const qsizetype at = between > 0 ? between : inside;
+      if (at <= 0) break;  // no place to break: Qt's own wrapping takes over
+      QString line = rest.left(at);
+      while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+      lines << line;
+      rest = rest.mid(at);
+    }
+    lines << rest;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 int ShowQtMessageBox(const MessageBoxRequest& request) {
   int answer = IDOK;
   RunOnGuiThread([&] {
     QMessageBox box;
     box.setFont(SystemFont());
     box.setWindowTitle(ToQ(request.caption));
-    box.setText(ToQ(request.text));
     switch (request.type & 0xF0) {
       case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
       case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -112,6 +162,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
       case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
       default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    box.setText(WrapBoxText(ToQ(request.text), QFontMetrics(box.font()), BoxTextWidth(box)));
     // Qt's standard buttons: their texts follow Qt's translations ("是"/"否"
     // in Chinese).
     std::vector<std::pair<QPushButton*, int>> buttons;
@@ -188,6 +239,35 @@ std::string ConvertFileFilter(const std::string& filter) {
   return out;
 }
 
+namespace {
+
+// Qt's own file dialog lists each file with its size, type and date in
+// columns too narrow for them ("12.···KiB"). Each time a folder has been
+// read, those columns take the width of their texts, and the dialog grows
+// (within the screen) until every column shows. A platform's own dialog
+// has no such list and stays as it is.
+void FitFileColumns(QFileDialog* dialog) {
+  auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  if (!tree || !model) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, tree] {
+    QHeaderView* header = tree->header();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c)) continue;
+      if (c > 0) tree->resizeColumnToContents(c);  // the name column keeps its width
+      total += header->sectionSize(c);
+    }
+    const int missing = total - tree->viewport()->width();
+    if (missing <= 0) return;
+    int width = dialog->width() + missing;
+    if (QScreen* screen = dialog->screen()) width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog->width()) dialog->resize(width, dialog->height());
+  });
+}
+
+}  // namespace
+
 bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths) {
   bool ok = false;
   RunOnGuiThread([&] {
@@ -202,6 +282,7 @@ bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>
     if (!filter.empty()) dialog.setNameFilter(ToQ(filter));
     if (!request.defaultName.empty()) dialog.selectFile(ToQ(request.defaultName));
     if (!request.title.empty()) dialog.setWindowTitle(ToQ(request.title));
+    FitFileColumns(&dialog);
     // A default extension ("vxa", "*.vxa" or ".vxa") completes a typed new
     // name; picking existing files it would turn "lamp" into another file.
     std::string ext = request.defaultExt;

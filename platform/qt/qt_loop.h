@@ -2,6 +2,7 @@
 // file dialog handlers.
 #pragma once
 
+#include <QFontMetrics>
 #include <QObject>
 #include <QString>
 #include <map>
@@ -45,6 +46,15 @@ int ShowQtMessageBox(const MessageBoxRequest& request);
 // this wide (a short text would otherwise make a box narrower than its
 // caption, and the window manager cuts the caption: "z...").
 int MessageBoxCaptionWidth(const QString& caption);
+// A box's text with its long lines broken to lines at most width pixels
+// wide in fm: at a space, after a punctuation mark or a '/', between
+// Chinese and Latin text, but not between two Chinese characters, so that
+// no word is cut in two ("像" at the end of a line, "素" at the start of
+// the next); only a run of Chinese characters wider than a whole line is
+// broken inside, and a word that has no place to break at all is left to
+// Qt. Lines that fit stay as they are. ShowQtMessageBox shows its text so,
+// at most as wide as a box's text gets before Qt would break it anywhere.
+QString WrapBoxText(const QString& text, const QFontMetrics& fm, int width);
 // File dialogs as QFileDialog (on the GUI thread as above).
 bool ShowQtFileDialog(const FileDialogRequest& request, std::vector<std::string>* paths);
 // "All File(*.*) |*.*||" -> "All File(*.*) (*)": pairs of description and

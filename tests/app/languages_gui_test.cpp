@@ -4,26 +4,33 @@
 // - every visible control's text fits its control: not cut in width (nor,
 //   for a text of several lines, in height), measured with the control's
 //   own font, allowing for a check box's or radio button's indicator and a
-//   push button's frame and margin; list headings fit their columns; a
-//   caption fits its title bar;
+//   push button's frame and margin; list headings and cells fit their
+//   columns; a caption fits its title bar;
 // - no two visible controls' texts overlap;
 // - the window's caption, status line and stop question (with Qt's own
-//   Yes/No) read in the language loaded.
+//   Yes/No) read in the language loaded;
+// - the captions of the boxes of the window and its dialogs read in the
+//   language loaded;
+// - every control of the window, its dialogs and boxes draws its text in
+//   one proportional family.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,7 @@
 #include "platform/qt/qt_loop.h"
 #include "support/files.h"
 #include "support/languages.h"
+#include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "tools/header_gen_dlg.h"
 #include "tools/sel_img_files.h"
@@ -70,6 +78,8 @@ class TextFit {
         Label(l);
       else if (auto* h = qobject_cast<QHeaderView*>(w))
         Header(h);
+      else if (auto* t = qobject_cast<QTreeWidget*>(w))
+        Rows(t);
     }
     for (std::size_t i = 0; i < placed_.size(); ++i)
       for (std::size_t j = i + 1; j < placed_.size(); ++j)
@@ -165,6 +175,21 @@ class TextFit {
       const QString text = h->model()->headerData(i, h->orientation()).toString();
       const int need = fm.horizontalAdvance(text) + 2 * margin;
       if (need > h->sectionSize(i)) Cut(text, need, h->sectionSize(i));
+    }
+  }
+
+  // Every cell of a list holds its text: a long one widens its column
+  // (the list scrolls sideways) rather than being cut off.
+  void Rows(QTreeWidget* t) {
+    const QFontMetrics fm(t->font());
+    const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    for (int row = 0; row < t->topLevelItemCount(); ++row) {
+      for (int c = 0; c < t->columnCount(); ++c) {
+        const QString text = t->topLevelItem(row)->text(c);
+        const int indent = c == 0 && t->rootIsDecorated() ? t->indentation() : 0;
+        const int need = fm.horizontalAdvance(text) + margin + indent;
+        if (need > t->header()->sectionSize(c)) Cut(text, need, t->header()->sectionSize(c));
+      }
     }
   }
 
@@ -270,7 +295,10 @@ TEST_P(LanguagesTest, EveryTextFitsItsControl) {
     runs[0].started = "2026-03-01T16:40:00Z";
     runs[0].source = "window";
     runs[0].result = history::kFailed;
-    runs[0].images = {{"software", "usb", 2097152, 0, 1.0, history::kFailed, "x"}};
+    runs[0].images = {{"voice", "usb", 5242880, 5242880, 1.0, history::kPassed, ""},
+                      {"map", "usb", 4194304, 4194304, 1.0, history::kPassed, ""},
+                      {"software", "usb", 2097152, 1048576, 1.0, history::kFailed,
+                       "Download failed: the device went away after taking 1048576 of 2097152 bytes."}};
     runs[1].started = "2026-03-02T09:10:02Z";
     runs[1].source = "station";
     runs[1].device = 2;
@@ -335,6 +363,98 @@ TEST_P(LanguagesTest, WindowAndStopQuestionSpeakTheLanguage) {
     check(want);
   }
   check({"GPS更新服务", "USB连接状态: 失败", "正在更新电子狗", "Yes", "No"});
+}
+
+// Every control of the window, of each dialog and of a box draws its text
+// in the same family, and a proportional one: a status line does not look
+// unlike the check boxes above it, nor English like a typewriter.
+TEST_P(LanguagesTest, EveryControlDrawsInOneProportionalFamily) {
+  testsupport::ScopedLanguage language(GetParam());
+  std::map<QString, std::string> families;  // family -> where it was seen first
+  auto collect = [&](QWidget* top, const std::string& what) {
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets)
+      families.emplace(QFontInfo(w->font()).family(), what + " " + FromQ(w->metaObject()->className()));
+  };
+  CZentroDlg main;
+  main.EnsureInitialised();
+  collect(&main, "main window");
+  {
+    CAboutDlg about(&main);
+    about.EnsureInitialised();
+    collect(&about, "About");
+  }
+  {
+    CUsbDwn dwn;
+    dwn.UpdateData(FALSE);
+    collect(&dwn, "download status");
+  }
+  {
+    CSetComDlg settings;
+    CSetComForm form(&settings, &main);
+    form.EnsureInitialised();
+    collect(&form, "COM Port Setting");
+  }
+  {
+    CHeaderGenDlg header(&main);
+    header.EnsureInitialised();
+    collect(&header, "Header Generation");
+  }
+  {
+    CSelImgFiles images(&main);
+    images.EnsureInitialised();
+    collect(&images, "Select Image Files");
+  }
+  {
+    CSelWavFiles voice(&main);
+    voice.EnsureInitialised();
+    collect(&voice, "VOXA Data Generation");
+  }
+  {
+    CHistoryDlg history(&main, dir_ / "history.db");
+    history.EnsureInitialised();
+    collect(&history, "update history");
+  }
+  qttest::OnNextModal([&](QWidget* w) {
+    if (!w) return;
+    collect(w, "stop question");
+    if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
+  });
+  main.AskToStopRun();
+  std::string seen;
+  for (const auto& [family, where] : families) seen += FromQ(family) + " (" + where + ") ";
+  ASSERT_EQ(families.size(), 1u) << seen;
+  const QFontMetrics fm(main.GetDlgWidget(IDC_USB_STATUS)->font());
+  EXPECT_LT(fm.horizontalAdvance(QLatin1Char('i')), fm.horizontalAdvance(QLatin1Char('W')));
+}
+
+// The boxes that the window and the download dialog show without a device
+// ("Can't open USB device.", a text the design writes in English): their
+// captions are in the language loaded. In Chinese a caption is the
+// program's name or has Chinese characters; in English it has none.
+TEST_P(LanguagesTest, BoxCaptionsSpeakTheLanguage) {
+  testsupport::ScopedLanguage language(GetParam());
+  testsupport::MessageBoxRecorder recorder({.withCaption = true});
+  CZentroDlg main;
+  main.EnsureInitialised();
+  main.OnReadUsb();
+  {
+    CUsbDwn dwn(dir_ / "edogsoftware.hdr", "软件文件", &main);
+    dwn.EnsureInitialised();
+  }
+  const std::vector<std::string> boxes = recorder.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  for (const std::string& box : boxes) {
+    const std::string caption = box.substr(0, box.find('|'));
+    const bool hasChinese = platform::qt::ToQ(caption).contains(chinese);
+    if (GetParam() == Language::kChinese)
+      EXPECT_TRUE(hasChinese || caption == platform::AppName()) << box;
+    else
+      EXPECT_FALSE(hasChinese) << box;
+    EXPECT_EQ(box.substr(box.find('|') + 1), "Can't open USB device.\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguagesTest,

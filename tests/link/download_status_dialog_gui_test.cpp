@@ -379,8 +379,9 @@ TEST_F(UsbDwnTest, DeviceOfAnotherVariantClosesTheDialogBeforeAnyImageByte) {
 }
 
 // What the dialog says at run time follows the user's language: the
-// handshake's box in English, the reason of a lost device in Chinese (the
-// language of the design's texts, into which the reasons are translated).
+// handshake's box in English, the reason of a lost device and its box's
+// caption in Chinese (the language of the design's texts, into which the
+// reasons are translated).
 TEST_F(UsbDwnTest, ItsBoxesAndItsReasonSpeakTheUsersLanguage) {
   struct NoTranslator {
     ~NoTranslator() { platform::SetTranslator(nullptr); }
@@ -406,7 +407,7 @@ TEST_F(UsbDwnTest, ItsBoxesAndItsReasonSpeakTheUsersLanguage) {
   EXPECT_EQ(why.source.rfind("Download failed: the device went away after taking ", 0), 0u) << why.source;
   EXPECT_EQ(why.local.rfind("下载失败：设备", 0), 0u) << why.local;
   EXPECT_EQ(dlg.m_strInfo, why.local);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|" + why.local});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"错误|" + why.local});
 }
 
 // An initialisation that stops before the transfer (no pipe, an image that

@@ -2,9 +2,11 @@
 // data exchange, control wrappers from other threads, message boxes and
 // file filters.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +30,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/text.h"
+#include "support/files.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -98,12 +103,14 @@ class QtDialogTest : public ::testing::Test {
   void SetUp() override { qttest::App(); }
 };
 
-TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
+// The template's face places the controls; its texts are drawn in the one
+// family of the program.
+TEST_F(QtDialogTest, DialogUnitsUseTheTemplatesFace) {
   TestDlg dlg;
   QFont font = dlg.font();
-  EXPECT_EQ(font.family(), QStringLiteral("AR PL UMing CN"));
+  EXPECT_EQ(font.family(), QString::fromUtf8(platform::qt::kSansCjkFace));
   EXPECT_EQ(font.pixelSize(), 12);
-  QFontMetrics fm(font);
+  const QFontMetrics fm(platform::qt::LayoutFont("宋体", 9));
   int avg = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
   ASSERT_EQ(dlg.BaseUnits(), QSize(avg, fm.height()));
   // x * avg / 4 and y * height / 8, rounded.
@@ -112,13 +119,16 @@ TEST_F(QtDialogTest, DialogUnitsUseTheDialogFont) {
                                                        round(40, avg, 4), round(14, fm.height(), 8)));
   dlg.EnsureInitialised();
   EXPECT_EQ(dlg.GetDlgWidget(kButton)->geometry(), dlg.MapDialogRect(150, 100, 40, 14));
+  EXPECT_EQ(dlg.GetDlgWidget(kButton)->font().family(), font.family());
   EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 200, 120).size());
 }
 
-// Each template face maps to a face that is installed here (resolved
-// exactly, no silent fallback), sized points * 96 / 72 pixels; the dialog
-// faces of the original get the sans face with Chinese characters, whose
-// base units at 8 points are the original's 6 x 13.
+// Each template face maps to a face with its cell that is installed here
+// (resolved exactly, no silent fallback), sized points * 96 / 72 pixels;
+// the dialog faces of the original get the sans face with Chinese
+// characters, whose base units at 8 points are the original's 6 x 13.
+// Whatever the face, the texts are drawn in that sans face, which is
+// proportional.
 TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
   const QString sans = QString::fromUtf8(platform::qt::kSansCjkFace);
   struct Case {
@@ -137,14 +147,17 @@ TEST_F(QtDialogTest, TemplateFacesMapToInstalledFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
-    QFont font = platform::qt::DialogFont(c.face, c.points);
+    QFont font = platform::qt::LayoutFont(c.face, c.points);
     EXPECT_EQ(font.family(), c.family);
     EXPECT_EQ(QFontInfo(font).family(), c.family) << "is the font package installed?";
     EXPECT_EQ(font.pixelSize(), c.pixels);
-    // Chinese text in a Latin face comes from the sans face.
-    EXPECT_TRUE(font.families().contains(sans));
+    EXPECT_EQ(platform::qt::DialogFont(c.points).pixelSize(), c.pixels);
   }
-  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::DialogFont("MS Shell Dlg", 8)), QSize(6, 13));
+  EXPECT_EQ(platform::qt::DialogBaseUnits(platform::qt::LayoutFont("MS Shell Dlg", 8)), QSize(6, 13));
+  const QFont drawn = platform::qt::DialogFont(9);
+  EXPECT_EQ(QFontInfo(drawn).family(), sans) << "is the font package installed?";
+  const QFontMetrics fm(drawn);
+  EXPECT_LT(fm.horizontalAdvance(QLatin1Char('i')), fm.horizontalAdvance(QLatin1Char('W')));
   // Message boxes, menus and file dialogs: the sans face at 9 points.
   EXPECT_EQ(platform::qt::SystemFont().family(), sans);
   EXPECT_EQ(platform::qt::SystemFont().pixelSize(), 12);
@@ -518,6 +531,141 @@ TEST_F(QtDialogTest, FileFilterConversion) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::qt::ConvertFileFilter(c.mfc), c.qt) << c.mfc;
+}
+
+// Qt's own file dialog shows each file's size, type and date whole, every
+// column within the list's width, once the folder has been read.
+TEST_F(QtDialogTest, FileDialogShowsSizeTypeAndDateWhole) {
+  testsupport::TempDir dir("zentro-file-dialog");
+  ASSERT_FALSE(dir.path().empty());
+  // Qt keeps the dialog's column widths in the user's settings: a private
+  // folder starts from Qt's own and leaves the user's as they are.
+  setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+  for (const char* name : {"logo.bmp", "picture_of_the_start_screen.bmp", "arrow.bmp"})
+    ASSERT_TRUE(testsupport::WriteBytes(dir.path() + "/" + name, testsupport::Bytes(12600, 'B')));
+  std::vector<std::string> problems = {"the dialog did not open"};
+  qttest::OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return;
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto check = [&] {
+      problems.clear();
+      const QAbstractItemModel* model = tree ? tree->model() : nullptr;
+      const QModelIndex folder = tree ? tree->rootIndex() : QModelIndex();
+      if (!model || model->rowCount(folder) != 3) {
+        problems.push_back(model ? "the folder is not read yet" : "no list of files");
+        return false;
+      }
+      const QFontMetrics fm(tree->font());
+      const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+      int total = 0;
+      for (int c = 0; c < model->columnCount(folder); ++c) {
+        if (tree->header()->isSectionHidden(c)) continue;
+        total += tree->header()->sectionSize(c);
+        for (int row = 0; c > 0 && row < model->rowCount(folder); ++row) {
+          const QString text = model->index(row, c, folder).data().toString();
+          if (text.isEmpty() || fm.horizontalAdvance(text) + margin > tree->header()->sectionSize(c))
+            problems.push_back("\"" + platform::qt::FromQ(text) + "\" is cut");
+        }
+      }
+      if (total > tree->viewport()->width())
+        problems.push_back("the columns need " + std::to_string(total) + " px, the list has " +
+                           std::to_string(tree->viewport()->width()));
+      return problems.empty();
+    };
+    qttest::PumpUntil(check, 10000);
+    dialog->reject();
+  });
+  platform::FileDialogRequest request;
+  request.filter = "Bitmap Files(*.bmp)|*.bmp||";
+  request.defaultName = dir.path() + "/logo.bmp";
+  request.multiSelect = true;
+  std::vector<std::string> paths;
+  EXPECT_FALSE(platform::qt::ShowQtFileDialog(request, &paths));
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// A box's long lines break at spaces, punctuation and the like, never
+// between two Chinese characters ("像" | "素"), whatever the length of a
+// path before them; a run of Chinese wider than a line still breaks, and a
+// line that fits stays whole.
+TEST_F(QtDialogTest, BoxTextBreaksBetweenWordsNotInsideChinese) {
+  const QFontMetrics fm(platform::qt::SystemFont());
+  const int width = 300;
+  auto chinese = [](QChar c) { return c.script() == QChar::Script_Han; };
+  // The breaks added to text (positions in text), or a failure when shown
+  // is not text with line breaks put in at places where it had spaces or
+  // nothing.
+  auto addedBreaks = [](const QString& text, const QString& shown, std::vector<qsizetype>* breaks) {
+    qsizetype i = 0, j = 0;
+    while (i < text.size() || j < shown.size()) {
+      if (i < text.size() && j < shown.size() && text[i] == shown[j]) {
+        ++i, ++j;
+      } else if (j < shown.size() && shown[j] == '\n') {
+        breaks->push_back(i);
+        ++j;
+      } else if (i < text.size() && text[i] == ' ') {
+        ++i;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (int n = 0; n < 40; ++n) {
+    const QString text =
+        QStringLiteral("图片 \"/home/service/pictures/") + QString(n, QLatin1Char('x')) +
+        QStringLiteral(".bmp\" 为 5000 x 3000 像素：图片最大为 4096 x 4096 像素。\n请选择较小的图片。");
+    const QString shown = platform::qt::WrapBoxText(text, fm, width);
+    SCOPED_TRACE(platform::qt::FromQ(shown));
+    std::vector<qsizetype> breaks;
+    ASSERT_TRUE(addedBreaks(text, shown, &breaks));
+    EXPECT_FALSE(breaks.empty());
+    for (qsizetype at : breaks) {
+      qsizetype before = at - 1;
+      while (before > 0 && text[before] == ' ') --before;
+      EXPECT_FALSE(chinese(text[before]) && chinese(text[at])) << at;
+    }
+    for (const QString& line : shown.split('\n')) EXPECT_LE(fm.horizontalAdvance(line), width);
+  }
+  const QString run(40, QChar(0x5B57));  // 字 forty times, wider than a line
+  const QString shown = platform::qt::WrapBoxText(run, fm, width);
+  EXPECT_EQ(QString(shown).remove('\n'), run);
+  EXPECT_GE(shown.count('\n'), 1);
+  for (const QString& line : shown.split('\n')) EXPECT_LE(fm.horizontalAdvance(line), width);
+  EXPECT_EQ(platform::qt::WrapBoxText(QStringLiteral("电子狗\r\n USB"), fm, width),
+            QStringLiteral("电子狗\r\n USB"));
+}
+
+// A long box text shows with the lines WrapBoxText made: the box is wide
+// enough that Qt breaks none of them again.
+// A long box text shows with the lines WrapBoxText made, with an icon and
+// without: the box is wide enough that Qt breaks none of them again.
+TEST_F(QtDialogTest, MessageBoxShowsItsLongTextInWholeWords) {
+  const std::string text =
+      "图片 \"/home/service/pictures/startup_screen_of_the_device.bmp\" 为 5000 x 3000 像素：图片最大为 "
+      "4096 x 4096 像素。";
+  for (UINT type : {MB_OK, MB_OK | MB_ICONERROR}) {
+    QString shown;
+    int room = 0;
+    QFont font;
+    qttest::OnNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shown = label->text();
+        room = label->contentsRect().width();
+        font = label->font();
+      }
+      box->reject();
+    });
+    platform::qt::ShowQtMessageBox({nullptr, text, "zentro", type, ""});
+    ASSERT_TRUE(shown.contains('\n')) << platform::qt::FromQ(shown);
+    EXPECT_EQ(QString(shown).remove('\n').remove(' '), platform::qt::ToQ(text).remove(' '));
+    const QFontMetrics fm(font);
+    for (const QString& line : shown.split('\n'))
+      EXPECT_LE(fm.horizontalAdvance(line), room) << platform::qt::FromQ(line);
+  }
 }
 
 TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {

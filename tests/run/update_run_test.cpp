@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "history/run_recorder.h"
 #include "link/variants.h"
+#include "platform/language.h"
 #include "run/update_record.h"
 #include "run/update_run.h"
 #include "run/update_station.h"
@@ -926,3 +928,41 @@ TEST_F(UpdateRunTest, RefusedPackageEndsTheRunBeforeUnpacking) {
 }
 
 }  // namespace
+
+// In English every summary text of a step ends its line, so that a summary
+// of several images reads one image a line (the Chinese keeps the design's
+// run-together texts); the box that refuses a package for its signature
+// reads as two lines, each a sentence, the reason given once.
+TEST(UpdateRunTextsTest, EnglishSummaryTextsEndTheirLineAndTheRefusalReadsWell) {
+  struct NoTranslator {
+    ~NoTranslator() { platform::SetTranslator(nullptr); }
+  } restore;
+  platform::TranslateOnDemand(platform::Language::kEnglish, ZENTRO_PROGRAM_DIR);
+  for (ImageStep step : {ImageStep::kVoice, ImageStep::kMap, ImageStep::kSoftware}) {
+    const app::ImageStepTexts& t = app::StepTexts(step);
+    std::vector<std::string> summaries;
+    for (const char* text :
+         {t.openFailSummary, t.shortReadSummary, t.markerSummary, t.passedSummary, t.failedSummary}) {
+      summaries.push_back(platform::translate("UpdateRun", text));
+      EXPECT_NE(summaries.back(), text) << "not translated";
+    }
+    for (std::uint64_t length : {100u, 5000u})
+      summaries.push_back(app::CutShortSummary(step, 8192, length).local);
+    for (const std::string& english : summaries) EXPECT_EQ(english.back(), '\n') << english;
+  }
+
+  update::SignatureReport signature;
+  signature.state = update::SignatureState::kRefused;
+  signature.fault = update::SignatureFault::kNoSignatureFile;
+  signature.reason = platform::Text::translate("PackageSignature", "no signature file %1")
+                         .Arg({"/opt/zentro/qdpk.dll.minisig"});
+  const std::string box = app::SignatureRefusalText(signature).local;
+  const std::size_t end = box.find('\n');
+  ASSERT_NE(end, std::string::npos) << box;
+  const std::string second = box.substr(end + 1);
+  EXPECT_EQ(second.find('\n'), std::string::npos) << box;
+  for (const std::string& line : {box.substr(0, end), second})
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(line.front()))) << line;
+  EXPECT_NE(second.find(signature.reason.local), std::string::npos) << box;
+  EXPECT_EQ(box.find("signature file"), box.rfind("signature file")) << box;
+}
