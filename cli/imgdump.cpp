@@ -12,6 +12,7 @@
 #include "tools/path_helpers.h"
 #include "tools/picture_image.h"
 #include "tools/picture_module.h"
+#include "update/atomic_file.h"
 
 namespace {
 
@@ -50,14 +51,23 @@ int RunImgdump(const cli::Args& args) {
 
   if (!cli::MakeOutputFolder(dir, &error)) return cli::Fail(error);
 
+  // The file names, none of them the image or its C header (under their
+  // own names or through a link), before anything is written.
   const std::size_t n = image.pictures.size();
   const int width = n > 1000 ? static_cast<int>(std::to_string(n - 1).size()) : 3;
+  std::vector<std::string> files;
+  const update::InputFiles inputs({path, headerPath});
+  for (std::size_t k = 0; k < n; ++k) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*zu", width, k);
+    files.push_back(std::string(number) + (names.empty() ? "" : "_" + names[k]) + ".png");
+    if (const std::string* input = inputs.Find(dir + "/" + files.back()))
+      return cli::Fail(update::InputWouldBeOverwritten(dir + "/" + files.back(), *input).Message().local);
+  }
   int status = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const imgtool::PictureEntry& e = image.pictures[k];
-    char number[16];
-    std::snprintf(number, sizeof number, "%0*zu", width, k);
-    const std::string name = std::string(number) + (names.empty() ? "" : "_" + names[k]) + ".png";
+    const std::string& name = files[k];
     imgtool::Picture picture;
     if (!imgtool::ReadPicture(file.Reader(), e, &picture, &why)) {
       std::fflush(stdout);

@@ -89,12 +89,21 @@ int RunVoxdump(const cli::Args& args) {
 
   const std::vector<std::string> names = HeaderNames(imagePath);
   const bool named = names.size() == image.entries.size();
+  // The file names, none of them the image or its C header (under their
+  // own names or through a link), before anything is written.
+  std::vector<std::string> stems;
+  const update::InputFiles inputs({imagePath, voice::HeaderFilePathOf(imagePath)});
+  for (std::size_t k = 0; k < image.entries.size(); ++k) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%03zu", k);
+    stems.push_back(dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : ""));
+    if (const std::string* input = inputs.Find(stems.back() + ".wav"))
+      return cli::Fail(update::InputWouldBeOverwritten(stems.back() + ".wav", *input).Message().local);
+  }
   int status = 0;
   for (std::size_t k = 0; k < image.entries.size(); ++k) {
     const voice::VoiceImageEntry& e = image.entries[k];
-    char number[24];
-    std::snprintf(number, sizeof number, "%03zu", k);
-    const std::string stem = dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : "");
+    const std::string& stem = stems[k];
     int rate = haveRate ? static_cast<int>(rateOption) : (e.rate > 0 ? e.rate : 8000);
     int bits = haveBits ? bitsText[0] - '0' : (e.bits > 0 ? e.bits : 4);
     const std::string wave = stem + ".wav";

@@ -27,6 +27,14 @@
         <source>no file is open</source>
         <translation>no file is open</translation>
     </message>
+    <message>
+        <source>cannot write %1: the input would be overwritten</source>
+        <translation>cannot write %1: the input would be overwritten</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is the input %2, which would be overwritten</source>
+        <translation>cannot write %1: it is the input %2, which would be overwritten</translation>
+    </message>
 </context>
 <context>
     <name>BitmapDecoder</name>
@@ -1021,6 +1029,14 @@
     <message>
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>The C header &quot;%1&quot; could not be written: %2</translation>
+    </message>
+    <message>
+        <source>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>
@@ -2082,6 +2098,10 @@ The encoded file changed during the run.</translation>
     <message>
         <source>cannot open %1</source>
         <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</source>
+        <translation>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,14 @@
         <source>no file is open</source>
         <translation>没有打开的文件</translation>
     </message>
+    <message>
+        <source>cannot write %1: the input would be overwritten</source>
+        <translation>无法写入 %1：输入文件会被覆盖</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is the input %2, which would be overwritten</source>
+        <translation>无法写入 %1：它就是输入文件 %2，输入文件会被覆盖</translation>
+    </message>
 </context>
 <context>
     <name>BitmapDecoder</name>
@@ -1021,6 +1029,14 @@
     <message>
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>无法写入 C 头文件 &quot;%1&quot;：%2</translation>
+    </message>
+    <message>
+        <source>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>下载镜像 &quot;%1&quot; 会覆盖图片 &quot;%2&quot;。</translation>
+    </message>
+    <message>
+        <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>C 头文件 &quot;%1&quot; 会覆盖图片 &quot;%2&quot;。</translation>
     </message>
 </context>
 <context>
@@ -2082,6 +2098,10 @@ The encoded file changed during the run.</source>
     <message>
         <source>cannot open %1</source>
         <translation>无法打开 %1</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</source>
+        <translation>文件 &quot;%1&quot; 会覆盖波形文件 &quot;%2&quot;。</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
+#include "update/package_signature.h"
 #include "update/signal_cleanup.h"
 
 namespace update {
@@ -241,6 +242,20 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
         Text::translate("UpdatePackage", "cannot open the folder %1: %2").Arg({folder, ErrnoText()}));
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
+  // No member replaces the package or its signature file, under their own
+  // names or through a link: every name is looked at before anything is
+  // written. (Without kReplace an existing name is refused anyway.)
+  const InputFiles inputs({packagePath, packagePath + kSignatureSuffix});
+  for (int i = 0; i < kPackageMembers && detail->existing == ExistingMember::kReplace; ++i) {
+    char rawName[kSlotNameSize];
+    if (ReadAt(packageFd, rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i) != ssize_t{kSlotNameSize})
+      break;
+    const std::string name(rawName, ::strnlen(rawName, kSlotNameSize));
+    if (!IsPlainMemberName(name)) break;
+    if (const std::string* input = inputs.Find(prefix + name))
+      return folderFail(InputWouldBeOverwritten(prefix + EscapedName(name), *input).Message());
+  }
+
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t dataOffset = kDirectorySize;
   for (int i = 0; i < kPackageMembers; ++i) {
@@ -356,7 +371,8 @@ void TempFolder::Remove() {
 }
 
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
-                       const std::uint8_t* key, std::string* error) {
+                       const std::uint8_t* key, std::string* error,
+                       const std::vector<std::string>& alsoRead) {
   auto fail = [&](const Text& what) {
     if (error) *error = what.local;
     return false;
@@ -401,9 +417,13 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     sizes[i] = static_cast<std::uint32_t>(size);
   }
 
+  // Never over a member's file, nor another file the caller read.
+  InputFiles inputs(alsoRead);
+  for (const PackageMember& m : members)
+    if (!m.sourcePath.empty()) inputs.Add(m.sourcePath);
   AtomicFile out;
   platform::Error outError;
-  if (!out.Open(outPath, &outError)) return fail(outError.Message());
+  if (!out.Open(outPath, &outError, inputs)) return fail(outError.Message());
   std::uint8_t directory[kDirectorySize] = {};
   for (int i = 0; i < kPackageMembers; ++i) {
     std::uint8_t* slot = directory + i * kSlotSize;

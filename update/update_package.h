@@ -132,9 +132,12 @@ struct PackageMember {
 // The inverse of UnpackUpdatePackage: writes a package of exactly three
 // members, in the order given, scrambled with key. Each name must be a
 // plain member name of at most 28 bytes, the names distinct, each size
-// below 4 GiB. The package appears under outPath only when complete.
-// Returns false with *error set on failure (in the user's language).
+// below 4 GiB. The package appears under outPath only when complete, and
+// never replaces a member's file or a file of alsoRead (other files the
+// caller read, such as its variant keys). Returns false with *error set on
+// failure (in the user's language).
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
-                       const std::uint8_t* key, std::string* error);
+                       const std::uint8_t* key, std::string* error,
+                       const std::vector<std::string>& alsoRead = {});
 
 }  // namespace update
