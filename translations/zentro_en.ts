@@ -1072,6 +1072,10 @@
         <source>it is not in the program folder (%1)</source>
         <translation>it is not in the program folder (%1)</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>PackageSignature</name>
@@ -1134,10 +1138,6 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>cannot open %1: %2</translation>
-    </message>
-    <message>
-        <source>cannot read %1: %2</source>
-        <translation>cannot read %1: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1981,10 +1981,6 @@
     <message>
         <source>cannot open the variant key file</source>
         <translation>cannot open the variant key file</translation>
-    </message>
-    <message>
-        <source>cannot read the variant key file</source>
-        <translation>cannot read the variant key file</translation>
     </message>
     <message>
         <source>malformed section header</source>

@@ -1072,6 +1072,10 @@
         <source>it is not in the program folder (%1)</source>
         <translation>它不在程序文件夹（%1）中</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
 </context>
 <context>
     <name>PackageSignature</name>
@@ -1134,10 +1138,6 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
-    </message>
-    <message>
-        <source>cannot read %1: %2</source>
-        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1981,10 +1981,6 @@
     <message>
         <source>cannot open the variant key file</source>
         <translation>无法打开加密密钥文件</translation>
-    </message>
-    <message>
-        <source>cannot read the variant key file</source>
-        <translation>无法读取加密密钥文件</translation>
     </message>
     <message>
         <source>malformed section header</source>

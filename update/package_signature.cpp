@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "platform/program_folder.h"
 #include "platform/system_libraries.h"
 #include "platform/unique.h"
@@ -125,41 +126,19 @@ bool CheckUntrustedComment(std::string_view line, Text* why) {
 // Reads a small file whole: a regular file of at most kMaxSignatureFileSize
 // bytes. False with *error (and *missing when it does not exist).
 bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool* missing) {
+  bool notRegular = false;
   *missing = false;
-  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    const int e = errno;
-    *missing = e == ENOENT;
-    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
-    return false;
-  }
-  struct stat st;
-  bool ok = ::fstat(fd.get(), &st) == 0;
-  if (!ok) {
-    *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
-  } else if (!S_ISREG(st.st_mode)) {
+  if (platform::ReadRegularFile(path, kMaxSignatureFileSize, text, &notRegular)) return true;
+  const int e = errno;
+  *missing = e == ENOENT;
+  if (notRegular)
     *error = Text::translate("PackageSignature", "%1 is not a regular file").Arg({path});
-    ok = false;
-  }
-  text->clear();
-  char buffer[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (text->size() + static_cast<std::size_t>(n) > kMaxSignatureFileSize) {
-      *error = Text::translate("PackageSignature", "%1 is longer than %2 bytes")
-                   .Arg({path, std::to_string(kMaxSignatureFileSize)});
-      ok = false;
-    } else {
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  return ok;
+  else if (e == EFBIG)
+    *error = Text::translate("PackageSignature", "%1 is longer than %2 bytes")
+                 .Arg({path, std::to_string(kMaxSignatureFileSize)});
+  else
+    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
+  return false;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
