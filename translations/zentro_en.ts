@@ -1207,6 +1207,10 @@
         <source>the signature file %1 is damaged: %2</source>
         <translation>the signature file %1 is damaged: %2</translation>
     </message>
+    <message>
+        <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
+        <translation>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

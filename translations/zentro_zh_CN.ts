@@ -1207,6 +1207,10 @@
         <source>the signature file %1 is damaged: %2</source>
         <translation>签名文件 %1 已损坏：%2</translation>
     </message>
+    <message>
+        <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
+        <translation>%1 不是密钥文件：升级包公钥的文件名以 &quot;.pub&quot; 结尾</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

@@ -356,13 +356,22 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() > 4 && EndsWith(name, ".pub")) names.push_back(name);
+    if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
+    // Every file here is meant as a key: one that is not named as a key
+    // file (maker.PUB, maker.pub.bak, README) is not passed over, lest the
+    // key a shop meant to install be left out without a word.
+    if (name.size() <= 4 || !EndsWith(name, ".pub")) {
+      keys.problems.push_back(
+          Text::translate("PackageSignature", "%1 is not a key file: a package key's name ends in \".pub\"")
+              .Arg({path}));
+      continue;
+    }
     std::string text;
     Text why;
     bool missing = false;

@@ -80,8 +80,9 @@ platform::Text ShownText(const platform::Text& text);
 // The installed keys: every *.pub file of a folder.
 struct PackageKeys {
   std::vector<PublicKey> keys;
-  // Key files (or the folder) that could not be read: "FILE: why". They
-  // count as installed: the check then refuses every package, saying so.
+  // Key files (or the folder) that could not be read, and any other entry
+  // of the folder (every one is meant as a key): "FILE: why". They count as
+  // installed: the check then refuses every package, saying so.
   std::vector<platform::Text> problems;
 
   // True when any key file is there (even a damaged one): signatures are
@@ -89,7 +90,8 @@ struct PackageKeys {
   bool Installed() const { return !keys.empty() || !problems.empty(); }
 };
 
-// Reads the *.pub files of folder (no folder: no keys).
+// Reads the *.pub files of folder (no folder: no keys); any other entry
+// there is a problem.
 PackageKeys LoadPackageKeys(const std::string& folder);
 // package-keys/ in the program folder.
 std::string DefaultPackageKeysFolder();
