@@ -246,6 +246,7 @@ Text SignatureRefusalText(const update::SignatureReport& signature) {
     case update::SignatureFault::kPackageUnreadable:
       what = Text::translate("UpdateRun", "无法读取升级包，拒绝更新！");
       break;
+    case update::SignatureFault::kLibraryMissing:  // cannot verify: the library is named below
     case update::SignatureFault::kNone: break;
   }
   // The reason on a line of its own.

@@ -1211,6 +1211,10 @@
         <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
         <translation>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</translation>
     </message>
+    <message>
+        <source>signatures cannot be checked here: %1</source>
+        <translation>signatures cannot be checked here: %1</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

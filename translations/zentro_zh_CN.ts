@@ -1211,6 +1211,10 @@
         <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
         <translation>%1 不是密钥文件：升级包公钥的文件名以 &quot;.pub&quot; 结尾</translation>
     </message>
+    <message>
+        <source>signatures cannot be checked here: %1</source>
+        <translation>此处无法检查签名：%1</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

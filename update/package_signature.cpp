@@ -344,7 +344,7 @@ std::string ShownText(std::string_view text) {
 
 Text ShownText(const Text& text) { return Text{ShownText(text.source), ShownText(text.local)}; }
 
-PackageKeys LoadPackageKeys(const std::string& folder) {
+PackageKeys LoadPackageKeys(const std::string& folder, KeysFolder kind) {
   PackageKeys keys;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
@@ -363,10 +363,12 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
-    // Every file here is meant as a key: one that is not named as a key
-    // file (maker.PUB, maker.pub.bak, README) is not passed over, lest the
-    // key a shop meant to install be left out without a word.
+    // Every file of the installed folder is meant as a key: one that is not
+    // named as a key file (maker.PUB, maker.pub.bak, README) is not passed
+    // over, lest the key a shop meant to install be left out without a
+    // word.
     if (name.size() <= 4 || !EndsWith(name, ".pub")) {
+      if (kind == KeysFolder::kPubFiles) continue;
       keys.problems.push_back(
           Text::translate("PackageSignature", "%1 is not a key file: a package key's name ends in \".pub\"")
               .Arg({path}));
@@ -473,6 +475,18 @@ void Verify(const platform::SodiumLibrary& sodium, const Signature& signature,
 // the signature was verified, else none; *report says which.
 platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path,
                                 const PackageKeys& keys, SignatureReport* report) {
+  // A library the check needs that cannot be loaded is said as such, not
+  // taken for a fault of the signature file, a key or the package.
+  auto noLibrary = [&](const Text& why) {
+    report->state = SignatureState::kRefused;
+    report->fault = SignatureFault::kLibraryMissing;
+    report->reason = Text::translate("PackageSignature", "signatures cannot be checked here: %1").Arg({why});
+    return platform::UniqueFd();
+  };
+  Text loadWhy;
+  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
+  if (sodium == nullptr) return noLibrary(loadWhy);
+
   Signature signature;
   *report = ReadSignatureFile(path + kSignatureSuffix, &signature);
   if (report->state == SignatureState::kRefused) return {};
@@ -485,11 +499,9 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
     report->reason = why;
     return platform::UniqueFd();
   };
-  Text loadWhy;
-  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
-  if (sodium == nullptr) return refuse(loadWhy);
 
   const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
+  if (prehashed && platform::Crypto(&loadWhy) == nullptr) return noLibrary(loadWhy);
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
   std::uint64_t size = 0;
   Text why;

@@ -90,9 +90,13 @@ struct PackageKeys {
   bool Installed() const { return !keys.empty() || !problems.empty(); }
 };
 
-// Reads the *.pub files of folder (no folder: no keys); any other entry
-// there is a problem.
-PackageKeys LoadPackageKeys(const std::string& folder);
+// Which entries of a keys folder are meant as keys.
+enum class KeysFolder {
+  kInstalled,  // package-keys/: every entry (one that is not a *.pub key file is a problem)
+  kPubFiles,   // any folder (a maker's, with its secret key and packages): its *.pub files only
+};
+// Reads the *.pub files of folder (no folder: no keys).
+PackageKeys LoadPackageKeys(const std::string& folder, KeysFolder kind = KeysFolder::kInstalled);
 // package-keys/ in the program folder.
 std::string DefaultPackageKeysFolder();
 
@@ -112,6 +116,7 @@ enum class SignatureFault {
   kCommentChanged,     // the trusted comment was changed
   kKeysUnreadable,     // an installed key file is damaged (or the folder unreadable)
   kPackageUnreadable,  // the package could not be read to the end
+  kLibraryMissing,     // libsodium, or libcrypto for the hash, cannot be loaded
 };
 
 struct SignatureReport {

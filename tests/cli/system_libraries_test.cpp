@@ -53,4 +53,37 @@ TEST(SystemLibraries, OnlyTheCommandsThatUseThemLoadThem) {
   }
 }
 
+// A library the signature check needs that cannot be loaded (a stand-in
+// without its functions comes first in the loader's path): verify refuses
+// the package naming the library, not blaming the signature file, a key or
+// the package.
+TEST(SystemLibraries, AMissingLibraryIsNamedInTheRefusal) {
+  TempDir dir("zentro-system-libraries");
+  ASSERT_FALSE(dir.path().empty());
+  const testsupport::Bytes bytes = testsupport::RandomBytes(3000, 7);
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(dir / "keys", &error)) << error;
+  const std::string package = testsupport::WriteFileIn(dir.path(), "qdpk.dll", bytes);
+  ASSERT_TRUE(testsupport::WriteText(package + ".minisig",
+                                     keys.Sign(bytes, keys.installed, testsupport::kTrustedComment)));
+  fs::create_directories(dir / "out");
+  for (const char* soname : {ZENTRO_SODIUM_SONAME, ZENTRO_CRYPTO_SONAME}) {
+    SCOPED_TRACE(soname);
+    const std::string libraries = dir / "libraries";
+    fs::remove_all(libraries);
+    fs::create_directories(libraries);
+    fs::copy_file(std::string(ZENTRO_PROGRAM_DIR) + "/libVoxa100.so", libraries + "/" + soname);
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" + libraries, testsupport::kEnglishLocale};
+    const ProgramRun verify =
+        testsupport::RunZentroTool({"verify", "--keys-dir", keys.keysFolder, package}, env);
+    EXPECT_EQ(verify.status, 1) << verify.out << verify.err;
+    const std::string said = verify.out + verify.err;
+    EXPECT_NE(said.find(std::string("signatures cannot be checked here: cannot load ") + soname),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+  }
+}
+
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(PackageSignatureTest, SpoiledPackagesAreRefusedWithTheirReason) {
 
 // Several keys may be installed (a maker rotates keys): a package signed by
 // either passes. Anything else in the folder (a damaged key file, a file
-// not named *.pub, a folder) refuses every package and names the file.
+// not named *.pub, a folder) refuses every package and names the file;
+// verify --keys-dir takes the *.pub files of another folder only.
 TEST_F(PackageSignatureTest, InstalledKeysAreEveryPubFileOfTheFolder) {
   std::filesystem::copy_file(keys_.other.pub, keys_.keysFolder + "/rotated.pub");
   EXPECT_EQ(Installed().keys.size(), 2u);
@@ -145,6 +146,10 @@ TEST_F(PackageSignatureTest, InstalledKeysAreEveryPubFileOfTheFolder) {
     EXPECT_EQ(checked.Report().fault, SignatureFault::kKeysUnreadable);
     EXPECT_NE(checked.Report().reason.source.find(path), std::string::npos) << checked.Report().reason.source;
     EXPECT_EQ(checked.Descriptor(), -1);
+    // A folder that is not package-keys/ (a maker's, beside its secret key)
+    // gives its *.pub files only.
+    const bool pubName = std::string(stray.name).size() > 4 && path.substr(path.size() - 4) == ".pub";
+    EXPECT_EQ(LoadPackageKeys(keys_.keysFolder, KeysFolder::kPubFiles).problems.empty(), !pubName);
     std::filesystem::remove(path);
   }
 
