@@ -13,6 +13,7 @@
 #include "tools/picture_image.h"
 #include "tools/picture_module.h"
 #include "update/atomic_file.h"
+#include "update/signal_cleanup.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int RunImgdump(const cli::Args& args) {
       return cli::Fail(update::InputWouldBeOverwritten(dir + "/" + files.back(), *input).Message().local);
   }
   int status = 0;
+  std::vector<update::SignalRemoval> written;
   for (std::size_t k = 0; k < n; ++k) {
     const imgtool::PictureEntry& e = image.pictures[k];
     const std::string& name = files[k];
@@ -76,9 +78,15 @@ int RunImgdump(const cli::Args& args) {
       status = 1;
       continue;
     }
-    if (!codecs->writePng(dir + "/" + name, picture, &error)) {
-      std::fflush(stdout);
-      return cli::Fail(error);
+    {
+      // Removed by an ending signal until every picture is written: a
+      // stopped dump leaves no part of the set.
+      update::EndingSignalsBlocked blocked;
+      if (!codecs->writePng(dir + "/" + name, picture, &error)) {
+        std::fflush(stdout);
+        return cli::Fail(error);
+      }
+      written.emplace_back().Arm(update::ReplacedFile(dir + "/" + name));
     }
     char address[16];
     std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(e.address));

@@ -16,6 +16,7 @@
 #include "tools/voice_data.h"
 #include "tools/voice_image.h"
 #include "update/atomic_file.h"
+#include "update/signal_cleanup.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int RunVoxdump(const cli::Args& args) {
       return cli::Fail(update::InputWouldBeOverwritten(stems.back() + ".wav", *input).Message().local);
   }
   int status = 0;
+  std::vector<update::SignalRemoval> written;
   for (std::size_t k = 0; k < image.entries.size(); ++k) {
     const voice::VoiceImageEntry& e = image.entries[k];
     const std::string& stem = stems[k];
@@ -127,7 +129,13 @@ int RunVoxdump(const cli::Args& args) {
     int samples = 0;
     const int r = decoder(5, argv, &samples, nullptr, nullptr, nullptr);
     encoded.Abort();
-    if (r == 0 && !waveFile.Commit(&fileError, false)) return cli::Fail(fileError.Message().local);
+    if (r == 0) {
+      // Removed by an ending signal until every file is written: a stopped
+      // dump leaves no part of the set.
+      update::EndingSignalsBlocked blocked;
+      if (!waveFile.Commit(&fileError, false)) return cli::Fail(fileError.Message().local);
+      written.emplace_back().Arm(update::ReplacedFile(wave));
+    }
     if (r != 0) {
       std::fflush(stdout);
       cli::Fail(

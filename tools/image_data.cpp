@@ -528,14 +528,19 @@ bool ImageRun::WriteImage() {
 }
 
 // The image and the C header under their names, then the kept run files
-// (a picture listed twice gives the same file twice).
+// (a picture listed twice gives the same file twice), with no ending
+// signal in between.
 bool ImageRun::PutInPlace() {
   platform::Error error;
-  if (!image_.Commit(&error)) return Fail(error.Message().local);
-  if (!header_.Commit(&error)) return Fail(error.Message().local);
-  for (std::size_t k = 0; k < n_ && !options_.tempClean; ++k)
-    if (!runTemps_[k]->Commit(&error, false)) return Fail(error.Message().local);
-  return true;
+  bool ok = true;
+  {
+    // All of them or none: an ending signal waits until they are in place.
+    update::EndingSignalsBlocked blocked;
+    ok = image_.Commit(&error) && header_.Commit(&error);
+    for (std::size_t k = 0; ok && k < n_ && !options_.tempClean; ++k)
+      ok = runTemps_[k]->Commit(&error, false);
+  }
+  return ok || Fail(error.Message().local);
 }
 
 void ImageRun::Finish() {

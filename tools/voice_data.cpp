@@ -587,17 +587,15 @@ bool Run::PadAndPutInPlace() {
   h_->Text("};\r\n");
   if (WriteFailed()) return false;
   platform::Error error;
-  if (!data_.Commit(&error) || !header_.Commit(&error)) {
-    Message(error.Message().local);
-    return false;
+  bool ok = true;
+  {
+    // All of them or none: an ending signal waits until they are in place.
+    update::EndingSignalsBlocked blocked;
+    ok = data_.Commit(&error) && header_.Commit(&error);
+    for (int k = 0; ok && k < n_ && !in_.tempFileClean; ++k) ok = encodedFiles_[k]->Commit(&error, false);
   }
-  for (int k = 0; k < n_ && !in_.tempFileClean; ++k) {
-    if (!encodedFiles_[k]->Commit(&error, false)) {
-      Message(error.Message().local);
-      return false;
-    }
-  }
-  return true;
+  if (!ok) Message(error.Message().local);
+  return ok;
 }
 
 bool Run::Go() {

@@ -92,6 +92,11 @@ const std::string* InputFiles::Find(const std::string& path) const {
   return nullptr;
 }
 
+std::string ReplacedFile(const std::string& path) {
+  std::string target;
+  return ReplaceableTarget(path, &target, nullptr) ? target : path;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
   const auto ca = std::filesystem::weakly_canonical(a, ec1);

@@ -52,6 +52,10 @@ class InputFiles {
   std::vector<File> files_;
 };
 
+// The file that writing to path as AtomicFile does replaces: the regular
+// file a symbolic link there names, else path itself.
+std::string ReplacedFile(const std::string& path);
+
 // True when a and b name the same file: the same path once made canonical
 // (also when no file is there yet), or the same device and inode (a
 // symbolic or hard link).

@@ -258,6 +258,7 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
 
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t dataOffset = kDirectorySize;
+  std::vector<SignalRemoval> placed;  // the members put in place
   for (int i = 0; i < kPackageMembers; ++i) {
     const std::string slot = std::to_string(i);
     auto shortDirectory = [&] {
@@ -322,12 +323,18 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
     if (written < size)
       return fail(Text::translate("UpdatePackage", "member %1 ('%2') ends beyond the end of the package")
                       .Arg({slot, EscapedName(name)}));
-    if (!member.PutInPlace(memberName, detail->existing)) {
-      if (errno == EEXIST)
+    {
+      // Removed by an ending signal until the whole package is unpacked: a
+      // stopped unpacking leaves no part of the set.
+      EndingSignalsBlocked blocked;
+      if (!member.PutInPlace(memberName, detail->existing)) {
+        if (errno == EEXIST)
+          return folderFail(
+              Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
         return folderFail(
-            Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
-      return folderFail(
-          Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
+            Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
+      }
+      placed.emplace_back().Arm(memberPath);
     }
     detail->files.push_back(memberPath);
     dataOffset += size;

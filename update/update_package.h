@@ -105,8 +105,11 @@ struct UnpackDetail {
 // a temporary name in the folder and renamed to its own name only when
 // whole; the temporary file of a member that fails is removed (so is one
 // an ending signal finds, see update/signal_cleanup.h). Members put in
-// place before a failure stay (and are in detail->files). When why is
-// given, it gets a one-line reason on failure.
+// place before a failure stay (and are in detail->files); an ending signal
+// removes them too, until all three are in place. A member that would
+// replace the package or its signature file (kReplace) is refused before
+// anything is written. When why is given, it gets a one-line reason on
+// failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         platform::Text* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,

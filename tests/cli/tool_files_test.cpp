@@ -375,13 +375,20 @@ TEST(ToolFiles, NoOutputReplacesAnInput) {
 
 // ------------------------------------------------------------ signals
 
-// A command that writes for a while, and the folder where its temporary
-// files appear.
+// A command that writes for a while, the folder where its files appear,
+// and the entry there after which the signal comes.
 struct Writer {
   const char* what;
   std::function<std::vector<std::string>(const TempDir& dir)> prepare;
   std::string folder;  // relative to dir; "" for dir itself
+  // True for the entry that shows the command far enough; none: the first
+  // temporary file.
+  std::function<bool(const std::string& name)> reached = {};
 };
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 std::vector<Writer> Writers() {
   constexpr off_t kLarge = 1536LL * 1024 * 1024;  // sparse inputs: seconds of writing
@@ -426,12 +433,45 @@ std::vector<Writer> Writers() {
          return args;
        },
        ""},
+      // Once some of the set is whole: the members or pictures already
+      // written go too.
+      {"unpack, after two whole members",
+       [=](const TempDir& d) {
+         Bytes directory(96, 0);
+         const char* names[] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
+         for (int i = 0; i < 3; ++i) {
+           std::memcpy(&directory[32 * i], names[i], std::strlen(names[i]));
+           PutLe32(directory, 32 * i + 28, i == 2 ? static_cast<std::uint32_t>(kLarge) : 16);
+         }
+         ::mkdir((d / "members").c_str(), 0700);
+         return std::vector<std::string>{"unpack", Sparse(d / "qdpk.dll", directory, 96 + 32 + kLarge),
+                                         d / "members"};
+       },
+       "members", [](const std::string& name) { return name.rfind("edogsoftware.hdr.tmp", 0) == 0; }},
+      {"imgdump, after its first picture",
+       [](const TempDir& d) {
+         std::vector<std::string> args = {"imggen", "-o", d / "Pictures.hdr"};
+         const std::string noise = Bitmap(d, "noise.bmp", 255, 255);
+         for (int i = 0; i < 400; ++i) args.push_back(noise);
+         EXPECT_EQ(RunZentroTool(args).status, 0);
+         ::mkdir((d / "png").c_str(), 0700);
+         return std::vector<std::string>{"imgdump", d / "Pictures.hdr", d / "png"};
+       },
+       "png", [](const std::string& name) { return EndsWith(name, ".png"); }},
+      {"voxdump, after its first wave file",
+       [](const TempDir& d) {
+         EXPECT_EQ(RunZentroTool({"voxgen", Wave(d, "first.wav"), LongWave(d / "long.wav", 1200)}).status, 0);
+         ::mkdir((d / "wav").c_str(), 0700);
+         return std::vector<std::string>{"voxdump", d / "VOXA_DATA.HDR", d / "wav"};
+       },
+       "wav", [](const std::string& name) { return EndsWith(name, ".wav"); }},
   };
 }
 
-// Sent once a temporary file has appeared, SIGINT, SIGTERM and SIGHUP end
-// the command by that signal, and nothing it made is left: no temporary
-// file, no output, no run or encoded file, no member.
+// Sent once a temporary file has appeared (or part of the set is whole),
+// SIGINT, SIGTERM and SIGHUP end the command by that signal, and nothing
+// it made is left: no temporary file, no output, no run or encoded file,
+// no member, no picture or wave file of a dump.
 TEST(ToolFiles, SignalsLeaveNothingBehind) {
   for (const Writer& w : Writers()) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -450,8 +490,10 @@ TEST(ToolFiles, SignalsLeaveNothingBehind) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!writing && !ended && std::chrono::steady_clock::now() < deadline) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(watched, ec))
-          if (e.path().filename().string().find(".tmp") != std::string::npos) writing = true;
+        for (const auto& e : fs::directory_iterator(watched, ec)) {
+          const std::string name = e.path().filename().string();
+          if (w.reached ? w.reached(name) : name.find(".tmp") != std::string::npos) writing = true;
+        }
         if (!writing) {
           ended = ::waitpid(pid, &status, WNOHANG) == pid;
           std::this_thread::sleep_for(std::chrono::microseconds(200));
