@@ -241,10 +241,12 @@ TEST_F(UpdateCliTest, RunsThatEndEarlyFail) {
 
 // Ctrl-C, SIGTERM or SIGHUP while the run holds its unpacked images: the
 // temporary folder goes, and the program ends by the signal as usual.
+// SIGKILL (nothing of the run runs at the end) leaves the folder: the next
+// run removes it, and its own at its end.
 TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   MakePackage(1, 1, 1);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(sig);
     // The software step comes after two waits of 5 s: the three images lie
     // in the folder meanwhile.
@@ -267,37 +269,13 @@ TEST_F(UpdateCliTest, SignalsRemoveTheTemporaryFolder) {
     ASSERT_TRUE(testsupport::WaitForChild(pid, 10000, &status));
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), sig);
+    if (sig == SIGKILL) {
+      EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 1) << "left behind";
+      const ProgramRun run = Update({"--software"});
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
     EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   }
-}
-
-// A run killed with SIGKILL (nothing of it runs at the end) leaves its
-// temporary folder; the next run removes it, and its own at its end.
-TEST_F(UpdateCliTest, TheNextRunRemovesTheFolderOfAKilledRun) {
-  ASSERT_TRUE(StartSim({"--variant", "D"}));
-  MakePackage(1, 1, 1);
-  const pid_t pid = testsupport::StartProgram(
-      std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", {"update", "--software", "--package", package_},
-      {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), runtest::RunWaitsEnv("10,5000")},
-      work_ / "out", work_ / "err");
-  ASSERT_GT(pid, 0);
-  auto folderFull = [&] {
-    for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
-      if (testsupport::CountEntries(e.path().string()) == 3) return true;
-    return false;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!folderFull() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(folderFull());
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitForChild(pid, 10000, &status));
-  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 1) << "left behind";
-
-  const ProgramRun run = Update({"--software"});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
 // A temporary folder that cannot be made (TMP on a file system where
