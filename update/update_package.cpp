@@ -436,16 +436,14 @@ bool TempFolder::Make(platform::Text* error) {
       return true;
     }
     const std::string named = InBase(base, kRunFolderPrefix + made.substr(made.size() - 6));
-    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) {
-      const int e = errno;
+    const bool renamed = ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
+    if (!renamed && errno == EEXIST) {
       ::rmdir(made.c_str());
-      if (e == EEXIST) continue;
-      if (error)
-        *error = Text::translate("UpdatePackage", "cannot make a temporary folder in %1: %2")
-                     .Arg({base, std::strerror(e)});
-      return false;
+      continue;
     }
-    path_ = named;
+    // Not renamed otherwise (a file system that cannot rename so): the
+    // ordinary folder, as above.
+    path_ = renamed ? named : made;
     lock_ = std::move(lock);
     LastTempFolder().Arm(path_, SignalRemoval::Kind::kFolderTree);
     return true;
