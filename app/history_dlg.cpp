@@ -258,7 +258,8 @@ void CHistoryDlg::OnExport() {
   std::string why;
   platform::Error error;
   update::AtomicFile file;
-  bool ok = ReadRuns(0, &runs, &why) && file.Open(paths.front(), &error);
+  // Never over the history itself.
+  bool ok = ReadRuns(0, &runs, &why) && file.Open(paths.front(), &error, update::InputFiles({path_}));
   if (ok) {
     std::string text = history::CsvHeading();
     for (const history::RunRecord& run : runs) text += history::CsvLine(run);

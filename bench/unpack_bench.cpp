@@ -136,7 +136,7 @@ bool Unpack(const Fixture& f) { return update::UnpackUpdatePackage(f.package, kK
 bool VerifiedUnpack(const Fixture& f) {
   update::CheckedPackage package;
   platform::Text error;
-  if (!package.Open(f.package, update::LoadPackageKeys(f.keys), &error) ||
+  if (!package.Open(f.package, update::LoadPackageKeys(f.keys, update::KeysFolder::kPubFiles), &error) ||
       package.Report().state != update::SignatureState::kVerified)
     return false;
   update::UnpackDetail detail;

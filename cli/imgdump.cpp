@@ -12,6 +12,8 @@
 #include "tools/path_helpers.h"
 #include "tools/picture_image.h"
 #include "tools/picture_module.h"
+#include "update/atomic_file.h"
+#include "update/signal_cleanup.h"
 
 namespace {
 
@@ -50,14 +52,24 @@ int RunImgdump(const cli::Args& args) {
 
   if (!cli::MakeOutputFolder(dir, &error)) return cli::Fail(error);
 
+  // The file names, none of them the image or its C header (under their
+  // own names or through a link), before anything is written.
   const std::size_t n = image.pictures.size();
   const int width = n > 1000 ? static_cast<int>(std::to_string(n - 1).size()) : 3;
-  int status = 0;
+  std::vector<std::string> files;
+  const update::InputFiles inputs({path, headerPath});
   for (std::size_t k = 0; k < n; ++k) {
-    const imgtool::PictureEntry& e = image.pictures[k];
     char number[16];
     std::snprintf(number, sizeof number, "%0*zu", width, k);
-    const std::string name = std::string(number) + (names.empty() ? "" : "_" + names[k]) + ".png";
+    files.push_back(std::string(number) + (names.empty() ? "" : "_" + names[k]) + ".png");
+    if (const std::string* input = inputs.Find(dir + "/" + files.back()))
+      return cli::Fail(update::InputWouldBeOverwritten(dir + "/" + files.back(), *input).Message().local);
+  }
+  int status = 0;
+  std::vector<update::SignalRemoval> written;
+  for (std::size_t k = 0; k < n; ++k) {
+    const imgtool::PictureEntry& e = image.pictures[k];
+    const std::string& name = files[k];
     imgtool::Picture picture;
     if (!imgtool::ReadPicture(file.Reader(), e, &picture, &why)) {
       std::fflush(stdout);
@@ -66,9 +78,15 @@ int RunImgdump(const cli::Args& args) {
       status = 1;
       continue;
     }
-    if (!codecs->writePng(dir + "/" + name, picture, &error)) {
-      std::fflush(stdout);
-      return cli::Fail(error);
+    {
+      // Removed by an ending signal until every picture is written: a
+      // stopped dump leaves no part of the set.
+      update::EndingSignalsBlocked blocked;
+      if (!codecs->writePng(dir + "/" + name, picture, &error)) {
+        std::fflush(stdout);
+        return cli::Fail(error);
+      }
+      written.emplace_back().Arm(update::ReplacedFile(dir + "/" + name));
     }
     char address[16];
     std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(e.address));

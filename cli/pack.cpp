@@ -30,7 +30,8 @@ int RunPack(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   SelectVariantIdentity(static_cast<unsigned>(args.Variant()));
   std::string error;
-  if (!update::PackUpdatePackage(out, members, g_abRefIdentity, &error)) return cli::Fail(error);
+  const std::string keys = args.KeysPath().empty() ? zlink::DefaultVariantKeysPath() : args.KeysPath();
+  if (!update::PackUpdatePackage(out, members, g_abRefIdentity, &error, {keys})) return cli::Fail(error);
 
   const std::string packed =
       platform::Arg(platform::translate("zentro-tool pack", "%1: 3 members, variant %2"),

@@ -12,8 +12,11 @@ int RunVerify(const cli::Args& args) {
   const bool json = args.Has("--json");
   if (json) cli::EnableJsonOutput();
   const std::string& package = args.Positionals()[0];
+  // The installed keys, or the *.pub files of the folder --keys-dir names
+  // (a maker's, which holds its secret key and packages too).
   const std::string keysFolder = args.Value("--keys-dir", update::DefaultPackageKeysFolder());
-  const update::PackageKeys keys = update::LoadPackageKeys(keysFolder);
+  const update::PackageKeys keys = update::LoadPackageKeys(
+      keysFolder, args.Has("--keys-dir") ? update::KeysFolder::kPubFiles : update::KeysFolder::kInstalled);
 
   update::CheckedPackage checked;
   platform::Text why;

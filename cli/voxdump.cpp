@@ -16,6 +16,7 @@
 #include "tools/voice_data.h"
 #include "tools/voice_image.h"
 #include "update/atomic_file.h"
+#include "update/signal_cleanup.h"
 
 namespace {
 
@@ -89,12 +90,22 @@ int RunVoxdump(const cli::Args& args) {
 
   const std::vector<std::string> names = HeaderNames(imagePath);
   const bool named = names.size() == image.entries.size();
-  int status = 0;
+  // The file names, none of them the image or its C header (under their
+  // own names or through a link), before anything is written.
+  std::vector<std::string> stems;
+  const update::InputFiles inputs({imagePath, voice::HeaderFilePathOf(imagePath)});
   for (std::size_t k = 0; k < image.entries.size(); ++k) {
-    const voice::VoiceImageEntry& e = image.entries[k];
     char number[24];
     std::snprintf(number, sizeof number, "%03zu", k);
-    const std::string stem = dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : "");
+    stems.push_back(dir + "/" + number + (named && !names[k].empty() ? "-" + names[k] : ""));
+    if (const std::string* input = inputs.Find(stems.back() + ".wav"))
+      return cli::Fail(update::InputWouldBeOverwritten(stems.back() + ".wav", *input).Message().local);
+  }
+  int status = 0;
+  std::vector<update::SignalRemoval> written;
+  for (std::size_t k = 0; k < image.entries.size(); ++k) {
+    const voice::VoiceImageEntry& e = image.entries[k];
+    const std::string& stem = stems[k];
     int rate = haveRate ? static_cast<int>(rateOption) : (e.rate > 0 ? e.rate : 8000);
     int bits = haveBits ? bitsText[0] - '0' : (e.bits > 0 ? e.bits : 4);
     const std::string wave = stem + ".wav";
@@ -118,7 +129,13 @@ int RunVoxdump(const cli::Args& args) {
     int samples = 0;
     const int r = decoder(5, argv, &samples, nullptr, nullptr, nullptr);
     encoded.Abort();
-    if (r == 0 && !waveFile.Commit(&fileError, false)) return cli::Fail(fileError.Message().local);
+    if (r == 0) {
+      // Removed by an ending signal until every file is written: a stopped
+      // dump leaves no part of the set.
+      update::EndingSignalsBlocked blocked;
+      if (!waveFile.Commit(&fileError, false)) return cli::Fail(fileError.Message().local);
+      written.emplace_back().Arm(update::ReplacedFile(wave));
+    }
     if (r != 0) {
       std::fflush(stdout);
       cli::Fail(

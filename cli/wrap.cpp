@@ -62,7 +62,7 @@ int RunWrap(const cli::Args& args) {
         {in}));
   }
   update::AtomicFile target;
-  if (!target.Open(out, &error)) return cli::Fail(error.Message().local);
+  if (!target.Open(out, &error, update::InputFiles({in}))) return cli::Fail(error.Message().local);
   const int written = update::WriteDownloadImage(source.get(), target.stream(), length,
                                                  static_cast<std::int32_t>(start), flash, port);
   const bool readError = std::ferror(source.get()) != 0;

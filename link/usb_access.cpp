@@ -4,7 +4,9 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,15 +33,17 @@ std::string ErrorCaption() { return platform::translate("UsbAccess", kTextErrorC
 
 namespace {
 
-// The procedures are bound as returning int, a file descriptor: a library
-// built for this system declares them so. One declared with a wider type
-// (intptr_t) returns the same value in the low 32 bits, and every negative
-// value means no handle. (Taking the full width would turn an int -1 into
-// 0x00000000FFFFFFFF: a device that is not there would count as present.)
-using OpenDevFn = int (*)();
-using OpenFileFn = int (*)(const char*);
+// The procedures return a handle as intptr_t, as the library documents
+// them (and as the stand-in declares them). A handle is a file descriptor,
+// so only 0 to INT_MAX is one; -1 and every other value mean no handle.
+// That also keeps a library that declares them as int from reading as a
+// device: its -1 comes back as 0x00000000FFFFFFFF, above INT_MAX.
+using OpenDevFn = std::intptr_t (*)();
+using OpenFileFn = std::intptr_t (*)(const char*);
 
-HANDLE HandleFromLibrary(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : static_cast<HANDLE>(fd); }
+HANDLE HandleFromLibrary(std::intptr_t fd) {
+  return fd < 0 || fd > INT_MAX ? INVALID_HANDLE_VALUE : static_cast<HANDLE>(fd);
+}
 
 // Waits up to timeoutMs for the handle to have something to read (data, end
 // of stream or an error). False on timeout.

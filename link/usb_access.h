@@ -6,8 +6,8 @@
 //   open_file(pipeName)   a handle of the pipe "PIPE00" (host to device) or
 //                         "PIPE01" (device to host), or -1.
 // Handles are file descriptors used with ReadFile/WriteFile/CloseHandle.
-// The procedures' results are taken as int (a library may declare them
-// returning int or intptr_t); any negative value means no handle.
+// Both return intptr_t, as the library documents them; a handle is a file
+// descriptor (0 to INT_MAX), and any other value means no handle.
 // A library or procedure that cannot be found counts as an absent device or
 // a pipe that did not open.
 //

@@ -1,9 +1,5 @@
 #include "link/variants.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +8,6 @@
 
 #include "platform/input_file.h"
 #include "platform/program_folder.h"
-#include "platform/unique.h"
 
 std::int32_t g_nDeviceVariant = 3;
 std::uint8_t g_abRefIdentity[zlink::kIdentitySize];
@@ -68,24 +63,14 @@ bool LoadVariantKeys(const std::string& path, VariantKeys* keys, Text* error) {
   };
   // A regular file of modest size only: the open never waits (a FIFO), and
   // /dev/zero or a huge file is not read into memory.
-  struct stat st;
-  bool notRegular = false;
-  platform::UniqueFd fd(platform::OpenRegularFile(path, &st, &notRegular));
-  if (notRegular)
-    return fail(0, Text::translate("VariantKeys", "the variant key file is not a regular file"));
-  if (!fd) return fail(0, Text::translate("VariantKeys", "cannot open the variant key file"));
-  if (st.st_size > kMaxVariantKeysFileSize) return fail(0, TooLarge());
   std::string content;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(0, Text::translate("VariantKeys", "cannot read the variant key file"));
-    if (n == 0) break;
-    content.append(chunk, static_cast<size_t>(n));
-    if (content.size() > static_cast<size_t>(kMaxVariantKeysFileSize)) return fail(0, TooLarge());
+  bool notRegular = false;
+  if (!platform::ReadRegularFile(path, kMaxVariantKeysFileSize, &content, &notRegular)) {
+    if (notRegular)
+      return fail(0, Text::translate("VariantKeys", "the variant key file is not a regular file"));
+    if (errno == EFBIG) return fail(0, TooLarge());
+    return fail(0, Text::translate("VariantKeys", "cannot open the variant key file"));
   }
-  fd.reset();
   std::istringstream in(content);
 
   VariantKeys out;

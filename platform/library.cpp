@@ -1,7 +1,7 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "platform/program_folder.h"
 #include "platform/text.h"
@@ -19,12 +19,30 @@ std::string SharedObjectName(const std::string& name) {
   return stem;
 }
 
+namespace {
+
+// Whether path names a regular file (through symbolic links): a library is
+// opened only then, since the loader's open would wait on a FIFO.
+enum class Found { kNothing, kRegular, kOther };
+Found Look(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Found::kNothing;
+  return S_ISREG(st.st_mode) ? Found::kRegular : Found::kOther;
+}
+
+}  // namespace
+
 HMODULE LoadProgramModule(const std::string& fileName, std::string* error) {
   const std::string folder = ProgramFolder();
   const std::string path = folder + fileName;
-  if (::access(path.c_str(), F_OK) != 0) {
-    *error = Arg(translate("Library", "it is not in the program folder (%1)"), {folder});
-    return nullptr;
+  switch (Look(path)) {
+    case Found::kNothing:
+      *error = Arg(translate("Library", "it is not in the program folder (%1)"), {folder});
+      return nullptr;
+    case Found::kOther:
+      *error = Arg(translate("Library", "%1 is not a regular file"), {path});
+      return nullptr;
+    case Found::kRegular: break;
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -39,7 +57,8 @@ platform::HMODULE LoadLibraryA(const char* name) {
   if (!name) return nullptr;
   std::string so = platform::SharedObjectName(name);
   std::string local = platform::ProgramFolder() + so;
-  if (void* h = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+  if (platform::Look(local) == platform::Found::kRegular)
+    if (void* h = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
   return dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -1,8 +1,5 @@
 #include "platform/settings_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +7,6 @@
 
 #include "platform/input_file.h"
 #include "platform/program_folder.h"
-#include "platform/unique.h"
 
 namespace platform {
 
@@ -43,38 +39,17 @@ SettingsFiles DefaultSettingsFiles() {
 }
 
 bool Settings::Read(const std::string& path, std::map<std::pair<std::string, std::string>, Value>* into) {
-  struct stat st {};
+  std::string data;
   bool notRegular = false;
-  UniqueFd fd(OpenRegularFile(path, &st, &notRegular));
-  if (!fd) {
+  if (!ReadRegularFile(path, kMaxSettingsFileBytes, &data, &notRegular)) {
     if (errno == ENOENT || errno == ENOTDIR) return true;  // no file: no setting
-    problems_.push_back(Problem(path, notRegular ? Text::translate("Settings", "not a regular file")
-                                                 : Text::Same(std::strerror(errno))));
-    return false;
-  }
-  if (st.st_size > kMaxSettingsFileBytes) {
     problems_.push_back(Problem(
         path,
-        Text::translate("Settings", "larger than %1 bytes").Arg({std::to_string(kMaxSettingsFileBytes)})));
+        notRegular ? Text::translate("Settings", "not a regular file")
+        : errno == EFBIG
+            ? Text::translate("Settings", "larger than %1 bytes").Arg({std::to_string(kMaxSettingsFileBytes)})
+            : Text::Same(std::strerror(errno))));
     return false;
-  }
-  std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problems_.push_back(Problem(path, Text::Same(std::strerror(errno))));
-      return false;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-    if (static_cast<long>(data.size()) > kMaxSettingsFileBytes) {
-      problems_.push_back(Problem(
-          path,
-          Text::translate("Settings", "larger than %1 bytes").Arg({std::to_string(kMaxSettingsFileBytes)})));
-      return false;
-    }
   }
 
   std::map<std::pair<std::string, std::string>, Value> found;

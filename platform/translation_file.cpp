@@ -1,13 +1,9 @@
 #include "platform/translation_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "platform/unique.h"
+#include "platform/input_file.h"
 
 namespace platform {
 
@@ -97,29 +93,17 @@ std::string Utf8(const std::uint8_t* p, std::size_t bytes) {
 
 bool TranslationFile::Load(const std::string& path, std::string* error) {
   *this = TranslationFile();
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) {
-    *error = std::strerror(errno);
+  // A regular file of modest size only: the open never waits (a FIFO), and
+  // a huge file is refused before it is read.
+  std::string bytes;
+  bool notRegular = false;
+  if (!ReadRegularFile(path, kMaxTranslationFileBytes, &bytes, &notRegular)) {
+    *error = notRegular       ? "it is not a regular file"
+             : errno == EFBIG ? "it is larger than " + std::to_string(kMaxTranslationFileBytes) + " bytes"
+                              : std::strerror(errno);
     return false;
   }
-  // In one read where it can (a start that shows one text reads the file
-  // for it).
-  data_.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  for (;;) {
-    if (got == data_.size()) data_.resize(got + 4096);
-    const ssize_t n = ::read(fd.get(), data_.data() + got, data_.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = std::strerror(errno);
-      *this = TranslationFile();
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  data_.resize(got);
+  data_.assign(bytes.begin(), bytes.end());
   if (!Parse(error)) {
     *this = TranslationFile();
     return false;

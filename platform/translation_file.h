@@ -15,10 +15,14 @@
 
 namespace platform {
 
+// The largest translation file read (ours are far below it).
+constexpr std::size_t kMaxTranslationFileBytes = 16 * 1024 * 1024;
+
 class TranslationFile {
  public:
   // Reads path; false with the reason in *error (the file is missing,
-  // unreadable, not a translation file or damaged) and nothing loaded.
+  // unreadable, not a regular file, larger than kMaxTranslationFileBytes,
+  // not a translation file or damaged) and nothing loaded.
   bool Load(const std::string& path, std::string* error);
   // The translation of source in context (UTF-8); false when the file has
   // none, or an empty one.

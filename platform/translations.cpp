@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
+#include "platform/translation_file.h"
 
 namespace platform {
 
@@ -19,6 +21,11 @@ Language g_language = Language::kChinese;
 std::vector<std::unique_ptr<QTranslator>>& Translators() {
   static std::vector<std::unique_ptr<QTranslator>> translators;
   return translators;
+}
+// The bytes of our file, which its translator reads in place.
+std::string& OurFileBytes() {
+  static std::string bytes;
+  return bytes;
 }
 
 std::string Translate(const char* context, const char* source) {
@@ -38,10 +45,15 @@ void LoadTranslations(Language language, const std::string& folder) {
   Translators().clear();
   g_language = language;
 
-  const QString suffix = QString::fromLatin1(LanguageSuffix(language));
-  const std::string dir = folder.empty() ? ProgramFolder() : folder;
+  std::string dir = folder.empty() ? ProgramFolder() : folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  // Read as zentro-tool reads it: a regular file of modest size only, so
+  // that a FIFO or a huge file there neither hangs nor swamps the start.
   auto ours = std::make_unique<QTranslator>();
-  if (ours->load(QStringLiteral("zentro_") + suffix, QString::fromStdString(dir)))
+  std::string& bytes = OurFileBytes();
+  if (ReadRegularFile(dir + "zentro_" + LanguageSuffix(language) + ".qm", kMaxTranslationFileBytes, &bytes) &&
+      ours->load(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
+                 QString::fromStdString(dir)))
     Translators().push_back(std::move(ours));
   if (language == Language::kChinese) {
     auto qt = std::make_unique<QTranslator>();

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 #include "platform/error.h"
@@ -80,13 +79,6 @@ platform::Error CannotRead(const std::string& path) {
 platform::Error CannotWrite(const std::string& path) {
   return platform::SystemError(platform::Text::translate("HeaderGen", "cannot write %1").Arg({path}), path,
                                errno);
-}
-
-// The same file under another name (a link), or the same name.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 std::string WithoutLastThree(const std::string& path) {
@@ -213,7 +205,7 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
     say(kTextNameTooShort);
     return false;
   }
-  if ((r.hexInput && SameFile(temp, r.path)) || SameFile(out, r.path)) {
+  if ((r.hexInput && update::SameFile(temp, r.path)) || update::SameFile(out, r.path)) {
     say(kTextNameOverwrites);
     return false;
   }

@@ -1,6 +1,5 @@
 #include "tools/image_data.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -41,16 +38,6 @@ std::string Say(const char* text, std::initializer_list<std::string_view> args) 
 std::string Num(long long n) { return std::to_string(n); }
 
 std::int64_t RoundUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
-
-// The same file for two names (the file need not exist yet).
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  const auto ca = std::filesystem::weakly_canonical(a, ec1);
-  const auto cb = std::filesystem::weakly_canonical(b, ec2);
-  if (ec1 || ec2) return a == b;
-  if (ca == cb) return true;
-  return std::filesystem::equivalent(ca, cb, ec1) && !ec1;
-}
 
 // Waits ms milliseconds in short slices, so that a stop request ends it.
 void Wait(int ms, const ConvertReporter& reporter) {
@@ -363,7 +350,8 @@ class ImageRun {
   update::ToolHeader tool_{};
   std::vector<std::unique_ptr<update::AtomicFile>> runTemps_;
   update::AtomicFile image_, header_;
-  std::string text_;  // the C header
+  update::InputFiles inputs_;  // the pictures
+  std::string text_;           // the C header
 };
 
 // The texts typed, the number of pictures and the names the run writes.
@@ -381,36 +369,36 @@ bool ImageRun::CheckInputs() {
                     {Num(static_cast<long long>(n_)), Num(static_cast<long long>(kMaxPictures))}));
   result_.imagePath = OutputPathOf(options_.output, paths_[0]);
   result_.headerPath = HeaderFileName(result_.imagePath);
-  if (SameFile(result_.headerPath, result_.imagePath))
+  if (update::SameFile(result_.headerPath, result_.imagePath))
     return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData",
                               "The C header \"%1\" would take the name of the download image: choose an "
                               "output name that does not end in \".h\"."),
             {result_.headerPath}));
   for (std::size_t k = 0; k < n_; ++k) result_.runFiles.push_back(RunFileName(paths_[k]));
-  // A run file is written next to its picture and replaces an old file:
-  // never a picture of the list.
-  std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;
-  std::map<std::string, std::size_t> pictureNames;
+  // Nothing the run writes replaces a picture of the list: not a run file
+  // (written next to its picture), nor the image or its C header, under
+  // the picture's own name or through a link to it.
+  inputs_ = update::InputFiles(paths_);
+  auto pictureAt = [this](const std::string& out) -> const std::string* {
+    if (const std::string* picture = inputs_.Find(out)) return picture;
+    const auto named = std::find(paths_.begin(), paths_.end(), out);
+    return named == paths_.end() ? nullptr : &*named;
+  };
   for (std::size_t k = 0; k < n_; ++k) {
-    struct stat st;
-    if (::stat(paths_[k].c_str(), &st) == 0) pictureFiles.emplace(std::make_pair(st.st_dev, st.st_ino), k);
-    pictureNames.emplace(paths_[k], k);
-  }
-  for (std::size_t k = 0; k < n_; ++k) {
-    struct stat st;
-    auto byName = pictureNames.find(result_.runFiles[k]);
-    auto byFile = ::stat(result_.runFiles[k].c_str(), &st) == 0
-                      ? pictureFiles.find(std::make_pair(st.st_dev, st.st_ino))
-                      : pictureFiles.end();
-    if (byName != pictureNames.end() || byFile != pictureFiles.end()) {
-      const std::size_t j = byName != pictureNames.end() ? byName->second : byFile->second;
+    if (const std::string* picture = pictureAt(result_.runFiles[k]))
       return Fail(Say(
           QT_TRANSLATE_NOOP("ImageData",
                             "The run file \"%1\" of the picture \"%2\" would overwrite the picture \"%3\"."),
-          {result_.runFiles[k], paths_[k], paths_[j]}));
-    }
+          {result_.runFiles[k], paths_[k], *picture}));
   }
+  if (const std::string* picture = pictureAt(result_.imagePath))
+    return Fail(
+        Say(QT_TRANSLATE_NOOP("ImageData", "The download image \"%1\" would overwrite the picture \"%2\"."),
+            {result_.imagePath, *picture}));
+  if (const std::string* picture = pictureAt(result_.headerPath))
+    return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The C header \"%1\" would overwrite the picture \"%2\"."),
+                    {result_.headerPath, *picture}));
   preview_ = reporter_.WantsPreview();
   return true;
 }
@@ -459,7 +447,7 @@ bool ImageRun::WriteRunFiles() {
   for (std::size_t k = 0; k < n_; ++k) {
     if (Stopped()) return false;
     auto file = std::make_unique<update::AtomicFile>();
-    if (!file->Open(result_.runFiles[k], &error))
+    if (!file->Open(result_.runFiles[k], &error, inputs_))
       return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The run file \"%1\" could not be created: %2"),
                       {result_.runFiles[k], error.Message().local}));
     if (!PutBytes(file->stream(), runFiles_[k].data(), runFiles_[k].size()) || !file->Close(&error))
@@ -473,8 +461,8 @@ bool ImageRun::WriteRunFiles() {
 // The download image and the C header, under temporary names.
 bool ImageRun::OpenOutputs() {
   platform::Error error;
-  if (!image_.Open(result_.imagePath, &error)) return FailTmpFile(error);
-  if (!header_.Open(result_.headerPath, &error)) return FailTmpFile(error);
+  if (!image_.Open(result_.imagePath, &error, inputs_)) return FailTmpFile(error);
+  if (!header_.Open(result_.headerPath, &error, inputs_)) return FailTmpFile(error);
   return true;
 }
 
@@ -540,14 +528,19 @@ bool ImageRun::WriteImage() {
 }
 
 // The image and the C header under their names, then the kept run files
-// (a picture listed twice gives the same file twice).
+// (a picture listed twice gives the same file twice), with no ending
+// signal in between.
 bool ImageRun::PutInPlace() {
   platform::Error error;
-  if (!image_.Commit(&error)) return Fail(error.Message().local);
-  if (!header_.Commit(&error)) return Fail(error.Message().local);
-  for (std::size_t k = 0; k < n_ && !options_.tempClean; ++k)
-    if (!runTemps_[k]->Commit(&error, false)) return Fail(error.Message().local);
-  return true;
+  bool ok = true;
+  {
+    // All of them or none: an ending signal waits until they are in place.
+    update::EndingSignalsBlocked blocked;
+    ok = image_.Commit(&error) && header_.Commit(&error);
+    for (std::size_t k = 0; ok && k < n_ && !options_.tempClean; ++k)
+      ok = runTemps_[k]->Commit(&error, false);
+  }
+  return ok || Fail(error.Message().local);
 }
 
 void ImageRun::Finish() {

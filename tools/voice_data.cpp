@@ -301,6 +301,7 @@ class Run {
   Library library_;
   // The data file and the C header, under temporary names until the end.
   update::AtomicFile data_, header_;
+  update::InputFiles inputs_;  // the wave files
   std::unique_ptr<Sink> out_, h_;
   std::vector<std::uint8_t> fileTable_;
 };
@@ -353,6 +354,21 @@ bool Run::CheckInputs() {
                     "different names."),
                 {in_.outputName}));
     return false;
+  }
+  // Nothing the run puts in place replaces a wave file of the list, under
+  // its own name or through a link to it.
+  inputs_ = update::InputFiles(in_.wavePaths);
+  std::vector<std::string> outputs = {dataPath_, headerPath_};
+  if (!in_.tempFileClean) outputs.insert(outputs.end(), encoded_.begin(), encoded_.end());
+  for (const std::string& out : outputs) {
+    const std::string* wave = inputs_.Find(out);
+    const auto named = std::find(in_.wavePaths.begin(), in_.wavePaths.end(), out);
+    if (!wave && named != in_.wavePaths.end()) wave = &*named;
+    if (wave) {
+      Message(Say(QT_TRANSLATE_NOOP("VoiceData", "The file \"%1\" would overwrite the wave file \"%2\"."),
+                  {out, *wave}));
+      return false;
+    }
   }
   return true;
 }
@@ -440,7 +456,8 @@ bool Run::Place() {
 // The data file, then the C header, under temporary names.
 bool Run::OpenOutputs() {
   platform::Error error;
-  if (!data_.Open(dataPath_, &error) || !header_.Open(headerPath_, &error)) return TmpFileFailed(error);
+  if (!data_.Open(dataPath_, &error, inputs_) || !header_.Open(headerPath_, &error, inputs_))
+    return TmpFileFailed(error);
   out_ = std::make_unique<Sink>(data_.stream(), dataPath_);
   h_ = std::make_unique<Sink>(header_.stream(), headerPath_);
   return true;
@@ -570,17 +587,15 @@ bool Run::PadAndPutInPlace() {
   h_->Text("};\r\n");
   if (WriteFailed()) return false;
   platform::Error error;
-  if (!data_.Commit(&error) || !header_.Commit(&error)) {
-    Message(error.Message().local);
-    return false;
+  bool ok = true;
+  {
+    // All of them or none: an ending signal waits until they are in place.
+    update::EndingSignalsBlocked blocked;
+    ok = data_.Commit(&error) && header_.Commit(&error);
+    for (int k = 0; ok && k < n_ && !in_.tempFileClean; ++k) ok = encodedFiles_[k]->Commit(&error, false);
   }
-  for (int k = 0; k < n_ && !in_.tempFileClean; ++k) {
-    if (!encodedFiles_[k]->Commit(&error, false)) {
-      Message(error.Message().local);
-      return false;
-    }
-  }
-  return true;
+  if (!ok) Message(error.Message().local);
+  return ok;
 }
 
 bool Run::Go() {

@@ -27,6 +27,14 @@
         <source>no file is open</source>
         <translation>no file is open</translation>
     </message>
+    <message>
+        <source>cannot write %1: the input would be overwritten</source>
+        <translation>cannot write %1: the input would be overwritten</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is the input %2, which would be overwritten</source>
+        <translation>cannot write %1: it is the input %2, which would be overwritten</translation>
+    </message>
 </context>
 <context>
     <name>BitmapDecoder</name>
@@ -1026,6 +1034,14 @@
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>The C header &quot;%1&quot; could not be written: %2</translation>
     </message>
+    <message>
+        <source>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -1059,6 +1075,10 @@
     <message>
         <source>it is not in the program folder (%1)</source>
         <translation>it is not in the program folder (%1)</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
     </message>
 </context>
 <context>
@@ -1122,10 +1142,6 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>cannot open %1: %2</translation>
-    </message>
-    <message>
-        <source>cannot read %1: %2</source>
-        <translation>cannot read %1: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1194,6 +1210,14 @@
     <message>
         <source>the signature file %1 is damaged: %2</source>
         <translation>the signature file %1 is damaged: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
+        <translation>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</translation>
+    </message>
+    <message>
+        <source>signatures cannot be checked here: %1</source>
+        <translation>signatures cannot be checked here: %1</translation>
     </message>
 </context>
 <context>
@@ -1956,10 +1980,6 @@ Reason: %1</translation>
         <translation>cannot open the variant key file</translation>
     </message>
     <message>
-        <source>cannot read the variant key file</source>
-        <translation>cannot read the variant key file</translation>
-    </message>
-    <message>
         <source>malformed section header</source>
         <translation>malformed section header</translation>
     </message>
@@ -2071,6 +2091,10 @@ The encoded file changed during the run.</translation>
     <message>
         <source>cannot open %1</source>
         <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</source>
+        <translation>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,14 @@
         <source>no file is open</source>
         <translation>没有打开的文件</translation>
     </message>
+    <message>
+        <source>cannot write %1: the input would be overwritten</source>
+        <translation>无法写入 %1：输入文件会被覆盖</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is the input %2, which would be overwritten</source>
+        <translation>无法写入 %1：它就是输入文件 %2，输入文件会被覆盖</translation>
+    </message>
 </context>
 <context>
     <name>BitmapDecoder</name>
@@ -1026,6 +1034,14 @@
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>无法写入 C 头文件 &quot;%1&quot;：%2</translation>
     </message>
+    <message>
+        <source>The download image &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>下载镜像 &quot;%1&quot; 会覆盖图片 &quot;%2&quot;。</translation>
+    </message>
+    <message>
+        <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
+        <translation>C 头文件 &quot;%1&quot; 会覆盖图片 &quot;%2&quot;。</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -1059,6 +1075,10 @@
     <message>
         <source>it is not in the program folder (%1)</source>
         <translation>它不在程序文件夹（%1）中</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
     </message>
 </context>
 <context>
@@ -1122,10 +1142,6 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
-    </message>
-    <message>
-        <source>cannot read %1: %2</source>
-        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1194,6 +1210,14 @@
     <message>
         <source>the signature file %1 is damaged: %2</source>
         <translation>签名文件 %1 已损坏：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a key file: a package key&apos;s name ends in &quot;.pub&quot;</source>
+        <translation>%1 不是密钥文件：升级包公钥的文件名以 &quot;.pub&quot; 结尾</translation>
+    </message>
+    <message>
+        <source>signatures cannot be checked here: %1</source>
+        <translation>此处无法检查签名：%1</translation>
     </message>
 </context>
 <context>
@@ -1953,10 +1977,6 @@
         <translation>无法打开加密密钥文件</translation>
     </message>
     <message>
-        <source>cannot read the variant key file</source>
-        <translation>无法读取加密密钥文件</translation>
-    </message>
-    <message>
         <source>malformed section header</source>
         <translation>节标题格式错误</translation>
     </message>
@@ -2068,6 +2088,10 @@ The encoded file changed during the run.</source>
     <message>
         <source>cannot open %1</source>
         <translation>无法打开 %1</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; would overwrite the wave file &quot;%2&quot;.</source>
+        <translation>文件 &quot;%1&quot; 会覆盖波形文件 &quot;%2&quot;。</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace update {
@@ -64,7 +65,57 @@ bool ReplaceableTarget(const std::string& path, std::string* target, platform::E
   return false;
 }
 
+// Refuses path when it names one of inputs.
+bool NotAnInput(const std::string& path, const InputFiles& inputs, platform::Error* error) {
+  const std::string* input = inputs.Find(path);
+  if (!input) return true;
+  SetError(error, InputWouldBeOverwritten(path, *input));
+  return false;
+}
+
 }  // namespace
+
+InputFiles::InputFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) Add(path);
+}
+
+void InputFiles::Add(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) files_.push_back({st.st_dev, st.st_ino, path});
+}
+
+const std::string* InputFiles::Find(const std::string& path) const {
+  struct stat st;
+  if (files_.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
+  for (const File& f : files_)
+    if (f.device == st.st_dev && f.inode == st.st_ino) return &f.name;
+  return nullptr;
+}
+
+std::string ReplacedFile(const std::string& path) {
+  std::string target;
+  return ReplaceableTarget(path, &target, nullptr) ? target : path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto ca = std::filesystem::weakly_canonical(a, ec1);
+  const auto cb = std::filesystem::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return a == b;
+  if (ca == cb) return true;
+  return std::filesystem::equivalent(ca, cb, ec1) && !ec1;
+}
+
+platform::Error InputWouldBeOverwritten(const std::string& output, const std::string& input) {
+  if (output == input)
+    return platform::Failed(
+        Text::translate("AtomicFile", "cannot write %1: the input would be overwritten").Arg({output}),
+        output);
+  return platform::Failed(
+      Text::translate("AtomicFile", "cannot write %1: it is the input %2, which would be overwritten")
+          .Arg({output, input}),
+      output);
+}
 
 std::string RandomTempSuffix() {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -76,9 +127,11 @@ std::string RandomTempSuffix() {
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const std::string& finalPath, platform::Error* error) {
+bool AtomicFile::Open(const std::string& finalPath, platform::Error* error, const InputFiles& inputs) {
   Abort();
-  if (!ReplaceableTarget(finalPath, &finalPath_, error)) return false;
+  if (!ReplaceableTarget(finalPath, &finalPath_, error) || !NotAnInput(finalPath, inputs, error))
+    return false;
+  inputs_ = inputs;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = finalPath_ + RandomTempSuffix();
     platform::UniqueFd fd;
@@ -151,7 +204,7 @@ bool AtomicFile::Commit(platform::Error* error, bool sync) {
   }
   // Whatever appeared under the name meanwhile must still be replaceable.
   std::string target;
-  if (!ReplaceableTarget(finalPath_, &target, error)) {
+  if (!ReplaceableTarget(finalPath_, &target, error) || !NotAnInput(finalPath_, inputs_, error)) {
     Discard();
     return false;
   }

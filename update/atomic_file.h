@@ -13,8 +13,11 @@
 // (update/signal_cleanup.h) from its creation until Commit or Abort.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/unique.h"
@@ -26,6 +29,43 @@ namespace update {
 // digits.
 std::string RandomTempSuffix();
 
+// The files a command reads, known by device and inode: an output that is
+// one of them is refused, under the same name or another one (a symbolic
+// link to it, a hard link).
+class InputFiles {
+ public:
+  InputFiles() = default;
+  explicit InputFiles(const std::vector<std::string>& paths);
+  // Adds the file that path names (through symbolic links); a name that
+  // names nothing is left out.
+  void Add(const std::string& path);
+  // The input (its name as added) that path names, through symbolic links;
+  // null when it names none of them, or nothing.
+  const std::string* Find(const std::string& path) const;
+
+ private:
+  struct File {
+    dev_t device;
+    ino_t inode;
+    std::string name;
+  };
+  std::vector<File> files_;
+};
+
+// The file that writing to path as AtomicFile does replaces: the regular
+// file a symbolic link there names, else path itself.
+std::string ReplacedFile(const std::string& path);
+
+// True when a and b name the same file: the same path once made canonical
+// (also when no file is there yet), or the same device and inode (a
+// symbolic or hard link).
+bool SameFile(const std::string& a, const std::string& b);
+
+// The refusal of an output that is the input `input`: "cannot write OUT:
+// the input would be overwritten" (naming the input too when its name is
+// another).
+platform::Error InputWouldBeOverwritten(const std::string& output, const std::string& input);
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -33,10 +73,11 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Checks finalPath (see above) and creates the temporary file beside the
-  // file to be replaced (mode 0666 less the umask). Returns false with
-  // *error set on failure (its file: the name that failed).
-  bool Open(const std::string& finalPath, platform::Error* error);
+  // Checks finalPath (see above; and that it is none of inputs) and creates
+  // the temporary file beside the file to be replaced (mode 0666 less the
+  // umask). Returns false with *error set on failure (its file: the name
+  // that failed).
+  bool Open(const std::string& finalPath, platform::Error* error, const InputFiles& inputs = {});
   std::FILE* stream() const { return file_.get(); }
   // The temporary file, from Open until Commit or Abort. Another writer
   // (a library that takes a path) may write it once the stream is closed.
@@ -59,6 +100,7 @@ class AtomicFile {
   platform::UniqueFile file_;
   std::string finalPath_;
   std::string tempPath_;
+  InputFiles inputs_;
   SignalRemoval removal_;
 };
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "platform/program_folder.h"
 #include "platform/system_libraries.h"
 #include "platform/unique.h"
@@ -125,41 +126,19 @@ bool CheckUntrustedComment(std::string_view line, Text* why) {
 // Reads a small file whole: a regular file of at most kMaxSignatureFileSize
 // bytes. False with *error (and *missing when it does not exist).
 bool ReadSmallFile(const std::string& path, std::string* text, Text* error, bool* missing) {
+  bool notRegular = false;
   *missing = false;
-  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    const int e = errno;
-    *missing = e == ENOENT;
-    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
-    return false;
-  }
-  struct stat st;
-  bool ok = ::fstat(fd.get(), &st) == 0;
-  if (!ok) {
-    *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
-  } else if (!S_ISREG(st.st_mode)) {
+  if (platform::ReadRegularFile(path, kMaxSignatureFileSize, text, &notRegular)) return true;
+  const int e = errno;
+  *missing = e == ENOENT;
+  if (notRegular)
     *error = Text::translate("PackageSignature", "%1 is not a regular file").Arg({path});
-    ok = false;
-  }
-  text->clear();
-  char buffer[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = Text::translate("PackageSignature", "cannot read %1: %2").Arg({path, ErrnoText(errno)});
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (text->size() + static_cast<std::size_t>(n) > kMaxSignatureFileSize) {
-      *error = Text::translate("PackageSignature", "%1 is longer than %2 bytes")
-                   .Arg({path, std::to_string(kMaxSignatureFileSize)});
-      ok = false;
-    } else {
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  return ok;
+  else if (e == EFBIG)
+    *error = Text::translate("PackageSignature", "%1 is longer than %2 bytes")
+                 .Arg({path, std::to_string(kMaxSignatureFileSize)});
+  else
+    *error = Text::translate("PackageSignature", "cannot open %1: %2").Arg({path, ErrnoText(e)});
+  return false;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -365,7 +344,7 @@ std::string ShownText(std::string_view text) {
 
 Text ShownText(const Text& text) { return Text{ShownText(text.source), ShownText(text.local)}; }
 
-PackageKeys LoadPackageKeys(const std::string& folder) {
+PackageKeys LoadPackageKeys(const std::string& folder, KeysFolder kind) {
   PackageKeys keys;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
@@ -377,13 +356,24 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() > 4 && EndsWith(name, ".pub")) names.push_back(name);
+    if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
+    // Every file of the installed folder is meant as a key: one that is not
+    // named as a key file (maker.PUB, maker.pub.bak, README) is not passed
+    // over, lest the key a shop meant to install be left out without a
+    // word.
+    if (name.size() <= 4 || !EndsWith(name, ".pub")) {
+      if (kind == KeysFolder::kPubFiles) continue;
+      keys.problems.push_back(
+          Text::translate("PackageSignature", "%1 is not a key file: a package key's name ends in \".pub\"")
+              .Arg({path}));
+      continue;
+    }
     std::string text;
     Text why;
     bool missing = false;
@@ -485,6 +475,18 @@ void Verify(const platform::SodiumLibrary& sodium, const Signature& signature,
 // the signature was verified, else none; *report says which.
 platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::string& path,
                                 const PackageKeys& keys, SignatureReport* report) {
+  // A library the check needs that cannot be loaded is said as such, not
+  // taken for a fault of the signature file, a key or the package.
+  auto noLibrary = [&](const Text& why) {
+    report->state = SignatureState::kRefused;
+    report->fault = SignatureFault::kLibraryMissing;
+    report->reason = Text::translate("PackageSignature", "signatures cannot be checked here: %1").Arg({why});
+    return platform::UniqueFd();
+  };
+  Text loadWhy;
+  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
+  if (sodium == nullptr) return noLibrary(loadWhy);
+
   Signature signature;
   *report = ReadSignatureFile(path + kSignatureSuffix, &signature);
   if (report->state == SignatureState::kRefused) return {};
@@ -497,11 +499,9 @@ platform::UniqueFd CheckAndCopy(int fd, std::uint64_t openedSize, const std::str
     report->reason = why;
     return platform::UniqueFd();
   };
-  Text loadWhy;
-  const platform::SodiumLibrary* sodium = platform::Sodium(&loadWhy);
-  if (sodium == nullptr) return refuse(loadWhy);
 
   const bool prehashed = signature.algorithm == SignatureAlgorithm::kPrehashed;
+  if (prehashed && platform::Crypto(&loadWhy) == nullptr) return noLibrary(loadWhy);
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
   std::uint64_t size = 0;
   Text why;

@@ -80,8 +80,9 @@ platform::Text ShownText(const platform::Text& text);
 // The installed keys: every *.pub file of a folder.
 struct PackageKeys {
   std::vector<PublicKey> keys;
-  // Key files (or the folder) that could not be read: "FILE: why". They
-  // count as installed: the check then refuses every package, saying so.
+  // Key files (or the folder) that could not be read, and any other entry
+  // of the folder (every one is meant as a key): "FILE: why". They count as
+  // installed: the check then refuses every package, saying so.
   std::vector<platform::Text> problems;
 
   // True when any key file is there (even a damaged one): signatures are
@@ -89,8 +90,13 @@ struct PackageKeys {
   bool Installed() const { return !keys.empty() || !problems.empty(); }
 };
 
+// Which entries of a keys folder are meant as keys.
+enum class KeysFolder {
+  kInstalled,  // package-keys/: every entry (one that is not a *.pub key file is a problem)
+  kPubFiles,   // any folder (a maker's, with its secret key and packages): its *.pub files only
+};
 // Reads the *.pub files of folder (no folder: no keys).
-PackageKeys LoadPackageKeys(const std::string& folder);
+PackageKeys LoadPackageKeys(const std::string& folder, KeysFolder kind = KeysFolder::kInstalled);
 // package-keys/ in the program folder.
 std::string DefaultPackageKeysFolder();
 
@@ -110,6 +116,7 @@ enum class SignatureFault {
   kCommentChanged,     // the trusted comment was changed
   kKeysUnreadable,     // an installed key file is damaged (or the folder unreadable)
   kPackageUnreadable,  // the package could not be read to the end
+  kLibraryMissing,     // libsodium, or libcrypto for the hash, cannot be loaded
 };
 
 struct SignatureReport {

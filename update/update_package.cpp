@@ -1,10 +1,13 @@
 #include "update/update_package.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "platform/win.h"
 #include "update/atomic_file.h"
 #include "update/le32.h"
+#include "update/package_signature.h"
 #include "update/signal_cleanup.h"
 
 namespace update {
@@ -159,7 +163,11 @@ bool FileExists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
-std::string MakeTempFolder(platform::Text* error) {
+namespace {
+
+// The folder temporary folders are made in: $TMP when it is a folder, else
+// $TMPDIR when it is one, else /tmp; without a '/' at the end (but "/").
+std::string TempBase() {
   std::string base;
   const char* tmp = std::getenv("TMP");
   const char* tmpdir = std::getenv("TMPDIR");
@@ -171,25 +179,76 @@ std::string MakeTempFolder(platform::Text* error) {
     base = "/tmp";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string templ = (base == "/" ? std::string() : base) + "/tmpXXXXXX";
-  std::vector<char> buffer(templ.begin(), templ.end());
-  buffer.push_back('\0');
-  bool made;
-  int e;
-  {
-    // No ending signal between making the folder and recording it.
-    EndingSignalsBlocked blocked;
-    made = ::mkdtemp(buffer.data()) != nullptr;  // mode 0700
-    e = errno;
-    if (made) LastTempFolder().Arm(buffer.data(), SignalRemoval::Kind::kFolderTree);
+  return base;
+}
+
+std::string InBase(const std::string& base, const std::string& name) {
+  return (base == "/" ? std::string() : base) + "/" + name;
+}
+
+// mkdtemp in base, the name starting with "tmp"; with the ending signals
+// blocked. "" with *error set when it fails.
+std::string MakeFolderIn(const std::string& base, platform::Text* error) {
+  std::string templ = InBase(base, "tmpXXXXXX");
+  if (::mkdtemp(templ.data()) != nullptr) return templ;  // mode 0700
+  if (error)
+    *error =
+        Text::translate("UpdatePackage", "cannot make a temporary folder in %1: %2").Arg({base, ErrnoText()});
+  return "";
+}
+
+// Removes the entries of a folder (plain files; a link is removed, not
+// followed), then the folder itself (only when it is empty by then).
+void RemoveFolderAt(int parent, const std::string& name, int folder) {
+  if (DIR* d = ::fdopendir(::dup(folder))) {
+    std::vector<std::string> entries;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string entry = e->d_name;
+      if (entry != "." && entry != "..") entries.push_back(entry);
+    }
+    ::closedir(d);
+    for (const std::string& entry : entries) ::unlinkat(folder, entry.c_str(), 0);
   }
-  if (!made) {
-    if (error)
-      *error = Text::translate("UpdatePackage", "cannot make a temporary folder in %1: %2")
-                   .Arg({base, std::strerror(e)});
-    return "";
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// kRunFolderPrefix and six letters or digits, as TempFolder::Make names.
+bool IsRunFolderName(std::string_view name) {
+  const std::string_view prefix = kRunFolderPrefix;
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  for (char c : name.substr(prefix.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string MakeTempFolder(platform::Text* error) {
+  EndingSignalsBlocked blocked;  // none between making the folder and recording it
+  const std::string path = MakeFolderIn(TempBase(), error);
+  if (!path.empty()) LastTempFolder().Arm(path, SignalRemoval::Kind::kFolderTree);
+  return path;
+}
+
+void RemoveStaleTempFolders(const std::string& base) {
+  const platform::UniqueFd parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return;
+  std::vector<std::string> names;
+  if (DIR* d = ::fdopendir(::dup(parent.get()))) {
+    while (const dirent* e = ::readdir(d))
+      if (IsRunFolderName(e->d_name)) names.push_back(e->d_name);
+    ::closedir(d);
   }
-  return buffer.data();
+  for (const std::string& name : names) {
+    // Only a folder (not a link to one) of this user.
+    const platform::UniqueFd folder(
+        ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!folder || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    // Its run holds the lock while it lives; so does a sweep of another run.
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    RemoveFolderAt(parent.get(), name, folder.get());
+  }
 }
 
 bool IsPlainMemberName(std::string_view name) {
@@ -241,8 +300,23 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
         Text::translate("UpdatePackage", "cannot open the folder %1: %2").Arg({folder, ErrnoText()}));
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
+  // No member replaces the package or its signature file, under their own
+  // names or through a link: every name is looked at before anything is
+  // written. (Without kReplace an existing name is refused anyway.)
+  const InputFiles inputs({packagePath, packagePath + kSignatureSuffix});
+  for (int i = 0; i < kPackageMembers && detail->existing == ExistingMember::kReplace; ++i) {
+    char rawName[kSlotNameSize];
+    if (ReadAt(packageFd, rawName, kSlotNameSize, std::uint64_t(kSlotSize) * i) != ssize_t{kSlotNameSize})
+      break;
+    const std::string name(rawName, ::strnlen(rawName, kSlotNameSize));
+    if (!IsPlainMemberName(name)) break;
+    if (const std::string* input = inputs.Find(prefix + name))
+      return folderFail(InputWouldBeOverwritten(prefix + EscapedName(name), *input).Message());
+  }
+
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint64_t dataOffset = kDirectorySize;
+  std::vector<SignalRemoval> placed;  // the members put in place
   for (int i = 0; i < kPackageMembers; ++i) {
     const std::string slot = std::to_string(i);
     auto shortDirectory = [&] {
@@ -307,12 +381,18 @@ int Unpack(int packageFd, int openErrno, const std::string& packagePath, const s
     if (written < size)
       return fail(Text::translate("UpdatePackage", "member %1 ('%2') ends beyond the end of the package")
                       .Arg({slot, EscapedName(name)}));
-    if (!member.PutInPlace(memberName, detail->existing)) {
-      if (errno == EEXIST)
+    {
+      // Removed by an ending signal until the whole package is unpacked: a
+      // stopped unpacking leaves no part of the set.
+      EndingSignalsBlocked blocked;
+      if (!member.PutInPlace(memberName, detail->existing)) {
+        if (errno == EEXIST)
+          return folderFail(
+              Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
         return folderFail(
-            Text::translate("UpdatePackage", "%1 exists already (not replaced)").Arg({shownPath}));
-      return folderFail(
-          Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
+            Text::translate("UpdatePackage", "cannot write %1: %2").Arg({shownPath, ErrnoText()}));
+      }
+      placed.emplace_back().Arm(memberPath);
     }
     detail->files.push_back(memberPath);
     dataOffset += size;
@@ -338,8 +418,40 @@ int UnpackUpdatePackage(int packageFd, const std::string& packagePath, const std
 
 bool TempFolder::Make(platform::Text* error) {
   Remove();
-  path_ = MakeTempFolder(error);
-  return !path_.empty();
+  const std::string base = TempBase();
+  RemoveStaleTempFolders(base);
+  // Made under a "tmp" name, locked, and only then given the name a later
+  // run looks for: a folder under that name is always locked by its run
+  // while the run lives.
+  EndingSignalsBlocked blocked;  // none between making the folder and recording it
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string made = MakeFolderIn(base, error);
+    if (made.empty()) return false;
+    platform::UniqueFd lock(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+      // No lock here (a file system without them): an ordinary folder,
+      // which no later run removes.
+      path_ = made;
+      LastTempFolder().Arm(path_, SignalRemoval::Kind::kFolderTree);
+      return true;
+    }
+    const std::string named = InBase(base, kRunFolderPrefix + made.substr(made.size() - 6));
+    const bool renamed = ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
+    if (!renamed && errno == EEXIST) {
+      ::rmdir(made.c_str());
+      continue;
+    }
+    // Not renamed otherwise (a file system that cannot rename so): the
+    // ordinary folder, as above.
+    path_ = renamed ? named : made;
+    lock_ = std::move(lock);
+    LastTempFolder().Arm(path_, SignalRemoval::Kind::kFolderTree);
+    return true;
+  }
+  if (error)
+    *error = Text::translate("UpdatePackage", "cannot make a temporary folder in %1: %2")
+                 .Arg({base, std::strerror(EEXIST)});
+  return false;
 }
 
 void TempFolder::Own(const std::vector<std::string>& files) {
@@ -351,12 +463,14 @@ void TempFolder::Remove() {
   for (const auto& path : files_) ::unlink(path.c_str());
   ::rmdir(path_.c_str());
   LastTempFolder().Release();
+  lock_.reset();  // last: a folder left behind is a later run's to remove
   path_.clear();
   files_.clear();
 }
 
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
-                       const std::uint8_t* key, std::string* error) {
+                       const std::uint8_t* key, std::string* error,
+                       const std::vector<std::string>& alsoRead) {
   auto fail = [&](const Text& what) {
     if (error) *error = what.local;
     return false;
@@ -401,9 +515,13 @@ bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMemb
     sizes[i] = static_cast<std::uint32_t>(size);
   }
 
+  // Never over a member's file, nor another file the caller read.
+  InputFiles inputs(alsoRead);
+  for (const PackageMember& m : members)
+    if (!m.sourcePath.empty()) inputs.Add(m.sourcePath);
   AtomicFile out;
   platform::Error outError;
-  if (!out.Open(outPath, &outError)) return fail(outError.Message());
+  if (!out.Open(outPath, &outError, inputs)) return fail(outError.Message());
   std::uint8_t directory[kDirectorySize] = {};
   for (int i = 0; i < kPackageMembers; ++i) {
     std::uint8_t* slot = directory + i * kSlotSize;

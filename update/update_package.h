@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/unique.h"
 
 namespace update {
 
@@ -41,6 +42,11 @@ std::string MakeTempFolder(platform::Text* error = nullptr);
 // destructor, delete the files handed to Own and then the folder (only
 // when it is empty by then; failures are ignored). Until then the signal
 // clean-up below removes it with everything in it.
+//
+// Its name is kRunFolderPrefix and six letters or digits, and the run holds a lock on it
+// (flock) from before it has that name until Remove, so that a run that
+// was killed (SIGKILL, a power cut) leaves a folder no process holds:
+// Make first removes those (RemoveStaleTempFolders).
 class TempFolder {
  public:
   TempFolder() = default;
@@ -48,8 +54,9 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  // Makes a new folder (see MakeTempFolder), removing the one held before.
-  // False with *error set when it cannot be made.
+  // Removes the folders of runs that are gone, then makes a new folder
+  // where MakeTempFolder does (removing the one held before). False with
+  // *error set when it cannot be made.
   bool Make(platform::Text* error = nullptr);
   // Its path; "" while none is held.
   const std::string& Path() const { return path_; }
@@ -61,7 +68,18 @@ class TempFolder {
  private:
   std::string path_;
   std::vector<std::string> files_;
+  platform::UniqueFd lock_;  // the folder, locked while this run lives
 };
+
+// The start of the name of an update run's temporary folder, which six
+// letters or digits end.
+constexpr const char* kRunFolderPrefix = "zentro-update-";
+
+// Removes, in base, the temporary folders of update runs that are gone:
+// folders (not links) named kRunFolderPrefix and six letters or digits, of
+// this user, that no process holds locked, with the files in them. A
+// folder of a live run, another user's, and anything else stay.
+void RemoveStaleTempFolders(const std::string& base);
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the recorded
 // temporary folder with everything in it (and whatever else is registered
@@ -105,8 +123,11 @@ struct UnpackDetail {
 // a temporary name in the folder and renamed to its own name only when
 // whole; the temporary file of a member that fails is removed (so is one
 // an ending signal finds, see update/signal_cleanup.h). Members put in
-// place before a failure stay (and are in detail->files). When why is
-// given, it gets a one-line reason on failure.
+// place before a failure stay (and are in detail->files); an ending signal
+// removes them too, until all three are in place. A member that would
+// replace the package or its signature file (kReplace) is refused before
+// anything is written. When why is given, it gets a one-line reason on
+// failure.
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
                         platform::Text* why = nullptr);
 int UnpackUpdatePackage(const std::string& packagePath, const std::uint8_t* key, const std::string& folder,
@@ -132,9 +153,12 @@ struct PackageMember {
 // The inverse of UnpackUpdatePackage: writes a package of exactly three
 // members, in the order given, scrambled with key. Each name must be a
 // plain member name of at most 28 bytes, the names distinct, each size
-// below 4 GiB. The package appears under outPath only when complete.
-// Returns false with *error set on failure (in the user's language).
+// below 4 GiB. The package appears under outPath only when complete, and
+// never replaces a member's file or a file of alsoRead (other files the
+// caller read, such as its variant keys). Returns false with *error set on
+// failure (in the user's language).
 bool PackUpdatePackage(const std::string& outPath, const std::vector<PackageMember>& members,
-                       const std::uint8_t* key, std::string* error);
+                       const std::uint8_t* key, std::string* error,
+                       const std::vector<std::string>& alsoRead = {});
 
 }  // namespace update

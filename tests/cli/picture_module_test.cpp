@@ -4,8 +4,11 @@
 // what the dynamic loader reports (LD_DEBUG=libs) for each command;
 // the module's texts in the program's language (it takes the program's
 // translator, not a copy of its own); and a copy of zentro-tool without the
-// module, or with a file that is not the module, which refuses the picture
-// commands in one line and runs the others.
+// module, or with a file that is not the module (a FIFO too, which is never
+// opened), which refuses the picture commands in one line and runs the
+// others.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,9 +114,11 @@ TEST(PictureModule, MissingOrForeignModuleStopsOnlyThePictureCommands) {
 
   const struct Case {
     const char* what;
-    std::string moduleFrom;  // copied to the module's name; "" none
+    std::string moduleFrom;  // copied to the module's name; "" none, "fifo" a FIFO (never opened)
     std::string error;       // the start of the one line
   } cases[] = {
+      {"a FIFO", "fifo",
+       "cannot load the picture module libzentro-pictures.so: " + module + " is not a regular file"},
       {"none", "", "cannot load the picture module libzentro-pictures.so: it is not in the program folder ("},
       {"not a library", code, "cannot load the picture module libzentro-pictures.so: " + module + ": "},
       {"another library", kProgramDir + "/libVoxa100.so",
@@ -122,15 +127,19 @@ TEST(PictureModule, MissingOrForeignModuleStopsOnlyThePictureCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(module);
-    if (!c.moduleFrom.empty()) fs::copy_file(c.moduleFrom, module);
+    if (c.moduleFrom == "fifo") {
+      ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0);
+    } else if (!c.moduleFrom.empty()) {
+      fs::copy_file(c.moduleFrom, module);
+    }
     const std::vector<std::vector<std::string>> pictureCommands = {
         {"imggen", "-o", work + "/Out.hdr", bmp},
         {"imgdump", image, work + "/dump"},
     };
     for (const auto& args : pictureCommands) {
       SCOPED_TRACE(args[0]);
-      const ProgramRun run = testsupport::RunProgram(tool, args, {"LANG=en_US.UTF-8"});
-      EXPECT_EQ(run.status, 2);
+      const ProgramRun run = testsupport::RunProgram(tool, args, {"LANG=en_US.UTF-8"}, 20000);
+      EXPECT_EQ(run.status, 2);  // -1: it hung and was killed
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err.rfind("zentro-tool: " + c.error, 0), 0u) << run.err;
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -26,30 +26,62 @@ std::set<std::string> SystemLibrariesLoaded(const std::string& loaderLog) {
   return found;
 }
 
-TEST(SystemLibraries, OnlyTheCommandsThatUseThemLoadThem) {
-  TempDir dir("zentro-system-libraries");
-  ASSERT_FALSE(dir.path().empty());
-  const testsupport::Bytes bytes = testsupport::RandomBytes(3000, 7);
-  const std::string code = testsupport::WriteFileIn(dir.path(), "code.bin", bytes);
-  testsupport::SigningKeys keys;
-  std::string error;
-  ASSERT_TRUE(keys.Make(dir / "keys", &error)) << error;
-  const std::string package = testsupport::WriteFileIn(dir.path(), "qdpk.dll", bytes);
-  ASSERT_TRUE(testsupport::WriteText(package + ".minisig",
-                                     keys.Sign(bytes, keys.installed, testsupport::kTrustedComment)));
+// A package signed by an installed key (the folder keys_.keysFolder).
+class SystemLibraries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    std::string error;
+    ASSERT_TRUE(keys_.Make(dir_ / "keys", &error)) << error;
+    package_ = testsupport::WriteFileIn(dir_.path(), "qdpk.dll", bytes_);
+    ASSERT_TRUE(testsupport::WriteText(package_ + ".minisig",
+                                       keys_.Sign(bytes_, keys_.installed, testsupport::kTrustedComment)));
+  }
+
+  TempDir dir_{"zentro-system-libraries"};
+  const testsupport::Bytes bytes_ = testsupport::RandomBytes(3000, 7);
+  testsupport::SigningKeys keys_;
+  std::string package_;
+};
+
+TEST_F(SystemLibraries, OnlyTheCommandsThatUseThemLoadThem) {
+  const std::string code = testsupport::WriteFileIn(dir_.path(), "code.bin", bytes_);
   const struct Case {
     std::vector<std::string> args;
     std::set<std::string> loaded;
   } cases[] = {
       {{"--help"}, {}},
       {{"hdrgen", "-N", code}, {}},
-      {{"verify", "--keys-dir", keys.keysFolder, package}, {"libcrypto", "libsodium"}},
+      {{"verify", "--keys-dir", keys_.keysFolder, package_}, {"libcrypto", "libsodium"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const ProgramRun run = testsupport::RunZentroTool(c.args, {"LD_DEBUG=libs"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(SystemLibrariesLoaded(run.err), c.loaded);
+  }
+}
+
+// A library the signature check needs that cannot be loaded (a stand-in
+// without its functions comes first in the loader's path): verify refuses
+// the package naming the library, not blaming the signature file, a key or
+// the package.
+TEST_F(SystemLibraries, AMissingLibraryIsNamedInTheRefusal) {
+  for (const char* soname : {ZENTRO_SODIUM_SONAME, ZENTRO_CRYPTO_SONAME}) {
+    SCOPED_TRACE(soname);
+    const std::string libraries = dir_ / "libraries";
+    fs::remove_all(libraries);
+    fs::create_directories(libraries);
+    fs::copy_file(std::string(ZENTRO_PROGRAM_DIR) + "/libVoxa100.so", libraries + "/" + soname);
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" + libraries, testsupport::kEnglishLocale};
+    const ProgramRun verify =
+        testsupport::RunZentroTool({"verify", "--keys-dir", keys_.keysFolder, package_}, env);
+    EXPECT_EQ(verify.status, 1) << verify.out << verify.err;
+    const std::string said = verify.out + verify.err;
+    EXPECT_NE(said.find(std::string("signatures cannot be checked here: cannot load ") + soname),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
   }
 }
 

@@ -207,15 +207,188 @@ TEST(ToolFiles, DerivedNamesReplaceOnlyRegularFiles) {
   }
 }
 
+// ------------------------------------------------------------ inputs
+
+// A command whose output (named, or derived by the command) is one of its
+// inputs: under the same name, through a symbolic link or a hard link.
+struct OwnInput {
+  const char* what;
+  // Makes the inputs in dir; gives the command's arguments and sets *input
+  // to the input that must stay as it was.
+  std::function<std::vector<std::string>(const TempDir& dir, std::string* input)> prepare;
+  const char* said;  // in the English error
+};
+
+std::vector<OwnInput> OwnInputCases() {
+  const char* kOverwritten = "the input would be overwritten";
+  const char* kWhichOverwritten = "which would be overwritten";
+  auto link = [](const std::string& from, const std::string& to) {
+    EXPECT_EQ(::symlink(from.c_str(), to.c_str()), 0) << to;
+  };
+  auto hardLink = [](const std::string& from, const std::string& to) {
+    EXPECT_EQ(::link(from.c_str(), to.c_str()), 0) << to;
+  };
+  auto wrapArgs = [](const std::string& out, const std::string& in) {
+    return std::vector<std::string>{"wrap", "--port", "usb", "--flash", "2", "--start", "0", "-o", out, in};
+  };
+  auto members = [](const TempDir& d) {
+    std::vector<std::string> paths;
+    for (const char* name : {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"})
+      paths.push_back(testsupport::WriteFileIn(d.path(), name, Bytes(100, 0x42)));
+    return paths;
+  };
+  auto package = [=](const TempDir& d) {
+    const std::vector<std::string> m = members(d);
+    EXPECT_EQ(RunZentroTool({"pack", "-o", d / "qdpk.dll", m[0], m[1], m[2]}).status, 0);
+    for (const std::string& p : m) ::unlink(p.c_str());
+    ::mkdir((d / "out").c_str(), 0700);
+    return d / "qdpk.dll";
+  };
+  auto pictureImage = [](const TempDir& d) {
+    EXPECT_EQ(RunZentroTool({"imggen", "-o", d / "Image.hdr", Bitmap(d, "pic.bmp", 6, 5)}).status, 0);
+    ::mkdir((d / "out").c_str(), 0700);
+    return d / "Image.hdr";
+  };
+  auto voiceImage = [](const TempDir& d) {
+    EXPECT_EQ(RunZentroTool({"voxgen", Wave(d, "a.wav")}).status, 0);
+    ::mkdir((d / "out").c_str(), 0700);
+    return d / "VOXA_DATA.HDR";
+  };
+  return {
+      {"imggen -o the picture's name",
+       [](const TempDir& d, std::string* in) {
+         *in = Bitmap(d, "logo.bmp", 6, 5);
+         return std::vector<std::string>{"imggen", "-o", "logo.bmp", *in};
+       },
+       "would overwrite the picture"},
+      {"imggen, image a symbolic link to a picture",
+       [=](const TempDir& d, std::string* in) {
+         *in = Bitmap(d, "logo.bmp", 6, 5);
+         link(*in, d / "Image.hdr");
+         return std::vector<std::string>{"imggen", *in};
+       },
+       "would overwrite the picture"},
+      {"imggen, C header a hard link to a picture",
+       [=](const TempDir& d, std::string* in) {
+         *in = Bitmap(d, "logo.bmp", 6, 5);
+         hardLink(*in, d / "Image.h");
+         return std::vector<std::string>{"imggen", *in};
+       },
+       "would overwrite the picture"},
+      {"voxgen -o the wave file's name",
+       [](const TempDir& d, std::string* in) {
+         *in = Wave(d, "w.wav");
+         return std::vector<std::string>{"voxgen", "-o", "w.wav", *in};
+       },
+       "would overwrite the wave file"},
+      {"voxgen, kept encoded file of a wave file named .enc",
+       [](const TempDir& d, std::string* in) {
+         *in = Wave(d, "w.enc");
+         return std::vector<std::string>{"voxgen", "--keep-enc", *in};
+       },
+       "would overwrite the wave file"},
+      {"voxgen, C header a hard link to a wave file",
+       [=](const TempDir& d, std::string* in) {
+         *in = Wave(d, "w.wav");
+         hardLink(*in, d / "VOXA_DATA.h");
+         return std::vector<std::string>{"voxgen", *in};
+       },
+       "would overwrite the wave file"},
+      {"wrap -o IN IN",
+       [=](const TempDir& d, std::string* in) {
+         *in = testsupport::WriteFileIn(d.path(), "in", Bytes(100, 7));
+         return wrapArgs(*in, *in);
+       },
+       kOverwritten},
+      {"wrap -o a symbolic link to IN",
+       [=](const TempDir& d, std::string* in) {
+         *in = testsupport::WriteFileIn(d.path(), "in", Bytes(100, 7));
+         link(*in, d / "out.hdr");
+         return wrapArgs(d / "out.hdr", *in);
+       },
+       kWhichOverwritten},
+      {"pack -o a member",
+       [=](const TempDir& d, std::string* in) {
+         const std::vector<std::string> m = members(d);
+         *in = m[0];
+         return std::vector<std::string>{"pack", "-o", m[0], m[0], m[1], m[2]};
+       },
+       kOverwritten},
+      {"pack -o a hard link to a member",
+       [=](const TempDir& d, std::string* in) {
+         const std::vector<std::string> m = members(d);
+         *in = m[2];
+         hardLink(m[2], d / "qdpk.dll");
+         return std::vector<std::string>{"pack", "-o", d / "qdpk.dll", m[0], m[1], m[2]};
+       },
+       kWhichOverwritten},
+      {"pack -o the variant keys",
+       [=](const TempDir& d, std::string* in) {
+         const std::vector<std::string> m = members(d);
+         *in = testsupport::WriteFileIn(
+             d.path(), "keys.ini", testsupport::ReadBytes(std::string(ZENTRO_PROGRAM_DIR) + "/variants.ini"));
+         return std::vector<std::string>{"pack", "--keys", *in, "-o", *in, m[0], m[1], m[2]};
+       },
+       kOverwritten},
+      {"unpack --force, a member a symbolic link to the package",
+       [=](const TempDir& d, std::string* in) {
+         *in = package(d);
+         link(*in, d / "out/edogsoftware.hdr");
+         return std::vector<std::string>{"unpack", "--force", *in, d / "out"};
+       },
+       kWhichOverwritten},
+      {"imgdump, a picture's name a hard link to the image",
+       [=](const TempDir& d, std::string* in) {
+         *in = pictureImage(d);
+         hardLink(*in, d / "out/000_PIC.png");
+         return std::vector<std::string>{"imgdump", *in, d / "out"};
+       },
+       kWhichOverwritten},
+      {"voxdump, a wave file's name a symbolic link to the image",
+       [=](const TempDir& d, std::string* in) {
+         *in = voiceImage(d);
+         link(*in, d / "out/000-A.wav");
+         return std::vector<std::string>{"voxdump", *in, d / "out"};
+       },
+       kWhichOverwritten},
+  };
+}
+
+// The command refuses before it writes anything: the input keeps its
+// bytes, no temporary file is left, the error says why.
+TEST(ToolFiles, NoOutputReplacesAnInput) {
+  for (const OwnInput& c : OwnInputCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("zentro-tool-own-input");
+    std::string input;
+    const std::vector<std::string> args = c.prepare(dir, &input);
+    const Bytes before = testsupport::ReadBytes(input);
+    ASSERT_FALSE(before.empty());
+    const auto entries = testsupport::ListTree(dir.path());
+    const testsupport::ProgramRun r = RunZentroTool(args, {testsupport::kEnglishLocale}, 20000);
+    EXPECT_GT(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::ReadBytes(input), before);
+    EXPECT_EQ(testsupport::ListTree(dir.path()), entries);
+  }
+}
+
 // ------------------------------------------------------------ signals
 
-// A command that writes for a while, and the folder where its temporary
-// files appear.
+// A command that writes for a while, the folder where its files appear,
+// and the entry there after which the signal comes.
 struct Writer {
   const char* what;
   std::function<std::vector<std::string>(const TempDir& dir)> prepare;
   std::string folder;  // relative to dir; "" for dir itself
+  // True for the entry that shows the command far enough; none: the first
+  // temporary file.
+  std::function<bool(const std::string& name)> reached = {};
 };
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 std::vector<Writer> Writers() {
   constexpr off_t kLarge = 1536LL * 1024 * 1024;  // sparse inputs: seconds of writing
@@ -260,12 +433,45 @@ std::vector<Writer> Writers() {
          return args;
        },
        ""},
+      // Once some of the set is whole: the members or pictures already
+      // written go too.
+      {"unpack, after two whole members",
+       [=](const TempDir& d) {
+         Bytes directory(96, 0);
+         const char* names[] = {"edogvoice.hdr", "edogmap.hdr", "edogsoftware.hdr"};
+         for (int i = 0; i < 3; ++i) {
+           std::memcpy(&directory[32 * i], names[i], std::strlen(names[i]));
+           PutLe32(directory, 32 * i + 28, i == 2 ? static_cast<std::uint32_t>(kLarge) : 16);
+         }
+         ::mkdir((d / "members").c_str(), 0700);
+         return std::vector<std::string>{"unpack", Sparse(d / "qdpk.dll", directory, 96 + 32 + kLarge),
+                                         d / "members"};
+       },
+       "members", [](const std::string& name) { return name.rfind("edogsoftware.hdr.tmp", 0) == 0; }},
+      {"imgdump, after its first picture",
+       [](const TempDir& d) {
+         std::vector<std::string> args = {"imggen", "-o", d / "Pictures.hdr"};
+         const std::string noise = Bitmap(d, "noise.bmp", 255, 255);
+         for (int i = 0; i < 400; ++i) args.push_back(noise);
+         EXPECT_EQ(RunZentroTool(args).status, 0);
+         ::mkdir((d / "png").c_str(), 0700);
+         return std::vector<std::string>{"imgdump", d / "Pictures.hdr", d / "png"};
+       },
+       "png", [](const std::string& name) { return EndsWith(name, ".png"); }},
+      {"voxdump, after its first wave file",
+       [](const TempDir& d) {
+         EXPECT_EQ(RunZentroTool({"voxgen", Wave(d, "first.wav"), LongWave(d / "long.wav", 1200)}).status, 0);
+         ::mkdir((d / "wav").c_str(), 0700);
+         return std::vector<std::string>{"voxdump", d / "VOXA_DATA.HDR", d / "wav"};
+       },
+       "wav", [](const std::string& name) { return EndsWith(name, ".wav"); }},
   };
 }
 
-// Sent once a temporary file has appeared, SIGINT, SIGTERM and SIGHUP end
-// the command by that signal, and nothing it made is left: no temporary
-// file, no output, no run or encoded file, no member.
+// Sent once a temporary file has appeared (or part of the set is whole),
+// SIGINT, SIGTERM and SIGHUP end the command by that signal, and nothing
+// it made is left: no temporary file, no output, no run or encoded file,
+// no member, no picture or wave file of a dump.
 TEST(ToolFiles, SignalsLeaveNothingBehind) {
   for (const Writer& w : Writers()) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -284,8 +490,10 @@ TEST(ToolFiles, SignalsLeaveNothingBehind) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!writing && !ended && std::chrono::steady_clock::now() < deadline) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(watched, ec))
-          if (e.path().filename().string().find(".tmp") != std::string::npos) writing = true;
+        for (const auto& e : fs::directory_iterator(watched, ec)) {
+          const std::string name = e.path().filename().string();
+          if (w.reached ? w.reached(name) : name.find(".tmp") != std::string::npos) writing = true;
+        }
         if (!writing) {
           ended = ::waitpid(pid, &status, WNOHANG) == pid;
           std::this_thread::sleep_for(std::chrono::microseconds(200));

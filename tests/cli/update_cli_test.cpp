@@ -313,6 +313,37 @@ TEST_F(UpdateCliTest, StopSignalEndsTheWaitAndTheRunIsRecordedAsStopped) {
   EXPECT_EQ(runs, 3);
 }
 
+// SIGKILL (nothing of the run runs at its end) leaves the temporary folder
+// with the unpacked images: the next run removes it, and its own at its end.
+TEST_F(UpdateCliTest, AKilledRunsFolderGoesWithTheNextRun) {
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  // The software step comes after two waits of 5 s: the three images lie
+  // in the folder meanwhile.
+  const pid_t pid = testsupport::StartProgram(
+      std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", {"update", "--software", "--package", package_},
+      {"TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + sim_.UsbSocketPath(), runtest::RunWaitsEnv("10,5000")},
+      work_ / "out", work_ / "err");
+  ASSERT_GT(pid, 0);
+  auto folderFull = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
+      if (testsupport::CountEntries(e.path().string()) == 3) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!folderFull() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool full = folderFull();
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(pid, 10000, &status));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 1) << "left behind";
+  const ProgramRun run = Update({"--software"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+}
+
 // A temporary folder that cannot be made (TMP on a file system where
 // nothing can be made) or written (a file size limit stands in for a full
 // disk): the run says so, and does not blame the package.

@@ -420,7 +420,16 @@ TEST_F(ToolTest, UnpackCreatesMembersNewAndRefusesExistingNames) {
   EXPECT_EQ(ReadBytes(package), packageBytes) << "the package is untouched";
   EXPECT_EQ(ReadBytes(victim), outside);
 
-  r = RunTool({"unpack", "--keys", keys_, "--force", package, out});
+  // Nor with --force: a member would replace the package.
+  r = RunToolInEnglish({"unpack", "--keys", keys_, "--force", package, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(out + "/edogmap.hdr: the input would be overwritten"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(package), packageBytes) << "the package is untouched";
+
+  const std::string moved = Folder("elsewhere") + "/qdpk.dll";
+  ASSERT_EQ(::rename(package.c_str(), moved.c_str()), 0);
+  ASSERT_TRUE(testsupport::WriteBytes(package, {'o', 'l', 'd'}));
+  r = RunTool({"unpack", "--keys", keys_, "--force", moved, out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(out + "/edogmap.hdr"), map);
   EXPECT_EQ(ReadBytes(out + "/edogsoftware.hdr"), software);

@@ -1,9 +1,9 @@
 // The device maker's library, declared either way: two small libraries
 // built for this test, one with `int open_dev(void)` and one with
-// `intptr_t open_dev(void)`. Through either, -1 (and every negative value)
-// means no device or no pipe, and a file descriptor is the handle. (Taken
-// at intptr_t width, an int -1 used to read as 0x00000000FFFFFFFF: an
-// absent device counted as present.)
+// `intptr_t open_dev(void)` (as documented). zentro binds them as returning
+// intptr_t; through either, -1 (and every negative value) means no device or
+// no pipe, and a file descriptor is the handle. (An int -1 reads as
+// 0x00000000FFFFFFFF at intptr_t width: it must not count as a device.)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +35,16 @@ TEST(UsbLibrary, HandlesAreFileDescriptorsWhateverTheDeclaredType) {
       setResult(none);
       EXPECT_EQ(zlink::UsbOpenDev(lib), INVALID_HANDLE_VALUE) << none;
       EXPECT_EQ(zlink::UsbOpenFile(lib, zlink::kPipeOut), INVALID_HANDLE_VALUE) << none;
+    }
+    if (std::string(kind) == "intptr") {
+      // Wider than a file descriptor: no handle (never its low 32 bits).
+      auto setWide = reinterpret_cast<void (*)(std::intptr_t)>(::dlsym(lib, "fake_usb_set_wide_result"));
+      ASSERT_NE(setWide, nullptr);
+      for (std::intptr_t none : {std::intptr_t{0xFFFFFFFF}, std::intptr_t{0x100000003}}) {
+        setWide(none);
+        EXPECT_EQ(zlink::UsbOpenDev(lib), INVALID_HANDLE_VALUE) << none;
+        EXPECT_EQ(zlink::UsbOpenFile(lib, zlink::kPipeOut), INVALID_HANDLE_VALUE) << none;
+      }
     }
     const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);

@@ -4,12 +4,17 @@
 // with keys of its own, reached through an absolute link, a relative link
 // and a link to a link, from another current folder, finds its keys, its
 // update package and its USB library, and updates the simulated device.
+// A library there is opened only when it is a regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/library.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
@@ -96,6 +101,41 @@ TEST(ProgramFolder, InstalledCopyIsFoundThroughLinks) {
   ASSERT_EQ(update.status, 0) << update.out << update.err;
   EXPECT_EQ(device.StoredFile("usb-0001.payload"),
             testsupport::Bytes(images[2].begin() + 1024, images[2].end()));
+}
+
+// A library beside the program is opened only when it is a regular file:
+// the loader's open would wait on a FIFO. Each load runs in a child
+// process, whose wait is bounded.
+TEST(ProgramFolder, LibrariesThereAreOnlyRegularFiles) {
+  TempDir dir("zentro-library");
+  const std::string lib = dir / "libVoxa100.so";
+  const struct Case {
+    const char* what;
+    bool fifo;
+    bool loads;
+  } cases[] = {{"the library", false, true}, {"a FIFO", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(lib.c_str());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(lib.c_str(), 0600), 0);
+    } else {
+      ASSERT_TRUE(testsupport::WriteBytes(lib, testsupport::ReadBytes(ZENTRO_PROGRAM_DIR "/libVoxa100.so")));
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::SetProgramFolder(dir.path() + "/");
+      const bool loaded = LoadLibraryA("Voxa100.dll") != nullptr;
+      std::string why;
+      const bool module = platform::LoadProgramModule("libVoxa100.so", &why) != nullptr;
+      ::_exit(loaded == c.loads && module == c.loads ? 42 : 1);
+    }
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(child, 20000, &status)) << "the load waited";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+  }
 }
 
 }  // namespace

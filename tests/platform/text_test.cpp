@@ -1,6 +1,9 @@
 // User texts: place holders, the two forms of a text, the language of a
-// locale and the translations loaded from .qm files.
+// locale and the translations loaded from .qm files (only a regular file of
+// modest size).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/translations.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -105,6 +109,59 @@ TEST(TextTest, TextArgumentsFillEachFormFromTheirOwn) {
   const platform::Text t = sentence.Arg({platform::Text::Same("COM3"), reason});
   EXPECT_EQ(t.source, "COM3 failed: the device went away");
   EXPECT_EQ(t.local, "COM3 失败：设备已断开");
+}
+
+// The window's translations: the build's file translates; a FIFO, a folder
+// or a file too large under the file's name leave the texts as written,
+// without waiting for a writer or reading the file. Each load runs in a
+// child process, whose wait is bounded.
+TEST(TranslationsTest, LoadsOnlyARegularFileOfModestSize) {
+  const char* context = "zentro-tool";
+  const char* source = "no command given (see 'zentro-tool --help')";
+  testsupport::TempDir dir("zentro-translations");
+  const std::string qm = dir / "zentro_zh_CN.qm";
+  const struct Case {
+    const char* what;
+    int (*make)(const std::string& qm);
+    bool translated;
+  } cases[] = {
+      {"the build's",
+       [](const std::string& qm) {
+         return testsupport::WriteBytes(
+                    qm, testsupport::ReadBytes(std::string(ZENTRO_PROGRAM_DIR) + "/zentro_zh_CN.qm"))
+                    ? 0
+                    : -1;
+       },
+       true},
+      {"a FIFO", [](const std::string& qm) { return ::mkfifo(qm.c_str(), 0600); }, false},
+      {"a folder", [](const std::string& qm) { return ::mkdir(qm.c_str(), 0700); }, false},
+      {"too large",
+       [](const std::string& qm) {
+         return testsupport::WriteBytes(
+                    qm, testsupport::ReadBytes(std::string(ZENTRO_PROGRAM_DIR) + "/zentro_zh_CN.qm")) &&
+                        ::truncate(qm.c_str(), 1 << 30) == 0
+                    ? 0
+                    : -1;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(qm.c_str());
+    ::rmdir(qm.c_str());
+    ASSERT_EQ(c.make(qm), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::LoadTranslations(platform::Language::kChinese, dir.path());
+      const bool translated = platform::translate(context, source) != source;
+      ::_exit(translated == c.translated ? 42 : 1);
+    }
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(child, 20000, &status)) << "the load waited";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/files.h"
@@ -109,11 +110,11 @@ TEST_F(PackageSignatureTest, SpoiledPackagesAreRefusedWithTheirReason) {
 }
 
 // Several keys may be installed (a maker rotates keys): a package signed by
-// either passes. A damaged key file among them refuses every package and
-// names the file; files other than *.pub are not keys.
+// either passes. Anything else in the folder (a damaged key file, a file
+// not named *.pub, a folder) refuses every package and names the file;
+// verify --keys-dir takes the *.pub files of another folder only.
 TEST_F(PackageSignatureTest, InstalledKeysAreEveryPubFileOfTheFolder) {
   std::filesystem::copy_file(keys_.other.pub, keys_.keysFolder + "/rotated.pub");
-  testsupport::WriteText(keys_.keysFolder + "/README", "not a key");
   EXPECT_EQ(Installed().keys.size(), 2u);
   for (const testsupport::MinisignKey* key : {&keys_.installed, &keys_.other}) {
     testsupport::WriteText(package_ + ".minisig", keys_.Sign(packageBytes_, *key, "rotation"));
@@ -122,17 +123,40 @@ TEST_F(PackageSignatureTest, InstalledKeysAreEveryPubFileOfTheFolder) {
     ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
     EXPECT_EQ(checked.Report().state, SignatureState::kVerified) << checked.Report().reason.source;
   }
-  testsupport::WriteText(keys_.keysFolder + "/broken.pub", "untrusted comment: x\nRWQ=\n");
+  const std::string pub = testsupport::ReadText(keys_.other.pub);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } strays[] = {
+      {"broken.pub", [](const std::string& p) { testsupport::WriteText(p, "untrusted comment: x\nRWQ=\n"); }},
+      {"maker.PUB", [&](const std::string& p) { testsupport::WriteText(p, pub); }},
+      {"rotated.pub.bak", [&](const std::string& p) { testsupport::WriteText(p, pub); }},
+      {"README", [](const std::string& p) { testsupport::WriteText(p, "not a key"); }},
+      {".pub", [&](const std::string& p) { testsupport::WriteText(p, pub); }},
+      {"old.pub", [](const std::string& p) { std::filesystem::create_directory(p); }},
+  };
   CheckedPackage checked;
   platform::Text error;
-  ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
-  EXPECT_EQ(checked.Report().fault, SignatureFault::kKeysUnreadable);
-  EXPECT_NE(checked.Report().reason.source.find("broken.pub"), std::string::npos)
-      << checked.Report().reason.source;
+  for (const auto& stray : strays) {
+    SCOPED_TRACE(stray.name);
+    const std::string path = keys_.keysFolder + "/" + stray.name;
+    stray.make(path);
+    ASSERT_TRUE(checked.Open(package_, Installed(), &error)) << error.source;
+    EXPECT_EQ(checked.Report().state, SignatureState::kRefused);
+    EXPECT_EQ(checked.Report().fault, SignatureFault::kKeysUnreadable);
+    EXPECT_NE(checked.Report().reason.source.find(path), std::string::npos) << checked.Report().reason.source;
+    EXPECT_EQ(checked.Descriptor(), -1);
+    // A folder that is not package-keys/ (a maker's, beside its secret key)
+    // gives its *.pub files only.
+    const bool pubName = std::string(stray.name).size() > 4 && path.substr(path.size() - 4) == ".pub";
+    EXPECT_EQ(LoadPackageKeys(keys_.keysFolder, KeysFolder::kPubFiles).problems.empty(), !pubName);
+    std::filesystem::remove(path);
+  }
 
   // No folder, or an empty one: nothing installed, nothing checked; the
   // package itself is unpacked.
-  for (const std::string& folder : {dir_ / "none", dir_.path()}) {
+  std::filesystem::create_directory(dir_ / "empty");
+  for (const std::string& folder : {dir_ / "none", dir_ / "empty"}) {
     EXPECT_FALSE(LoadPackageKeys(folder).Installed()) << folder;
     ASSERT_TRUE(checked.Open(package_, LoadPackageKeys(folder), &error)) << error.source;
     EXPECT_EQ(checked.Report().state, SignatureState::kUnsigned);

@@ -1,6 +1,7 @@
 #include "update/update_package.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -556,6 +557,107 @@ TEST(TempFolder, EndingSignalsRemoveTheFolderFirst) {
   ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
+}
+
+// Runs killed with SIGKILL (nothing of theirs runs at the end) leave their
+// folders; the next run's Make removes them with their files, and only
+// them: the folder of a live run, another user's, a link to a folder, a
+// file, and folders not named as a run's stay.
+TEST(TempFolder, ALaterRunRemovesTheFoldersOfRunsThatAreGone) {
+  TempDir root;
+  // A run in a child process: its folder, with a member, named on the pipe;
+  // it lives until its other pipe closes, then removes its folder.
+  struct Run {
+    pid_t pid = -1;
+    int release = -1;
+    std::string folder;
+  };
+  auto start = [&root]() {
+    int named[2], release[2];
+    Run run;
+    if (::pipe(named) != 0 || ::pipe(release) != 0) return run;
+    run.pid = ::fork();
+    if (run.pid == 0) {
+      ::close(named[0]);
+      ::close(release[1]);
+      ::setenv("TMP", root.path().c_str(), 1);
+      TempFolder folder;
+      if (!folder.Make()) ::_exit(1);
+      testsupport::WriteBytes(folder.Path() + "/edogmap.hdr", Bytes(4096, 7));
+      folder.Own({folder.Path() + "/edogmap.hdr"});
+      const std::string line = folder.Path() + "\n";
+      if (::write(named[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+      char c;
+      while (::read(release[0], &c, 1) > 0) {
+      }
+      folder.Remove();
+      ::_exit(0);
+    }
+    ::close(named[1]);
+    ::close(release[0]);
+    run.release = release[1];
+    pollfd p{named[0], POLLIN, 0};
+    char buffer[512];
+    ssize_t n = ::poll(&p, 1, 10000) == 1 ? ::read(named[0], buffer, sizeof buffer) : -1;
+    if (n > 1) run.folder.assign(buffer, static_cast<std::size_t>(n - 1));
+    ::close(named[0]);
+    return run;
+  };
+
+  std::vector<std::string> killed;
+  for (int i = 0; i < 3; ++i) {
+    Run run = start();
+    ASSERT_GT(run.pid, 0);
+    ASSERT_FALSE(run.folder.empty());
+    ::kill(run.pid, SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(run.pid, 10000, &status));
+    ::close(run.release);
+    EXPECT_TRUE(FileExists(run.folder + "/edogmap.hdr")) << "left by the killed run";
+    killed.push_back(run.folder);
+  }
+  const Run live = start();
+  ASSERT_GT(live.pid, 0);
+  ASSERT_FALSE(live.folder.empty());
+
+  // What is not a gone run's folder (a name one letter too long, too).
+  const std::vector<std::string> others = {root / "tmpAbC123", root / "zentro-update-LiNk01",
+                                           root / "zentro-update-File01", root / "zentro-update-Longer7"};
+  ASSERT_EQ(::mkdir(others[0].c_str(), 0700), 0);
+  ASSERT_TRUE(testsupport::WriteBytes(others[0] + "/edogmap.hdr", Bytes(10)));
+  ASSERT_EQ(::mkdir(others[3].c_str(), 0700), 0);
+  ASSERT_TRUE(testsupport::WriteBytes(others[3] + "/keep", Bytes(10)));
+  ASSERT_EQ(::symlink(others[3].c_str(), others[1].c_str()), 0);
+  ASSERT_TRUE(testsupport::WriteBytes(others[2], Bytes(10)));
+  std::vector<std::string> stay = {others[0] + "/edogmap.hdr", others[1], others[2], others[3] + "/keep",
+                                   live.folder + "/edogmap.hdr"};
+  if (::geteuid() == 0) {  // another user's (root can give it away)
+    const std::string theirs = root / "zentro-update-Their1";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_TRUE(testsupport::WriteBytes(theirs + "/edogmap.hdr", Bytes(10)));
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    stay.push_back(theirs + "/edogmap.hdr");
+  }
+
+  const char* previous = std::getenv("TMP");
+  const std::string saved = previous ? previous : "";
+  ::setenv("TMP", root.path().c_str(), 1);
+  TempFolder mine;
+  const bool made = mine.Make();
+  previous ? ::setenv("TMP", saved.c_str(), 1) : ::unsetenv("TMP");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(mine.Path().rfind(root / kRunFolderPrefix, 0), 0u) << mine.Path();
+  for (const std::string& folder : killed) EXPECT_FALSE(FileExists(folder)) << folder;
+  for (const std::string& path : stay) EXPECT_TRUE(FileExists(path)) << path;
+
+  // The live run ends as usual: its folder goes with it.
+  ::close(live.release);
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(live.pid, 10000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(FileExists(live.folder));
+  mine.Remove();
+  EXPECT_FALSE(FileExists(mine.Path()));
 }
 
 TEST(TempFolder, FileExists) {
