@@ -600,6 +600,32 @@ TEST_F(UpdateRunTest, UnpackFailureShowsTheMismatchBox) {
 // blaming the package.
 TEST_F(UpdateRunTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   WritePackage();
+  // In a child process, so that the limit touches nothing else; first,
+  // while this process runs no thread (a recorder's would stay), as
+  // ThreadSanitizer does not follow threads started after such a fork.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool passed = false;
+    {
+      // Gone before the exit: its recorder's threads end with it.
+      FakeHost host;
+      host.package = host_.package;
+      host.voice = 1;
+      app::RunReport r = app::OnUpdate(host);
+      passed = r.outcome == RunOutcome::kTempFolderFailed && host.boxes.size() == 1 &&
+               host.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0) == 0 &&
+               host.boxes[0].find("File too large") != std::string::npos;
+    }
+    ::_exit(passed ? 42 : 1);
+  }
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
   host_.voice = 1;
   setenv("TMP", "/sys", 1);  // no folder can be made there, not even by root
   app::RunReport report = app::OnUpdate(host_);
@@ -611,26 +637,6 @@ TEST_F(UpdateRunTest, TemporaryFolderProblemsAreNotBlamedOnThePackage) {
   EXPECT_EQ(host_.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0), 0u) << host_.boxes[0];
   EXPECT_NE(host_.boxes[0].find("/sys"), std::string::npos) << host_.boxes[0];
 
-  // In a child process, so that the limit touches nothing else.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    FakeHost host;
-    host.package = host_.package;
-    host.voice = 1;
-    app::RunReport r = app::OnUpdate(host);
-    const bool said = host.boxes.size() == 1 &&
-                      host.boxes[0].rfind(std::string(app::kTextTempFolderFailed) + "\n", 0) == 0 &&
-                      host.boxes[0].find("File too large") != std::string::npos;
-    ::_exit(r.outcome == RunOutcome::kTempFolderFailed && said ? 42 : 1);
-  }
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitForChild(child, 30000, &status));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 42);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0) << "the folder of the failed unpacking is gone";
 }
 
