@@ -1,25 +1,40 @@
 #include "run/update_station.h"
 
-#include <algorithm>
-
 #include "run/update_record.h"
 
 namespace app {
 
 namespace {
 
-// Waits until the presence poll finds the device present (or absent), looking
-// every period ms. False when the host asked to stop first.
-bool WaitForPresence(StationHost& host, bool present, DWORD period) {
+// Waits until the device is plugged in, looking every kStationPollMs.
+// False when the host asked to stop first.
+bool WaitForArrival(StationHost& host) {
   for (;;) {
     if (host.StopRequested()) return false;
-    if (host.UsbPresent() == present) return true;
-    for (DWORD waited = 0; waited < period;) {
-      const DWORD slice = std::min(kStationStopCheckMs, period - waited);
-      host.Wait(slice);
-      waited += slice;
-      if (host.StopRequested()) return false;
+    if (host.UsbPresent()) return true;
+    host.Wait(kStationPollMs);
+  }
+}
+
+// Waits until the device whose run has ended is unplugged: its held handle
+// says so, or a look (every kStationPollMs) no longer finds a device.
+// False when the host asked to stop first.
+bool WaitForDeparture(StationHost& host) {
+  if (host.StopRequested()) return false;
+  if (!host.HoldDevice()) return true;
+  struct Release {
+    StationHost& host;
+    ~Release() { host.ReleaseDevice(); }
+  } release{host};
+  DWORD lookedAt = host.Ticks();
+  for (;;) {
+    if (host.StopRequested()) return false;
+    if (host.HeldDeviceLeft()) return true;
+    if (host.Ticks() - lookedAt >= kStationPollMs) {
+      if (!host.UsbPresent()) return true;
+      lookedAt = host.Ticks();
     }
+    host.Wait(kStationHoldCheckMs);
   }
 }
 
@@ -35,7 +50,7 @@ StationReport RunStation(StationHost& host, int count) {
 
   for (int number = 1; count <= 0 || number <= count; ++number) {
     host.WaitingForDevice(number);
-    if (!WaitForPresence(host, true, kStationPollAbsentMs)) {
+    if (!WaitForArrival(host)) {
       report.stopped = true;
       break;
     }
@@ -69,7 +84,7 @@ StationReport RunStation(StationHost& host, int count) {
     if (count > 0 && number >= count) break;
 
     host.WaitingForUnplug(number);
-    if (!WaitForPresence(host, false, kStationPollPresentMs)) {
+    if (!WaitForDeparture(host)) {
       report.stopped = true;
       break;
     }

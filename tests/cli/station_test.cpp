@@ -287,6 +287,36 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
 }
 
+// The station takes the same device again after an unplug and replug of
+// 0.3 s, and after one with no pause at all (quicker than its looks every
+// 100 ms): the hold on the device's presence handle sees it go.
+TEST_F(StationTest, QuickUnplugAndReplugIsANewDevice) {
+  AddDevice({"--variant", "D"});
+  MakePackage();
+  StartStation({"--software", "--watch", "--count", "3", "--json"}, &Device(0));
+  ASSERT_TRUE(WaitForEvent("waiting", 1));
+  ASSERT_TRUE(Device(0).Plug());
+  const int pausesMs[] = {300, 0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(pausesMs[k]);
+    ASSERT_TRUE(WaitForEvent("waiting_for_unplug", k + 1));
+    ASSERT_TRUE(Device(0).Unplug());
+    std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[k]));
+    ASSERT_TRUE(Device(0).Plug());
+    ASSERT_TRUE(WaitForEvent("device_left", k + 1));
+    ASSERT_TRUE(WaitForEvent("device_arrived", k + 2));
+  }
+  const int status = Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Out() << Err();
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+  const auto results = jsoncheck::Named(events, "device_result");
+  ASSERT_EQ(results.size(), 3u);
+  for (const Json& r : results) EXPECT_EQ(r["result"], "passed") << r;
+  EXPECT_EQ(Device(0).EventsNamed("image_stored").size(), 3u);
+}
+
 // Ctrl-C, SIGTERM or SIGHUP during an image: the image is sent to its end,
 // then the station stops before the next one, counts the device as failed
 // and removes its folder. A second one ends the program at once (the folder
