@@ -17,11 +17,10 @@ bool WaitForArrival(StationHost& host) {
 }
 
 // Waits until the device whose run has ended is unplugged: its held handle
-// says so, or a look (every kStationPollMs) no longer finds a device.
-// False when the host asked to stop first.
-bool WaitForDeparture(StationHost& host) {
-  if (host.StopRequested()) return false;
-  if (!host.HoldDevice()) return true;
+// says so (held: HoldDevice took it), or a look (every kStationPollMs) no
+// longer finds a device. False when the host asked to stop first. Lets go
+// of the device on every way out.
+bool WaitForDeparture(StationHost& host, bool held) {
   struct Release {
     StationHost& host;
     ~Release() { host.ReleaseDevice(); }
@@ -29,7 +28,7 @@ bool WaitForDeparture(StationHost& host) {
   DWORD lookedAt = host.Ticks();
   for (;;) {
     if (host.StopRequested()) return false;
-    if (host.HeldDeviceLeft()) return true;
+    if (!held || host.HeldDeviceLeft()) return true;
     if (host.Ticks() - lookedAt >= kStationPollMs) {
       if (!host.UsbPresent()) return true;
       lookedAt = host.Ticks();
@@ -75,16 +74,22 @@ StationReport RunStation(StationHost& host, int count) {
     } else {
       ++report.failed;
     }
+    // The device is held from the end of its run on, before anyone is
+    // told to unplug it: a departure from then on is seen however soon a
+    // device is plugged in again.
+    const bool stopped = device.run.outcome == RunOutcome::kStopped || host.StopRequested();
+    const bool last = stopped || (count > 0 && number >= count);
+    const bool held = !last && host.HoldDevice();
     host.DeviceDone(device);
 
-    if (device.run.outcome == RunOutcome::kStopped || host.StopRequested()) {
-      report.stopped = true;
+    if (last || host.StopRequested()) {
+      if (held) host.ReleaseDevice();
+      report.stopped = stopped || host.StopRequested();
       break;
     }
-    if (count > 0 && number >= count) break;
 
     host.WaitingForUnplug(number);
-    if (!WaitForDeparture(host)) {
+    if (!WaitForDeparture(host, held)) {
       report.stopped = true;
       break;
     }

@@ -68,9 +68,10 @@ class StationHost : public UpdateRunHost {
   virtual DWORD Ticks() { return GetTickCount(); }
 
   // The hold on the device whose run has just ended, until it is
-  // unplugged (zlink::UsbDeviceHold): HoldDevice looks for it as
-  // UsbPresent does and, when it is there, keeps its presence handle (false:
-  // it is gone already); HeldDeviceLeft says, without a library call,
+  // unplugged (zlink::UsbDeviceHold): HoldDevice, called as the run ends
+  // (before DeviceDone, when the station goes on), looks for it as
+  // UsbPresent does and, when it is there, keeps its presence handle
+  // (false: it is gone already); HeldDeviceLeft says, without a library call,
   // that the held handle saw the device go, also when a device was
   // plugged in again since; ReleaseDevice lets go. The defaults hold
   // nothing: only the presence checks tell.
