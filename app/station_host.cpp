@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QPointer>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -34,60 +33,60 @@ void RunOffUi(Work&& work) {
   worker.join();
 }
 
-// Shows a download's progress in the station window, from the download's
-// thread (queued to the UI thread; dropped should the window go first).
-void PostProgress(CStationDlg& view, int percent, std::string speed) {
-  QPointer<CStationDlg> target(&view);
-  QMetaObject::invokeMethod(
-      &view,
-      [target, percent, speed = std::move(speed)] {
-        if (target) target->ShowProgress(percent, speed);
-      },
-      Qt::QueuedConnection);
-}
-
 class UsbProgressToView : public zlink::UsbDownloadReporter {
  public:
-  explicit UsbProgressToView(CStationDlg& view) : view_(view) {}
+  explicit UsbProgressToView(StationWindowHost& host) : host_(host) {}
   void Status(int kind, const std::string& text, long value) override {
-    if (kind == zlink::kDwnProgress) {
-      percent_ = static_cast<int>(value);
-      PostProgress(view_, percent_, speed_);
-    } else if (kind == zlink::kDwnSpeed) {
-      speed_ = text + "/s";
-      PostProgress(view_, percent_, speed_);
-    }
+    if (kind == zlink::kDwnProgress) host_.percent.store(static_cast<int>(value));
+    if (kind == zlink::kDwnSpeed) host_.speedKiB.store(std::atol(text.c_str()));  // "1843KB"
   }
   // The handshake's box: kept for the device's result.
   void Message(const Text& text) override { messages.push_back(text.local); }
   std::vector<std::string> messages;
 
  private:
-  CStationDlg& view_;
-  int percent_ = 0;
-  std::string speed_;
+  StationWindowHost& host_;
 };
 
 class UartProgressToView : public zlink::UartProgress {
  public:
-  explicit UartProgressToView(CStationDlg& view) : view_(view) {}
+  explicit UartProgressToView(StationWindowHost& host) : host_(host) {}
   void Progress(const zlink::UartProgressInfo& info) override {
     last = info;
-    PostProgress(view_, info.percent,
-                 std::to_string(static_cast<long long>(info.bytesPerSecond / 1024)) + "KB/s");
+    host_.percent.store(info.percent);
+    host_.speedKiB.store(static_cast<long>(info.bytesPerSecond / 1024));
   }
   void Message(const Text& text) override { messages.push_back(text.local); }
   zlink::UartProgressInfo last;
   std::vector<std::string> messages;
 
  private:
-  CStationDlg& view_;
+  StationWindowHost& host_;
 };
 
 }  // namespace
 
 StationWindowHost::StationWindowHost(CZentroDlg& main, CStationDlg& view)
-    : main_(main), view_(view), voice_(main.m_nVoice), data_(main.m_nData), software_(main.m_nSoftware) {}
+    : main_(main), view_(view), voice_(main.m_nVoice), data_(main.m_nData), software_(main.m_nSoftware) {
+  progressTimer_.setInterval(kProgressShownMs);
+  QObject::connect(&progressTimer_, &QTimer::timeout, &view_, [this] {
+    const long speed = speedKiB.load();
+    view_.ShowProgress(percent.load(), speed < 0 ? "" : std::to_string(speed) + "KB/s");
+  });
+}
+
+template <class Work>
+void StationWindowHost::Download(Work&& work) {
+  percent.store(0);
+  speedKiB.store(-1);
+  view_.Notify("image_start");
+  progressTimer_.start();
+  RunOffUi(work);
+  progressTimer_.stop();
+  const long speed = speedKiB.load();
+  view_.ShowProgress(percent.load(), speed < 0 ? "" : std::to_string(speed) + "KB/s");
+  view_.Notify("image_end");
+}
 
 StationWindowHost::~StationWindowHost() { hold_.Release(); }
 
@@ -134,14 +133,12 @@ void StationWindowHost::Unpacking(bool active) { view_.ShowUnpacking(active); }
 bool StationWindowHost::RunUsbDownload(app::ImageStep step, const std::string& imagePath,
                                        const Text& displayName) {
   view_.ShowUpdating(-1, displayName.local);
-  UsbProgressToView progress(view_);
+  UsbProgressToView progress(*this);
   Text error;
   zlink::UsbTransferResult transfer;
   bool passed = false;
   const auto variant = static_cast<unsigned>(g_nDeviceVariant);
-  view_.Notify("image_start");
-  RunOffUi([&] { passed = zlink::RunUsbDownload(imagePath, variant, &progress, &error, &transfer); });
-  view_.Notify("image_end");
+  Download([&] { passed = zlink::RunUsbDownload(imagePath, variant, &progress, &error, &transfer); });
   for (std::string& m : progress.messages) boxes_.push_back(std::move(m));
   app::TransferFigures& figures = figures_[static_cast<int>(step)];
   figures = {};
@@ -154,13 +151,11 @@ bool StationWindowHost::RunUsbDownload(app::ImageStep step, const std::string& i
 
 bool StationWindowHost::RunUartDownload(app::ImageStep step, const std::string& imagePath) {
   view_.ShowUpdating(-1, platform::translate("UpdateRun", app::StepTexts(step).displayName));
-  UartProgressToView progress(view_);
+  UartProgressToView progress(*this);
   Text error;
   bool passed = false;
   CComm& comm = main_.m_comm;
-  view_.Notify("image_start");
-  RunOffUi([&] { passed = zlink::SendImageOverOpenUart(comm, imagePath, &progress, &error); });
-  view_.Notify("image_end");
+  Download([&] { passed = zlink::SendImageOverOpenUart(comm, imagePath, &progress, &error); });
   for (std::string& m : progress.messages) boxes_.push_back(std::move(m));
   app::TransferFigures& figures = figures_[static_cast<int>(step)];
   figures = {};

@@ -14,6 +14,7 @@
 // source "window_station" and its number.
 #pragma once
 
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <string>
@@ -97,4 +98,20 @@ class StationWindowHost : public app::StationHost {
   std::string notes_;
   std::vector<std::string> boxes_;
   std::array<app::TransferFigures, app::kImageStepCount> figures_;
+
+ public:
+  // A download's progress, set on its thread and shown by progressTimer_
+  // (a repaint of the bar for every percent would cost the transfer
+  // time): the percentage, and the speed in KiB/s (-1: not known yet).
+  std::atomic<int> percent{0};
+  std::atomic<long> speedKiB{-1};
+
+ private:
+  // The download being sent: shows the progress every kProgressShownMs.
+  template <class Work>
+  void Download(Work&& work);
+  QTimer progressTimer_;
 };
+
+// How often the station window shows a download's progress.
+constexpr int kProgressShownMs = 100;
