@@ -28,6 +28,7 @@
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
+#include "support/signed_packages.h"
 
 namespace {
 
@@ -273,6 +274,56 @@ TEST_F(StationGuiTest, QuickUnplugAndReplugIsANewDevice) {
   EXPECT_EQ(Events("arrived"), (std::vector<std::string>{"arrived:1", "arrived:2", "arrived:3"}));
   EXPECT_EQ(station.Passed(), 3);
   EXPECT_EQ(Device(0).EventsNamed("image_stored").size(), 3u);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// With a package key installed, the package's signature is checked once,
+// before the first device: a package without its signature never starts
+// the station, and its refusal is shown in the window, not in a box; a
+// signed one serves every device, each recorded as verified.
+TEST_F(StationGuiTest, SignatureIsCheckedOnceAndARefusalShowsNoBox) {
+  AddDevice({"--variant", "D"});
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  CZentroDlg main;
+  OpenWindow(main, 0, 0, 1);
+  {
+    CStationDlg station(main);
+    RunStation(station, [&](const std::string& what, int) {
+      if (what == "ended") station.close();
+    });
+    EXPECT_EQ(station.Report().outcome, app::RunOutcome::kSignatureRefused);
+    EXPECT_EQ(station.ResultText().rfind("升级包没有签名文件，拒绝更新！\n", 0), 0u) << station.ResultText();
+    EXPECT_TRUE(station.Devices().empty());
+  }
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].outcome, "signature_refused");
+
+  const std::string package = work_ / "qdpk.dll";
+  testsupport::WriteText(package + ".minisig", keys.Sign(testsupport::ReadBytes(package), keys.installed,
+                                                         testsupport::kTrustedComment));
+  CStationDlg station(main);
+  RunStation(station, [&](const std::string& what, int n) {
+    if (what == "waiting" && n == 1) Plug(0);
+    if (what == "unplug" && n == 1) {
+      ASSERT_TRUE(Device(0).Unplug());
+      ASSERT_TRUE(Device(0).Plug());
+    }
+    if (what == "unplug" && n == 2) station.OnStop();
+    if (what == "ended") station.close();
+  });
+  EXPECT_EQ(station.Passed(), 2);
+  EXPECT_EQ(station.Report().signature.state, update::SignatureState::kVerified);
+  EXPECT_EQ(station.Devices()[1].boxes, testsupport::VerifiedNote(keys) + "软件更新成功!\r\n");
+  const std::vector<history::RunRecord> runs = Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(runs[k].device, 2 - k);
+    EXPECT_EQ(runs[k].signature.state, "verified");
+    EXPECT_EQ(runs[k].signature.keyId, keys.installedId);
+  }
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
