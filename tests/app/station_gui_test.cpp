@@ -29,6 +29,7 @@
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
 #include "support/signed_packages.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ class StationGuiTest : public ::testing::Test {
     setenv(runtest::kRunWaitsVariable, runtest::kShortRunWaits, 1);
     setenv("XDG_STATE_HOME", (work_ / "state").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (work_ / "config").c_str(), 1);
-    usbSocket_ = work_ / "usb.sock";
-    setenv("ZORVEX_USB_SOCKET", usbSocket_.c_str(), 1);
+    setenv("ZORVEX_USB_SOCKET", port_.Port().c_str(), 1);
     platform::SetProgramFolder(std::string(ZENTRO_PROGRAM_DIR) + "/");
     std::string error;
     ASSERT_TRUE(zlink::LoadAndInstallVariantKeys("", &error)) << error;
@@ -63,22 +63,11 @@ class StationGuiTest : public ::testing::Test {
       unsetenv(name);
   }
 
-  // A device, unplugged until Plug.
-  void AddDevice(std::vector<std::string> args) {
-    args.push_back("--unplugged");
-    devices_.push_back(std::make_unique<sim::SimProcess>(ZENTRO_PROGRAM_DIR));
-    std::string error;
-    ASSERT_TRUE(devices_.back()->Start(args, &error)) << error;
-  }
-  sim::SimProcess& Device(size_t k) { return *devices_[k]; }
-  // The USB port leads to device k from now on, and it is plugged in.
-  void Plug(size_t k) {
-    const std::string next = usbSocket_ + ".next";
-    ::unlink(next.c_str());
-    ASSERT_EQ(::symlink(Device(k).UsbSocketPath().c_str(), next.c_str()), 0);
-    ASSERT_EQ(::rename(next.c_str(), usbSocket_.c_str()), 0);
-    ASSERT_TRUE(Device(k).Plug());
-  }
+  // A device of the station, unplugged until Plug; the port leads to
+  // device k from Plug(k) on.
+  void AddDevice(std::vector<std::string> args) { ASSERT_TRUE(port_.Add(std::move(args))); }
+  sim::SimProcess& Device(size_t k) { return port_[k]; }
+  void Plug(size_t k) { ASSERT_TRUE(port_.Plug(k)); }
 
   // The main window with the images ticked, its program folder this
   // test's.
@@ -123,8 +112,7 @@ class StationGuiTest : public ::testing::Test {
 
   testsupport::TempDir work_{"zentro-station-gui-test"};
   testsupport::TempDir tmp_{"zentro-station-gui-test"};
-  std::string usbSocket_;
-  std::vector<std::unique_ptr<sim::SimProcess>> devices_;
+  testsupport::UsbPortDevices port_{work_ / "usb.sock"};
   std::vector<Bytes> images_;
   std::vector<std::string> events_;
   testsupport::MessageBoxRecorder boxes_;
