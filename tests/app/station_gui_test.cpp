@@ -265,6 +265,43 @@ TEST_F(StationGuiTest, QuickUnplugAndReplugIsANewDevice) {
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+// A serial image goes over the port the main window has connected, its
+// download's message kept with the device's result instead of a box.
+TEST_F(StationGuiTest, SerialImageGoesOverTheConnectedPortWithoutABox) {
+  AddDevice({"--variant", "D"});
+  Device(0).ApplyEnvironment();  // its serial port among the ports, its USB socket
+  images_[0] = runtest::MakeImage(0, 2, 0x1000, testsupport::RandomBytes(3072, 21));
+  ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
+  CZentroDlg main;
+  OpenWindow(main, 1, 0, 1);
+  main.m_setCom.m_nPort = Device(0).ComPortNumber();
+  main.m_setCom.m_nSpeed = 115200;
+  main.OnConnect();
+  ASSERT_EQ(main.m_bConnected, 1) << "the simulator's port did not open";
+  CStationDlg station(main);
+  RunStation(station, [&](const std::string& what, int) {
+    if (what == "waiting") {
+      ASSERT_TRUE(Device(0).Plug());
+    }
+    if (what == "unplug") station.OnStop();
+    if (what == "ended") station.close();
+  });
+  main.OnConnect();  // disconnect
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  ASSERT_EQ(station.Devices().size(), 1u);
+  EXPECT_TRUE(station.Devices()[0].passed);
+  // (The summary names the USB images only, as the single run's does.)
+  EXPECT_EQ(station.Devices()[0].boxes, "File Transfer is completed!\n软件更新成功!\r\n");
+  EXPECT_EQ(testsupport::StoredImage(Device(0), "uart-0001.bin"), images_[0]);
+  EXPECT_EQ(testsupport::StoredImage(Device(0), "usb-0001.payload"),
+            Bytes(images_[2].begin() + 1024, images_[2].end()));
+  const std::vector<history::RunRecord> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].images.size(), 2u);
+  EXPECT_EQ(runs[0].images[0].link, "serial");
+  EXPECT_EQ(runs[0].images[0].sent, static_cast<std::int64_t>(images_[0].size()));
+}
+
 // With a package key installed, the package's signature is checked once,
 // before the first device: a package without its signature never starts
 // the station, and its refusal is shown in the window, not in a box; a
