@@ -143,6 +143,10 @@ std::string CHistoryDlg::SourceText(const history::RunRecord& run) {
     return run.device > 0
                ? platform::Arg(platform::translate("CHistoryDlg", "工作站 #%1"), {std::to_string(run.device)})
                : platform::translate("CHistoryDlg", "工作站");
+  if (run.source == "window_station")
+    return run.device > 0 ? platform::Arg(platform::translate("CHistoryDlg", "连续更新 #%1"),
+                                          {std::to_string(run.device)})
+                          : platform::translate("CHistoryDlg", "连续更新");
   return run.source;
 }
 

@@ -6,10 +6,12 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "app/history_dlg.h"
+#include "app/station_dlg.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/download_status_dialog.h"
 #include "platform/unique.h"
@@ -104,6 +106,32 @@ void OpenHistorySample(CZentroDlg& main) {
   }
 }
 
+// The station window at work on its fourth device: three done (the second
+// failed), the fourth half-way through its map image. The station itself
+// needs devices, so the window is shown with that state but not started.
+void OpenStationSample(CZentroDlg& main) {
+  main.m_nVoice = main.m_nData = main.m_nSoftware = 1;
+  CStationDlg station(main);
+  const std::time_t now = std::time(nullptr);
+  const std::string voice = platform::translate("UpdateRun", StepTexts(ImageStep::kVoice).displayName);
+  const std::string reason = platform::Arg(
+      platform::translate("CStationDlg", "%1: %2"),
+      {voice,
+       platform::Arg(platform::translate(
+                         "UsbDownload", "Download failed: the device went away after taking %1 of %2 bytes."),
+                     {"2048", "5242880"})});
+  const CStationDlg::DeviceRow rows[] = {
+      {1, now - 301, 41.3, true, "", ""},
+      {2, now - 230, 12.8, false, reason, ""},
+      {3, now - 190, 41.1, true, "", ""},
+  };
+  for (const CStationDlg::DeviceRow& row : rows) station.ShowDeviceDone(row);
+  station.ShowUpdating(4, platform::translate("UpdateRun", StepTexts(ImageStep::kMap).displayName));
+  station.ShowProgress(42, "1843KB/s");
+  station.exec();
+  main.m_nVoice = main.m_nData = main.m_nSoftware = 0;
+}
+
 // How long a dialog may take to open.
 constexpr int kOpenBoundMs = 10000;
 // Timer ticks a modal window is left to settle before it is rendered.
@@ -144,6 +172,7 @@ const std::vector<DialogScreenshot>& DialogScreenshots() {
       {"main-window", nullptr},
       {"about", [](CZentroDlg& w) { w.OnAboutMenu(); }},
       {"update-history", &OpenHistorySample},
+      {"station-mode", &OpenStationSample},
       {"download-status", &OpenDownloadStatus},
       {"com-port-setting", [](CZentroDlg& w) { w.m_setCom.DoModal(&w); }},
       {"header-generation", [](CZentroDlg& w) { w.OnHeaderTool(); }},

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/history_dlg.h"
+#include "app/station_dlg.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/text.h"
@@ -442,6 +443,12 @@ void CZentroDlg::OnHistory() {
   dlg.DoModal();
 }
 
+void CZentroDlg::OnStation() {
+  if (m_bRunActive.load()) return;  // one run at a time
+  CStationDlg dlg(*this);
+  dlg.DoModal();
+}
+
 // ------------------------------------------------------------------ notices
 
 LRESULT CZentroDlg::OnCommText(WPARAM, LPARAM) {
@@ -497,6 +504,7 @@ std::vector<CZentroDlg::MenuEntry> CZentroDlg::ContextMenuEntries() const {
   return {
       {LoadStringResource(IDS_ABOUTBOX), &CZentroDlg::OnAboutMenu},
       {platform::translate("CZentroDlg", "更新记录"), &CZentroDlg::OnHistory},
+      {platform::translate("CZentroDlg", "连续更新..."), &CZentroDlg::OnStation},
       {"Header Generation", &CZentroDlg::OnHeaderTool},
       {"Select Image Files", &CZentroDlg::OnImageTool},
       {"VOXA Data Generation", &CZentroDlg::OnVoiceTool},
@@ -508,7 +516,7 @@ void CZentroDlg::OnContextMenu(const QPoint& globalPos) {
   QMenu menu(this);
   std::vector<QAction*> actions;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == 2) menu.addSeparator();  // the About item and the history, then the tools
+    if (i == 3) menu.addSeparator();  // the About item, the history and the station, then the tools
     actions.push_back(menu.addAction(platform::qt::ToQ(entries[i].label)));
   }
   QAction* chosen = menu.exec(globalPos);

@@ -13,6 +13,7 @@
 //   zentro_dlg_update.cpp  OnUpdate (the update run)
 //   about_dlg.cpp          CAboutDlg
 //   history_dlg.cpp        CHistoryDlg (更新记录, the update history)
+//   station_dlg.cpp        CStationDlg (连续更新, the station: device after device)
 //
 // Threads: every handler runs on the UI thread. Worker threads reach the
 // window with SendMessage/PostMessage, or through the helpers marked
@@ -184,6 +185,7 @@ class CZentroDlg : public CDialog {
   void OnHeaderTool();
   void OnImageTool();
   void OnHistory();  // the update history (更新记录)
+  void OnStation();  // the window's station (连续更新, station_dlg.cpp)
   LRESULT OnCommText(WPARAM wParam, LPARAM lParam);
   LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);
 
@@ -193,8 +195,8 @@ class CZentroDlg : public CDialog {
   void OnPaint(QPainter& painter) override;
   void OnContextMenu(const QPoint& globalPos) override;
 
-  // The right-click menu: the About item and the update history, then the
-  // developer tools, whose buttons are hidden. Label and handler of each
+  // The right-click menu: the About item, the update history and the
+  // station, then the developer tools, whose buttons are hidden. Label and handler of each
   // entry, in menu order.
   struct MenuEntry {
     std::string label;

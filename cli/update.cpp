@@ -292,6 +292,12 @@ class CliUpdateHost : public app::StationHost {
   int DataSelected() override { return data; }
   int SoftwareSelected() override { return software; }
   bool UsbPresent() override { return zlink::UsbDevicePresent(); }
+  // The station's hold on the device it has updated, through the library
+  // it keeps loaded (usbLibrary).
+  platform::HMODULE usbLibrary = nullptr;
+  bool HoldDevice() override { return hold_.Take(usbLibrary); }
+  bool HeldDeviceLeft() override { return hold_.Left(); }
+  void ReleaseDevice() override { hold_.Release(); }
   bool ComConnected() override { return comm && comm->m_bRunning; }
   std::string PackagePath() override { return package; }
   void SignatureChecked(const update::SignatureReport& signature) override {
@@ -519,6 +525,7 @@ class CliUpdateHost : public app::StationHost {
   std::array<Text, app::kImageStepCount> detail_;
   std::array<app::TransferFigures, app::kImageStepCount> figures_;
   bool stopSeen_ = false;
+  zlink::UsbDeviceHold hold_;
 };
 
 // The command's options, read and checked.
@@ -660,7 +667,9 @@ int UpdateDevices(CliUpdateHost& host, const UpdateOptions& options) {
     // The library stays loaded for the station's presence poll.
     zlink::UsbLibrary usb;
     usbLoaded = usb.Loaded();
+    host.usbLibrary = usb.Module();
     if (usbLoaded) station = app::RunStation(host, options.count);
+    host.usbLibrary = nullptr;
   });
   if (status != 0) return status;
   return usbLoaded ? StationSummary(host, station) : UsbLibraryMissing(host.json);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <climits>
@@ -109,6 +110,46 @@ bool UsbDevicePresent() {
   if (g_hUsbLib) return UsbPollPresent();
   UsbLibrary lib;
   return DevicePresentIn(lib.Module());
+}
+
+bool UsbDeviceHold::Take(platform::HMODULE lib) {
+  HANDLE h = UsbOpenDev(lib);
+  if (h == INVALID_HANDLE_VALUE) {
+    Release();
+    return false;
+  }
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    handle_ = h;
+  } else {
+    CloseHandle(h);
+  }
+  return true;
+}
+
+bool UsbDeviceHold::Left() const {
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  pollfd p{static_cast<int>(handle_), POLLIN | POLLRDHUP, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) return true;
+  if (!(p.revents & POLLIN)) return false;
+  // Something to read on a presence handle: only its end counts (a read
+  // of nothing); what a device sends there is left alone.
+  char byte;
+  ssize_t n;
+  do {
+    n = ::recv(static_cast<int>(handle_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+void UsbDeviceHold::Release() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
 }
 
 struct UsbPresencePoll::Shared {

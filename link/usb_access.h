@@ -108,6 +108,40 @@ bool UsbPollPresent();
 // is loaded, else through a load of the library for the check.
 bool UsbDevicePresent();
 
+// A station's hold on the device it has just updated, so that it sees the
+// device go even when another is plugged in before its next look. Take
+// calls open_dev and keeps the handle instead of closing it at once: the
+// library's handles are file descriptors, and a device that goes away
+// closes them (the stand-in closes every connection when unplugged; a
+// device handle reports an error once its device is gone), so Left() sees
+// the hang-up without a library call, however soon a device is back.
+// With a library whose presence handle never reports its device's end,
+// only the next presence check (open_dev) tells, and a device swapped
+// between two checks is not seen.
+//
+// Not thread-safe: one thread at a time (the station's calls are in turn).
+class UsbDeviceHold {
+ public:
+  UsbDeviceHold() = default;
+  ~UsbDeviceHold() { Release(); }
+  UsbDeviceHold(const UsbDeviceHold&) = delete;
+  UsbDeviceHold& operator=(const UsbDeviceHold&) = delete;
+
+  // open_dev through lib: true when a device is attached; its handle is
+  // then held (one held already is kept). False without a device, and
+  // then nothing is held.
+  bool Take(platform::HMODULE lib);
+  // The held handle reports that its device went away (a hang-up, an
+  // error or the end of its stream). False while nothing is held.
+  bool Left() const;
+  // Closes the held handle.
+  void Release();
+  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 // The presence poll's library call on a thread of its own, so that a
 // library that takes its time (the stand-in waits up to a second for a
 // device that does not answer) neither freezes the window nor holds up its

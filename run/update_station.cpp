@@ -1,25 +1,39 @@
 #include "run/update_station.h"
 
-#include <algorithm>
-
 #include "run/update_record.h"
 
 namespace app {
 
 namespace {
 
-// Waits until the presence poll finds the device present (or absent), looking
-// every period ms. False when the host asked to stop first.
-bool WaitForPresence(StationHost& host, bool present, DWORD period) {
+// Waits until the device is plugged in, looking every kStationPollMs.
+// False when the host asked to stop first.
+bool WaitForArrival(StationHost& host) {
   for (;;) {
     if (host.StopRequested()) return false;
-    if (host.UsbPresent() == present) return true;
-    for (DWORD waited = 0; waited < period;) {
-      const DWORD slice = std::min(kStationStopCheckMs, period - waited);
-      host.Wait(slice);
-      waited += slice;
-      if (host.StopRequested()) return false;
+    if (host.UsbPresent()) return true;
+    host.Wait(kStationPollMs);
+  }
+}
+
+// Waits until the device whose run has ended is unplugged: its held handle
+// says so (held: HoldDevice took it), or a look (every kStationPollMs) no
+// longer finds a device. False when the host asked to stop first. Lets go
+// of the device on every way out.
+bool WaitForDeparture(StationHost& host, bool held) {
+  struct Release {
+    StationHost& host;
+    ~Release() { host.ReleaseDevice(); }
+  } release{host};
+  DWORD lookedAt = host.Ticks();
+  for (;;) {
+    if (host.StopRequested()) return false;
+    if (!held || host.HeldDeviceLeft()) return true;
+    if (host.Ticks() - lookedAt >= kStationPollMs) {
+      if (!host.UsbPresent()) return true;
+      lookedAt = host.Ticks();
     }
+    host.Wait(kStationHoldCheckMs);
   }
 }
 
@@ -35,7 +49,7 @@ StationReport RunStation(StationHost& host, int count) {
 
   for (int number = 1; count <= 0 || number <= count; ++number) {
     host.WaitingForDevice(number);
-    if (!WaitForPresence(host, true, kStationPollAbsentMs)) {
+    if (!WaitForArrival(host)) {
       report.stopped = true;
       break;
     }
@@ -60,16 +74,22 @@ StationReport RunStation(StationHost& host, int count) {
     } else {
       ++report.failed;
     }
+    // The device is held from the end of its run on, before anyone is
+    // told to unplug it: a departure from then on is seen however soon a
+    // device is plugged in again.
+    const bool stopped = device.run.outcome == RunOutcome::kStopped || host.StopRequested();
+    const bool last = stopped || (count > 0 && number >= count);
+    const bool held = !last && host.HoldDevice();
     host.DeviceDone(device);
 
-    if (device.run.outcome == RunOutcome::kStopped || host.StopRequested()) {
-      report.stopped = true;
+    if (last || host.StopRequested()) {
+      if (held) host.ReleaseDevice();
+      report.stopped = stopped || host.StopRequested();
       break;
     }
-    if (count > 0 && number >= count) break;
 
     host.WaitingForUnplug(number);
-    if (!WaitForPresence(host, false, kStationPollPresentMs)) {
+    if (!WaitForDeparture(host, held)) {
       report.stopped = true;
       break;
     }

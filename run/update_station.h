@@ -9,8 +9,13 @@
 // cuts an image being sent (the run looks at it between images and waits
 // only). The unpacked images and their folder live until the station ends.
 //
+// Between devices it looks for the device every kStationPollMs, and holds
+// the device whose run has ended by its presence handle, so that an unplug
+// and replug quicker than a look still counts as a new device.
+//
 // No GUI here: the station talks to its front end (zentro-tool update
-// --watch) through StationHost, on the thread that calls RunStation.
+// --watch, the window's station) through StationHost, on the thread that
+// calls RunStation.
 #pragma once
 
 #include <array>
@@ -61,15 +66,28 @@ class StationHost : public UpdateRunHost {
   virtual void DeviceLeft(int number) = 0;
   // Milliseconds from any fixed point (GetTickCount).
   virtual DWORD Ticks() { return GetTickCount(); }
+
+  // The hold on the device whose run has just ended, until it is
+  // unplugged (zlink::UsbDeviceHold): HoldDevice, called as the run ends
+  // (before DeviceDone, when the station goes on), looks for it as
+  // UsbPresent does and, when it is there, keeps its presence handle
+  // (false: it is gone already); HeldDeviceLeft says, without a library call,
+  // that the held handle saw the device go, also when a device was
+  // plugged in again since; ReleaseDevice lets go. The defaults hold
+  // nothing: only the presence checks tell.
+  virtual bool HoldDevice() { return UsbPresent(); }
+  virtual bool HeldDeviceLeft() { return false; }
+  virtual void ReleaseDevice() {}
 };
 
-// How often the station looks for a device while waiting for one to be
-// plugged in, and for its departure: the presence poll's periods while the
-// device is absent and while it is present.
-constexpr DWORD kStationPollAbsentMs = 800;
-constexpr DWORD kStationPollPresentMs = 1000;
-// Longest wait before the station looks at StopRequested again.
-constexpr DWORD kStationStopCheckMs = 100;
+// Between devices the station looks for the device (UsbPresent, the
+// library's open_dev) this often, while waiting for one to be plugged in
+// and for its departure; the main window's own presence poll keeps its
+// periods (zlink::kUsbPollPresentMs, kUsbPollAbsentMs).
+constexpr DWORD kStationPollMs = 100;
+// While waiting for a departure, the held handle (HeldDeviceLeft, no
+// library call) is looked at this often, and StopRequested too.
+constexpr DWORD kStationHoldCheckMs = 20;
 
 // Runs the station with this host. count: end after that many devices
 // (0: until the host asks to stop). Returns once the station has ended and

@@ -415,6 +415,14 @@
         <translation>The export failed.
 %1</translation>
     </message>
+    <message>
+        <source>连续更新 #%1</source>
+        <translation>Station mode #%1</translation>
+    </message>
+    <message>
+        <source>连续更新</source>
+        <translation>Station mode</translation>
+    </message>
 </context>
 <context>
     <name>CSelImgFiles</name>
@@ -610,6 +618,109 @@
     </message>
 </context>
 <context>
+    <name>CStationDlg</name>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>连续更新</source>
+        <translation>Station mode</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Sound at each device&apos;s end</source>
+        <translation>Sound at each device&apos;s end</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>The station could not start</source>
+        <translation>The station could not start</translation>
+    </message>
+    <message>
+        <source>cannot load the USB library libZorvexUSB.so: the station would never find a device</source>
+        <translation>cannot load the USB library libZorvexUSB.so: the station would never find a device</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>The station has ended</source>
+        <translation>The station has ended</translation>
+    </message>
+    <message>
+        <source>Passed: %1    Failed: %2    Devices per hour: %3</source>
+        <translation>Passed: %1    Failed: %2    Devices per hour: %3</translation>
+    </message>
+    <message>
+        <source>Stopping once the image being sent has finished…</source>
+        <translation>Stopping once the image being sent has finished…</translation>
+    </message>
+    <message>
+        <source>Waiting for device %1: plug it in</source>
+        <translation>Waiting for device %1: plug it in</translation>
+    </message>
+    <message>
+        <source>Updating device %1</source>
+        <translation>Updating device %1</translation>
+    </message>
+    <message>
+        <source>Updating device %1: %2</source>
+        <translation>Updating device %1: %2</translation>
+    </message>
+    <message>
+        <source>Device %1: passed</source>
+        <translation>Device %1: passed</translation>
+    </message>
+    <message>
+        <source>Device %1: failed</source>
+        <translation>Device %1: failed</translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation>passed</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>Unplug device %1</source>
+        <translation>Unplug device %1</translation>
+    </message>
+</context>
+<context>
     <name>CUsbDwn</name>
     <message>
         <source>下载状态</source>
@@ -791,6 +902,10 @@
     <message>
         <source>更新记录</source>
         <translation>Update history</translation>
+    </message>
+    <message>
+        <source>连续更新...</source>
+        <translation>Station mode...</translation>
     </message>
 </context>
 <context>

@@ -415,6 +415,14 @@
         <translation>导出失败。
 %1</translation>
     </message>
+    <message>
+        <source>连续更新 #%1</source>
+        <translation>连续更新 #%1</translation>
+    </message>
+    <message>
+        <source>连续更新</source>
+        <translation>连续更新</translation>
+    </message>
 </context>
 <context>
     <name>CSelImgFiles</name>
@@ -610,6 +618,109 @@
     </message>
 </context>
 <context>
+    <name>CStationDlg</name>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>连续更新</source>
+        <translation>连续更新</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Sound at each device&apos;s end</source>
+        <translation>每台设备结束时响铃</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>The station could not start</source>
+        <translation>连续更新无法开始</translation>
+    </message>
+    <message>
+        <source>cannot load the USB library libZorvexUSB.so: the station would never find a device</source>
+        <translation>无法加载USB库 libZorvexUSB.so：连续更新找不到任何设备</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The station has ended</source>
+        <translation>连续更新已结束</translation>
+    </message>
+    <message>
+        <source>Passed: %1    Failed: %2    Devices per hour: %3</source>
+        <translation>成功：%1&#x3000;&#x3000;失败：%2&#x3000;&#x3000;每小时：%3 台</translation>
+    </message>
+    <message>
+        <source>Stopping once the image being sent has finished…</source>
+        <translation>正在传送的文件传送完后停止…</translation>
+    </message>
+    <message>
+        <source>Waiting for device %1: plug it in</source>
+        <translation>等待设备 %1：请接入设备</translation>
+    </message>
+    <message>
+        <source>Updating device %1</source>
+        <translation>正在更新设备 %1</translation>
+    </message>
+    <message>
+        <source>Updating device %1: %2</source>
+        <translation>正在更新设备 %1：%2</translation>
+    </message>
+    <message>
+        <source>Device %1: passed</source>
+        <translation>设备 %1：成功</translation>
+    </message>
+    <message>
+        <source>Device %1: failed</source>
+        <translation>设备 %1：失败</translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Unplug device %1</source>
+        <translation>请拔下设备 %1</translation>
+    </message>
+</context>
+<context>
     <name>CUsbDwn</name>
     <message>
         <source>下载状态</source>
@@ -791,6 +902,10 @@
     <message>
         <source>更新记录</source>
         <translation>更新记录</translation>
+    </message>
+    <message>
+        <source>连续更新...</source>
+        <translation>连续更新...</translation>
     </message>
 </context>
 <context>

@@ -452,17 +452,18 @@ TEST_F(ZentroDlgTest, AboutBoxFromTheContextMenuCommand) {
   EXPECT_EQ(CAboutDlg::VersionLine(), "zentro V1.0");
 }
 
-TEST_F(ZentroDlgTest, ContextMenuHoldsAboutAndTheHistoryThenTheThreeTools) {
+TEST_F(ZentroDlgTest, ContextMenuHoldsAboutTheHistoryAndTheStationThenTheThreeTools) {
   CZentroDlg dlg;
   std::vector<std::string> labels;
   for (const auto& e : dlg.ContextMenuEntries()) labels.push_back(e.label);
   EXPECT_EQ(labels,
-            (std::vector<std::string>{LoadStringResource(IDS_ABOUTBOX), "更新记录", "Header Generation",
-                                      "Select Image Files", "VOXA Data Generation"}));
+            (std::vector<std::string>{LoadStringResource(IDS_ABOUTBOX), "更新记录", "连续更新...",
+                                      "Header Generation", "Select Image Files", "VOXA Data Generation"}));
   EXPECT_EQ(dlg.ContextMenuEntries()[1].handler, &CZentroDlg::OnHistory);
-  EXPECT_EQ(dlg.ContextMenuEntries()[2].handler, &CZentroDlg::OnHeaderTool);
-  EXPECT_EQ(dlg.ContextMenuEntries()[3].handler, &CZentroDlg::OnImageTool);
-  EXPECT_EQ(dlg.ContextMenuEntries()[4].handler, &CZentroDlg::OnVoiceTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[2].handler, &CZentroDlg::OnStation);
+  EXPECT_EQ(dlg.ContextMenuEntries()[3].handler, &CZentroDlg::OnHeaderTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[4].handler, &CZentroDlg::OnImageTool);
+  EXPECT_EQ(dlg.ContextMenuEntries()[5].handler, &CZentroDlg::OnVoiceTool);
 }
 
 // The program itself, offscreen: keys from its folder, the window as it
@@ -494,6 +495,7 @@ TEST_F(ZentroDlgTest, ProgramRendersEachDialog) {
   std::map<std::string, QSize> sizes = {{"main-window", QSize(500, 353)},  // as it sizes itself
                                         {"about", CAboutDlg().size()},
                                         {"update-history", CHistoryDlg().size()},
+                                        {"station-mode", QSize()},  // as laid out
                                         {"download-status", CUsbDwn().size()},
                                         {"com-port-setting", CSetComForm(nullptr).size()},
                                         {"header-generation", CHeaderGenDlg().size()},

@@ -23,6 +23,7 @@
 #include "support/files.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"
+#include "support/simulator.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ class StationTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(work_.path().empty());
     ASSERT_FALSE(tmp_.path().empty());
-    usbSocket_ = work_ / "usb.sock";
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -50,23 +50,11 @@ class StationTest : public ::testing::Test {
     }
   }
 
-  // A device of the station, unplugged until Plug.
-  void AddDevice(std::vector<std::string> args) {
-    args.push_back("--unplugged");
-    devices_.push_back(std::make_unique<sim::SimProcess>(ZENTRO_PROGRAM_DIR));
-    std::string error;
-    ASSERT_TRUE(devices_.back()->Start(args, &error)) << error;
-  }
-  sim::SimProcess& Device(size_t k) { return *devices_[k]; }
-
-  // The station's USB port leads to device k from now on, and it is plugged in.
-  void Plug(size_t k) {
-    const std::string next = usbSocket_ + ".next";
-    ::unlink(next.c_str());
-    ASSERT_EQ(::symlink(Device(k).UsbSocketPath().c_str(), next.c_str()), 0);
-    ASSERT_EQ(::rename(next.c_str(), usbSocket_.c_str()), 0);
-    ASSERT_TRUE(Device(k).Plug());
-  }
+  // A device of the station, unplugged until Plug; the port leads to
+  // device k from Plug(k) on.
+  void AddDevice(std::vector<std::string> args) { ASSERT_TRUE(port_.Add(std::move(args))); }
+  sim::SimProcess& Device(size_t k) { return port_[k]; }
+  void Plug(size_t k) { ASSERT_TRUE(port_.Plug(k)); }
   void Unplug(size_t k) { ASSERT_TRUE(Device(k).Unplug()); }
 
   // Three images; port per image (1 USB, 0 serial line). Sizes are whole
@@ -88,7 +76,7 @@ class StationTest : public ::testing::Test {
     args.push_back("--package");
     args.push_back(work_ / "qdpk.dll");
     std::vector<std::string> env = {
-        "TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : usbSocket_),
+        "TMP=" + tmp_.path(), "ZORVEX_USB_SOCKET=" + (direct ? direct->UsbSocketPath() : port_.Port()),
         runtest::RunWaitsEnv(waits), "XDG_STATE_HOME=" + (work_ / "state"), testsupport::kEnglishLocale};
     if (direct) env.push_back("XDG_CONFIG_HOME=" + direct->ConfigHome());
     pid_ = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool", args, env,
@@ -154,8 +142,7 @@ class StationTest : public ::testing::Test {
 
   testsupport::TempDir work_{"zentro-station-test"};
   testsupport::TempDir tmp_{"zentro-station-test"};
-  std::string usbSocket_;
-  std::vector<std::unique_ptr<sim::SimProcess>> devices_;
+  testsupport::UsbPortDevices port_{work_ / "usb.sock"};
   std::vector<Bytes> images_;
   pid_t pid_ = -1;
 };
@@ -285,6 +272,36 @@ TEST_F(StationTest, DeviceUnpluggedMidImageFailsAndCtrlCBetweenDevicesEnds) {
   ExpectImagesStored(0);
   ExpectImagesStored(2);
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+}
+
+// The station takes the same device again after an unplug and replug of
+// 0.3 s, and after one with no pause at all (quicker than its looks every
+// 100 ms): the hold on the device's presence handle sees it go.
+TEST_F(StationTest, QuickUnplugAndReplugIsANewDevice) {
+  AddDevice({"--variant", "D"});
+  MakePackage();
+  StartStation({"--software", "--watch", "--count", "3", "--json"}, &Device(0));
+  ASSERT_TRUE(WaitForEvent("waiting", 1));
+  ASSERT_TRUE(Device(0).Plug());
+  const int pausesMs[] = {300, 0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(pausesMs[k]);
+    ASSERT_TRUE(WaitForEvent("waiting_for_unplug", k + 1));
+    ASSERT_TRUE(Device(0).Unplug());
+    std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[k]));
+    ASSERT_TRUE(Device(0).Plug());
+    ASSERT_TRUE(WaitForEvent("device_left", k + 1));
+    ASSERT_TRUE(WaitForEvent("device_arrived", k + 2));
+  }
+  const int status = Finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Out() << Err();
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(Out(), jsoncheck::UpdateSchema(), &events)) << Err();
+  const auto results = jsoncheck::Named(events, "device_result");
+  ASSERT_EQ(results.size(), 3u);
+  for (const Json& r : results) EXPECT_EQ(r["result"], "passed") << r;
+  EXPECT_EQ(Device(0).EventsNamed("image_stored").size(), 3u);
 }
 
 // Ctrl-C, SIGTERM or SIGHUP during an image: the image is sent to its end,

@@ -347,6 +347,33 @@ TEST_F(UsbLinkTest, PresenceFollowsPlugAndUnplug) {
   EXPECT_EQ(zlink::UsbPollPeriod(false), 800u);
 }
 
+// A held presence handle sees its device go, also when the device is back
+// before anyone looks again; nothing is held without a device.
+TEST_F(UsbLinkTest, HeldDeviceIsSeenToGoEvenWhenItIsBackAtOnce) {
+  StartSim({"--variant", "D", "--unplugged"});
+  zlink::UsbLibrary lib;
+  ASSERT_TRUE(lib.Loaded());
+  zlink::UsbDeviceHold hold;
+  EXPECT_FALSE(hold.Take(lib.Module()));
+  EXPECT_FALSE(hold.Held());
+  EXPECT_FALSE(hold.Left());
+  ASSERT_TRUE(sim_.Plug());
+  ASSERT_TRUE(hold.Take(lib.Module()));
+  EXPECT_TRUE(hold.Take(lib.Module()));  // the first handle is kept
+  EXPECT_FALSE(hold.Left());
+  ASSERT_TRUE(sim_.Unplug());
+  ASSERT_TRUE(sim_.Plug());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!hold.Left() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(hold.Left());
+  EXPECT_TRUE(zlink::UsbDevicePresent());  // another look finds a device
+  hold.Release();
+  EXPECT_FALSE(hold.Held());
+  ASSERT_TRUE(hold.Take(lib.Module()));
+  EXPECT_FALSE(hold.Left());
+}
+
 TEST_F(UsbLinkTest, MissingLibraryCountsAsAbsentDevice) {
   StartSim({"--variant", "D"});
   platform::SetProgramFolder(dir_.path() + "/");  // no library here

@@ -88,7 +88,11 @@ class FakeHost : public app::StationHost {
     boxes.push_back(text.source);
     events.push_back("box:" + text.source);
   }
+  // The host's clock: it moves only with the waits.
+  DWORD clock = 0;
+  DWORD Ticks() override { return clock; }
   void Wait(DWORD ms) override {
+    clock += ms;
     int index = static_cast<int>(waits.size());
     waits.push_back(ms);
     events.push_back("wait:" + std::to_string(ms));
@@ -804,6 +808,78 @@ TEST_F(UpdateRunTest, StationUnpacksOnceAndTakesDeviceAfterDevice) {
   }
   EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
   EXPECT_FALSE(app::UpdateRunActive());
+}
+
+// Between devices the station looks every 100 ms; the device it has
+// updated is held, so that an unplug and replug quicker than a look is seen
+// by the hold at its next check, and without a hold by the next look that
+// finds no device.
+TEST_F(UpdateRunTest, StationSeesADepartureWithinALook) {
+  WritePackage();
+  struct HoldingHost : FakeHost {
+    bool holds = true;
+    bool held = false, left = false;
+    int looks = 0;
+    bool UsbPresent() override {
+      ++looks;
+      return usb;
+    }
+    bool HoldDevice() override {
+      if (!holds) return FakeHost::HoldDevice();
+      held = usb;
+      return held;
+    }
+    bool HeldDeviceLeft() override { return held && left; }
+    void ReleaseDevice() override { held = false; }
+  };
+  struct Case {
+    const char* name;
+    bool holds;
+    bool unplugged;  // false: a device is back before the next look
+    DWORD seenWithinMs;
+  } cases[] = {
+      {"held, swapped between two looks", true, false, app::kStationHoldCheckMs},
+      {"held, unplugged", true, true, app::kStationHoldCheckMs},
+      {"no hold, unplugged", false, true, app::kStationPollMs + app::kStationHoldCheckMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoldingHost host;
+    host.holds = c.holds;
+    host.package = host_.package;
+    host.software = 1;
+    host.usb = false;
+    int looksWhileWaiting = 0;
+    DWORD goneAt = 0, seenAt = 0;
+    host.onWait = [&](int) {
+      // Plugged in 250 ms after the station began to wait for device 1;
+      // gone 300 ms after it began to wait for the unplugging.
+      const std::vector<std::string> events = host.StationEvents();
+      const std::string last = events.empty() ? "" : events.back();
+      if (last == "waiting:1" && host.clock >= 250) host.usb = true;
+      if (last == "unplug:1" && goneAt == 0 && host.clock >= 300) {
+        goneAt = host.clock;
+        host.left = true;
+        host.usb = !c.unplugged;
+      }
+    };
+    host.onStation = [&](const std::string& what) {
+      if (what == "waiting:1") host.clock = 0;
+      if (what == "arrived:1") looksWhileWaiting = host.looks;
+      if (what == "unplug:1") host.clock = 0;
+      if (what == "left:1") seenAt = host.clock;
+      if (what == "waiting:2") host.stop = true;
+    };
+    const app::StationReport report = app::RunStation(host, 0);
+    EXPECT_EQ(report.passed, 1);
+    EXPECT_EQ(host.StationEvents(), (std::vector<std::string>{"waiting:1", "arrived:1", "done:1:passed",
+                                                              "unplug:1", "left:1", "waiting:2"}));
+    // Looked for every 100 ms: found at the first look after 250 ms.
+    EXPECT_EQ(looksWhileWaiting, 4);
+    ASSERT_GT(goneAt, 0u);
+    EXPECT_LE(seenAt - goneAt, c.seenWithinMs);
+    EXPECT_FALSE(host.held);  // let go
+  }
 }
 
 // A stop asked for in the station ends it between images and waits only: a
