@@ -319,7 +319,8 @@ TEST_F(StationGuiTest, SignatureIsCheckedOnceAndARefusalShowsNoBox) {
       if (what == "ended") station.close();
     });
     EXPECT_EQ(station.Report().outcome, app::RunOutcome::kSignatureRefused);
-    EXPECT_EQ(station.ResultText().rfind("升级包没有签名文件，拒绝更新！\n", 0), 0u) << station.ResultText();
+    EXPECT_EQ(station.ResultText().rfind("无法验证升级包的签名，拒绝更新！\n原因：no signature file", 0), 0u)
+        << station.ResultText();
     EXPECT_TRUE(station.Devices().empty());
   }
   EXPECT_TRUE(boxes_.Boxes().empty());
