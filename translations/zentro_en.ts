@@ -1191,6 +1191,14 @@
         <source>the signature file %1 is damaged: %2</source>
         <translation>the signature file %1 is damaged: %2</translation>
     </message>
+    <message>
+        <source>release unknown</source>
+        <translation>release unknown</translation>
+    </message>
+    <message>
+        <source>release %1</source>
+        <translation>release %1</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

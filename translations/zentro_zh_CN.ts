@@ -1191,6 +1191,14 @@
         <source>the signature file %1 is damaged: %2</source>
         <translation>签名文件 %1 已损坏：%2</translation>
     </message>
+    <message>
+        <source>release unknown</source>
+        <translation>发布版本未知</translation>
+    </message>
+    <message>
+        <source>release %1</source>
+        <translation>发布版本 %1</translation>
+    </message>
 </context>
 <context>
     <name>PictureImage</name>

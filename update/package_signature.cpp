@@ -402,6 +402,40 @@ PackageKeys LoadPackageKeys(const std::string& folder) {
 
 std::string DefaultPackageKeysFolder() { return platform::ProgramFolder() + kPackageKeysFolderName; }
 
+std::int64_t ReleaseOfComment(std::string_view comment) {
+  constexpr std::string_view kField = "release:";
+  constexpr std::int64_t kLargest = (std::int64_t{1} << 53) - 1;  // a number JSON readers keep exactly
+  std::int64_t release = -1;
+  int fields = 0;
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find_first_of(" \t", at), comment.size());
+    const std::string_view field = comment.substr(at, end - at);
+    at = end + 1;
+    if (field.substr(0, kField.size()) != kField) continue;
+    ++fields;
+    const std::string_view digits = field.substr(kField.size());
+    std::int64_t value = 0;
+    bool number = !digits.empty() && digits[0] != '0';
+    for (char c : digits) {
+      if (c < '0' || c > '9' || value > (kLargest - (c - '0')) / 10) {
+        number = false;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+    release = number ? value : -1;
+  }
+  return fields == 1 ? release : -1;
+}
+
+std::string ReleaseField(std::int64_t release) { return "release:" + std::to_string(release); }
+
+Text ReleaseText(std::int64_t release) {
+  if (release < 0) return Text::translate("PackageSignature", "release unknown");
+  return Text::translate("PackageSignature", "release %1").Arg({std::to_string(release)});
+}
+
 const char* SignatureStateName(SignatureState state) {
   switch (state) {
     case SignatureState::kVerified: return "verified";
@@ -428,6 +462,7 @@ SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
   SignatureReport report;
   report.keyId = KeyIdText(signature.keyId);
   report.trustedComment = signature.trustedComment;
+  report.release = ReleaseOfComment(signature.trustedComment);
   if (!keys.problems.empty()) {
     report.state = SignatureState::kRefused;
     report.fault = SignatureFault::kKeysUnreadable;
@@ -549,6 +584,7 @@ SignatureReport ReadSignatureFile(const std::string& path, Signature* signature)
   SignatureReport report;
   report.keyId = KeyIdText(signature->keyId);
   report.trustedComment = signature->trustedComment;
+  report.release = ReleaseOfComment(signature->trustedComment);
   return report;
 }
 

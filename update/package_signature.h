@@ -117,8 +117,23 @@ struct SignatureReport {
   SignatureFault fault = SignatureFault::kNone;
   std::string keyId;           // KeyIdText of the signature's key, once read
   std::string trustedComment;  // as in the signature file, once read (not escaped)
+  // ReleaseOfComment of the trusted comment (-1: none); a release only
+  // once the signature is verified.
+  std::int64_t release = -1;
   platform::Text reason;       // why it was refused: one line
 };
+
+// The release number a trusted comment carries: one field "release:N"
+// (fields are separated by tabs or spaces, as minisign's "timestamp:" and
+// "file:"), N a decimal number from 1 up, without sign or leading zero.
+// -1 when there is none, when N is not such a number, or when the comment
+// holds more than one release field (a comment that cannot be read one
+// way only).
+std::int64_t ReleaseOfComment(std::string_view trustedComment);
+// The field that a release's signature carries: "release:N".
+std::string ReleaseField(std::int64_t release);
+// For people: "release 5", or "release unknown" for -1.
+platform::Text ReleaseText(std::int64_t release);
 
 // "verified", "unsigned", "refused".
 const char* SignatureStateName(SignatureState state);

@@ -188,7 +188,8 @@ TEST_F(SignedUpdateTest, VerifyTellsKeyCommentAndVerdict) {
   ProgramRun run = Tool({"verify", package_});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "key id: " + keys_.installedId + "\ntrusted comment: release 2027-01, variant D\nverified\n");
+            "key id: " + keys_.installedId +
+                "\ntrusted comment: release 2027-01, variant D\nrelease unknown\nverified\n");
   EXPECT_EQ(run.err, "");
 
   // Against other keys: the key is not installed there; with no key at all
