@@ -6,6 +6,7 @@
 
 #include "link/variants.h"
 #include "platform/message_loop.h"
+#include "run/package_release.h"
 #include "run/update_record.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
@@ -340,6 +341,10 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
     return false;
   }
   host.Note(SignatureNote(*signature));
+  if (!CheckPackageRelease(host, *signature)) {
+    *outcome = RunOutcome::kOlderRelease;
+    return false;
+  }
 
   if (!folder->Make(&why)) {
     host.Unpacking(false);

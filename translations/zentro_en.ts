@@ -780,6 +780,16 @@
         <source>更新记录</source>
         <translation>Update history</translation>
     </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</source>
+        <translation>The update package is an older release than one already installed here:
+%1
+
+Install this older release anyway?</translation>
+    </message>
 </context>
 <context>
     <name>DownloadImage</name>
@@ -1852,6 +1862,14 @@
     <message>
         <source>无法读取升级包，拒绝更新！</source>
         <translation>Cannot read the update package, update refused!</translation>
+    </message>
+    <message>
+        <source>this package is release %1; release %2 has already been installed here</source>
+        <translation>this package is release %1; release %2 has already been installed here</translation>
+    </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧，拒绝更新！</source>
+        <translation>The update package is an older release than one already installed here; update refused!</translation>
     </message>
 </context>
 <context>
@@ -2929,42 +2947,6 @@ refused or did not unpack, 2 for a usage error.
         <translation>update the device: unpack the update package and send voice, map, software</translation>
     </message>
     <message>
-        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</source>
-        <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</translation>
-    </message>
-    <message>
         <source>update the voice data (edogvoice.hdr)</source>
         <translation>update the voice data (edogvoice.hdr)</translation>
     </message>
@@ -3147,6 +3129,60 @@ usage error.
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: sent anyway (--allow-older)
+</source>
+        <translation>%1: sent anyway (--allow-older)
+</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--allow-older] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
+</source>
+        <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--allow-older] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
+</translation>
+    </message>
+    <message>
+        <source>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</source>
+        <translation>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</translation>
     </message>
 </context>
 <context>

@@ -780,6 +780,16 @@
         <source>更新记录</source>
         <translation>更新记录</translation>
     </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</source>
+        <translation>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</translation>
+    </message>
 </context>
 <context>
     <name>DownloadImage</name>
@@ -1853,6 +1863,14 @@
         <source>无法读取升级包，拒绝更新！</source>
         <translation>无法读取升级包，拒绝更新！</translation>
     </message>
+    <message>
+        <source>this package is release %1; release %2 has already been installed here</source>
+        <translation>此升级包是版本 %1；本机已安装过版本 %2</translation>
+    </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧，拒绝更新！</source>
+        <translation>升级包的版本比本机已安装过的旧，拒绝更新！</translation>
+    </message>
 </context>
 <context>
     <name>UsbAccess</name>
@@ -2911,40 +2929,6 @@ refused or did not unpack, 2 for a usage error.
         <translation>更新设备：解压升级包，发送语音、数据、软件</translation>
     </message>
     <message>
-        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-Runs the update as the window&apos;s Update button does: unpacks the update package
-(default: qdpk.dll beside the program) with the key of the device variant,
-then sends the selected images in the order voice, map, software, each over
-the link its download header names: USB through libZorvexUSB.so (after the
-device handshake), or the serial line given with --port (115200 bit/s
-unless --baud says otherwise). Without --port an image for the serial line
-ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
-
-With package keys installed (package-keys/*.pub beside the program), the
-package must carry a valid signature by one of them (PACKAGE.minisig, made
-with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
-</source>
-        <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
-                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
-
-与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
-程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
-每个都经它的下载文件头所指定的连接：USB 经 libZorvexUSB.so（先进行设备
-握手），或用 --port 给出的串口（除非 --baud 另行指定，速率为 115200
-bit/s）。没有 --port 时，经串口发送的镜像文件会结束本次运行。Ctrl-C、
-SIGTERM 或 SIGHUP 先删除临时文件夹。
-
-装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
-密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
-内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。
-</translation>
-    </message>
-    <message>
         <source>update the voice data (edogvoice.hdr)</source>
         <translation>更新语音（语音数据，edogvoice.hdr）</translation>
     </message>
@@ -3124,6 +3108,57 @@ usage error.
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: sent anyway (--allow-older)
+</source>
+        <translation>%1：仍然发送（--allow-older）
+</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--allow-older] [--json]
+
+Runs the update as the window&apos;s Update button does: unpacks the update package
+(default: qdpk.dll beside the program) with the key of the device variant,
+then sends the selected images in the order voice, map, software, each over
+the link its download header names: USB through libZorvexUSB.so (after the
+device handshake), or the serial line given with --port (115200 bit/s
+unless --baud says otherwise). Without --port an image for the serial line
+ends the run. Ctrl-C, SIGTERM or SIGHUP remove the temporary folder first.
+
+With package keys installed (package-keys/*.pub beside the program), the
+package must carry a valid signature by one of them (PACKAGE.minisig, made
+with minisign), checked before anything is unpacked or sent; the notes name
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
+</source>
+        <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
+                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]
+                          [--watch [--count N]] [--allow-older] [--json]
+
+与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
+程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
+每个都经它的下载文件头所指定的连接：USB 经 libZorvexUSB.so（先进行设备
+握手），或用 --port 给出的串口（除非 --baud 另行指定，速率为 115200
+bit/s）。没有 --port 时，经串口发送的镜像文件会结束本次运行。Ctrl-C、
+SIGTERM 或 SIGHUP 先删除临时文件夹。
+
+装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
+密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
+内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。签名带有
+release:N 的升级包，如果更新记录中已有用同一密钥发送过的更高版本，则被
+拒绝（见 --allow-older）。
+</translation>
+    </message>
+    <message>
+        <source>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</source>
+        <translation>发送版本低于本程序已用同一密钥发送过的版本的升级包
+（否则拒绝）</translation>
     </message>
 </context>
 <context>

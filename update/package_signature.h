@@ -120,7 +120,7 @@ struct SignatureReport {
   // ReleaseOfComment of the trusted comment (-1: none); a release only
   // once the signature is verified.
   std::int64_t release = -1;
-  platform::Text reason;       // why it was refused: one line
+  platform::Text reason;  // why it was refused: one line
 };
 
 // The release number a trusted comment carries: one field "release:N"

@@ -469,4 +469,49 @@ TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0001.payload"), Slice(images_[2], 1024));
 }
 
+// An older release than one the window already sent with the same key:
+// a question, and No (as any answer but Yes) refuses it before anything is
+// unpacked; Yes sends it.
+TEST_F(UpdateGuiTest, OlderReleaseIsAQuestionAndNoRefusesIt) {
+  setenv("XDG_STATE_HOME", (work_ / "state").c_str(), 1);
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  MakePackage(1, 1, 1);
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  const std::string package = work_ / "qdpk.dll";
+  const Bytes packageBytes = testsupport::ReadBytes(package);
+  auto sign = [&](const std::string& comment) {
+    testsupport::WriteText(package + ".minisig", keys.Sign(packageBytes, keys.installed, comment));
+  };
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  sign("release:5");
+  ClickUpdate(dlg);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("软件更新成功!"), std::string::npos) << Boxes()[0];
+  const auto stored = testsupport::ListTree(sim_.StoreDir()).size();
+
+  sign("release:3");
+  const std::string question =
+      "升级包的版本比本机已安装过的旧：\nthis package is release 3; release 5 has already been installed "
+      "here\n\n仍要安装这个旧版本吗？";
+  boxes_.Clear();
+  ClickUpdate(dlg);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{question});
+  EXPECT_EQ(testsupport::ListTree(sim_.StoreDir()).size(), stored);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+
+  testsupport::MessageBoxRecorder yes{{.processPending = true, .answer = IDYES}};
+  ClickUpdate(dlg);
+  const std::vector<std::string> answered = yes.Boxes();
+  ASSERT_EQ(answered.size(), 2u);
+  EXPECT_EQ(answered[0], question);
+  EXPECT_NE(answered[1].find("软件更新成功!"), std::string::npos) << answered[1];
+  EXPECT_GT(testsupport::ListTree(sim_.StoreDir()).size(), stored);
+  unsetenv("XDG_STATE_HOME");
+}
+
 }  // namespace
