@@ -2183,7 +2183,7 @@ The file could not be opened or read.</translation>
 <context>
     <name>zentro</name>
     <message>
-        <source>Usage: zentro [--help]
+        <source>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2197,12 +2197,17 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </source>
-        <translation>Usage: zentro [--help]
+        <translation>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2216,11 +2221,24 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant takes a letter from A to H</translation>
+    </message>
+    <message>
+        <source>%1: variant = %2 is not a device variant (A to H); the window serves D</source>
+        <translation>%1: variant = %2 is not a device variant (A to H); the window serves D</translation>
     </message>
 </context>
 <context>

@@ -2183,7 +2183,7 @@ The file could not be opened or read.</source>
 <context>
     <name>zentro</name>
     <message>
-        <source>Usage: zentro [--help]
+        <source>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2197,12 +2197,17 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </source>
-        <translation>用法：zentro [--help]
+        <translation>用法：zentro [--variant X] [--help]
 
 打开 zentro 窗口，在这台电脑上更新 GPS 测速预警设备（电子狗）：勾选
 语音（语音数据）、数据（地图数据库）和/或软件（设备软件），然后按
@@ -2214,11 +2219,24 @@ Without a display, use zentro-tool update for the same update.
 程序文件夹就是 zentro 程序本身所在的文件夹，经链接启动时也是如此。
 其中有 qdpk.dll（升级包）、variants.ini（加密密钥）和 libZorvexUSB.so。
 
+窗口服务于一种设备型号（A 到 H），显示在 USB 状态行旁：由 --variant
+指定，否则取 ~/.config/zentro/zentro.conf 或 /etc/zentro/zentro.conf 中
+[device] 下的 variant=，否则为 D。
+
 选项：
-  -h, --help  显示本帮助并退出
+  --variant X  设备型号，A 到 H
+  -h, --help   显示本帮助并退出
 
 没有显示器时，可用 zentro-tool update 完成同样的更新。
 </translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant 取 A 到 H 中的一个字母</translation>
+    </message>
+    <message>
+        <source>%1: variant = %2 is not a device variant (A to H); the window serves D</source>
+        <translation>%1：variant = %2 不是设备型号（A 到 H）；窗口使用 D</translation>
     </message>
 </context>
 <context>

@@ -63,13 +63,13 @@ class UpdateGuiTest : public ::testing::Test {
   // Three images (port per image: 1 USB, 0 UART) packed with variant D's key
   // into this test's own folder, which the window then takes as its
   // program folder.
-  void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536) {
+  void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536, int variant = 3) {
     images_ = {
         runtest::MakeImage(voicePort, 2, 0x20000, testsupport::RandomBytes(voicePort ? voiceSize : 3072, 21)),
         runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(40960, 22)),
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(16384, 23)),
     };
-    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_, variant)));
   }
 
   // The window, initialised, its program folder pointed at this test's
@@ -512,6 +512,44 @@ TEST_F(UpdateGuiTest, OlderReleaseIsAQuestionAndNoRefusesIt) {
   EXPECT_NE(answered[1].find("软件更新成功!"), std::string::npos) << answered[1];
   EXPECT_GT(testsupport::ListTree(sim_.StoreDir()).size(), stored);
   unsetenv("XDG_STATE_HOME");
+}
+
+// zentro --variant B, or variant = B in the user's zentro.conf: the window
+// serves variant B (beside the USB status line) and updates a variant B
+// device with a variant B package.
+TEST_F(UpdateGuiTest, TheWindowsVariantComesFromTheCommandLineOrTheSettings) {
+  ASSERT_TRUE(StartSim({"--variant", "B"}));
+  MakePackage(1, 1, 1, 65536, 1);
+  testsupport::WriteText(work_ / "zentro.conf", "[device]\nvariant = B\n");
+  const struct {
+    std::vector<std::string> args;
+    platform::SettingsFiles files;
+  } cases[] = {
+      {{"--variant", "B"}, {}},
+      {{}, {work_ / "none.conf", work_ / "zentro.conf"}},
+  };
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "zentro.conf" : "--variant");
+    int variant = -1;
+    std::string usage;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(WindowVariant(c.args, platform::Settings::Load(c.files), &variant, &usage, &problems));
+    EXPECT_TRUE(problems.empty());
+    CZentroDlg dlg;
+    dlg.m_nRadio = variant;  // as the application hands it on
+    OpenWindow(dlg);
+    auto* label = qobject_cast<QLabel*>(dlg.GetDlgWidget(IDC_VARIANT_STATUS));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "加密B");
+    Tick(dlg, 0, 0, 1);
+    boxes_.Clear();
+    ClickUpdate(dlg);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"软件更新成功!\r\n"});
+    ++stored;
+    EXPECT_EQ(testsupport::StoredImage(sim_, "usb-000" + std::to_string(stored) + ".payload"),
+              Slice(images_[2], 1024));
+  }
 }
 
 }  // namespace
