@@ -111,6 +111,12 @@ int RunVoxgen(const cli::Args& args) {
     run.nbits.push_back(bits);
   }
   if (refused) return 1;
+  // Said, not refused: rates the device does not play, or that differ.
+  std::vector<std::int32_t> rates;
+  for (const std::string& freq : run.freqs) rates.push_back(std::stoi(freq));
+  for (const std::string& warning : WaveRateWarnings(run.wavePaths, rates))
+    std::fprintf(stderr, "zentro-tool voxgen: %s\n",
+                 platform::Arg(platform::translate("zentro-tool voxgen", "warning: %1"), {warning}).c_str());
 
   voice::VoiceRunResult result;
   bool ok;

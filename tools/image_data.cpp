@@ -372,6 +372,10 @@ bool ImageRun::CheckInputs() {
   if (!ParseHexAddress(options_.addressText, &start_))
     return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The address \"%1\" is not a hexadecimal number."),
                     {options_.addressText}));
+  if (options_.nand) {
+    const std::string refusal = NandStartRefusal(start_);
+    if (!refusal.empty()) return Fail(refusal);
+  }
   if (!ParseDisplayTime(options_.displayText, &displayMs_))
     return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData", "The display speed \"%1\" is not a number of milliseconds."),

@@ -8,7 +8,9 @@
 // through a ConvertReporter, so the dialog, the command line, the tests and
 // the benchmark drive the same run.
 //
-// Every picture is read and coded before anything is written: a picture
+// A NAND start address inside a page is refused (tools/tool_texts.h:
+// NandStartRefusal). Every picture is read and coded before anything is
+// written: a picture
 // that cannot be read or does not fit a run file stops the run with nothing
 // new on disk. The run files are then written beside their pictures under
 // temporary names: deleted once copied into the image ("Temp file clean"),

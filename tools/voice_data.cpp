@@ -322,6 +322,13 @@ bool Run::CheckInputs() {
     return false;
   }
   nand_ = in_.flashType == 1;
+  if (nand_) {
+    const std::string refusal = NandStartRefusal(in_.startAddress);
+    if (!refusal.empty()) {
+      Message(refusal);
+      return false;
+    }
+  }
   entrySize_ = in_.saveFreqNbit ? 9 : 6;
   rates_.assign(n_, 0);
   bits_.assign(n_, 0);

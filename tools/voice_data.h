@@ -5,6 +5,8 @@
 //
 // RunVoiceData is the engine: it reads only its inputs and reports through
 // a VoiceRunReporter (status codes of WM_VOICE_STATUS and message texts).
+// A NAND start address inside a page is refused before anything else
+// (tools/tool_texts.h: NandStartRefusal).
 // Before the first file is encoded, every wave file's data chunk must fit
 // in the file (the encoder would take a cut file's samples as all there
 // are); a wave file that changes while the encoder reads it stops the run.

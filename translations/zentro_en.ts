@@ -1409,6 +1409,13 @@ Install this older release anyway?</translation>
     </message>
 </context>
 <context>
+    <name>ToolTexts</name>
+    <message>
+        <source>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</source>
+        <translation>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</translation>
+    </message>
+</context>
+<context>
     <name>UartDownload</name>
     <message>
         <source>the serial port is not open</source>
@@ -2178,6 +2185,18 @@ The file could not be opened or read (%2).</translation>
 The file could not be opened or read.</source>
         <translation>%1
 The file could not be opened or read.</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</source>
+        <translation>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 is sampled at %2 Hz; the device plays %3 Hz.</translation>
+    </message>
+    <message>
+        <source>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</translation>
     </message>
 </context>
 <context>
@@ -3454,6 +3473,10 @@ is written through to its file); a failure or Ctrl-C leaves nothing new.
 Prints the full path of the image and of the header. Exit status 0 only
 when the image and header were written.
 </translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>warning: %1</translation>
     </message>
 </context>
 <context>

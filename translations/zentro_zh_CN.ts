@@ -1409,6 +1409,13 @@
     </message>
 </context>
 <context>
+    <name>ToolTexts</name>
+    <message>
+        <source>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</source>
+        <translation>NAND 起始地址 %1 不是 %2（页大小）的整数倍：请用 %3 或 %4。</translation>
+    </message>
+</context>
+<context>
     <name>UartDownload</name>
     <message>
         <source>the serial port is not open</source>
@@ -2178,6 +2185,18 @@ The file could not be opened or read (%2).</source>
 The file could not be opened or read.</source>
         <translation>%1
 无法打开或读取文件。</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</source>
+        <translation>%1 的采样率是 %2 Hz，而列表中多数文件是 %3 Hz。</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 的采样率是 %2 Hz；设备播放的是 %3 Hz。</translation>
+    </message>
+    <message>
+        <source>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 个波形文件的采样率是 %2 Hz；设备播放的是 %3 Hz。</translation>
     </message>
 </context>
 <context>
@@ -3424,6 +3443,10 @@ when the image and header were written.
 Ctrl-C 不留下任何新文件。打印镜像文件和头文件的完整路径。只有写出了镜像
 文件和头文件时退出状态才为 0。
 </translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>警告：%1</translation>
     </message>
 </context>
 <context>
