@@ -107,7 +107,14 @@ struct HeaderGenRequest {
   std::string offsetText;  // "0x" and hexadecimal digits
   int port = 1;            // update::PORT_USB or update::PORT_UART
   int flashMemory = 2;     // for -S: update::FLASH_SERIAL or update::FLASH_NAND
+  // Where the converted binary and the image go: "" beside the input (the
+  // window, hdrgen); else this folder, under the same names.
+  std::string outputFolder;
 };
+
+// The download image a request writes (OutputName of the input, in the
+// request's output folder when it has one).
+std::string ImagePathOf(const HeaderGenRequest& request);
 
 // The report line that ends a stopped run once the output was named:
 // " >> No new image was written ([output] is as it was).\r\n".

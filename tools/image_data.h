@@ -110,6 +110,12 @@ struct ConvertOptions {
   // The window's pace: 10 ms after each converted picture and the display
   // time after each preview. Off for the command line and the benchmark.
   bool previewWaits = false;
+  // The names the C header lists for the pictures (FileInfo), in list
+  // order: empty for the paths as given.
+  std::vector<std::string> headerNames;
+  // With tempClean: false keeps the run files in memory only (nothing is
+  // written beside the pictures, which may then lie in a read-only folder).
+  bool runFilesOnDisk = true;
 };
 
 struct ConvertResult {

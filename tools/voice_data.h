@@ -89,6 +89,11 @@ struct VoiceRunInput {
   int flashType = 0;  // 0 Serial, 1 NAND
   int portType = 0;   // 0 USB, 1 UART
   bool tempFileClean = true;
+  // Where the encoded files and the data file (and its C header) go: ""
+  // for the tool's places (each encoded file beside its wave file, the data
+  // file in the last one's folder); else this folder, the encoded files
+  // under their wave files' names.
+  std::string outputFolder;
 };
 
 // The process-wide inputs above, with the start address.

@@ -1032,6 +1032,10 @@ Install this older release anyway?</translation>
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>The C header &quot;%1&quot; could not be written: %2</translation>
     </message>
+    <message>
+        <source>Internal Error; the header names do not match the list.</source>
+        <translation>Internal Error; the header names do not match the list.</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -2759,26 +2763,48 @@ when every image was listed.
         <translation>build an update package from three download images</translation>
     </message>
     <message>
+        <source>the package to write</source>
+        <translation>the package to write</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </source>
         <translation>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </translation>
     </message>
     <message>
-        <source>the package to write</source>
-        <translation>the package to write</translation>
+        <source>the voice image (slot 0, stored as edogvoice.hdr)</source>
+        <translation>the voice image (slot 0, stored as edogvoice.hdr)</translation>
+    </message>
+    <message>
+        <source>the map image (slot 1, stored as edogmap.hdr)</source>
+        <translation>the map image (slot 1, stored as edogmap.hdr)</translation>
+    </message>
+    <message>
+        <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
+        <translation>the software image (slot 2, stored as edogsoftware.hdr)</translation>
     </message>
 </context>
 <context>
@@ -2969,11 +2995,19 @@ checked before anything is written; the first line says what was verified
         <translation>expected PACKAGE DIR</translation>
     </message>
     <message>
+        <source>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</source>
+        <translation>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</translation>
+    </message>
+    <message>
         <source>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </source>
         <translation>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </translation>
     </message>
 </context>

@@ -1032,6 +1032,10 @@
         <source>The C header &quot;%1&quot; could not be written: %2</source>
         <translation>无法写入 C 头文件 &quot;%1&quot;：%2</translation>
     </message>
+    <message>
+        <source>Internal Error; the header names do not match the list.</source>
+        <translation>内部错误；头文件名称与列表不符。</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -2747,25 +2751,46 @@ when every image was listed.
         <translation>用三个下载镜像制作升级包</translation>
     </message>
     <message>
+        <source>the package to write</source>
+        <translation>要写出的升级包</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </source>
         <translation>用法：zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+      zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 按给出的槽位顺序，制作正好包含三个成员的升级包（qdpk.dll）。每个成员以
 它自己的文件名（最多 28 字节）存放，并用设备型号（默认 D）的参考标识加扰。
 升级包只在完整时才出现。
-更新运行查找 edogvoice.hdr、edogmap.hdr 和 edogsoftware.hdr。
+更新运行查找 edogvoice.hdr、edogmap.hdr 和 edogsoftware.hdr：--voice、
+--map 和 --software 把一个文件以该名称放入对应槽位，不论文件叫什么；
+与它们一起给出的 MEMBER 按顺序填入其余槽位。
 </translation>
     </message>
     <message>
-        <source>the package to write</source>
-        <translation>要写出的升级包</translation>
+        <source>the voice image (slot 0, stored as edogvoice.hdr)</source>
+        <translation>语音镜像文件（槽位 0，存为 edogvoice.hdr）</translation>
+    </message>
+    <message>
+        <source>the map image (slot 1, stored as edogmap.hdr)</source>
+        <translation>数据镜像文件（槽位 1，存为 edogmap.hdr）</translation>
+    </message>
+    <message>
+        <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
+        <translation>软件镜像文件（槽位 2，存为 edogsoftware.hdr）</translation>
     </message>
 </context>
 <context>
@@ -2952,10 +2977,18 @@ checked before anything is written; the first line says what was verified
         <translation>需要 PACKAGE DIR</translation>
     </message>
     <message>
+        <source>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</source>
+        <translation>%1：其成员不含下载镜像（用型号 %2 的密钥解码：是其他型号的升级包吗？）；已重新删除</translation>
+    </message>
+    <message>
         <source>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </source>
         <translation>三个成员都写出时退出状态为 0，升级包被拒绝或未能解压时为 1，用法错误为 2。
+没有一个成员以下载镜像开头时（其他型号的升级包），这些成员被重新删除，
+退出状态为 1。
 </translation>
     </message>
 </context>
