@@ -288,6 +288,18 @@ std::string OutputBase(const HeaderGenRequest& r) {
 
 }  // namespace
 
+HeaderGenRequest RequestFor(const HeaderOption& option, const std::string* offsetText, bool uart, bool nand,
+                            const std::string& path) {
+  HeaderGenRequest request;
+  request.option = option.name;
+  request.hexInput = option.hexInput;
+  request.offsetText = offsetText ? *offsetText : option.offsetText;
+  request.port = uart ? update::PORT_UART : update::PORT_USB;
+  request.flashMemory = nand ? update::FLASH_NAND : update::FLASH_SERIAL;
+  request.path = path;
+  return request;
+}
+
 std::string ImagePathOf(const HeaderGenRequest& request) { return OutputName(OutputBase(request)); }
 
 bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report, std::string* stopText) {

@@ -112,6 +112,12 @@ struct HeaderGenRequest {
   std::string outputFolder;
 };
 
+// The request of an option as hdrgen and the window make it: the option's
+// name and input kind, offsetText (null for the option's default V), the
+// port (USB unless uart) and, for -S, the flash memory (Serial unless nand).
+HeaderGenRequest RequestFor(const HeaderOption& option, const std::string* offsetText, bool uart, bool nand,
+                            const std::string& path);
+
 // The download image a request writes (OutputName of the input, in the
 // request's output folder when it has one).
 std::string ImagePathOf(const HeaderGenRequest& request);

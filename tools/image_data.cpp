@@ -394,7 +394,11 @@ bool ImageRun::CheckInputs() {
                               "The C header \"%1\" would take the name of the download image: choose an "
                               "output name that does not end in \".h\"."),
             {result_.headerPath}));
-  for (std::size_t k = 0; k < n_; ++k) result_.runFiles.push_back(RunFileName(paths_[k]));
+  for (std::size_t k = 0; k < n_; ++k) {
+    const std::string runFile = RunFileName(paths_[k]);
+    result_.runFiles.push_back(
+        options_.runFileFolder.empty() ? runFile : options_.runFileFolder + "/" + GetPathFileName(runFile));
+  }
   // A run file is written next to its picture and replaces an old file:
   // never a picture of the list.
   std::map<std::pair<dev_t, ino_t>, std::size_t> pictureFiles;

@@ -116,6 +116,9 @@ struct ConvertOptions {
   // With tempClean: false keeps the run files in memory only (nothing is
   // written beside the pictures, which may then lie in a read-only folder).
   bool runFilesOnDisk = true;
+  // Where the run files go: "" beside their pictures; else this folder,
+  // under the same names.
+  std::string runFileFolder;
 };
 
 struct ConvertResult {

@@ -1215,6 +1215,53 @@ Install this older release anyway?</translation>
     </message>
 </context>
 <context>
+    <name>PackageSigning</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot hash %1</source>
+        <translation>cannot hash %1</translation>
+    </message>
+    <message>
+        <source>not an Ed25519 secret key</source>
+        <translation>not an Ed25519 secret key</translation>
+    </message>
+    <message>
+        <source>the key is protected in an unknown way</source>
+        <translation>the key is protected in an unknown way</translation>
+    </message>
+    <message>
+        <source>unknown checksum algorithm of the key</source>
+        <translation>unknown checksum algorithm of the key</translation>
+    </message>
+    <message>
+        <source>cannot derive the key from its password (scrypt needs %1 MiB of memory)</source>
+        <translation>cannot derive the key from its password (scrypt needs %1 MiB of memory)</translation>
+    </message>
+    <message>
+        <source>wrong password (or a damaged key)</source>
+        <translation>wrong password (or a damaged key)</translation>
+    </message>
+    <message>
+        <source>the key is damaged (its checksum does not match)</source>
+        <translation>the key is damaged (its checksum does not match)</translation>
+    </message>
+    <message>
+        <source>the secret key is not open</source>
+        <translation>the secret key is not open</translation>
+    </message>
+    <message>
+        <source>a trusted comment is one line</source>
+        <translation>a trusted comment is one line</translation>
+    </message>
+</context>
+<context>
     <name>PictureImage</name>
     <message>
         <source>too short for a picture image</source>
@@ -2805,6 +2852,211 @@ slots in order.
     <message>
         <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
         <translation>the software image (slot 2, stored as edogsoftware.hdr)</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool release</name>
+    <message>
+        <source>make a release&apos;s update package from its sources (a TOML manifest)</source>
+        <translation>make a release&apos;s update package from its sources (a TOML manifest)</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</source>
+        <translation>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</translation>
+    </message>
+    <message>
+        <source>sign the package with this minisign secret key; the
+trusted comment carries release:N</source>
+        <translation>sign the package with this minisign secret key; the
+trusted comment carries release:N</translation>
+    </message>
+    <message>
+        <source>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</source>
+        <translation>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</translation>
+    </message>
+    <message>
+        <source>expected one MANIFEST</source>
+        <translation>expected one MANIFEST</translation>
+    </message>
+    <message>
+        <source>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</source>
+        <translation>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1: cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>cannot read the password file %1: %2</translation>
+    </message>
+    <message>
+        <source>the secret key %1 has a password: give it with --password-file, or run on a terminal</source>
+        <translation>the secret key %1 has a password: give it with --password-file, or run on a terminal</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Password for %1: </translation>
+    </message>
+    <message>
+        <source>cannot read the secret key %1: %2</source>
+        <translation>cannot read the secret key %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is no minisign secret key: %2</source>
+        <translation>%1 is no minisign secret key: %2</translation>
+    </message>
+    <message>
+        <source>cannot open the secret key %1: %2</source>
+        <translation>cannot open the secret key %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>the variant and the variants file come from the manifest (variant, keys)</source>
+        <translation>the variant and the variants file come from the manifest (variant, keys)</translation>
+    </message>
+    <message>
+        <source>--password-file goes with --sign</source>
+        <translation>--password-file goes with --sign</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>warning: %1</translation>
+    </message>
+    <message>
+        <source>release %1, variant %2: %3</source>
+        <translation>release %1, variant %2: %3</translation>
+    </message>
+    <message>
+        <source>C headers: %1, %2</source>
+        <translation>C headers: %1, %2</translation>
+    </message>
+    <message>
+        <source>signature: %1 (key %2), trusted comment: %3</source>
+        <translation>signature: %1 (key %2), trusted comment: %3</translation>
+    </message>
+    <message>
+        <source>removed %1: it signed another package</source>
+        <translation>removed %1: it signed another package</translation>
+    </message>
+    <message>
+        <source>cannot read the manifest %1: %2</source>
+        <translation>cannot read the manifest %1: %2</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 is no key of the manifest</source>
+        <translation>%1 is no key of the manifest</translation>
+    </message>
+    <message>
+        <source>must be a text that is not empty</source>
+        <translation>must be a text that is not empty</translation>
+    </message>
+    <message>
+        <source>must be true or false</source>
+        <translation>must be true or false</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</source>
+        <translation>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</translation>
+    </message>
+    <message>
+        <source>must be &quot;usb&quot; or &quot;uart&quot;</source>
+        <translation>must be &quot;usb&quot; or &quot;uart&quot;</translation>
+    </message>
+    <message>
+        <source>must be &quot;serial&quot; or &quot;nand&quot;</source>
+        <translation>must be &quot;serial&quot; or &quot;nand&quot;</translation>
+    </message>
+    <message>
+        <source>must be 3 or 4</source>
+        <translation>must be 3 or 4</translation>
+    </message>
+    <message>
+        <source>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</source>
+        <translation>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</translation>
+    </message>
+    <message>
+        <source>[software] needs source, the device code</source>
+        <translation>[software] needs source, the device code</translation>
+    </message>
+    <message>
+        <source>[software] option %1 always downloads to %2; it takes no offset</source>
+        <translation>[software] option %1 always downloads to %2; it takes no offset</translation>
+    </message>
+    <message>
+        <source>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</source>
+        <translation>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</translation>
+    </message>
+    <message>
+        <source>[map] needs pictures, the list of picture files</source>
+        <translation>[map] needs pictures, the list of picture files</translation>
+    </message>
+    <message>
+        <source>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</source>
+        <translation>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</translation>
+    </message>
+    <message>
+        <source>[voice] needs waves, the list of wave files</source>
+        <translation>[voice] needs waves, the list of wave files</translation>
+    </message>
+    <message>
+        <source>must be one letter from &quot;A&quot; to &quot;H&quot;</source>
+        <translation>must be one letter from &quot;A&quot; to &quot;H&quot;</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 1 to %1, raised with every release</source>
+        <translation>must be a whole number from 1 to %1, raised with every release</translation>
+    </message>
+    <message>
+        <source>must be a section, [%1]</source>
+        <translation>must be a section, [%1]</translation>
+    </message>
+    <message>
+        <source>release is missing: the release number, raised with every release</source>
+        <translation>release is missing: the release number, raised with every release</translation>
+    </message>
+    <message>
+        <source>output is missing: the path of the package to write</source>
+        <translation>output is missing: the path of the package to write</translation>
+    </message>
+    <message>
+        <source>the package needs voice, map and software (%1 missing)</source>
+        <translation>the package needs voice, map and software (%1 missing)</translation>
     </message>
 </context>
 <context>

@@ -1215,6 +1215,53 @@
     </message>
 </context>
 <context>
+    <name>PackageSigning</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot hash %1</source>
+        <translation>无法计算 %1 的散列值</translation>
+    </message>
+    <message>
+        <source>not an Ed25519 secret key</source>
+        <translation>不是 Ed25519 私钥</translation>
+    </message>
+    <message>
+        <source>the key is protected in an unknown way</source>
+        <translation>密钥的保护方式未知</translation>
+    </message>
+    <message>
+        <source>unknown checksum algorithm of the key</source>
+        <translation>密钥的校验算法未知</translation>
+    </message>
+    <message>
+        <source>cannot derive the key from its password (scrypt needs %1 MiB of memory)</source>
+        <translation>无法由密码导出密钥（scrypt 需要 %1 MiB 内存）</translation>
+    </message>
+    <message>
+        <source>wrong password (or a damaged key)</source>
+        <translation>密码错误（或密钥已损坏）</translation>
+    </message>
+    <message>
+        <source>the key is damaged (its checksum does not match)</source>
+        <translation>密钥已损坏（校验和不符）</translation>
+    </message>
+    <message>
+        <source>the secret key is not open</source>
+        <translation>私钥没有打开</translation>
+    </message>
+    <message>
+        <source>a trusted comment is one line</source>
+        <translation>可信注释只能有一行</translation>
+    </message>
+</context>
+<context>
     <name>PictureImage</name>
     <message>
         <source>too short for a picture image</source>
@@ -2791,6 +2838,209 @@ slots in order.
     <message>
         <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
         <translation>软件镜像文件（槽位 2，存为 edogsoftware.hdr）</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool release</name>
+    <message>
+        <source>make a release&apos;s update package from its sources (a TOML manifest)</source>
+        <translation>由源文件制作一个发布版本的升级包（TOML 清单）</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</source>
+        <translation>用法：zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+制作清单所描述的升级包（docs/release.md）：软件镜像文件如 hdrgen 所制作，
+数据镜像文件如 imggen，语音镜像文件如 voxgen，用清单中型号的密钥装入
+各自的槽位。升级包、它旁边的工具 C 头文件（Image.h、VOXA_DATA.h）以及
+使用 --sign 时的签名 PACKAGE.minisig，只在全部成功后才出现；源文件旁边
+不写任何东西。同样的清单和源文件在任何机器、文件夹和语言环境下都得到
+相同的字节。列出每个镜像文件的大小、起始地址、闪存和 SHA-256，以及升级包
+的 SHA-256。
+</translation>
+    </message>
+    <message>
+        <source>sign the package with this minisign secret key; the
+trusted comment carries release:N</source>
+        <translation>用这个 minisign 私钥为升级包签名；
+可信注释中带有 release:N</translation>
+    </message>
+    <message>
+        <source>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</source>
+        <translation>密钥的密码：FILE 的第一行（默认：
+在终端上询问）</translation>
+    </message>
+    <message>
+        <source>expected one MANIFEST</source>
+        <translation>需要一个 MANIFEST</translation>
+    </message>
+    <message>
+        <source>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</source>
+        <translation>清单或源文件中的错误会指出清单的行号和文件，并且不留下任何新文件。
+制作出升级包时退出状态为 0，未制作出时为 1，用法错误为 2。
+</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1：无法读取：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>无法读取密码文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the secret key %1 has a password: give it with --password-file, or run on a terminal</source>
+        <translation>私钥 %1 有密码：请用 --password-file 给出，或在终端上运行</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>%1 的密码：</translation>
+    </message>
+    <message>
+        <source>cannot read the secret key %1: %2</source>
+        <translation>无法读取私钥 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is no minisign secret key: %2</source>
+        <translation>%1 不是 minisign 私钥：%2</translation>
+    </message>
+    <message>
+        <source>cannot open the secret key %1: %2</source>
+        <translation>无法打开私钥 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the variant and the variants file come from the manifest (variant, keys)</source>
+        <translation>型号和型号密钥文件取自清单（variant、keys）</translation>
+    </message>
+    <message>
+        <source>--password-file goes with --sign</source>
+        <translation>--password-file 要与 --sign 一起使用</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>警告：%1</translation>
+    </message>
+    <message>
+        <source>release %1, variant %2: %3</source>
+        <translation>发布版本 %1，型号 %2：%3</translation>
+    </message>
+    <message>
+        <source>C headers: %1, %2</source>
+        <translation>C 头文件：%1、%2</translation>
+    </message>
+    <message>
+        <source>signature: %1 (key %2), trusted comment: %3</source>
+        <translation>签名：%1（密钥 %2），可信注释：%3</translation>
+    </message>
+    <message>
+        <source>removed %1: it signed another package</source>
+        <translation>已删除 %1：它签名的是另一个升级包</translation>
+    </message>
+    <message>
+        <source>cannot read the manifest %1: %2</source>
+        <translation>无法读取清单 %1：%2</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>%1 is no key of the manifest</source>
+        <translation>%1 不是清单中的键</translation>
+    </message>
+    <message>
+        <source>must be a text that is not empty</source>
+        <translation>必须是非空文本</translation>
+    </message>
+    <message>
+        <source>must be true or false</source>
+        <translation>必须是 true 或 false</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</source>
+        <translation>必须是 0 到 0xFFFFFFFF 之间的整数（0x10000 或 65536）</translation>
+    </message>
+    <message>
+        <source>must be &quot;usb&quot; or &quot;uart&quot;</source>
+        <translation>必须是 &quot;usb&quot; 或 &quot;uart&quot;</translation>
+    </message>
+    <message>
+        <source>must be &quot;serial&quot; or &quot;nand&quot;</source>
+        <translation>必须是 &quot;serial&quot; 或 &quot;nand&quot;</translation>
+    </message>
+    <message>
+        <source>must be 3 or 4</source>
+        <translation>必须是 3 或 4</translation>
+    </message>
+    <message>
+        <source>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</source>
+        <translation>必须是 &quot;C&quot;、&quot;I&quot;、&quot;N&quot;、&quot;S&quot; 和 &quot;M&quot; 之一</translation>
+    </message>
+    <message>
+        <source>[software] needs source, the device code</source>
+        <translation>[software] 需要 source，即设备代码</translation>
+    </message>
+    <message>
+        <source>[software] option %1 always downloads to %2; it takes no offset</source>
+        <translation>[software] 选项 %1 总是下载到 %2；不接受 offset</translation>
+    </message>
+    <message>
+        <source>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</source>
+        <translation>必须是图片文件列表，[&quot;logo.bmp&quot;, ...]</translation>
+    </message>
+    <message>
+        <source>[map] needs pictures, the list of picture files</source>
+        <translation>[map] 需要 pictures，即图片文件列表</translation>
+    </message>
+    <message>
+        <source>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</source>
+        <translation>必须是波形文件列表，每项为 &quot;hello.wav&quot; 或 {file = &quot;hello.wav&quot;, bits = 3}</translation>
+    </message>
+    <message>
+        <source>[voice] needs waves, the list of wave files</source>
+        <translation>[voice] 需要 waves，即波形文件列表</translation>
+    </message>
+    <message>
+        <source>must be one letter from &quot;A&quot; to &quot;H&quot;</source>
+        <translation>必须是 &quot;A&quot; 到 &quot;H&quot; 中的一个字母</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 1 to %1, raised with every release</source>
+        <translation>必须是 1 到 %1 之间的整数，每次发布都要增大</translation>
+    </message>
+    <message>
+        <source>must be a section, [%1]</source>
+        <translation>必须是一个节，[%1]</translation>
+    </message>
+    <message>
+        <source>release is missing: the release number, raised with every release</source>
+        <translation>缺少 release：发布版本号，每次发布都要增大</translation>
+    </message>
+    <message>
+        <source>output is missing: the path of the package to write</source>
+        <translation>缺少 output：要写出的升级包的路径</translation>
+    </message>
+    <message>
+        <source>the package needs voice, map and software (%1 missing)</source>
+        <translation>升级包需要语音、数据和软件（缺少 %1）</translation>
     </message>
 </context>
 <context>

@@ -302,6 +302,17 @@ platform::UniqueFd SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t*
 
 }  // namespace
 
+bool SplitKeyFileLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
+                       Text* why) {
+  return SplitLines(text, expected, lines, why);
+}
+
+bool CheckUntrustedCommentLine(std::string_view line, Text* why) { return CheckUntrustedComment(line, why); }
+
+bool DecodeKeyLine(std::string_view line, std::size_t size, std::uint8_t* out, Text* why) {
+  return DecodeBase64Line(line, size, out, Line::kKey, why);
+}
+
 bool ParsePublicKey(std::string_view text, PublicKey* key, Text* why) {
   std::vector<std::string_view> lines;
   if (!SplitLines(text, 2, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;

@@ -67,6 +67,15 @@ constexpr std::size_t kMaxSignatureFileSize = 16 * 1024;
 bool ParsePublicKey(std::string_view text, PublicKey* key, platform::Text* why);
 bool ParseSignature(std::string_view text, Signature* signature, platform::Text* why);
 
+// The pieces of that strict reading, for the secret key files of the
+// signing side (update/package_signing.h): the lines of a file (each ended
+// by "\n", exactly `expected` of them), the first one's "untrusted
+// comment: ", and a base64 key line that must give exactly size bytes.
+bool SplitKeyFileLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
+                       platform::Text* why);
+bool CheckUntrustedCommentLine(std::string_view line, platform::Text* why);
+bool DecodeKeyLine(std::string_view line, std::size_t size, std::uint8_t* out, platform::Text* why);
+
 // A key id as minisign shows it: the 8 bytes as a little-endian number in
 // upper-case hex without leading zeros ("9D88C48F2B12743").
 std::string KeyIdText(const KeyId& id);
