@@ -51,10 +51,12 @@ const char kManifest[] =
     "address = 0x20000\n"
     "save_rate_bits = true\n";
 
-// A wave file of a tone at 8000 Hz.
+// A wave file of a tone at 8000 Hz (silence in stereo).
 Bytes ToneWave(int frames, double hz, int channels = 1) {
   voicetest::WaveParams params;
   params.channels = channels;
+  params.frames = frames;
+  if (channels != 1) return voicetest::WaveBytes(params);
   params.samples.resize(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i)
     params.samples[static_cast<std::size_t>(i)] =
