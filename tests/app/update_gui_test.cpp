@@ -72,6 +72,14 @@ class UpdateGuiTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_, variant)));
   }
 
+  // A package of three USB images, and keys made for the test whose public
+  // key lies in package-keys/ beside it (the window then checks signatures).
+  void MakeSignablePackage(testsupport::SigningKeys* keys) {
+    MakePackage(1, 1, 1);
+    std::string error;
+    ASSERT_TRUE(keys->Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  }
+
   // The window, initialised, its program folder pointed at this test's
   // package, after the presence poll has run once.
   void OpenWindow(CZentroDlg& dlg) {
@@ -434,10 +442,8 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
 // signed one updates it, and what was verified heads the summary box.
 TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
-  MakePackage(1, 1, 1);
   testsupport::SigningKeys keys;
-  std::string error;
-  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  MakeSignablePackage(&keys);
   const std::string package = work_ / "qdpk.dll";
   const Bytes signedBytes = testsupport::ReadBytes(package);
   CZentroDlg dlg;
@@ -475,10 +481,8 @@ TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
 TEST_F(UpdateGuiTest, OlderReleaseIsAQuestionAndNoRefusesIt) {
   setenv("XDG_STATE_HOME", (work_ / "state").c_str(), 1);
   ASSERT_TRUE(StartSim({"--variant", "D"}));
-  MakePackage(1, 1, 1);
   testsupport::SigningKeys keys;
-  std::string error;
-  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  MakeSignablePackage(&keys);
   const std::string package = work_ / "qdpk.dll";
   const Bytes packageBytes = testsupport::ReadBytes(package);
   auto sign = [&](const std::string& comment) {
