@@ -2,11 +2,15 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/screenshots.h"
 #include "app/zentro_dlg.h"
 #include "link/gui/com_port_setting_dialog.h"
 #include "platform/qt/qt_loop.h"
+#include "platform/settings_file.h"
 #include "platform/text.h"
 #include "platform/translations.h"
 #include "update/update_package.h"
@@ -17,6 +21,7 @@ CZentroApp::CZentroApp() = default;
 
 BOOL CZentroApp::InitInstance() {
   CZentroDlg dlg;
+  dlg.m_nRadio = m_nVariant;
   m_pMainWnd = &dlg;
   if (!m_screenshotPath.empty()) {
     // Render the window as it opens, or its dialogs, and end.
@@ -37,7 +42,7 @@ namespace {
 // of that language shows them).
 const char kHelp[] =
     QT_TRANSLATE_NOOP("zentro",
-                      "Usage: zentro [--help]\n"
+                      "Usage: zentro [--variant X] [--help]\n"
                       "\n"
                       "Opens the zentro window, which updates a GPS speed-camera warning device\n"
                       "(e-dog) from this PC: tick Voice (voice data), Map (map database) and/or\n"
@@ -51,11 +56,49 @@ const char kHelp[] =
                       "it is started through a link. It holds qdpk.dll (the update package),\n"
                       "variants.ini (the variant keys) and libZorvexUSB.so.\n"
                       "\n"
+                      "The window serves one device variant (A to H), shown beside the USB\n"
+                      "status line: the one --variant gives, else variant= under [device] in\n"
+                      "~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.\n"
+                      "\n"
                       "Options:\n"
-                      "  -h, --help  show this help and end\n"
+                      "  --variant X  the device variant, A to H\n"
+                      "  -h, --help   show this help and end\n"
                       "\n"
                       "Without a display, use zentro-tool update for the same update.\n");
 }  // namespace
+
+bool WindowVariant(const std::vector<std::string>& args, const platform::Settings& settings, int* variant,
+                   std::string* usage, std::vector<std::string>* problems) {
+  *variant = 3;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i] == "--variant" && i + 1 < args.size()) {
+      value = args[++i];
+    } else if (args[i].rfind("--variant=", 0) == 0) {
+      value = args[i].substr(10);
+    } else if (args[i] == "--variant") {
+      *usage = platform::translate("zentro", "--variant takes a letter from A to H");
+      return false;
+    } else {
+      continue;
+    }
+    if (!zlink::ParseVariant(value, variant)) {
+      *usage = platform::translate("zentro", "--variant takes a letter from A to H");
+      return false;
+    }
+    return true;
+  }
+  for (const platform::Text& problem : settings.Problems()) problems->push_back(problem.local);
+  const std::optional<std::string> setting = settings.Get("device", "variant");
+  if (setting && !zlink::ParseVariant(*setting, variant)) {
+    *variant = 3;
+    problems->push_back(
+        platform::Arg(platform::translate(
+                          "zentro", "%1: variant = %2 is not a device variant (A to H); the window serves D"),
+                      {settings.Origin("device", "variant"), *setting}));
+  }
+  return true;
+}
 
 bool LoadVariantKeysAtStart() {
   std::string error;
@@ -72,6 +115,18 @@ int ZentroMain(int argc, char** argv) {
       return 0;
     }
   }
+  // The device variant the window serves; a wrong --variant ends here,
+  // before a display is needed.
+  std::vector<std::string> variantProblems;
+  {
+    platform::LoadTranslations(platform::LanguageFromEnvironment());
+    std::string usage;
+    if (!WindowVariant(std::vector<std::string>(argv + 1, argv + argc), platform::Settings::Load(),
+                       &theApp.m_nVariant, &usage, &variantProblems)) {
+      std::fprintf(stderr, "zentro: %s\n", usage.c_str());
+      return 2;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zentro"));
   platform::SetAppName("zentro");
@@ -81,6 +136,10 @@ int ZentroMain(int argc, char** argv) {
   platform::SetDroppedPostHandler(&FreeDroppedMainNotify);
   CSetComForm::Install();
   platform::IgnoreSigpipe();
+
+  // A setting that cannot be used is said in a box, and the window serves D.
+  for (const std::string& problem : variantProblems)
+    MessageBox(nullptr, problem.c_str(), "zentro", MB_OK | MB_ICONERROR);
 
   // Hidden option for the documentation: --screenshot OUT [NAME] (see
   // app/screenshots.h).

@@ -99,6 +99,8 @@ const DialogTemplate& CZentroDlg::TemplateOf() {
           {IDC_USB_STATUS, CtlKind::Label, QT_TR_NOOP("USB: OK"), 8, 194, 221, 16, true, kCtlVCenter,
            nullptr},
           {IDC_BUSY_STATUS, CtlKind::Label, "", 8, 211, 250, 10, false, 0, nullptr},
+          // Not in the Windows window, which served variant D only.
+          {IDC_VARIANT_STATUS, CtlKind::Label, "", 150, 194, 100, 16, true, kCtlVCenter, nullptr},
           {IDC_RECEIVE_LOG, CtlKind::Edit, "", 0, 311, 178, 52, false, kCtlMultiLine | kCtlVScroll, nullptr},
           {IDC_READ_USB, CtlKind::PushButton, QT_TR_NOOP("Read USB"), 274, 0, 38, 15, false, 0,
            ON_CTL(&D::OnReadUsb)},
@@ -197,8 +199,10 @@ BOOL CZentroDlg::OnInitDialog() {
   int w = m_bmpBackground.width();
   int h = m_bmpBackground.height();
 
-  // The device variant of the radio buttons (D at start).
+  // The device variant of the radio buttons (D unless the application
+  // gave another).
   g_nDeviceVariant = m_nRadio;
+  ShowVariant();
 
   // The background's width by its height + 120, in the middle of the screen.
   int screenW = 0, screenH = 0;
@@ -318,6 +322,16 @@ void CZentroDlg::SetProgressPos(int pos) {
   RunOnUi([&] { m_progress.SetPos(pos); });
 }
 
+void CZentroDlg::ShowVariant() {
+  // The variant's radio button text ("加密B"), in the window's language.
+  const int id = IDC_VARIANT_A + (g_nDeviceVariant & 7);
+  for (const ControlTemplate& c : TemplateOf().controls) {
+    if (c.id != id) continue;
+    if (QLabel* label = qobject_cast<QLabel*>(GetDlgWidget(IDC_VARIANT_STATUS)))
+      label->setText(platform::qt::ToQ(platform::translate(TemplateOf().context, c.text)));
+  }
+}
+
 void CZentroDlg::ShowUnpacking(bool active) {
   QLabel* line = qobject_cast<QLabel*>(GetDlgWidget(IDC_BUSY_STATUS));
   if (active && !m_bUnpackingShown) {
@@ -382,14 +396,38 @@ void CZentroDlg::OnSoftwareCheck() {
   UpdateData(0);
 }
 
-void CZentroDlg::OnVariantA() { g_nDeviceVariant = 0; }
-void CZentroDlg::OnVariantB() { g_nDeviceVariant = 1; }
-void CZentroDlg::OnVariantC() { g_nDeviceVariant = 2; }
-void CZentroDlg::OnVariantD() { g_nDeviceVariant = 3; }
-void CZentroDlg::OnVariantE() { g_nDeviceVariant = 4; }
-void CZentroDlg::OnVariantF() { g_nDeviceVariant = 5; }
-void CZentroDlg::OnVariantG() { g_nDeviceVariant = 6; }
-void CZentroDlg::OnVariantH() { g_nDeviceVariant = 7; }
+void CZentroDlg::OnVariantA() {
+  g_nDeviceVariant = 0;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantB() {
+  g_nDeviceVariant = 1;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantC() {
+  g_nDeviceVariant = 2;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantD() {
+  g_nDeviceVariant = 3;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantE() {
+  g_nDeviceVariant = 4;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantF() {
+  g_nDeviceVariant = 5;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantG() {
+  g_nDeviceVariant = 6;
+  ShowVariant();
+}
+void CZentroDlg::OnVariantH() {
+  g_nDeviceVariant = 7;
+  ShowVariant();
+}
 
 void CZentroDlg::OnExit() {
   if (m_bRunActive.load()) {

@@ -33,6 +33,7 @@
 #include "platform/library.h"
 #include "platform/qt/dialog.h"
 #include "platform/serial_ports.h"
+#include "platform/settings_file.h"
 #include "ui/gradient_progress_ctrl.h"
 
 // WM_MAIN_NOTIFY (WM_USER+2), posted to the main window:
@@ -77,8 +78,9 @@ constexpr int IDC_CHECK_SOFTWARE = 1067;
 constexpr int IDC_CHECK_VOICE = 1068;
 constexpr int IDC_CHECK_DATA = 1069;
 constexpr int IDC_NOTES = 1070;
-constexpr int IDC_VARIANT_A = 1071;    // 1071..1078: 加密A..加密H
-constexpr int IDC_BUSY_STATUS = 1080;  // under the USB status line while the package unpacks
+constexpr int IDC_VARIANT_A = 1071;       // 1071..1078: 加密A..加密H
+constexpr int IDC_BUSY_STATUS = 1080;     // under the USB status line while the package unpacks
+constexpr int IDC_VARIANT_STATUS = 1081;  // the device variant the window serves, beside the USB status
 
 // Posted by the presence poll's thread: wParam 1 present, 0 absent.
 constexpr UINT kWmUsbPresence = WM_USER + 0x101;
@@ -153,6 +155,8 @@ class CZentroDlg : public CDialog {
   // and the unpacking note as a status line under the USB status, shown
   // before the unpacking holds the UI thread; false ends both.
   void ShowUnpacking(bool active);
+  // The variant of m_nRadio ("加密B") beside the USB status line.
+  void ShowVariant();
 
   // ---- handlers ----------------------------------------------------------
   void OnReset();
@@ -226,6 +230,7 @@ class CZentroApp {
   BOOL InitInstance();
   CZentroDlg* m_pMainWnd = nullptr;
   std::string m_screenshotPath;  // --screenshot OUT [NAME]: render dialogs and end
+  int m_nVariant = 3;            // the variant the window serves (WindowVariant)
   std::string m_screenshotName;
 };
 extern CZentroApp theApp;
@@ -234,6 +239,14 @@ extern CZentroApp theApp;
 // handlers, SIGPIPE, the signal clean-up of the temporary folder, the
 // variant keys from the program folder, the window.
 int ZentroMain(int argc, char** argv);
+// The device variant the window serves (0..7 for A..H): --variant X (also
+// --variant=X) among args, else variant= under [device] of zentro.conf
+// (platform/settings_file.h), else D. False with *usage for a --variant
+// that is no variant; a setting that is none leaves D with *problem naming
+// where it was set, as do the settings files that could not be read.
+bool WindowVariant(const std::vector<std::string>& args, const platform::Settings& settings, int* variant,
+                   std::string* usage, std::vector<std::string>* problems);
+
 // Loads the program folder's variants.ini. When it is missing or broken, a
 // box names the file and the line, and the program goes on without keys
 // (the update and the handshake say so when they need them). True when

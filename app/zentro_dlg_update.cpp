@@ -143,6 +143,17 @@ class WindowRunHost : public app::UpdateRunHost {
     return dwn.Succeeded();
   }
 
+  // An older release than one already sent: a question, No by default.
+  bool AllowOlderRelease(const platform::Text& text, bool* asked) override {
+    *asked = true;
+    const platform::Text question =
+        platform::Text::translate("CZentroDlg",
+                                  "升级包的版本比本机已安装过的旧：\n%1\n\n仍要安装这个旧版本吗？")
+            .Arg({text});
+    return ::MessageBox(Window(), question, platform::AppName().c_str(),
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  }
+
   bool StopRequested() override { return dlg_.m_bStopRequested; }
   void Unpacking(bool active) override { dlg_.ShowUnpacking(active); }
 

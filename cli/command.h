@@ -57,6 +57,8 @@ class Args {
   // --variant A..H as 0..7 (default D, 3) and --keys FILE ("": variants.ini
   // beside the program); every command takes both.
   int Variant() const { return variant_; }
+  // Whether --variant or --keys was given.
+  bool VariantOrKeysGiven() const { return variantOrKeysGiven_; }
   const std::string& KeysPath() const { return keysPath_; }
   // Loads and installs the variant keys; prints the one-line error and
   // returns false on failure.
@@ -73,6 +75,7 @@ class Args {
   std::vector<std::string> positionals_;
   int variant_ = 3;
   std::string keysPath_;
+  bool variantOrKeysGiven_ = false;
 };
 
 using CommandFn = std::function<int(const Args& args)>;

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
+#include "cli/tool_runs.h"
 #include "tools/header_gen.h"
 #include "update/download_image.h"
 
@@ -20,24 +21,6 @@ class PrintedReport : public tools::HeaderGenReport {
   }
 };
 
-// A report text without its line ends and the " >> " lead of each line
-// (a stop and the line that says why), its lines joined by line feeds.
-std::string Reason(const std::string& text) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t start = line.find_first_not_of(" >");
-    if (start == std::string::npos) continue;
-    out += (out.empty() ? "" : "\n") + line.substr(start);
-  }
-  return out;
-}
-
 int RunHdrgen(const cli::Args& args) {
   const tools::HeaderOption* option = nullptr;
   for (int i = 0; i < tools::kHeaderOptionCount; ++i) {
@@ -49,23 +32,19 @@ int RunHdrgen(const cli::Args& args) {
   }
   if (!option) option = tools::FindHeaderOption("-C");
 
-  tools::HeaderGenRequest request;
-  request.option = option->name;
-  request.hexInput = option->hexInput;
   if (args.Has("--offset") && !option->offsetEnabled)
     return args.UsageError(platform::Arg(
         platform::translate("zentro-tool hdrgen", "%1 always downloads to %2; it takes no --offset"),
         {option->name, option->offsetText}));
-  request.offsetText = args.Value("--offset", option->offsetText);
   bool uart = false;
   if (!cli::ParsePortName(args.Value("--port", "usb"), &uart))
     return args.UsageError(platform::translate("zentro-tool hdrgen", "--port takes usb or uart"));
-  request.port = uart ? update::PORT_UART : update::PORT_USB;
   bool nand = false;
   if (!cli::ParseFlashName(args.Value("--flash", "serial"), &nand))
     return args.UsageError(platform::translate("zentro-tool hdrgen", "--flash takes serial or nand"));
-  request.flashMemory = nand ? update::FLASH_NAND : update::FLASH_SERIAL;
-  request.path = args.Positionals()[0];
+  const std::string offset = args.Value("--offset");
+  const tools::HeaderGenRequest request =
+      tools::RequestFor(*option, args.Has("--offset") ? &offset : nullptr, uart, nand, args.Positionals()[0]);
 
   PrintedReport report;
   report.AppendReport(
@@ -74,7 +53,7 @@ int RunHdrgen(const cli::Args& args) {
   const bool done = tools::ConvertHeader(request, &report, &stopText);
   std::fflush(stdout);
   if (done) return 0;
-  std::fprintf(stderr, "zentro-tool hdrgen: %s\n", Reason(stopText).c_str());
+  std::fprintf(stderr, "zentro-tool hdrgen: %s\n", cli::HeaderGenReason(stopText).c_str());
   return 1;
 }
 

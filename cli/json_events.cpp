@@ -63,6 +63,7 @@ void EmitSignature(const update::SignatureReport& signature) {
   EmitEvent("signature", Json{{"state", update::SignatureStateName(signature.state)},
                               {"key_id", signature.keyId},
                               {"trusted_comment", signature.trustedComment},
+                              {"release", signature.release > 0 ? Json(signature.release) : Json(nullptr)},
                               {"reason", signature.reason.source}});
 }
 

@@ -196,6 +196,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
   if (!error.empty()) return Usage(command.name, error);
   if (common.count("--variant") && !zlink::ParseVariant(common["--variant"], &args.variant_))
     return Usage(command.name, platform::translate("zentro-tool", "--variant takes a letter from A to H"));
+  args.variantOrKeysGiven_ = !common.empty();
   args.keysPath_ = common["--keys"];
 
   const int count = static_cast<int>(args.positionals_.size());

@@ -8,10 +8,23 @@
 #include "cli/image_text.h"
 #include "cli/json_events.h"
 #include "link/variants.h"
+#include "update/download_image.h"
 #include "update/package_signature.h"
 #include "update/update_package.h"
 
 namespace {
+
+// A download header as the tools write one: the '$' marker, a port (0 UART,
+// 1 USB) and a flash memory (1 to 3).
+bool IsDownloadImage(const std::string& path) {
+  std::uint8_t bytes[update::DOWNLOAD_HEADER_SIZE];
+  std::size_t count = 0;
+  update::DownloadHeader header;
+  return update::ReadHeaderBytes(path, bytes, &count) == update::HeaderRead::kOk &&
+         update::DecodeDownloadHeader(bytes, count, &header) == update::HeaderStatus::kOk &&
+         header.port <= 1 && header.flashMemory >= update::FLASH_EFLASH &&
+         header.flashMemory <= update::FLASH_NAND;
+}
 
 int RunUnpack(const cli::Args& args) {
   const bool force = args.Has("--force");
@@ -45,6 +58,22 @@ int RunUnpack(const cli::Args& args) {
   detail.existing = force ? update::ExistingMember::kReplace : update::ExistingMember::kRefuse;
   const int result =
       update::UnpackUpdatePackage(checked.Descriptor(), package, g_abRefIdentity, dir, &detail);
+  // Decoded with another variant's key, the members are noise: none of them
+  // begins as a download image does.
+  if (result == 1) {
+    int images = 0;
+    for (const std::string& path : detail.files)
+      if (IsDownloadImage(path)) ++images;
+    if (images == 0) {
+      for (const std::string& path : detail.files) std::filesystem::remove(path, ec);
+      cli::Fail(platform::Arg(platform::translate("zentro-tool unpack",
+                                                  "%1: its members carry no download image (decoded with "
+                                                  "variant %2's key: a package of another variant?); "
+                                                  "they were removed again"),
+                              {package, zlink::VariantLetter(args.Variant())}));
+      return 1;
+    }
+  }
   for (const std::string& path : detail.files) {
     const auto size = std::filesystem::file_size(path, ec);
     // The member names come from the package: shown escaped.
@@ -88,7 +117,9 @@ ZENTRO_COMMAND(cli::Command{
     .epilogue =
         QT_TRANSLATE_NOOP("zentro-tool unpack",
                           "Exit status 0 when all three members were written, 1 when the package was\n"
-                          "refused or did not unpack, 2 for a usage error.\n"),
+                          "refused or did not unpack, 2 for a usage error. Members of which none begins\n"
+                          "as a download image (a package of another variant) are removed again, with\n"
+                          "exit status 1.\n"),
     .variantKeys = true,
     .run = RunUnpack,
 });

@@ -286,6 +286,7 @@ class CliUpdateHost : public app::StationHost {
   CComm* comm = nullptr;  // open when --port was given
   bool json = false;
   bool station = false;
+  bool allowOlder = false;                // --allow-older
   history::Recorder* recorder = nullptr;  // the update history
 
   int VoiceSelected() override { return voice; }
@@ -300,6 +301,17 @@ class CliUpdateHost : public app::StationHost {
   void ReleaseDevice() override { hold_.Release(); }
   bool ComConnected() override { return comm && comm->m_bRunning; }
   std::string PackagePath() override { return package; }
+  // With --allow-older an older release is sent, and the notes say so;
+  // without, it is refused with the one-line error and the run's box.
+  bool AllowOlderRelease(const Text& text, bool* asked) override {
+    if (allowOlder) {
+      Note(Text::translate("zentro-tool update", "%1: sent anyway (--allow-older)\n").Arg({text}));
+      return true;
+    }
+    cli::Fail(
+        platform::Arg(platform::translate("zentro-tool update", "refused %1: %2"), {package, text.local}));
+    return app::UpdateRunHost::AllowOlderRelease(text, asked);
+  }
   void SignatureChecked(const update::SignatureReport& signature) override {
     if (json) cli::EmitSignature(signature);
     if (signature.state == update::SignatureState::kRefused)
@@ -743,6 +755,7 @@ int RunUpdate(const cli::Args& args) {
   host.software = options.software ? 1 : 0;
   host.station = options.station;
   host.json = options.json;
+  host.allowOlder = args.Has("--allow-older");
   if (host.json) cli::EnableJsonOutput();
   if (!args.InstallKeys()) return 2;
   g_nDeviceVariant = args.Variant();
@@ -772,7 +785,7 @@ ZENTRO_COMMAND(cli::Command{
         "zentro-tool update",
         "usage: zentro-tool update [--voice] [--map] [--software] [--variant X]\n"
         "                          [--port COMn] [--baud N] [--package FILE] [--keys FILE]\n"
-        "                          [--watch [--count N]] [--json]\n"
+        "                          [--watch [--count N]] [--allow-older] [--json]\n"
         "\n"
         "Runs the update as the window's Update button does: unpacks the update package\n"
         "(default: qdpk.dll beside the program) with the key of the device variant,\n"
@@ -788,7 +801,9 @@ ZENTRO_COMMAND(cli::Command{
         "With package keys installed (package-keys/*.pub beside the program), the\n"
         "package must carry a valid signature by one of them (PACKAGE.minisig, made\n"
         "with minisign), checked before anything is unpacked or sent; the notes name\n"
-        "the key and the trusted comment, a refusal says why.\n"),
+        "the key and the trusted comment, a refusal says why. A package whose\n"
+        "signature carries release:N is refused when the update history holds a\n"
+        "higher release sent with the same key (see --allow-older).\n"),
     .options =
         {{"--voice", "", QT_TRANSLATE_NOOP("zentro-tool update", "update the voice data (edogvoice.hdr)")},
          {"--map", "", QT_TRANSLATE_NOOP("zentro-tool update", "update the map database (edogmap.hdr)")},
@@ -809,6 +824,11 @@ ZENTRO_COMMAND(cli::Command{
                             "once); then it prints the tally of devices passed and\n"
                             "failed")},
          {"--count", "N", QT_TRANSLATE_NOOP("zentro-tool update", "with --watch: end after N devices")},
+         {"--allow-older", "",
+          QT_TRANSLATE_NOOP("zentro-tool update",
+                            "send a package whose release is lower than one this\n"
+                            "program has already sent with the same key (refused\n"
+                            "otherwise)")},
          {"--json", "",
           QT_TRANSLATE_NOOP("zentro-tool update",
                             "one JSON object a line on standard output (notes, status\n"

@@ -60,6 +60,7 @@ int RunVerify(const cli::Args& args) {
                            : platform::translate("zentro-tool verify", "trusted comment (not verified): %1"),
                   {comment}) +
               "\n";
+      text += update::ReleaseText(report.release).local + "\n";
     }
     switch (report.state) {
       case update::SignatureState::kVerified:

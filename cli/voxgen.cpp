@@ -8,31 +8,12 @@
 
 #include "cli/command.h"
 #include "cli/image_text.h"
+#include "cli/tool_runs.h"
 #include "tools/tool_texts.h"
 #include "tools/voice_data.h"
 #include "tools/wave_info.h"
 
 namespace {
-
-// A message of the run as one line: line breaks become ": " after a word
-// and " " after punctuation; trailing ones are dropped.
-std::string OneLine(const std::string& text) {
-  std::string s = text;
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\n') {
-      out += s[i];
-      continue;
-    }
-    while (i + 1 < s.size() && (s[i + 1] == '\n' || s[i + 1] == ' ')) ++i;
-    const char before = out.empty() ? ' ' : out.back();
-    const bool word = (before >= '0' && before <= '9') || (before >= 'a' && before <= 'z') ||
-                      (before >= 'A' && before <= 'Z');
-    out += word ? ": " : " ";
-  }
-  return out;
-}
 
 // "progress: 42%", the number right-aligned in width characters.
 std::string ProgressLine(int percent, int width) {
@@ -57,7 +38,7 @@ class ConsoleReporter : public voice::VoiceRunReporter {
   void Message(const std::string& text) override {
     EndLine();
     std::fflush(stdout);
-    std::fprintf(stderr, "zentro-tool voxgen: %s\n", OneLine(text).c_str());
+    std::fprintf(stderr, "zentro-tool voxgen: %s\n", cli::OneLineMessage(text).c_str());
   }
   void EndLine() {
     if (open_) std::printf("\n");
@@ -91,26 +72,25 @@ int RunVoxgen(const cli::Args& args) {
   run.tempFileClean = !args.Has("--keep-enc");
 
   // The list's checks, every file, before anything is written.
-  bool refused = false;
-  CWaveInfo info("");
+  std::vector<cli::WaveEntry> waves;
   for (std::string wave : args.Positionals()) {
     std::string bits = "4";
     if (wave.size() > 2 && wave[wave.size() - 2] == ':' && (wave.back() == '3' || wave.back() == '4')) {
       bits = wave.substr(wave.size() - 1);
       wave.resize(wave.size() - 2);
     }
-    WaveRow row;
-    std::string message;
-    if (CheckWaveForList(info, wave, &row, &message) != WaveAdd::kAdded) {
-      std::fprintf(stderr, "zentro-tool voxgen: %s\n", OneLine(message).c_str());
-      refused = true;
-      continue;
-    }
-    run.wavePaths.push_back(row.path);
-    run.freqs.push_back(std::to_string(row.rate));
-    run.nbits.push_back(bits);
+    waves.push_back({wave, bits});
   }
-  if (refused) return 1;
+  std::vector<cli::WaveRefusal> refusals;
+  std::vector<std::string> warnings;
+  cli::AddWaveList(waves, &run, &refusals, &warnings);
+  for (const cli::WaveRefusal& refusal : refusals)
+    std::fprintf(stderr, "zentro-tool voxgen: %s\n", refusal.text.c_str());
+  if (!refusals.empty()) return 1;
+  // Said, not refused: rates the device does not play, or that differ.
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "zentro-tool voxgen: %s\n",
+                 platform::Arg(platform::translate("zentro-tool voxgen", "warning: %1"), {warning}).c_str());
 
   voice::VoiceRunResult result;
   bool ok;
@@ -121,7 +101,8 @@ int RunVoxgen(const cli::Args& args) {
     if (ok && !::isatty(STDOUT_FILENO)) std::printf("%s\n", ProgressLine(reporter.progress(), 0).c_str());
   }
   if (!ok) return 1;
-  std::printf("%s\n", OneLine(voice::FinishText(result.files, run.outputName, result.dataPath)).c_str());
+  std::printf("%s\n",
+              cli::OneLineMessage(voice::FinishText(result.files, run.outputName, result.dataPath)).c_str());
   std::printf("%s\n", platform::Arg(platform::translate("zentro-tool voxgen", "data file: %1\nC header:  %2"),
                                     {result.dataPath, result.headerPath})
                           .c_str());

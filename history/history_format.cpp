@@ -167,6 +167,8 @@ void AppendJsonLine(const RunRecord& run, std::string* out) {
   number(run.packageSize);
   field("package_sha256");
   textOrNull(run.packageSha256);
+  field("package_release");
+  number(run.packageRelease);
   out->append(",\"signature\":{\"state\":");
   text(run.signature.state);
   field("key_id");

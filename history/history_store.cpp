@@ -165,9 +165,21 @@ const char* const kCreateSchema =
     " reason TEXT NOT NULL DEFAULT '',"
     " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;";
 
+// The layout of version 1 is made first; the steps below bring it up to
+// kSchemaVersion, a new file as an older one.
+struct Migration {
+  int to;
+  const char* sql;
+};
+const Migration kMigrations[] = {
+    {2, "ALTER TABLE runs ADD COLUMN package_release INTEGER"},
+};
+
 const char* const kRunColumns =
     "started, ended, host_name, user_name, program_version, source, device, package, package_size,"
-    " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result";
+    " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result,"
+    " package_release";
+constexpr int kRunColumnCount = 17;
 
 // Binds the run's columns in the order of kRunColumns, from parameter 1.
 void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
@@ -187,6 +199,7 @@ void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
   BindText(stmt, 14, run.variant, true);
   BindText(stmt, 15, run.outcome, true);
   BindText(stmt, 16, run.result, false);
+  BindInt(stmt, 17, run.packageRelease);
 }
 
 }  // namespace
@@ -310,6 +323,7 @@ void Store::Close() {
   db_ = nullptr;
   empty_ = false;
   durable_ = false;
+  version_ = 0;
 }
 
 bool Store::Fail(Failure what, Text* why) {
@@ -441,13 +455,12 @@ bool Store::OpenOnce(Mode mode, Text* why) {
   }
   ok = ok && CreateOrCheckSchema(why);
   if (ok && mode == Mode::kWrite) {
+    std::string values;
+    for (int i = 1; i <= kRunColumnCount; ++i) values += (i > 1 ? ", ?" : "?") + std::to_string(i);
     const std::string insertRun =
-        std::string("INSERT INTO runs (") + kRunColumns +
-        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
-    const std::string updateRun =
-        std::string("UPDATE runs SET (") + kRunColumns +
-        ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
-        " WHERE id = ?17";
+        std::string("INSERT INTO runs (") + kRunColumns + ") VALUES (" + values + ")";
+    const std::string updateRun = std::string("UPDATE runs SET (") + kRunColumns + ") = (" + values +
+                                  ") WHERE id = ?" + std::to_string(kRunColumnCount + 1);
     ok = Prepare(&insertRun_, insertRun.c_str(), why) && Prepare(&updateRun_, updateRun.c_str(), why) &&
          Prepare(&deleteImages_, "DELETE FROM images WHERE run_id = ?1", why) &&
          Prepare(&insertImage_,
@@ -484,10 +497,12 @@ bool Store::CreateOrCheckSchema(Text* why) {
     bool ok = Exec(kCreateSchema, why);
     if (ok) {
       // Another process may have made it meanwhile: one version row only.
-      const std::string insert = "INSERT INTO schema_version (version) SELECT " +
-                                 std::to_string(kSchemaVersion) +
-                                 " WHERE NOT EXISTS (SELECT 1 FROM schema_version)";
-      ok = Exec(insert.c_str(), why) && Exec("COMMIT", why);
+      // The layout made is version 1's; the migrations bring it up.
+      ok = Exec(
+               "INSERT INTO schema_version (version) SELECT 1"
+               " WHERE NOT EXISTS (SELECT 1 FROM schema_version)",
+               why) &&
+           Exec("COMMIT", why);
     }
     if (!ok) {
       Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -495,11 +510,8 @@ bool Store::CreateOrCheckSchema(Text* why) {
     }
   }
 
-  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
-  rc = Sql().step(stmt);
-  const int version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
-  Sql().finalize(stmt);
-  if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
+  const int version = ReadVersion(why);
+  if (version < 0) return false;
   if (version > kSchemaVersion) {
     if (why) {
       *why = Text::translate("History",
@@ -508,7 +520,64 @@ bool Store::CreateOrCheckSchema(Text* why) {
     }
     return false;
   }
-  // Layouts older than kSchemaVersion are migrated here once there are any.
+  version_ = version;
+  // Reading takes an older layout as it is (what it lacks reads as unknown).
+  if (version < kSchemaVersion && mode_ == Mode::kWrite) return Migrate(why);
+  return true;
+}
+
+int Store::ReadVersion(Text* why) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return -1;
+  const int rc = Sql().step(stmt);
+  const int version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
+  Sql().finalize(stmt);
+  if (rc != SQLITE_ROW) {
+    Fail(Failure::kRead, why);
+    return -1;
+  }
+  return version;
+}
+
+bool Store::Migrate(Text* why) {
+  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  // Another process may have migrated the file meanwhile.
+  int version = ReadVersion(why);
+  bool ok = version >= 0;
+  for (const Migration& step : kMigrations) {
+    if (!ok || step.to <= version) continue;
+    ok = Exec(step.sql, why) &&
+         Exec(("UPDATE schema_version SET version = " + std::to_string(step.to)).c_str(), why);
+    if (ok) version = step.to;
+  }
+  if (ok && Exec("COMMIT", why)) {
+    version_ = version;
+    return true;
+  }
+  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool Store::HighestSentRelease(const std::string& keyId, std::int64_t* release, Text* why) {
+  *release = -1;
+  if (empty_ || version_ < 2) return true;  // nothing recorded, or no release numbers yet
+  if (!db_) {
+    if (why) *why = Text::translate("History", "history file %1: not open").Arg({path_});
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt,
+               "SELECT max(r.package_release) FROM runs AS r"
+               " WHERE r.signature = 'verified' AND r.signature_key_id = ?1"
+               " AND r.package_release IS NOT NULL"
+               " AND EXISTS (SELECT 1 FROM images AS i WHERE i.run_id = r.id AND i.result = 'passed')",
+               why))
+    return false;
+  BindText(stmt, 1, keyId, false);
+  const int rc = Sql().step(stmt);
+  if (rc == SQLITE_ROW) *release = ColumnInt(stmt, 0);
+  Sql().finalize(stmt);
+  if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
   return true;
 }
 
@@ -542,7 +611,7 @@ bool Store::SaveOne(RunRecord* run, Text* why) {
   Sql().reset(stmt);
   Sql().clear_bindings(stmt);
   BindRun(stmt, *run);
-  if (run->id != 0) Sql().bind_int64(stmt, 17, run->id);
+  if (run->id != 0) Sql().bind_int64(stmt, kRunColumnCount + 1, run->id);
   if (Sql().step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   if (run->id == 0) run->id = Sql().last_insert_rowid(db_);
 
@@ -630,7 +699,8 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     const std::size_t comma = columns.find(',');
     std::string name = columns.substr(0, comma);
     name.erase(0, name.find_first_not_of(' '));
-    runSql += ", r." + name;
+    // A file of layout 1 (read as it is) has no release numbers.
+    runSql += version_ < 2 && name == "package_release" ? ", NULL" : ", r." + name;
     columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
   }
   runSql += " FROM runs AS r" + where + order;
@@ -675,6 +745,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     AssignColumn(&run.variant, runs, 14);
     AssignColumn(&run.outcome, runs, 15);
     AssignColumn(&run.result, runs, 16);
+    run.packageRelease = ColumnInt(runs, 17);
     run.images.clear();
     while (imageRc == SQLITE_ROW && Sql().column_int64(images, 0) == run.id) {
       ImageRecord& image = run.images.emplace_back();

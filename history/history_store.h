@@ -27,8 +27,10 @@
 
 namespace history {
 
-// The layout of the file this code writes (schema_version.version).
-constexpr int kSchemaVersion = 1;
+// The layout of the file this code writes (schema_version.version). A file
+// of an older layout is brought up to it when it is opened for writing:
+//   1 -> 2  runs.package_release (the release number of a verified package)
+constexpr int kSchemaVersion = 2;
 // How long a write waits for another process's transaction.
 constexpr int kBusyTimeoutMs = 1000;
 
@@ -69,6 +71,9 @@ struct RunRecord {
   std::string packageSha256;  // lower-case hex; "" when not known
   Signature signature;
   std::string variant;  // "A".."H"
+  // The release number the package's verified signature carries
+  // ("release:N" in its trusted comment); -1 when unknown.
+  std::int64_t packageRelease = -1;
   std::string outcome;  // docs/json-events.md's outcome values; "" while the run has not ended
   std::string result = kInterrupted;
   std::vector<ImageRecord> images;
@@ -142,6 +147,11 @@ class Store {
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, std::string* why);
 
+  // The highest release number recorded for a package verified with the
+  // signing key keyId (minisign's key id text) in a run that sent it: one
+  // of its images passed. -1 in *release when there is none.
+  bool HighestSentRelease(const std::string& keyId, std::int64_t* release, platform::Text* why);
+
  private:
   bool OpenOnce(Mode mode, platform::Text* why);
   enum class Failure { kOpen, kRead, kWrite };
@@ -149,6 +159,9 @@ class Store {
   bool Exec(const char* sql, platform::Text* why);
   bool Prepare(sqlite3_stmt** stmt, const char* sql, platform::Text* why);
   bool CreateOrCheckSchema(platform::Text* why);
+  // Brings a file of an older layout up to kSchemaVersion (kWrite only).
+  bool Migrate(platform::Text* why);
+  int ReadVersion(platform::Text* why);
   bool SaveOne(RunRecord* run, platform::Text* why);
   void Finalize();
 
@@ -156,6 +169,7 @@ class Store {
   Mode mode_ = Mode::kRead;
   sqlite3* db_ = nullptr;
   bool empty_ = false;  // kRead of a missing file
+  int version_ = 0;     // the file's layout, once checked
   bool damaged_ = false;
   bool durable_ = false;  // the connection's synchronous setting is FULL
   sqlite3_stmt* insertRun_ = nullptr;

@@ -228,6 +228,7 @@ void Recorder::Begin(int device, const std::string& packagePath, const std::stri
   run_.device = device;
   run_.package = packagePath;
   run_.signature = signature_;
+  run_.packageRelease = packageRelease_;
   run_.variant = variant;
   StartHash(packagePath);
   Save(true);
@@ -237,6 +238,13 @@ void Recorder::SetSignature(const Signature& signature) {
   signature_ = signature;
   if (!active_) return;
   run_.signature = signature;
+  Save(false);
+}
+
+void Recorder::SetPackageRelease(std::int64_t release) {
+  packageRelease_ = release;
+  if (!active_) return;
+  run_.packageRelease = release;
   Save(false);
 }
 

@@ -66,6 +66,9 @@ class Recorder {
   // The package's signature as the unpacking found it; it holds for this
   // run and the following ones of this recorder (a station unpacks once).
   void SetSignature(const Signature& signature);
+  // The package's release number as its verified signature gives it (-1
+  // unknown); like the signature, it holds for the following runs too.
+  void SetPackageRelease(std::int64_t release);
   // An image begins to go to the device over link ("usb", "serial", as in the JSON events); total:
   // its bytes to send (-1 unknown).
   void ImageStarted(const std::string& image, const std::string& link, std::int64_t total);
@@ -112,6 +115,7 @@ class Recorder {
   Store store_;
   RunRecord run_;
   Signature signature_;
+  std::int64_t packageRelease_ = -1;
   bool active_ = false;
   bool runFailed_ = false;  // this run is no longer written
   std::vector<platform::Text> notices_;

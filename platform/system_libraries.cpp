@@ -34,7 +34,11 @@ bool ResolveSqlite(LazyLibrary& l) {
 
 bool ResolveSodium(LazyLibrary& l) {
   return l.Bind(&sodium.init, "sodium_init") && l.Bind(&sodium.base642bin, "sodium_base642bin") &&
-         l.Bind(&sodium.sign_verify_detached, "crypto_sign_verify_detached");
+         l.Bind(&sodium.sign_verify_detached, "crypto_sign_verify_detached") &&
+         l.Bind(&sodium.bin2base64, "sodium_bin2base64") && l.Bind(&sodium.memzero, "sodium_memzero") &&
+         l.Bind(&sodium.generichash, "crypto_generichash") &&
+         l.Bind(&sodium.pwhash_scryptsalsa208sha256, "crypto_pwhash_scryptsalsa208sha256") &&
+         l.Bind(&sodium.sign_detached, "crypto_sign_detached");
 }
 
 bool ResolveCrypto(LazyLibrary& l) {

@@ -46,6 +46,12 @@ struct SodiumLibrary {
   decltype(&sodium_init) init;
   decltype(&sodium_base642bin) base642bin;
   decltype(&crypto_sign_verify_detached) sign_verify_detached;
+  // Signing (zentro-tool release --sign).
+  decltype(&sodium_bin2base64) bin2base64;
+  decltype(&sodium_memzero) memzero;
+  decltype(&crypto_generichash) generichash;
+  decltype(&crypto_pwhash_scryptsalsa208sha256) pwhash_scryptsalsa208sha256;
+  decltype(&crypto_sign_detached) sign_detached;
 };
 // sodium_init has run once it is loaded; null also when that failed.
 const SodiumLibrary* Sodium(Text* why);

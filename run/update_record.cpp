@@ -46,6 +46,7 @@ const char* OutcomeName(RunOutcome outcome) {
     case RunOutcome::kTempFolderFailed: return "temp_folder_failed";
     case RunOutcome::kUnpackFailed: return "unpack_failed";
     case RunOutcome::kSignatureRefused: return "signature_refused";
+    case RunOutcome::kOlderRelease: return "older_release";
     case RunOutcome::kUsbDisconnected: return "usb_disconnected";
     case RunOutcome::kComDisconnected: return "com_disconnected";
     case RunOutcome::kStopped: return "stopped";

@@ -7,6 +7,7 @@
 
 #include "link/variants.h"
 #include "platform/message_loop.h"
+#include "run/package_release.h"
 #include "run/update_record.h"
 #include "update/download_image.h"
 #include "update/update_package.h"
@@ -324,6 +325,12 @@ bool UnpackForRun(UpdateRunHost& host, update::TempFolder* folder, update::Signa
   if (signature->state == update::SignatureState::kRefused)
     return end(RunOutcome::kSignatureRefused, SignatureRefusalText(*signature));
   host.Note(SignatureNote(*signature));
+  Text releaseBox;
+  if (!CheckPackageRelease(host, *signature, &releaseBox)) {
+    ended(RunOutcome::kOlderRelease);
+    if (!releaseBox.empty()) host.ShowMessageBox(releaseBox);
+    return false;
+  }
 
   if (!folder->Make(&why))
     return end(RunOutcome::kTempFolderFailed, T(kTextTempFolderFailed) + Text::Same("\n") + why);

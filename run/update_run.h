@@ -143,6 +143,15 @@ class UpdateRunHost {
   // OnReset, then a copy of the variables to the controls.
   virtual void Reset() = 0;
 
+  // A verified package is of a lower release than one this program has
+  // already sent with the same key (run/package_release.h); text says
+  // which. True sends it anyway. The default refuses, and the run then
+  // records its end and shows its box (OlderReleaseRefusalText); a host
+  // that asked the user instead (the window: a question, default No) sets
+  // *asked, and a refusal then ends the run without a box of its own.
+  // zentro-tool update sends it with --allow-older.
+  virtual bool AllowOlderRelease(const platform::Text& text, bool* asked);
+
   // The package's signature was checked (verified, refused, or not checked
   // because no key is installed), before it was unpacked. The run notes it
   // and, when refused, shows the box that says why.
@@ -192,6 +201,7 @@ enum class RunOutcome {
   kTempFolderFailed,  // the temporary folder could not be made or written
   kUnpackFailed,      // the package did not unpack (another variant's, broken)
   kSignatureRefused,  // package keys installed, and no valid signature: nothing unpacked
+  kOlderRelease,      // a lower release than one already sent with its key: nothing unpacked
   kUsbDisconnected,   // lost USB before a USB image: early end
   kComDisconnected,   // COM port not connected for a UART image: early end
   kStopped,           // the user asked to stop: ended between images

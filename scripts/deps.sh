@@ -8,7 +8,7 @@ clang clang-format libclang-rt-14-dev lrzsz xvfb xauth python3
 dpkg-dev file help2man lintian desktop-file-utils appstream
 binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox
-nlohmann-json3-dev
+nlohmann-json3-dev libtomlplusplus-dev
 libsodium-dev libssl-dev minisign
 libsqlite3-dev
 libpng-dev imagemagick"

@@ -4,12 +4,15 @@
 #   1. as a device maker builds it (-DZENTRO_UPDATE_PACKAGE, -DZENTRO_VARIANTS,
 #      -DZENTRO_PACKAGE_KEYS; here a sample update package under keys made
 #      up for the run, signed with a minisign key made for it): the unpacked
-#      program folder (dpkg-deb -x) holds them as qdpk.dll, qdpk.dll.minisig,
+#      package (dpkg-deb -x) holds them as /usr/share/zentro/qdpk.dll and
+#      qdpk.dll.minisig (which its postinst copies into the program folder),
 #      variants.ini (a link to the conffile /etc/zentro/variants.ini) and
 #      package-keys/, its zentro-tool verifies the package and refuses a
 #      changed copy, and its own edog-sim and zentro-tool, finding the keys
 #      through that link, do a headless update (voice, map, software) that
-#      arrives byte for byte;
+#      arrives byte for byte; installed with dpkg into a private root, an
+#      upgrade keeps the qdpk.dll and .minisig a shop placed, and a purge
+#      removes only the copy postinst made;
 #   2. as built from the sources (development keys, no update package): its
 #      dependencies (SQLite, libcrypto and libsodium among them, which the
 #      programs open at first use), its files (the translations among them)
@@ -19,8 +22,10 @@
 #      Chinese too), the AppStream metadata (appstreamcli validate; a Chinese
 #      summary) and lintian with no errors; then,
 #      installed with dpkg into a private root, installing it again keeps an
-#      edited keys file, and removing it leaves only that file (until purged)
-#      and the qdpk.dll a shop placed in /opt/zentro.
+#      edited keys file, and removing it leaves only that file and the
+#      settings (until purged) and the qdpk.dll a shop placed in
+#      /opt/zentro; a maker's keys package (the target keys-package) adds a
+#      key and, upgraded without it, retires it.
 #
 # The build folder is configured back without the device maker's files, so
 # BUILD/zentro_<version>_<arch>.deb is the plain package at the end.
@@ -113,11 +118,18 @@ make_package "$WORK/maker-root" -DZENTRO_UPDATE_PACKAGE="$MAKER/qdpk.dll" -DZENT
   -DZENTRO_PACKAGE_KEYS="$MAKER/keys"
 cp "$DEB" "$WORK/maker.deb"
 OPT=$WORK/maker-root/opt/zentro
-cmp "$OPT/qdpk.dll" "$MAKER/qdpk.dll" || fail "qdpk.dll is not the device maker's"
-cmp "$OPT/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "qdpk.dll.minisig is not the device maker's"
+[ ! -e "$OPT/qdpk.dll" ] || fail "the package owns /opt/zentro/qdpk.dll (an upgrade would replace a placed one)"
+cmp "$WORK/maker-root/usr/share/zentro/qdpk.dll" "$MAKER/qdpk.dll" || fail "qdpk.dll is not the device maker's"
+cmp "$WORK/maker-root/usr/share/zentro/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" ||
+  fail "qdpk.dll.minisig is not the device maker's"
+# What postinst does on an installed system, here in the unpacked root.
+DPKG_ROOT=$WORK/maker-root sh packaging/postinst configure
+cmp "$OPT/qdpk.dll" "$MAKER/qdpk.dll" || fail "postinst did not put qdpk.dll into the program folder"
+cmp "$OPT/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "postinst did not put qdpk.dll.minisig there"
 cmp "$WORK/maker-root/etc/zentro/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
 dpkg-deb --ctrl-tarfile "$WORK/maker.deb" | tar -xO ./conffiles >"$WORK/conffiles" || fail "the package has no conffiles"
 grep -qx /etc/zentro/variants.ini "$WORK/conffiles" || fail "/etc/zentro/variants.ini is not a conffile"
+grep -qx /etc/zentro/zentro.conf "$WORK/conffiles" || fail "/etc/zentro/zentro.conf is not a conffile"
 [ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
   fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"
 cmp "$OPT/package-keys/maker.pub" "$MAKER/keys/maker.pub" || fail "package-keys/maker.pub is not the device maker's"
@@ -195,10 +207,10 @@ head -n 1 "$WORK/help.txt" | grep -q '^用法：zentro-tool COMMAND' || fail "ze
 head -n 1 "$WORK/help.txt"
 LANG=en_US.UTF-8 "$OPT/zentro-tool" --help | head -n 1 | grep '^usage: zentro-tool COMMAND' ||
   fail "zentro-tool --help is not English in an English locale"
-env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1 | grep '^用法：zentro \[--help\]' ||
+env -u DISPLAY -u WAYLAND_DISPLAY "$OPT/zentro" --help | head -n 1 | grep '^用法：zentro \[--variant X\] \[--help\]' ||
   fail "zentro --help is not Chinese in the C locale"
-env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 "$OPT/zentro" --help | head -n 1 | grep -q '^Usage: zentro \[--help\]' ||
-  fail "zentro --help is not English in an English locale"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 "$OPT/zentro" --help | head -n 1 |
+  grep -q '^Usage: zentro \[--variant X\] \[--help\]' || fail "zentro --help is not English in an English locale"
 (cd "$WORK/elsewhere" && "$OPT/setup" --dry-run) | tr '\n' ' '
 echo
 # The voice tool finds its encoder library in the program folder.
@@ -249,9 +261,10 @@ echo "== installed with dpkg into a private root: the keys are kept, removing le
 DROOT=$WORK/dpkg-root
 mkdir -p "$DROOT/var/lib/dpkg/info" "$DROOT/var/lib/dpkg/updates"
 : >"$DROOT/var/lib/dpkg/status"
+# The maintainer scripts run outside the root, with DPKG_ROOT naming it.
 dpkg_root() {
-  PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root="$DROOT" --force-depends --force-not-root "$@" \
-    >>"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log"; fail "dpkg $*"; }
+  PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root="$DROOT" --force-depends --force-not-root \
+    --force-script-chrootless "$@" >>"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log"; fail "dpkg $*"; }
 }
 # What lies under the root besides dpkg's own database, one path a line.
 left() { (cd "$DROOT" && find . -path ./var -prune -o ! -type d -print | sort | tr '\n' ' '); }
@@ -269,9 +282,63 @@ dpkg_root -i "$DEB"
 [ "$(tail -n 1 "$DROOT/etc/zentro/variants.ini")" = "# edited by the shop" ] ||
   fail "installing the package again replaced the edited /etc/zentro/variants.ini"
 cp "$MAKER/qdpk.dll" "$DROOT/opt/zentro/qdpk.dll"
+
+# A maker's keys package: a key added, then retired by an upgrade without it.
+mkdir -p "$WORK/keys-1" "$WORK/keys-2"
+minisign -G -W -p "$WORK/keys-1/check-old.pub" -s "$WORK/old.key" >/dev/null
+minisign -G -W -p "$WORK/keys-2/check-new.pub" -s "$WORK/new.key" >/dev/null
+cp "$WORK/keys-1/check-old.pub" "$WORK/keys-2/"
+minisign -S -s "$WORK/old.key" -m "$DROOT/opt/zentro/qdpk.dll" -t "release:1" >/dev/null
+keys_package() {
+  cmake -S . -B "$BUILD" -DZENTRO_KEYS_MAKER=check -DZENTRO_KEYS="$1" -DZENTRO_KEYS_VERSION="$2" >/dev/null
+  cmake --build "$BUILD" --target keys-package >"$WORK/keys.log" 2>&1 || { cat "$WORK/keys.log"; fail "keys-package"; }
+  lint "$BUILD/zentro-keys-check_$2_all.deb"
+  dpkg_root -i "$BUILD/zentro-keys-check_$2_all.deb"
+}
+keys_package "$WORK/keys-1" 1
+"$DROOT/opt/zentro/zentro-tool" verify "$DROOT/opt/zentro/qdpk.dll" >/dev/null ||
+  fail "the key of zentro-keys-check 1 does not verify"
+keys_package "$WORK/keys-2" 2
+[ -f "$DROOT/opt/zentro/package-keys/check-new.pub" ] || fail "zentro-keys-check 2 did not add its new key"
+keys_package "$WORK/keys-2/check-new.pub" 3
+[ ! -e "$DROOT/opt/zentro/package-keys/check-old.pub" ] || fail "zentro-keys-check 3 did not retire the old key"
+if "$DROOT/opt/zentro/zentro-tool" verify "$DROOT/opt/zentro/qdpk.dll" >/dev/null 2>&1; then
+  fail "a package signed with a retired key verifies"
+fi
+dpkg_root -P zentro-keys-check
+rm "$DROOT/opt/zentro/qdpk.dll.minisig"
+cmake -S . -B "$BUILD" -DZENTRO_KEYS_MAKER= -DZENTRO_KEYS= -DZENTRO_KEYS_VERSION=1 >/dev/null
+echo "   keys package: a key added, then retired"
+
 dpkg_root -r zentro
-[ "$(left)" = "./etc/zentro/variants.ini ./opt/zentro/qdpk.dll " ] || fail "removed, it left: $(left)"
+[ "$(left)" = "./etc/zentro/variants.ini ./etc/zentro/zentro.conf ./opt/zentro/qdpk.dll " ] ||
+  fail "removed, it left: $(left)"
 dpkg_root -P zentro
 [ "$(left)" = "./opt/zentro/qdpk.dll " ] || fail "purged, it left: $(left)"
 echo "   reinstalled: the edited keys kept; removed: $(left)left"
+
+echo "== the device maker's package in a private root: a placed update package outlives upgrades"
+rm -rf "$DROOT"
+mkdir -p "$DROOT/var/lib/dpkg/info" "$DROOT/var/lib/dpkg/updates"
+: >"$DROOT/var/lib/dpkg/status"
+dpkg_root -i "$WORK/maker.deb"
+cmp "$DROOT/opt/zentro/qdpk.dll" "$MAKER/qdpk.dll" || fail "the maker's package did not place its qdpk.dll"
+cmp "$DROOT/opt/zentro/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "nor its qdpk.dll.minisig"
+# The shop's own update package, then an upgrade (the same version again,
+# and the package from the sources): it stays, signature and all.
+printf 'shop release' >"$DROOT/opt/zentro/qdpk.dll"
+printf 'shop signature' >"$DROOT/opt/zentro/qdpk.dll.minisig"
+dpkg_root -i "$WORK/maker.deb"
+dpkg_root -i "$DEB"
+[ "$(cat "$DROOT/opt/zentro/qdpk.dll")" = "shop release" ] || fail "an upgrade replaced the placed qdpk.dll"
+[ "$(cat "$DROOT/opt/zentro/qdpk.dll.minisig")" = "shop signature" ] ||
+  fail "an upgrade replaced the placed qdpk.dll.minisig"
+dpkg_root -P zentro
+[ "$(left)" = "./opt/zentro/qdpk.dll ./opt/zentro/qdpk.dll.minisig " ] || fail "purged, it left: $(left)"
+# Unchanged, the maker's own copy goes with a purge.
+rm -f "$DROOT/opt/zentro/qdpk.dll" "$DROOT/opt/zentro/qdpk.dll.minisig"
+dpkg_root -i "$WORK/maker.deb"
+dpkg_root -P zentro
+[ -z "$(left)" ] || fail "purged, the maker's package left: $(left)"
+echo "   upgrades kept the placed update package; a purge removed only the maker's copy"
 echo "package check passed: $(basename "$DEB")"

@@ -268,14 +268,40 @@ bool ConvertAnnounced(const HeaderGenRequest& r, const std::string& temp, const 
 
 }  // namespace
 
+namespace {
+
+// The input's path, or its file name in the request's output folder.
+std::string OutputBase(const HeaderGenRequest& r) {
+  if (r.outputFolder.empty()) return r.path;
+  const std::size_t slash = r.path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+  return r.outputFolder + (r.outputFolder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+HeaderGenRequest RequestFor(const HeaderOption& option, const std::string* offsetText, bool uart, bool nand,
+                            const std::string& path) {
+  HeaderGenRequest request;
+  request.option = option.name;
+  request.hexInput = option.hexInput;
+  request.offsetText = offsetText ? *offsetText : option.offsetText;
+  request.port = uart ? update::PORT_UART : update::PORT_USB;
+  request.flashMemory = nand ? update::FLASH_NAND : update::FLASH_SERIAL;
+  request.path = path;
+  return request;
+}
+
+std::string ImagePathOf(const HeaderGenRequest& request) { return OutputName(OutputBase(request)); }
+
 bool ConvertHeader(const HeaderGenRequest& r, HeaderGenReport* report, std::string* stopText) {
   if (r.path.empty()) {
     report->AppendReport(Tr(kTextCannotOpenFile));
     if (stopText) *stopText = Tr(kTextCannotOpenFile);
     return false;
   }
-  const std::string temp = TempBinName(r.path);
-  const std::string out = OutputName(r.path);
+  const std::string temp = TempBinName(OutputBase(r));
+  const std::string out = OutputName(OutputBase(r));
   LastTextReport tracked(report);
   tracked.AppendReport(Tr(kTextCheckingParameters));
   tracked.AppendReport(" >> Convert flag\t\t\t[" + r.option + "]\r\n");

@@ -107,7 +107,20 @@ struct HeaderGenRequest {
   std::string offsetText;  // "0x" and hexadecimal digits
   int port = 1;            // update::PORT_USB or update::PORT_UART
   int flashMemory = 2;     // for -S: update::FLASH_SERIAL or update::FLASH_NAND
+  // Where the converted binary and the image go: "" beside the input (the
+  // window, hdrgen); else this folder, under the same names.
+  std::string outputFolder;
 };
+
+// The request of an option as hdrgen and the window make it: the option's
+// name and input kind, offsetText (null for the option's default V), the
+// port (USB unless uart) and, for -S, the flash memory (Serial unless nand).
+HeaderGenRequest RequestFor(const HeaderOption& option, const std::string* offsetText, bool uart, bool nand,
+                            const std::string& path);
+
+// The download image a request writes (OutputName of the input, in the
+// request's output folder when it has one).
+std::string ImagePathOf(const HeaderGenRequest& request);
 
 // The report line that ends a stopped run once the output was named:
 // " >> No new image was written ([output] is as it was).\r\n".

@@ -360,10 +360,17 @@ bool ImageRun::CheckInputs() {
   if (!ParseHexAddress(options_.addressText, &start_))
     return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "The address \"%1\" is not a hexadecimal number."),
                     {options_.addressText}));
+  if (options_.nand) {
+    const std::string refusal = NandStartRefusal(start_);
+    if (!refusal.empty()) return Fail(refusal);
+  }
   if (!ParseDisplayTime(options_.displayText, &displayMs_))
     return Fail(
         Say(QT_TRANSLATE_NOOP("ImageData", "The display speed \"%1\" is not a number of milliseconds."),
             {options_.displayText}));
+  if (!options_.headerNames.empty() && options_.headerNames.size() != n_)
+    return Fail(
+        Say(QT_TRANSLATE_NOOP("ImageData", "Internal Error; the header names do not match the list."), {}));
   if (n_ > kMaxPictures)
     return Fail(Say(QT_TRANSLATE_NOOP("ImageData", "%1 pictures are too many: one image holds at most %2."),
                     {Num(static_cast<long long>(n_)), Num(static_cast<long long>(kMaxPictures))}));
@@ -375,7 +382,11 @@ bool ImageRun::CheckInputs() {
                               "The C header \"%1\" would take the name of the download image: choose an "
                               "output name that does not end in \".h\"."),
             {result_.headerPath}));
-  for (std::size_t k = 0; k < n_; ++k) result_.runFiles.push_back(RunFileName(paths_[k]));
+  for (std::size_t k = 0; k < n_; ++k) {
+    const std::string runFile = RunFileName(paths_[k]);
+    result_.runFiles.push_back(
+        options_.runFileFolder.empty() ? runFile : options_.runFileFolder + "/" + GetPathFileName(runFile));
+  }
   // Nothing the run writes replaces a picture of the list: not a run file
   // (written next to its picture), nor the image or its C header, under
   // the picture's own name or through a link to it.
@@ -443,6 +454,7 @@ bool ImageRun::PlanImage() {
 
 // The run files, beside their pictures under temporary names.
 bool ImageRun::WriteRunFiles() {
+  if (options_.tempClean && !options_.runFilesOnDisk) return true;
   platform::Error error;
   for (std::size_t k = 0; k < n_; ++k) {
     if (Stopped()) return false;
@@ -475,7 +487,8 @@ void ImageRun::HeaderTables() {
   }
   text_ += kFileInfoHead;
   for (std::size_t k = 0; k < n_; ++k) {
-    text_ += FileInfoLine(static_cast<int>(k), paths_[k], k + 1 == n_);
+    text_ += FileInfoLine(static_cast<int>(k),
+                          options_.headerNames.empty() ? paths_[k] : options_.headerNames[k], k + 1 == n_);
     reporter_.Progress(static_cast<int>(50 + 5 * k / n_));
   }
   text_ += kFilePosHead;
@@ -512,7 +525,7 @@ bool ImageRun::WriteImage() {
     ok = PutBytes(out, runFile.data(), runFile.size());
     if (ok && options_.nand) ok = WriteZeros(out, RoundUp(lengths_[k], update::NAND_PAGE_SIZE) - lengths_[k]);
     std::vector<std::uint8_t>().swap(runFiles_[k]);
-    if (options_.tempClean) runTemps_[k]->Abort();
+    if (options_.tempClean && k < runTemps_.size()) runTemps_[k]->Abort();
     reporter_.Progress(static_cast<int>(60 + 35 * k / n_));
   }
   if (ok) ok = WriteZeros(out, tool_.padding);

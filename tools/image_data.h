@@ -8,7 +8,9 @@
 // through a ConvertReporter, so the dialog, the command line, the tests and
 // the benchmark drive the same run.
 //
-// Every picture is read and coded before anything is written: a picture
+// A NAND start address inside a page is refused (tools/tool_texts.h:
+// NandStartRefusal). Every picture is read and coded before anything is
+// written: a picture
 // that cannot be read or does not fit a run file stops the run with nothing
 // new on disk. The run files are then written beside their pictures under
 // temporary names: deleted once copied into the image ("Temp file clean"),
@@ -108,6 +110,15 @@ struct ConvertOptions {
   // The window's pace: 10 ms after each converted picture and the display
   // time after each preview. Off for the command line and the benchmark.
   bool previewWaits = false;
+  // The names the C header lists for the pictures (FileInfo), in list
+  // order: empty for the paths as given.
+  std::vector<std::string> headerNames;
+  // With tempClean: false keeps the run files in memory only (nothing is
+  // written beside the pictures, which may then lie in a read-only folder).
+  bool runFilesOnDisk = true;
+  // Where the run files go: "" beside their pictures; else this folder,
+  // under the same names.
+  std::string runFileFolder;
 };
 
 struct ConvertResult {

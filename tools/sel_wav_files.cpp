@@ -3,6 +3,9 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "tools/tool_texts.h"
+#include "tools/wave_info.h"
+
+#include <cstdlib>
 
 const char* const kTextVoiceRunActive = QT_TRANSLATE_NOOP(
     "CSelWavFiles", "A voice conversion is still running. Wait until it has finished, then press OK again.");
@@ -248,6 +251,16 @@ void CSelWavFiles::OnConvert() {
     g_astrWavePath.push_back(m_listFiles.GetItemText(r, kWavColDir));
     g_astrFreq.push_back(m_listFiles.GetItemText(r, kWavColFreq));
     g_astrNbit.push_back(m_listFiles.GetItemText(r, kWavColNbit));
+  }
+  // Rates the device does not play, or that differ, are said; the run goes on.
+  std::vector<std::int32_t> rates;
+  for (const std::string& freq : g_astrFreq)
+    rates.push_back(static_cast<std::int32_t>(std::atol(freq.c_str())));
+  const std::vector<std::string> warnings = WaveRateWarnings(g_astrWavePath, rates);
+  if (!warnings.empty()) {
+    std::string text;
+    for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
   }
   g_bTempFileClean = m_bTempFileClean;
   g_strOutputName = m_strOutputName;

@@ -1,5 +1,10 @@
 #include "tools/tool_texts.h"
 
+#include <cstdio>
+
+#include "platform/text.h"
+#include "update/download_image.h"
+
 const char* const kTextTmpFileOpen = "Tmp File could not be opened !\n";
 
 bool ParseHexAddress(const std::string& text, std::uint32_t* value) {
@@ -24,4 +29,19 @@ bool ParseHexAddress(const std::string& text, std::uint32_t* value) {
   }
   *value = v;
   return true;
+}
+
+std::string NandStartRefusal(std::uint32_t start) {
+  constexpr std::uint32_t kPage = update::NAND_PAGE_SIZE;
+  if (start % kPage == 0) return {};
+  auto hex = [](std::uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+    return std::string(text);
+  };
+  const std::uint64_t below = start / kPage * kPage;
+  return platform::Arg(platform::translate("ToolTexts",
+                                           "The NAND start address %1 is not a multiple of %2 (the page "
+                                           "size): use %3 or %4."),
+                       {hex(start), std::to_string(kPage), hex(below), hex(below + kPage)});
 }

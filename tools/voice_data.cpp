@@ -323,6 +323,13 @@ bool Run::CheckInputs() {
     return false;
   }
   nand_ = in_.flashType == 1;
+  if (nand_) {
+    const std::string refusal = NandStartRefusal(in_.startAddress);
+    if (!refusal.empty()) {
+      Message(refusal);
+      return false;
+    }
+  }
   entrySize_ = in_.saveFreqNbit ? 9 : 6;
   rates_.assign(n_, 0);
   bits_.assign(n_, 0);
@@ -330,9 +337,13 @@ bool Run::CheckInputs() {
     names_.push_back(GetPathFileTitle(in_.wavePaths[k], true));
     // Each encoded file gets a name of its own, also when one wave file is
     // listed twice (perhaps with other bits).
-    std::string enc = EncodedPathOf(in_.wavePaths[k]);
+    const std::string place = in_.outputFolder.empty()
+                                  ? in_.wavePaths[k]
+                                  : in_.outputFolder + (in_.outputFolder.back() == '/' ? "" : "/") +
+                                        GetPathFileName(in_.wavePaths[k]);
+    std::string enc = EncodedPathOf(place);
     if (std::find(encoded_.begin(), encoded_.end(), enc) != encoded_.end())
-      enc = ChangePathExt(in_.wavePaths[k], std::to_string(k) + ".enc");
+      enc = ChangePathExt(place, std::to_string(k) + ".enc");
     encoded_.push_back(enc);
     if (!ParseDecimal(in_.nbits[k], &bits_[k])) bits_[k] = std::atoi(in_.nbits[k].c_str());
     if (in_.saveFreqNbit) {

@@ -5,6 +5,8 @@
 //
 // RunVoiceData is the engine: it reads only its inputs and reports through
 // a VoiceRunReporter (status codes of WM_VOICE_STATUS and message texts).
+// A NAND start address inside a page is refused before anything else
+// (tools/tool_texts.h: NandStartRefusal).
 // Before the first file is encoded, every wave file's data chunk must fit
 // in the file (the encoder would take a cut file's samples as all there
 // are); a wave file that changes while the encoder reads it stops the run.
@@ -87,6 +89,11 @@ struct VoiceRunInput {
   int flashType = 0;  // 0 Serial, 1 NAND
   int portType = 0;   // 0 USB, 1 UART
   bool tempFileClean = true;
+  // Where the encoded files and the data file (and its C header) go: ""
+  // for the tool's places (each encoded file beside its wave file, the data
+  // file in the last one's folder); else this folder, the encoded files
+  // under their wave files' names.
+  std::string outputFolder;
 };
 
 // The process-wide inputs above, with the start address.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/input_file.h"
 #include "platform/text.h"
@@ -326,4 +327,37 @@ WaveAdd CheckWaveForList(CWaveInfo& info, const std::string& path, WaveRow* row,
   row->size = static_cast<std::uint64_t>(st.st_size);
   row->path = path;
   return WaveAdd::kAdded;
+}
+
+std::vector<std::string> WaveRateWarnings(const std::vector<std::string>& paths,
+                                          const std::vector<std::int32_t>& rates) {
+  std::vector<std::string> warnings;
+  const std::size_t n = std::min(paths.size(), rates.size());
+  if (n == 0) return warnings;
+  // The rate most files have; of equally many, the one that comes first.
+  std::map<std::int32_t, std::size_t> count;
+  for (std::size_t i = 0; i < n; ++i) ++count[rates[i]];
+  std::int32_t common = rates[0];
+  for (std::size_t i = 0; i < n; ++i)
+    if (count[rates[i]] > count[common]) common = rates[i];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (rates[i] == common) continue;
+    warnings.push_back(platform::Arg(
+        platform::translate("WaveInfo", "%1 is sampled at %2 Hz, while most of the list is at %3 Hz."),
+        {paths[i], std::to_string(rates[i]), std::to_string(common)}));
+  }
+  if (common != kDeviceWaveRate) {
+    if (count[common] == 1) {
+      std::size_t i = 0;
+      while (rates[i] != common) ++i;
+      warnings.push_back(
+          platform::Arg(platform::translate("WaveInfo", "%1 is sampled at %2 Hz; the device plays %3 Hz."),
+                        {paths[i], std::to_string(common), std::to_string(kDeviceWaveRate)}));
+    } else {
+      warnings.push_back(platform::Arg(
+          platform::translate("WaveInfo", "%1 wave files are sampled at %2 Hz; the device plays %3 Hz."),
+          {std::to_string(count[common]), std::to_string(common), std::to_string(kDeviceWaveRate)}));
+    }
+  }
+  return warnings;
 }

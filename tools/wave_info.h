@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class WaveError {
   kNone,
@@ -123,3 +124,14 @@ enum class WaveAdd {
 // length. info is reused for every file of one add operation, as the list
 // does.
 WaveAdd CheckWaveForList(CWaveInfo& info, const std::string& path, WaveRow* row, std::string* message);
+
+// The rate the device plays (the sample voice packages are 8 kHz).
+constexpr std::int32_t kDeviceWaveRate = 8000;
+
+// What the voice tool says, without refusing, about the rates of a list
+// (paths and their rates, in list order), a line each: a file whose rate
+// is not the rate most of the list has ("...while most of the list is at
+// 8000 Hz"), and the list's own rate when it is not kDeviceWaveRate. None
+// when every file is at kDeviceWaveRate.
+std::vector<std::string> WaveRateWarnings(const std::vector<std::string>& paths,
+                                          const std::vector<std::int32_t>& rates);

@@ -907,6 +907,16 @@
         <source>连续更新...</source>
         <translation>Station mode...</translation>
     </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</source>
+        <translation>The update package is an older release than one already installed here:
+%1
+
+Install this older release anyway?</translation>
+    </message>
 </context>
 <context>
     <name>DownloadImage</name>
@@ -1157,6 +1167,10 @@
         <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
         <translation>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</translation>
     </message>
+    <message>
+        <source>Internal Error; the header names do not match the list.</source>
+        <translation>Internal Error; the header names do not match the list.</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -1333,6 +1347,61 @@
     <message>
         <source>signatures cannot be checked here: %1</source>
         <translation>signatures cannot be checked here: %1</translation>
+    </message>
+    <message>
+        <source>release unknown</source>
+        <translation>release unknown</translation>
+    </message>
+    <message>
+        <source>release %1</source>
+        <translation>release %1</translation>
+    </message>
+</context>
+<context>
+    <name>PackageSigning</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot hash %1</source>
+        <translation>cannot hash %1</translation>
+    </message>
+    <message>
+        <source>not an Ed25519 secret key</source>
+        <translation>not an Ed25519 secret key</translation>
+    </message>
+    <message>
+        <source>the key is protected in an unknown way</source>
+        <translation>the key is protected in an unknown way</translation>
+    </message>
+    <message>
+        <source>unknown checksum algorithm of the key</source>
+        <translation>unknown checksum algorithm of the key</translation>
+    </message>
+    <message>
+        <source>cannot derive the key from its password (scrypt needs %1 MiB of memory)</source>
+        <translation>cannot derive the key from its password (scrypt needs %1 MiB of memory)</translation>
+    </message>
+    <message>
+        <source>wrong password (or a damaged key)</source>
+        <translation>wrong password (or a damaged key)</translation>
+    </message>
+    <message>
+        <source>the key is damaged (its checksum does not match)</source>
+        <translation>the key is damaged (its checksum does not match)</translation>
+    </message>
+    <message>
+        <source>the secret key is not open</source>
+        <translation>the secret key is not open</translation>
+    </message>
+    <message>
+        <source>a trusted comment is one line</source>
+        <translation>a trusted comment is one line</translation>
     </message>
 </context>
 <context>
@@ -1531,6 +1600,13 @@
     <message>
         <source>%1 does not start</source>
         <translation>%1 does not start</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTexts</name>
+    <message>
+        <source>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</source>
+        <translation>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</translation>
     </message>
 </context>
 <context>
@@ -1969,6 +2045,14 @@
         <translation>Cannot verify the update package&apos;s signature, update refused!
 Reason: %1</translation>
     </message>
+    <message>
+        <source>this package is release %1; release %2 has already been installed here</source>
+        <translation>this package is release %1; release %2 has already been installed here</translation>
+    </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧，拒绝更新！</source>
+        <translation>The update package is an older release than one already installed here; update refused!</translation>
+    </message>
 </context>
 <context>
     <name>UsbAccess</name>
@@ -2281,11 +2365,23 @@ The file could not be opened or read.</source>
         <translation>%1
 The file could not be opened or read.</translation>
     </message>
+    <message>
+        <source>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</source>
+        <translation>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 is sampled at %2 Hz; the device plays %3 Hz.</translation>
+    </message>
+    <message>
+        <source>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</translation>
+    </message>
 </context>
 <context>
     <name>zentro</name>
     <message>
-        <source>Usage: zentro [--help]
+        <source>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2299,12 +2395,17 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </source>
-        <translation>Usage: zentro [--help]
+        <translation>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2318,11 +2419,24 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant takes a letter from A to H</translation>
+    </message>
+    <message>
+        <source>%1: variant = %2 is not a device variant (A to H); the window serves D</source>
+        <translation>%1: variant = %2 is not a device variant (A to H); the window serves D</translation>
     </message>
 </context>
 <context>
@@ -2824,26 +2938,253 @@ when every image was listed.
         <translation>build an update package from three download images</translation>
     </message>
     <message>
+        <source>the package to write</source>
+        <translation>the package to write</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </source>
         <translation>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </translation>
     </message>
     <message>
-        <source>the package to write</source>
-        <translation>the package to write</translation>
+        <source>the voice image (slot 0, stored as edogvoice.hdr)</source>
+        <translation>the voice image (slot 0, stored as edogvoice.hdr)</translation>
+    </message>
+    <message>
+        <source>the map image (slot 1, stored as edogmap.hdr)</source>
+        <translation>the map image (slot 1, stored as edogmap.hdr)</translation>
+    </message>
+    <message>
+        <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
+        <translation>the software image (slot 2, stored as edogsoftware.hdr)</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool release</name>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1: cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>cannot read the password file %1: %2</translation>
+    </message>
+    <message>
+        <source>the secret key %1 has a password: give it with --password-file, or run on a terminal</source>
+        <translation>the secret key %1 has a password: give it with --password-file, or run on a terminal</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Password for %1: </translation>
+    </message>
+    <message>
+        <source>cannot read the secret key %1: %2</source>
+        <translation>cannot read the secret key %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is no minisign secret key: %2</source>
+        <translation>%1 is no minisign secret key: %2</translation>
+    </message>
+    <message>
+        <source>cannot open the secret key %1: %2</source>
+        <translation>cannot open the secret key %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>the variant and the variants file come from the manifest (variant, keys)</source>
+        <translation>the variant and the variants file come from the manifest (variant, keys)</translation>
+    </message>
+    <message>
+        <source>--password-file goes with --sign</source>
+        <translation>--password-file goes with --sign</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>warning: %1</translation>
+    </message>
+    <message>
+        <source>release %1, variant %2: %3</source>
+        <translation>release %1, variant %2: %3</translation>
+    </message>
+    <message>
+        <source>C headers: %1, %2</source>
+        <translation>C headers: %1, %2</translation>
+    </message>
+    <message>
+        <source>signature: %1 (key %2), trusted comment: %3</source>
+        <translation>signature: %1 (key %2), trusted comment: %3</translation>
+    </message>
+    <message>
+        <source>removed %1: it signed another package</source>
+        <translation>removed %1: it signed another package</translation>
+    </message>
+    <message>
+        <source>make a release&apos;s update package from its sources (a TOML manifest)</source>
+        <translation>make a release&apos;s update package from its sources (a TOML manifest)</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</source>
+        <translation>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</translation>
+    </message>
+    <message>
+        <source>sign the package with this minisign secret key; the
+trusted comment carries release:N</source>
+        <translation>sign the package with this minisign secret key; the
+trusted comment carries release:N</translation>
+    </message>
+    <message>
+        <source>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</source>
+        <translation>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</translation>
+    </message>
+    <message>
+        <source>expected one MANIFEST</source>
+        <translation>expected one MANIFEST</translation>
+    </message>
+    <message>
+        <source>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</source>
+        <translation>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</translation>
+    </message>
+    <message>
+        <source>cannot read the manifest %1: %2</source>
+        <translation>cannot read the manifest %1: %2</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 is no key of the manifest</source>
+        <translation>%1 is no key of the manifest</translation>
+    </message>
+    <message>
+        <source>must be a text that is not empty</source>
+        <translation>must be a text that is not empty</translation>
+    </message>
+    <message>
+        <source>must be true or false</source>
+        <translation>must be true or false</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</source>
+        <translation>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</translation>
+    </message>
+    <message>
+        <source>must be &quot;usb&quot; or &quot;uart&quot;</source>
+        <translation>must be &quot;usb&quot; or &quot;uart&quot;</translation>
+    </message>
+    <message>
+        <source>must be &quot;serial&quot; or &quot;nand&quot;</source>
+        <translation>must be &quot;serial&quot; or &quot;nand&quot;</translation>
+    </message>
+    <message>
+        <source>must be 3 or 4</source>
+        <translation>must be 3 or 4</translation>
+    </message>
+    <message>
+        <source>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</source>
+        <translation>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</translation>
+    </message>
+    <message>
+        <source>[software] needs source, the device code</source>
+        <translation>[software] needs source, the device code</translation>
+    </message>
+    <message>
+        <source>[software] option %1 always downloads to %2; it takes no offset</source>
+        <translation>[software] option %1 always downloads to %2; it takes no offset</translation>
+    </message>
+    <message>
+        <source>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</source>
+        <translation>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</translation>
+    </message>
+    <message>
+        <source>[map] needs pictures, the list of picture files</source>
+        <translation>[map] needs pictures, the list of picture files</translation>
+    </message>
+    <message>
+        <source>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</source>
+        <translation>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</translation>
+    </message>
+    <message>
+        <source>[voice] needs waves, the list of wave files</source>
+        <translation>[voice] needs waves, the list of wave files</translation>
+    </message>
+    <message>
+        <source>must be one letter from &quot;A&quot; to &quot;H&quot;</source>
+        <translation>must be one letter from &quot;A&quot; to &quot;H&quot;</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 1 to %1, raised with every release</source>
+        <translation>must be a whole number from 1 to %1, raised with every release</translation>
+    </message>
+    <message>
+        <source>must be a section, [%1]</source>
+        <translation>must be a section, [%1]</translation>
+    </message>
+    <message>
+        <source>release is missing: the release number, raised with every release</source>
+        <translation>release is missing: the release number, raised with every release</translation>
+    </message>
+    <message>
+        <source>output is missing: the path of the package to write</source>
+        <translation>output is missing: the path of the package to write</translation>
+    </message>
+    <message>
+        <source>the package needs voice, map and software (%1 missing)</source>
+        <translation>the package needs voice, map and software (%1 missing)</translation>
     </message>
 </context>
 <context>
@@ -3034,11 +3375,19 @@ checked before anything is written; the first line says what was verified
         <translation>expected PACKAGE DIR</translation>
     </message>
     <message>
+        <source>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</source>
+        <translation>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</translation>
+    </message>
+    <message>
         <source>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </source>
         <translation>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </translation>
     </message>
 </context>
@@ -3229,9 +3578,15 @@ usage error.
         <translation>%1: %2</translation>
     </message>
     <message>
+        <source>%1: sent anyway (--allow-older)
+</source>
+        <translation>%1: sent anyway (--allow-older)
+</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
                           [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
+                          [--watch [--count N]] [--allow-older] [--json]
 
 Runs the update as the window&apos;s Update button does: unpacks the update package
 (default: qdpk.dll beside the program) with the key of the device variant,
@@ -3247,11 +3602,13 @@ removed, and the program ends by the signal.
 With package keys installed (package-keys/*.pub beside the program), the
 package must carry a valid signature by one of them (PACKAGE.minisig, made
 with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
 </source>
         <translation>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
                           [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
+                          [--watch [--count N]] [--allow-older] [--json]
 
 Runs the update as the window&apos;s Update button does: unpacks the update package
 (default: qdpk.dll beside the program) with the key of the device variant,
@@ -3267,8 +3624,18 @@ removed, and the program ends by the signal.
 With package keys installed (package-keys/*.pub beside the program), the
 package must carry a valid signature by one of them (PACKAGE.minisig, made
 with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
 </translation>
+    </message>
+    <message>
+        <source>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</source>
+        <translation>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</translation>
     </message>
 </context>
 <context>
@@ -3522,6 +3889,10 @@ is written through to its file); a failure or Ctrl-C leaves nothing new.
 Prints the full path of the image and of the header. Exit status 0 only
 when the image and header were written.
 </translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>warning: %1</translation>
     </message>
 </context>
 <context>

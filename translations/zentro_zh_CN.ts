@@ -907,6 +907,16 @@
         <source>连续更新...</source>
         <translation>连续更新...</translation>
     </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</source>
+        <translation>升级包的版本比本机已安装过的旧：
+%1
+
+仍要安装这个旧版本吗？</translation>
+    </message>
 </context>
 <context>
     <name>DownloadImage</name>
@@ -1157,6 +1167,10 @@
         <source>The C header &quot;%1&quot; would overwrite the picture &quot;%2&quot;.</source>
         <translation>C 头文件 &quot;%1&quot; 会覆盖图片 &quot;%2&quot;。</translation>
     </message>
+    <message>
+        <source>Internal Error; the header names do not match the list.</source>
+        <translation>内部错误；头文件名称与列表不符。</translation>
+    </message>
 </context>
 <context>
     <name>IntelHex</name>
@@ -1333,6 +1347,61 @@
     <message>
         <source>signatures cannot be checked here: %1</source>
         <translation>此处无法检查签名：%1</translation>
+    </message>
+    <message>
+        <source>release unknown</source>
+        <translation>发布版本未知</translation>
+    </message>
+    <message>
+        <source>release %1</source>
+        <translation>发布版本 %1</translation>
+    </message>
+</context>
+<context>
+    <name>PackageSigning</name>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot hash %1</source>
+        <translation>无法计算 %1 的散列值</translation>
+    </message>
+    <message>
+        <source>not an Ed25519 secret key</source>
+        <translation>不是 Ed25519 私钥</translation>
+    </message>
+    <message>
+        <source>the key is protected in an unknown way</source>
+        <translation>密钥的保护方式未知</translation>
+    </message>
+    <message>
+        <source>unknown checksum algorithm of the key</source>
+        <translation>密钥的校验算法未知</translation>
+    </message>
+    <message>
+        <source>cannot derive the key from its password (scrypt needs %1 MiB of memory)</source>
+        <translation>无法由密码导出密钥（scrypt 需要 %1 MiB 内存）</translation>
+    </message>
+    <message>
+        <source>wrong password (or a damaged key)</source>
+        <translation>密码错误（或密钥已损坏）</translation>
+    </message>
+    <message>
+        <source>the key is damaged (its checksum does not match)</source>
+        <translation>密钥已损坏（校验和不符）</translation>
+    </message>
+    <message>
+        <source>the secret key is not open</source>
+        <translation>私钥没有打开</translation>
+    </message>
+    <message>
+        <source>a trusted comment is one line</source>
+        <translation>可信注释只能有一行</translation>
     </message>
 </context>
 <context>
@@ -1531,6 +1600,13 @@
     <message>
         <source>%1 does not start</source>
         <translation>%1 无法启动</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTexts</name>
+    <message>
+        <source>The NAND start address %1 is not a multiple of %2 (the page size): use %3 or %4.</source>
+        <translation>NAND 起始地址 %1 不是 %2（页大小）的整数倍：请用 %3 或 %4。</translation>
     </message>
 </context>
 <context>
@@ -1966,6 +2042,14 @@
         <translation>无法验证升级包的签名，拒绝更新！
 原因：%1</translation>
     </message>
+    <message>
+        <source>this package is release %1; release %2 has already been installed here</source>
+        <translation>此升级包是版本 %1；本机已安装过版本 %2</translation>
+    </message>
+    <message>
+        <source>升级包的版本比本机已安装过的旧，拒绝更新！</source>
+        <translation>升级包的版本比本机已安装过的旧，拒绝更新！</translation>
+    </message>
 </context>
 <context>
     <name>UsbAccess</name>
@@ -2278,11 +2362,23 @@ The file could not be opened or read.</source>
         <translation>%1
 无法打开或读取文件。</translation>
     </message>
+    <message>
+        <source>%1 is sampled at %2 Hz, while most of the list is at %3 Hz.</source>
+        <translation>%1 的采样率是 %2 Hz，而列表中多数文件是 %3 Hz。</translation>
+    </message>
+    <message>
+        <source>%1 is sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 的采样率是 %2 Hz；设备播放的是 %3 Hz。</translation>
+    </message>
+    <message>
+        <source>%1 wave files are sampled at %2 Hz; the device plays %3 Hz.</source>
+        <translation>%1 个波形文件的采样率是 %2 Hz；设备播放的是 %3 Hz。</translation>
+    </message>
 </context>
 <context>
     <name>zentro</name>
     <message>
-        <source>Usage: zentro [--help]
+        <source>Usage: zentro [--variant X] [--help]
 
 Opens the zentro window, which updates a GPS speed-camera warning device
 (e-dog) from this PC: tick Voice (voice data), Map (map database) and/or
@@ -2296,12 +2392,17 @@ The program folder is the folder of the zentro program itself, also when
 it is started through a link. It holds qdpk.dll (the update package),
 variants.ini (the variant keys) and libZorvexUSB.so.
 
+The window serves one device variant (A to H), shown beside the USB
+status line: the one --variant gives, else variant= under [device] in
+~/.config/zentro/zentro.conf or /etc/zentro/zentro.conf, else D.
+
 Options:
-  -h, --help  show this help and end
+  --variant X  the device variant, A to H
+  -h, --help   show this help and end
 
 Without a display, use zentro-tool update for the same update.
 </source>
-        <translation>用法：zentro [--help]
+        <translation>用法：zentro [--variant X] [--help]
 
 打开 zentro 窗口，在这台电脑上更新 GPS 测速预警设备（电子狗）：勾选
 语音（语音数据）、数据（地图数据库）和/或软件（设备软件），然后按
@@ -2313,11 +2414,24 @@ Without a display, use zentro-tool update for the same update.
 程序文件夹就是 zentro 程序本身所在的文件夹，经链接启动时也是如此。
 其中有 qdpk.dll（升级包）、variants.ini（加密密钥）和 libZorvexUSB.so。
 
+窗口服务于一种设备型号（A 到 H），显示在 USB 状态行旁：由 --variant
+指定，否则取 ~/.config/zentro/zentro.conf 或 /etc/zentro/zentro.conf 中
+[device] 下的 variant=，否则为 D。
+
 选项：
-  -h, --help  显示本帮助并退出
+  --variant X  设备型号，A 到 H
+  -h, --help   显示本帮助并退出
 
 没有显示器时，可用 zentro-tool update 完成同样的更新。
 </translation>
+    </message>
+    <message>
+        <source>--variant takes a letter from A to H</source>
+        <translation>--variant 取 A 到 H 中的一个字母</translation>
+    </message>
+    <message>
+        <source>%1: variant = %2 is not a device variant (A to H); the window serves D</source>
+        <translation>%1：variant = %2 不是设备型号（A 到 H）；窗口使用 D</translation>
     </message>
 </context>
 <context>
@@ -2809,25 +2923,249 @@ when every image was listed.
         <translation>用三个下载镜像制作升级包</translation>
     </message>
     <message>
+        <source>the package to write</source>
+        <translation>要写出的升级包</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+       zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 Builds an update package (qdpk.dll) of exactly three members, in the slot
 order given. Each member is stored under its own file name (at most 28
 bytes), scrambled with the reference identity of the device variant
 (default D). The package appears only when it is complete.
-The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr.
+The update run looks for edogvoice.hdr, edogmap.hdr and edogsoftware.hdr:
+--voice, --map and --software put a file into that slot under that name,
+whatever the file is called; MEMBERs given beside them fill the other
+slots in order.
 </source>
         <translation>用法：zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE MEMBER MEMBER MEMBER
+      zentro-tool pack [--variant X] [--keys FILE] -o PACKAGE --voice FILE --map FILE
+                        --software FILE
 
 按给出的槽位顺序，制作正好包含三个成员的升级包（qdpk.dll）。每个成员以
 它自己的文件名（最多 28 字节）存放，并用设备型号（默认 D）的参考标识加扰。
 升级包只在完整时才出现。
-更新运行查找 edogvoice.hdr、edogmap.hdr 和 edogsoftware.hdr。
+更新运行查找 edogvoice.hdr、edogmap.hdr 和 edogsoftware.hdr：--voice、
+--map 和 --software 把一个文件以该名称放入对应槽位，不论文件叫什么；
+与它们一起给出的 MEMBER 按顺序填入其余槽位。
 </translation>
     </message>
     <message>
-        <source>the package to write</source>
-        <translation>要写出的升级包</translation>
+        <source>the voice image (slot 0, stored as edogvoice.hdr)</source>
+        <translation>语音镜像文件（槽位 0，存为 edogvoice.hdr）</translation>
+    </message>
+    <message>
+        <source>the map image (slot 1, stored as edogmap.hdr)</source>
+        <translation>数据镜像文件（槽位 1，存为 edogmap.hdr）</translation>
+    </message>
+    <message>
+        <source>the software image (slot 2, stored as edogsoftware.hdr)</source>
+        <translation>软件镜像文件（槽位 2，存为 edogsoftware.hdr）</translation>
+    </message>
+</context>
+<context>
+    <name>zentro-tool release</name>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1：无法读取：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>无法读取密码文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the secret key %1 has a password: give it with --password-file, or run on a terminal</source>
+        <translation>私钥 %1 有密码：请用 --password-file 给出，或在终端上运行</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>%1 的密码：</translation>
+    </message>
+    <message>
+        <source>cannot read the secret key %1: %2</source>
+        <translation>无法读取私钥 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is no minisign secret key: %2</source>
+        <translation>%1 不是 minisign 私钥：%2</translation>
+    </message>
+    <message>
+        <source>cannot open the secret key %1: %2</source>
+        <translation>无法打开私钥 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the variant and the variants file come from the manifest (variant, keys)</source>
+        <translation>型号和型号密钥文件取自清单（variant、keys）</translation>
+    </message>
+    <message>
+        <source>--password-file goes with --sign</source>
+        <translation>--password-file 要与 --sign 一起使用</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>警告：%1</translation>
+    </message>
+    <message>
+        <source>release %1, variant %2: %3</source>
+        <translation>发布版本 %1，型号 %2：%3</translation>
+    </message>
+    <message>
+        <source>C headers: %1, %2</source>
+        <translation>C 头文件：%1、%2</translation>
+    </message>
+    <message>
+        <source>signature: %1 (key %2), trusted comment: %3</source>
+        <translation>签名：%1（密钥 %2），可信注释：%3</translation>
+    </message>
+    <message>
+        <source>removed %1: it signed another package</source>
+        <translation>已删除 %1：它签名的是另一个升级包</translation>
+    </message>
+    <message>
+        <source>make a release&apos;s update package from its sources (a TOML manifest)</source>
+        <translation>由源文件制作一个发布版本的升级包（TOML 清单）</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+Makes the update package that the manifest describes (docs/release.md): the
+software image as hdrgen makes it, the map image as imggen, the voice image
+as voxgen, packed into their slots with the key of the manifest&apos;s variant.
+The package, the tools&apos; C headers beside it (Image.h, VOXA_DATA.h) and, with
+--sign, its signature PACKAGE.minisig appear only when everything succeeded;
+nothing is written beside the sources. The same manifest and sources give
+the same bytes on any machine, in any folder and locale. Prints each image&apos;s
+size, start address, flash memory and SHA-256, and the package&apos;s SHA-256.
+</source>
+        <translation>用法：zentro-tool release [--sign SECRETKEY [--password-file FILE]] MANIFEST
+
+制作清单所描述的升级包（docs/release.md）：软件镜像文件如 hdrgen 所制作，
+数据镜像文件如 imggen，语音镜像文件如 voxgen，用清单中型号的密钥装入
+各自的槽位。升级包、它旁边的工具 C 头文件（Image.h、VOXA_DATA.h）以及
+使用 --sign 时的签名 PACKAGE.minisig，只在全部成功后才出现；源文件旁边
+不写任何东西。同样的清单和源文件在任何机器、文件夹和语言环境下都得到
+相同的字节。列出每个镜像文件的大小、起始地址、闪存和 SHA-256，以及升级包
+的 SHA-256。
+</translation>
+    </message>
+    <message>
+        <source>sign the package with this minisign secret key; the
+trusted comment carries release:N</source>
+        <translation>用这个 minisign 私钥为升级包签名；
+可信注释中带有 release:N</translation>
+    </message>
+    <message>
+        <source>the key&apos;s password: the first line of FILE (default:
+asked on the terminal)</source>
+        <translation>密钥的密码：FILE 的第一行（默认：
+在终端上询问）</translation>
+    </message>
+    <message>
+        <source>expected one MANIFEST</source>
+        <translation>需要一个 MANIFEST</translation>
+    </message>
+    <message>
+        <source>A fault in the manifest or in a source names the manifest&apos;s line and the
+file, and leaves nothing new behind. Exit status 0 when the package was made,
+1 when it was not, 2 for a usage error.
+</source>
+        <translation>清单或源文件中的错误会指出清单的行号和文件，并且不留下任何新文件。
+制作出升级包时退出状态为 0，未制作出时为 1，用法错误为 2。
+</translation>
+    </message>
+    <message>
+        <source>cannot read the manifest %1: %2</source>
+        <translation>无法读取清单 %1：%2</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>%1 is no key of the manifest</source>
+        <translation>%1 不是清单中的键</translation>
+    </message>
+    <message>
+        <source>must be a text that is not empty</source>
+        <translation>必须是非空文本</translation>
+    </message>
+    <message>
+        <source>must be true or false</source>
+        <translation>必须是 true 或 false</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 0 to 0xFFFFFFFF (0x10000 or 65536)</source>
+        <translation>必须是 0 到 0xFFFFFFFF 之间的整数（0x10000 或 65536）</translation>
+    </message>
+    <message>
+        <source>must be &quot;usb&quot; or &quot;uart&quot;</source>
+        <translation>必须是 &quot;usb&quot; 或 &quot;uart&quot;</translation>
+    </message>
+    <message>
+        <source>must be &quot;serial&quot; or &quot;nand&quot;</source>
+        <translation>必须是 &quot;serial&quot; 或 &quot;nand&quot;</translation>
+    </message>
+    <message>
+        <source>must be 3 or 4</source>
+        <translation>必须是 3 或 4</translation>
+    </message>
+    <message>
+        <source>must be one of &quot;C&quot;, &quot;I&quot;, &quot;N&quot;, &quot;S&quot; and &quot;M&quot;</source>
+        <translation>必须是 &quot;C&quot;、&quot;I&quot;、&quot;N&quot;、&quot;S&quot; 和 &quot;M&quot; 之一</translation>
+    </message>
+    <message>
+        <source>[software] needs source, the device code</source>
+        <translation>[software] 需要 source，即设备代码</translation>
+    </message>
+    <message>
+        <source>[software] option %1 always downloads to %2; it takes no offset</source>
+        <translation>[software] 选项 %1 总是下载到 %2；不接受 offset</translation>
+    </message>
+    <message>
+        <source>must be a list of picture files, [&quot;logo.bmp&quot;, ...]</source>
+        <translation>必须是图片文件列表，[&quot;logo.bmp&quot;, ...]</translation>
+    </message>
+    <message>
+        <source>[map] needs pictures, the list of picture files</source>
+        <translation>[map] 需要 pictures，即图片文件列表</translation>
+    </message>
+    <message>
+        <source>must be a list of wave files, each &quot;hello.wav&quot; or {file = &quot;hello.wav&quot;, bits = 3}</source>
+        <translation>必须是波形文件列表，每项为 &quot;hello.wav&quot; 或 {file = &quot;hello.wav&quot;, bits = 3}</translation>
+    </message>
+    <message>
+        <source>[voice] needs waves, the list of wave files</source>
+        <translation>[voice] 需要 waves，即波形文件列表</translation>
+    </message>
+    <message>
+        <source>must be one letter from &quot;A&quot; to &quot;H&quot;</source>
+        <translation>必须是 &quot;A&quot; 到 &quot;H&quot; 中的一个字母</translation>
+    </message>
+    <message>
+        <source>must be a whole number from 1 to %1, raised with every release</source>
+        <translation>必须是 1 到 %1 之间的整数，每次发布都要增大</translation>
+    </message>
+    <message>
+        <source>must be a section, [%1]</source>
+        <translation>必须是一个节，[%1]</translation>
+    </message>
+    <message>
+        <source>release is missing: the release number, raised with every release</source>
+        <translation>缺少 release：发布版本号，每次发布都要增大</translation>
+    </message>
+    <message>
+        <source>output is missing: the path of the package to write</source>
+        <translation>缺少 output：要写出的升级包的路径</translation>
+    </message>
+    <message>
+        <source>the package needs voice, map and software (%1 missing)</source>
+        <translation>升级包需要语音、数据和软件（缺少 %1）</translation>
     </message>
 </context>
 <context>
@@ -3014,10 +3352,18 @@ checked before anything is written; the first line says what was verified
         <translation>需要 PACKAGE DIR</translation>
     </message>
     <message>
+        <source>%1: its members carry no download image (decoded with variant %2&apos;s key: a package of another variant?); they were removed again</source>
+        <translation>%1：其成员不含下载镜像（用型号 %2 的密钥解码：是其他型号的升级包吗？）；已重新删除</translation>
+    </message>
+    <message>
         <source>Exit status 0 when all three members were written, 1 when the package was
-refused or did not unpack, 2 for a usage error.
+refused or did not unpack, 2 for a usage error. Members of which none begins
+as a download image (a package of another variant) are removed again, with
+exit status 1.
 </source>
         <translation>三个成员都写出时退出状态为 0，升级包被拒绝或未能解压时为 1，用法错误为 2。
+没有一个成员以下载镜像开头时（其他型号的升级包），这些成员被重新删除，
+退出状态为 1。
 </translation>
     </message>
 </context>
@@ -3205,9 +3551,15 @@ usage error.
         <translation>%1：%2</translation>
     </message>
     <message>
+        <source>%1: sent anyway (--allow-older)
+</source>
+        <translation>%1：仍然发送（--allow-older）
+</translation>
+    </message>
+    <message>
         <source>usage: zentro-tool update [--voice] [--map] [--software] [--variant X]
                           [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
+                          [--watch [--count N]] [--allow-older] [--json]
 
 Runs the update as the window&apos;s Update button does: unpacks the update package
 (default: qdpk.dll beside the program) with the key of the device variant,
@@ -3223,11 +3575,13 @@ removed, and the program ends by the signal.
 With package keys installed (package-keys/*.pub beside the program), the
 package must carry a valid signature by one of them (PACKAGE.minisig, made
 with minisign), checked before anything is unpacked or sent; the notes name
-the key and the trusted comment, a refusal says why.
+the key and the trusted comment, a refusal says why. A package whose
+signature carries release:N is refused when the update history holds a
+higher release sent with the same key (see --allow-older).
 </source>
         <translation>用法：zentro-tool update [--voice] [--map] [--software] [--variant X]
                           [--port COMn] [--baud N] [--package FILE] [--keys FILE]
-                          [--watch [--count N]] [--json]
+                          [--watch [--count N]] [--allow-older] [--json]
 
 与窗口中的“更新”按钮一样进行更新：用设备型号的密钥解压升级包（默认：
 程序旁的 qdpk.dll），然后按语音、数据、软件的顺序发送选中的镜像文件，
@@ -3240,8 +3594,17 @@ SIGTERM 或 SIGHUP 停止本次运行：等待中时立即停止，否则在正�
 
 装有升级包密钥（程序旁的 package-keys/*.pub）时，升级包必须带有其中一个
 密钥的有效签名（PACKAGE.minisig，用 minisign 制作），在解压或发送任何
-内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。
+内容之前检查；提示中列出密钥和可信注释，拒绝时说明原因。签名带有
+release:N 的升级包，如果更新记录中已有用同一密钥发送过的更高版本，则被
+拒绝（见 --allow-older）。
 </translation>
+    </message>
+    <message>
+        <source>send a package whose release is lower than one this
+program has already sent with the same key (refused
+otherwise)</source>
+        <translation>发送版本低于本程序已用同一密钥发送过的版本的升级包
+（否则拒绝）</translation>
     </message>
 </context>
 <context>
@@ -3489,6 +3852,10 @@ when the image and header were written.
 Ctrl-C 不留下任何新文件。打印镜像文件和头文件的完整路径。只有写出了镜像
 文件和头文件时退出状态才为 0。
 </translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>警告：%1</translation>
     </message>
 </context>
 <context>

@@ -281,6 +281,17 @@ platform::UniqueFd SnapshotIntoMemory(int fd, std::uint64_t limit, std::uint8_t*
 
 }  // namespace
 
+bool SplitKeyFileLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
+                       Text* why) {
+  return SplitLines(text, expected, lines, why);
+}
+
+bool CheckUntrustedCommentLine(std::string_view line, Text* why) { return CheckUntrustedComment(line, why); }
+
+bool DecodeKeyLine(std::string_view line, std::size_t size, std::uint8_t* out, Text* why) {
+  return DecodeBase64Line(line, size, out, Line::kKey, why);
+}
+
 bool ParsePublicKey(std::string_view text, PublicKey* key, Text* why) {
   std::vector<std::string_view> lines;
   if (!SplitLines(text, 2, &lines, why) || !CheckUntrustedComment(lines[0], why)) return false;
@@ -392,6 +403,40 @@ PackageKeys LoadPackageKeys(const std::string& folder, KeysFolder kind) {
 
 std::string DefaultPackageKeysFolder() { return platform::ProgramFolder() + kPackageKeysFolderName; }
 
+std::int64_t ReleaseOfComment(std::string_view comment) {
+  constexpr std::string_view kField = "release:";
+  constexpr std::int64_t kLargest = (std::int64_t{1} << 53) - 1;  // a number JSON readers keep exactly
+  std::int64_t release = -1;
+  int fields = 0;
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find_first_of(" \t", at), comment.size());
+    const std::string_view field = comment.substr(at, end - at);
+    at = end + 1;
+    if (field.substr(0, kField.size()) != kField) continue;
+    ++fields;
+    const std::string_view digits = field.substr(kField.size());
+    std::int64_t value = 0;
+    bool number = !digits.empty() && digits[0] != '0';
+    for (char c : digits) {
+      if (c < '0' || c > '9' || value > (kLargest - (c - '0')) / 10) {
+        number = false;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+    release = number ? value : -1;
+  }
+  return fields == 1 ? release : -1;
+}
+
+std::string ReleaseField(std::int64_t release) { return "release:" + std::to_string(release); }
+
+Text ReleaseText(std::int64_t release) {
+  if (release < 0) return Text::translate("PackageSignature", "release unknown");
+  return Text::translate("PackageSignature", "release %1").Arg({std::to_string(release)});
+}
+
 const char* SignatureStateName(SignatureState state) {
   switch (state) {
     case SignatureState::kVerified: return "verified";
@@ -418,6 +463,7 @@ SignatureReport FindKey(const Signature& signature, const PackageKeys& keys,
   SignatureReport report;
   report.keyId = KeyIdText(signature.keyId);
   report.trustedComment = signature.trustedComment;
+  report.release = ReleaseOfComment(signature.trustedComment);
   if (!keys.problems.empty()) {
     report.state = SignatureState::kRefused;
     report.fault = SignatureFault::kKeysUnreadable;
@@ -549,6 +595,7 @@ SignatureReport ReadSignatureFile(const std::string& path, Signature* signature)
   SignatureReport report;
   report.keyId = KeyIdText(signature->keyId);
   report.trustedComment = signature->trustedComment;
+  report.release = ReleaseOfComment(signature->trustedComment);
   return report;
 }
 

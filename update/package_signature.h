@@ -67,6 +67,15 @@ constexpr std::size_t kMaxSignatureFileSize = 16 * 1024;
 bool ParsePublicKey(std::string_view text, PublicKey* key, platform::Text* why);
 bool ParseSignature(std::string_view text, Signature* signature, platform::Text* why);
 
+// The pieces of that strict reading, for the secret key files of the
+// signing side (update/package_signing.h): the lines of a file (each ended
+// by "\n", exactly `expected` of them), the first one's "untrusted
+// comment: ", and a base64 key line that must give exactly size bytes.
+bool SplitKeyFileLines(std::string_view text, std::size_t expected, std::vector<std::string_view>* lines,
+                       platform::Text* why);
+bool CheckUntrustedCommentLine(std::string_view line, platform::Text* why);
+bool DecodeKeyLine(std::string_view line, std::size_t size, std::uint8_t* out, platform::Text* why);
+
 // A key id as minisign shows it: the 8 bytes as a little-endian number in
 // upper-case hex without leading zeros ("9D88C48F2B12743").
 std::string KeyIdText(const KeyId& id);
@@ -124,8 +133,23 @@ struct SignatureReport {
   SignatureFault fault = SignatureFault::kNone;
   std::string keyId;           // KeyIdText of the signature's key, once read
   std::string trustedComment;  // as in the signature file, once read (not escaped)
-  platform::Text reason;       // why it was refused: one line
+  // ReleaseOfComment of the trusted comment (-1: none); a release only
+  // once the signature is verified.
+  std::int64_t release = -1;
+  platform::Text reason;  // why it was refused: one line
 };
+
+// The release number a trusted comment carries: one field "release:N"
+// (fields are separated by tabs or spaces, as minisign's "timestamp:" and
+// "file:"), N a decimal number from 1 up, without sign or leading zero.
+// -1 when there is none, when N is not such a number, or when the comment
+// holds more than one release field (a comment that cannot be read one
+// way only).
+std::int64_t ReleaseOfComment(std::string_view trustedComment);
+// The field that a release's signature carries: "release:N".
+std::string ReleaseField(std::int64_t release);
+// For people: "release 5", or "release unknown" for -1.
+platform::Text ReleaseText(std::int64_t release);
 
 // "verified", "unsigned", "refused".
 const char* SignatureStateName(SignatureState state);

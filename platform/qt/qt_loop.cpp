@@ -185,7 +185,8 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
         break;
       default: add(QMessageBox::Ok, IDOK); break;
     }
-    box.setDefaultButton(buttons.front().first);
+    const bool second = (request.type & MB_DEFBUTTON2) != 0 && buttons.size() > 1;
+    box.setDefaultButton(buttons[second ? 1 : 0].first);
     // At least as wide as the caption needs: a row of that width under the
     // box's grid (the box sizes itself to its layout when shown).
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {

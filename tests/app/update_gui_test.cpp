@@ -70,13 +70,21 @@ class UpdateGuiTest : public ::testing::Test {
   // Three images (port per image: 1 USB, 0 UART) packed with variant D's key
   // into this test's own folder, which the window then takes as its
   // program folder.
-  void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536) {
+  void MakePackage(int voicePort, int mapPort, int softwarePort, size_t voiceSize = 65536, int variant = 3) {
     images_ = {
         runtest::MakeImage(voicePort, 2, 0x20000, testsupport::RandomBytes(voicePort ? voiceSize : 3072, 21)),
         runtest::MakeImage(mapPort, 3, 0x80, testsupport::RandomBytes(40960, 22)),
         runtest::MakeImage(softwarePort, 1, 0x8000, testsupport::RandomBytes(16384, 23)),
     };
-    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_)));
+    ASSERT_TRUE(testsupport::WriteBytes(work_ / "qdpk.dll", runtest::PackageOfImages(images_, variant)));
+  }
+
+  // A package of three USB images, and keys made for the test whose public
+  // key lies in package-keys/ beside it (the window then checks signatures).
+  void MakeSignablePackage(testsupport::SigningKeys* keys) {
+    MakePackage(1, 1, 1);
+    std::string error;
+    ASSERT_TRUE(keys->Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
   }
 
   // The window, initialised, its program folder pointed at this test's
@@ -545,10 +553,8 @@ TEST_F(UpdateGuiTest, RealBoxesLeaveUpdateEnabledAfterAnEarlyEnd) {
 // signed one updates it, and what was verified heads the summary box.
 TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
   ASSERT_TRUE(StartSim({"--variant", "D"}));
-  MakePackage(1, 1, 1);
   testsupport::SigningKeys keys;
-  std::string error;
-  ASSERT_TRUE(keys.Make(work_ / "keyring", &error, work_ / "package-keys")) << error;
+  MakeSignablePackage(&keys);
   const std::string package = work_ / "qdpk.dll";
   const Bytes signedBytes = testsupport::ReadBytes(package);
   CZentroDlg dlg;
@@ -582,6 +588,87 @@ TEST_F(UpdateGuiTest, SignedPackageIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(runAtBoxes_, std::vector<std::string>{"passed completed"}) << "recorded before the summary";
   EXPECT_NE(dlg.m_strNotes.find(testsupport::VerifiedNote(keys)), std::string::npos) << dlg.m_strNotes;
   EXPECT_EQ(testsupport::StoredImage(sim_, "usb-0001.payload"), Slice(images_[2], 1024));
+}
+
+// An older release than one the window already sent with the same key:
+// a question, and No (as any answer but Yes) refuses it before anything is
+// unpacked; Yes sends it.
+TEST_F(UpdateGuiTest, OlderReleaseIsAQuestionAndNoRefusesIt) {
+  setenv("XDG_STATE_HOME", (work_ / "state").c_str(), 1);
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  testsupport::SigningKeys keys;
+  MakeSignablePackage(&keys);
+  const std::string package = work_ / "qdpk.dll";
+  const Bytes packageBytes = testsupport::ReadBytes(package);
+  auto sign = [&](const std::string& comment) {
+    testsupport::WriteText(package + ".minisig", keys.Sign(packageBytes, keys.installed, comment));
+  };
+  CZentroDlg dlg;
+  OpenWindow(dlg);
+  Tick(dlg, 0, 0, 1);
+  sign("release:5");
+  ClickUpdate(dlg);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("软件更新成功!"), std::string::npos) << Boxes()[0];
+  const auto stored = testsupport::ListTree(sim_.StoreDir()).size();
+
+  sign("release:3");
+  const std::string question =
+      "升级包的版本比本机已安装过的旧：\nthis package is release 3; release 5 has already been installed "
+      "here\n\n仍要安装这个旧版本吗？";
+  boxes_.Clear();
+  ClickUpdate(dlg);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{question});
+  EXPECT_EQ(testsupport::ListTree(sim_.StoreDir()).size(), stored);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_TRUE(dlg.GetDlgWidget(IDC_UPDATE)->isEnabled());
+
+  testsupport::MessageBoxRecorder yes{{.processPending = true, .answer = IDYES}};
+  ClickUpdate(dlg);
+  const std::vector<std::string> answered = yes.Boxes();
+  ASSERT_EQ(answered.size(), 2u);
+  EXPECT_EQ(answered[0], question);
+  EXPECT_NE(answered[1].find("软件更新成功!"), std::string::npos) << answered[1];
+  EXPECT_GT(testsupport::ListTree(sim_.StoreDir()).size(), stored);
+  unsetenv("XDG_STATE_HOME");
+}
+
+// zentro --variant B, or variant = B in the user's zentro.conf: the window
+// serves variant B (beside the USB status line) and updates a variant B
+// device with a variant B package.
+TEST_F(UpdateGuiTest, TheWindowsVariantComesFromTheCommandLineOrTheSettings) {
+  ASSERT_TRUE(StartSim({"--variant", "B"}));
+  MakePackage(1, 1, 1, 65536, 1);
+  testsupport::WriteText(work_ / "zentro.conf", "[device]\nvariant = B\n");
+  const struct {
+    std::vector<std::string> args;
+    platform::SettingsFiles files;
+  } cases[] = {
+      {{"--variant", "B"}, {}},
+      {{}, {work_ / "none.conf", work_ / "zentro.conf"}},
+  };
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "zentro.conf" : "--variant");
+    int variant = -1;
+    std::string usage;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(WindowVariant(c.args, platform::Settings::Load(c.files), &variant, &usage, &problems));
+    EXPECT_TRUE(problems.empty());
+    CZentroDlg dlg;
+    dlg.m_nRadio = variant;  // as the application hands it on
+    OpenWindow(dlg);
+    auto* label = qobject_cast<QLabel*>(dlg.GetDlgWidget(IDC_VARIANT_STATUS));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "加密B");
+    Tick(dlg, 0, 0, 1);
+    boxes_.Clear();
+    ClickUpdate(dlg);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"软件更新成功!\r\n"});
+    ++stored;
+    EXPECT_EQ(testsupport::StoredImage(sim_, "usb-000" + std::to_string(stored) + ".payload"),
+              Slice(images_[2], 1024));
+  }
 }
 
 }  // namespace

@@ -107,6 +107,54 @@ TEST_F(ZentroDlgTest, MembersAfterConstruction) {
   EXPECT_FALSE(dlg.m_hIcon.isNull());
 }
 
+// The window's variant: --variant wins, then the user's zentro.conf over
+// the system's, then D; a wrong --variant is a usage error, a wrong setting
+// a problem that names its line (and D).
+TEST_F(ZentroDlgTest, WindowVariantFromArgumentsAndSettings) {
+  testsupport::WriteText(dir_ / "system.conf", "[device]\nvariant = C\n");
+  testsupport::WriteText(dir_ / "user.conf", "# the shop's own\n[Device]\nVariant = F\n");
+  testsupport::WriteText(dir_ / "bad.conf", "[device]\nvariant = Q\n");
+  const platform::SettingsFiles both{dir_ / "system.conf", dir_ / "user.conf"};
+  const platform::SettingsFiles systemOnly{dir_ / "system.conf", dir_ / "none.conf"};
+  const platform::SettingsFiles none{dir_ / "none.conf", dir_ / "none.conf"};
+  const platform::SettingsFiles bad{dir_ / "system.conf", dir_ / "bad.conf"};
+  const struct {
+    std::vector<std::string> args;
+    platform::SettingsFiles files;
+    bool ok;
+    int variant;
+    std::string problem;
+  } cases[] = {
+      {{}, none, true, 3, ""},
+      {{}, systemOnly, true, 2, ""},
+      {{}, both, true, 5, ""},
+      {{"--variant", "A"}, both, true, 0, ""},
+      {{"--variant=H"}, both, true, 7, ""},
+      {{"--screenshot", "x.png", "--variant", "B"}, none, true, 1, ""},
+      {{"--variant", "I"}, none, false, 3, ""},
+      {{"--variant"}, none, false, 3, ""},
+      {{}, bad, true, 3, dir_ / "bad.conf:2: variant = Q is not a device variant (A to H)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.files.user);
+    int variant = -1;
+    std::string usage;
+    std::vector<std::string> problems;
+    EXPECT_EQ(WindowVariant(c.args, platform::Settings::Load(c.files), &variant, &usage, &problems), c.ok);
+    if (!c.ok) {
+      EXPECT_NE(usage.find("--variant"), std::string::npos) << usage;
+      continue;
+    }
+    EXPECT_EQ(variant, c.variant);
+    if (c.problem.empty()) {
+      EXPECT_TRUE(problems.empty());
+    } else {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+  }
+}
+
 TEST_F(ZentroDlgTest, StartUpSizesPlacesAndFillsTheWindow) {
   CZentroDlg dlg;
   dlg.EnsureInitialised();
@@ -140,7 +188,7 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
   EXPECT_EQ(t.id, 102);
   EXPECT_EQ(t.cx, 348);
   EXPECT_EQ(t.cy, 432);
-  EXPECT_EQ(t.controls.size(), 43u);  // the template's 42 and the busy status line
+  EXPECT_EQ(t.controls.size(), 44u);  // the template's 42, the busy status line and the variant
   QSize bu = dlg.BaseUnits();
   int named = 0;
   for (const ControlTemplate& c : t.controls) {
@@ -159,7 +207,7 @@ TEST_F(ZentroDlgTest, EveryTemplateControlHasItsPlaceTextAndVisibility) {
       EXPECT_EQ(b->text().toStdString(), c.text) << c.id;
     }
   }
-  EXPECT_EQ(named, 31);
+  EXPECT_EQ(named, 32);
   // A few by hand, with the font's base units.
   EXPECT_EQ(W(dlg, IDC_UPDATE)->geometry(), dlg.MapDialogRect(267, 169, 56, 34));
   EXPECT_EQ(W(dlg, IDC_USB_STATUS)->geometry(), dlg.MapDialogRect(8, 194, 221, 16));

@@ -144,6 +144,10 @@ TEST_F(ImggenTest, FailuresExitNonZeroNameTheCauseAndLeaveNoImage) {
       {{"imggen", "-o", image, good, dir_ / "none.bmp"}, 2, "could not be read"},
       {{"imggen", "--flash", "eflash", good}, 2, "--flash takes serial or nand"},
       {{"imggen", "--address", "G00", good}, 2, "--address takes a hexadecimal number"},
+      {{"imggen", "--flash", "nand", "--address", "10100", "-o", image, good},
+       2,
+       "zentro-tool: The NAND start address 0x10100 is not a multiple of 512 (the page size): use 0x10000 or "
+       "0x10200.\n"},
       {{"imggen", "-o", image}, 2, "expected at least one PICTURE"},
       {{"imgdump", good, dir_ / "out"}, 2, "is not a picture image"},
   };

@@ -43,7 +43,8 @@ inline Schema WithTransferEvents(Schema own) {
 inline const Schema& UpdateSchema() {
   static const Schema schema = WithTransferEvents({
       {"note", {{"text", 's'}}},
-      {"signature", {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"reason", 's'}}},
+      {"signature",
+       {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"release", '?'}, {"reason", 's'}}},
       {"image_start", {{"image", 's'}, {"link", 's'}}},
       {"result", {{"result", 's'}, {"outcome", 's'}}},
       // station mode
@@ -76,7 +77,8 @@ inline const Schema& SendSchema() {
 
 inline const Schema& VerifySchema() {
   static const Schema schema = {
-      {"signature", {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"reason", 's'}}},
+      {"signature",
+       {{"state", 's'}, {"key_id", 's'}, {"trusted_comment", 's'}, {"release", '?'}, {"reason", 's'}}},
       {"result", {{"result", 's'}}},
   };
   return schema;

@@ -159,6 +159,54 @@ TEST_F(SignedUpdateTest, VerifiedPackageIsShownAndSent) {
   }
 }
 
+// No downgrade by replay: once release 5 of the maker's key reached a
+// device, release 3 is refused by update and the station before anything
+// is unpacked or sent, unless --allow-older is given; the signature event
+// and the history carry the release.
+TEST_F(SignedUpdateTest, OlderReleaseIsRefusedUnlessAllowed) {
+  ASSERT_TRUE(testsupport::StartSimulator(sim_, {"--variant", "D"}));
+  auto sign = [&](const std::string& comment) {
+    testsupport::WriteText(package_ + ".minisig", keys_.Sign(packageBytes_, keys_.installed, comment));
+  };
+  auto stored = [&] { return testsupport::ListTree(sim_.StoreDir()).size(); };
+  sign("timestamp:1767225600\tfile:qdpk.dll\thashed\trelease:5");
+  ProgramRun run = Tool({"update", "--software", "--package", package_});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("release 5\n"), std::string::npos) << run.out;
+  const std::size_t afterFive = stored();
+
+  sign("release:3");
+  const std::string why = "this package is release 3; release 5 has already been installed here";
+  run = Tool({"update", "--software", "--json", "--package", package_});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("zentro-tool: refused " + package_ + ": " + why + "\n"), std::string::npos)
+      << run.err;
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events)) << run.out;
+  ASSERT_EQ(jsoncheck::Named(events, "signature").size(), 1u);
+  EXPECT_EQ(jsoncheck::Named(events, "signature")[0]["release"], 3);
+  EXPECT_EQ(events.back()["outcome"], "older_release");
+  EXPECT_EQ(stored(), afterFive);
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+
+  run = Tool({"update", "--watch", "--count", "1", "--software", "--package", package_});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("waiting for device"), std::string::npos) << run.out;
+
+  run = Tool({"update", "--software", "--allow-older", "--package", package_});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(why + ": sent anyway (--allow-older)\n"), std::string::npos) << run.out;
+  EXPECT_GT(stored(), afterFive);
+
+  run = Tool({"history", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::int64_t> releases;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) releases.push_back(Json::parse(line)["package_release"]);
+  EXPECT_EQ(releases, (std::vector<std::int64_t>{3, 3, 3, 5}));
+}
+
 // unpack checks the signature before it writes a member; its first line
 // says what was verified.
 TEST_F(SignedUpdateTest, UnpackChecksTheSignatureFirst) {
@@ -187,8 +235,8 @@ TEST_F(SignedUpdateTest, VerifyTellsKeyCommentAndVerdict) {
   SignPackage();
   ProgramRun run = Tool({"verify", package_});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "key id: " + keys_.installedId + "\ntrusted comment: release 2027-01, variant D\nverified\n");
+  EXPECT_EQ(run.out, "key id: " + keys_.installedId +
+                         "\ntrusted comment: release 2027-01, variant D\nrelease unknown\nverified\n");
   EXPECT_EQ(run.err, "");
 
   // Against other keys: the key is not installed there; with no key at all

@@ -123,9 +123,18 @@ TEST_F(ToolTest, EveryCommandParsesItsOptionsTheSameWay) {
   }
 }
 
+// Member bytes that begin as download images do ('$', port, flash memory):
+// unpack refuses members of which none does.
+Bytes Headed(Bytes b) {
+  b[0] = '$';
+  b[1] = 1;
+  b[2] = 2;
+  return b;
+}
+
 TEST_F(ToolTest, PackThenUnpackRoundTrips) {
-  const Bytes voice = testsupport::RandomBytes(100, 1), map = testsupport::RandomBytes(37, 2),
-              software = testsupport::RandomBytes(6080, 3);
+  const Bytes voice = Headed(testsupport::RandomBytes(100, 1)), map = Headed(testsupport::RandomBytes(37, 2)),
+              software = Headed(testsupport::RandomBytes(6080, 3));
   const std::string v = Make("edogvoice.hdr", voice), m = Make("edogmap.hdr", map),
                     s = Make("edogsoftware.hdr", software);
   // Variant B's reference identity is string 3; F uses A's (string 1).
@@ -164,6 +173,26 @@ TEST_F(ToolTest, PackThenUnpackRoundTrips) {
   const std::string out = Folder("out-default");
   ASSERT_EQ(RunTool({"unpack", package, out}).status, 0);
   EXPECT_EQ(ReadBytes(out + "/edogsoftware.hdr"), software);
+
+  // Another variant's key gives no download image: said, and nothing left.
+  const std::string wrong = Folder("out-wrong");
+  ToolRun r = RunToolInEnglish({"unpack", "--variant", "B", package, wrong});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zentro-tool: " + package +
+                       ": its members carry no download image (decoded with variant B's key: a package of "
+                       "another variant?); they were removed again\n");
+  EXPECT_EQ(testsupport::CountEntries(wrong), 0);
+
+  // Named slots take any file under the slot's name; the others fill the
+  // remaining slots in order.
+  const std::string sw = Make("app.hdr", software), vo = Make("VOXA_DATA.HDR", voice);
+  const std::string named = dir_ / "named.dll";
+  r = RunTool({"pack", "-o", named, "--software", sw, "--voice", vo, m});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(named), ReadBytes(package));
+  r = RunTool({"pack", "-o", named, "--map", m, v});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("exactly 3 members, 2 given"), std::string::npos) << r.err;
 }
 
 TEST_F(ToolTest, InfoListsOrRejects) {
@@ -400,8 +429,8 @@ TEST_F(ToolTest, InputsMustBeRegularFilesAndNothingWaits) {
 // is refused (the package itself under a member's name, a hard link to a
 // file outside); --force removes it first and creates the member new.
 TEST_F(ToolTest, UnpackCreatesMembersNewAndRefusesExistingNames) {
-  const Bytes voice = testsupport::RandomBytes(32, 1), map = testsupport::RandomBytes(48, 2),
-              software = testsupport::RandomBytes(64, 3);
+  const Bytes voice = Headed(testsupport::RandomBytes(32, 1)), map = Headed(testsupport::RandomBytes(48, 2)),
+              software = Headed(testsupport::RandomBytes(64, 3));
   const std::string v = Make("edogvoice.hdr", voice), m = Make("edogmap.hdr", map),
                     s = Make("edogsoftware.hdr", software);
   const std::string out = Folder("out");

@@ -109,7 +109,7 @@ TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   ASSERT_TRUE(store.Save(&other, false, &why)) << why.source;
 
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "1\n");
+  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "2\n");
 
   std::vector<RunRecord> runs = QueryAll(path_);
   ASSERT_EQ(runs.size(), 2u);
@@ -141,6 +141,100 @@ TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   EXPECT_EQ(runs[1].result, history::kPassed);
   EXPECT_EQ(runs[1].images.size(), 1u);
   EXPECT_EQ(runs[0].id, other.id);
+}
+
+// The highest release sent with a key counts only verified runs of that key
+// in which an image passed.
+TEST_F(HistoryTest, HighestSentReleaseCountsOnlyWhatReachedADevice) {
+  Store store;
+  platform::Text why;
+  ASSERT_TRUE(store.Open(path_, Store::Mode::kWrite, &why)) << why.source;
+  std::int64_t highest = 0;
+  ASSERT_TRUE(store.HighestSentRelease("AB12", &highest, &why)) << why.source;
+  EXPECT_EQ(highest, -1);
+  struct Row {
+    const char* state;
+    const char* key;
+    std::int64_t release;
+    const char* result;
+  } rows[] = {
+      {"verified", "AB12", 3, history::kPassed},      // counts
+      {"verified", "AB12", 9, history::kFailed},      // nothing went
+      {"verified", "CD34", 7, history::kPassed},      // another maker's key
+      {"refused", "AB12", 8, history::kPassed},       // never verified
+      {"verified", "AB12", 5, history::kPassed},      // counts: the highest
+      {"verified", "AB12", -1, history::kPassed},     // release unknown
+      {"verified", "AB12", 6, history::kInterrupted}  // never ended
+  };
+  std::vector<RunRecord> runs;
+  for (const Row& row : rows) {
+    RunRecord run = MakeRun("2026-03-01T10:00:00Z", row.result);
+    run.signature = {row.state, row.key, "release:" + std::to_string(row.release)};
+    run.packageRelease = row.release;
+    runs.push_back(run);
+  }
+  ASSERT_TRUE(store.SaveAll(&runs, &why)) << why.source;
+  ASSERT_TRUE(store.HighestSentRelease("AB12", &highest, &why)) << why.source;
+  EXPECT_EQ(highest, 5);
+  ASSERT_TRUE(store.HighestSentRelease("CD34", &highest, &why)) << why.source;
+  EXPECT_EQ(highest, 7);
+  const std::vector<RunRecord> back = QueryAll(path_);
+  ASSERT_EQ(back.size(), std::size(rows));
+  EXPECT_EQ(back.back().packageRelease, 3);
+  EXPECT_EQ(back.front().packageRelease, 6);
+  EXPECT_EQ(nlohmann::json::parse(history::JsonLine(back.front()))["package_release"], 6);
+  EXPECT_TRUE(nlohmann::json::parse(history::JsonLine(back[1]))["package_release"].is_null());
+}
+
+// A file of layout 1 reads as it is (no release numbers), and the first
+// write brings it to layout 2 with its runs kept.
+TEST_F(HistoryTest, LayoutOneIsReadAsItIsAndMigratedByAWrite) {
+  std::filesystem::create_directories(dir_ / "state/zentro");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  const char* layout1 =
+      "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+      "CREATE TABLE runs (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, host_name TEXT NOT NULL,"
+      " user_name TEXT NOT NULL, program_version TEXT NOT NULL, source TEXT NOT NULL, device INTEGER,"
+      " package TEXT, package_size INTEGER, package_sha256 TEXT, signature TEXT NOT NULL DEFAULT 'unsigned',"
+      " signature_key_id TEXT, signature_comment TEXT, variant TEXT, outcome TEXT,"
+      " result TEXT NOT NULL DEFAULT 'interrupted');"
+      "CREATE TABLE images (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+      " seq INTEGER NOT NULL, image TEXT NOT NULL, link TEXT, total INTEGER, sent INTEGER, seconds REAL,"
+      " result TEXT NOT NULL DEFAULT 'interrupted', reason TEXT NOT NULL DEFAULT '',"
+      " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;"
+      "INSERT INTO runs (started, host_name, user_name, program_version, source, signature,"
+      " signature_key_id, result) VALUES ('2026-01-01T00:00:00Z', 'pc', 'u', '1.0', 'update', 'verified',"
+      " 'AB12', 'passed');"
+      "INSERT INTO images (run_id, seq, image, result) VALUES (1, 0, 'software', 'passed');";
+  ASSERT_EQ(sqlite3_exec(db, layout1, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  {
+    Store reader;
+    platform::Text why;
+    ASSERT_TRUE(reader.Open(path_, Store::Mode::kRead, &why)) << why.source;
+    std::int64_t highest = 0;
+    ASSERT_TRUE(reader.HighestSentRelease("AB12", &highest, &why)) << why.source;
+    EXPECT_EQ(highest, -1);
+    const std::vector<RunRecord> runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].packageRelease, -1);
+  }
+  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "1\n");
+
+  Store writer;
+  platform::Text why;
+  ASSERT_TRUE(writer.Open(path_, Store::Mode::kWrite, &why)) << why.source;
+  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "2\n");
+  RunRecord run = MakeRun("2026-02-01T00:00:00Z", history::kPassed);
+  run.signature = {"verified", "AB12", "release:4"};
+  run.packageRelease = 4;
+  ASSERT_TRUE(writer.Save(&run, false, &why)) << why.source;
+  EXPECT_EQ(Sql(path_, "SELECT id, package_release FROM runs ORDER BY id"), "1|NULL\n2|4\n");
+  std::int64_t highest = 0;
+  ASSERT_TRUE(writer.HighestSentRelease("AB12", &highest, &why)) << why.source;
+  EXPECT_EQ(highest, 4);
 }
 
 // Newest first (a tie in time by record), with --since/--until bounds, the
@@ -313,7 +407,9 @@ TEST_F(HistoryTest, DamagedFileIsSetAsideAndNewerOneLeftAlone) {
   // A newer layout.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string newer =
+      "UPDATE schema_version SET version = " + std::to_string(history::kSchemaVersion + 1);
+  ASSERT_EQ(sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   Recorder recorder("update", path_);
   recorder.Begin(0, "", "D");

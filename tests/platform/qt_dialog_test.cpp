@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTreeView>
@@ -671,11 +672,13 @@ TEST_F(QtDialogTest, MessageBoxShowsItsLongTextInWholeWords) {
 TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
   struct Case {
     UINT type;
-    QMessageBox::ButtonRole click;
+    QMessageBox::ButtonRole click;  // InvalidRole: the default button (Enter)
     int want;
   } cases[] = {{MB_OK | MB_ICONERROR, QMessageBox::AcceptRole, IDOK},
                {MB_YESNO | MB_ICONQUESTION, QMessageBox::NoRole, IDNO},
-               {MB_OKCANCEL, QMessageBox::RejectRole, IDCANCEL}};
+               {MB_OKCANCEL, QMessageBox::RejectRole, IDCANCEL},
+               {MB_YESNO | MB_ICONQUESTION, QMessageBox::InvalidRole, IDYES},
+               {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::InvalidRole, IDNO}};
   for (const Case& c : cases) {
     std::string seenText;
     QString seenFace;
@@ -686,6 +689,7 @@ TEST_F(QtDialogTest, MessageBoxFromAWorkerRunsOnTheUiThreadAndAnswers) {
       seenText = platform::qt::FromQ(box->text());
       seenFace = QFontInfo(box->font()).family();
       seenIcon = box->icon();
+      if (c.click == QMessageBox::InvalidRole && box->defaultButton()) box->defaultButton()->click();
       for (QAbstractButton* b : box->buttons())
         if (box->buttonRole(b) == c.click) b->click();
     });

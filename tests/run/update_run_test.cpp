@@ -12,12 +12,15 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "history/run_recorder.h"
 #include "link/variants.h"
 #include "platform/language.h"
+#include "run/package_release.h"
 #include "run/update_record.h"
 #include "run/update_run.h"
 #include "run/update_station.h"
@@ -84,7 +87,7 @@ class FakeHost : public app::StationHost {
   }
   // Every box of the run ends it, and comes after its end is recorded.
   void ShowMessageBox(const platform::Text& text) override {
-    EXPECT_FALSE(recorder.Active()) << "the box came before the run's end was recorded: " << text.source;
+    EXPECT_FALSE(Recorder()->Active()) << "the box came before the run's end was recorded: " << text.source;
     boxes.push_back(text.source);
     events.push_back("box:" + text.source);
   }
@@ -118,15 +121,24 @@ class FakeHost : public app::StationHost {
   bool stop = false;
   bool StopRequested() override { return stop; }
 
-  // Each run is recorded in the test's own history.
+  // Each run is recorded in the test's own history, or in the recorder
+  // the test gives.
   history::Recorder recorder{"window", g_historyPath};
-  history::Recorder* Recorder() override { return &recorder; }
+  history::Recorder* sharedRecorder = nullptr;
+  history::Recorder* Recorder() override { return sharedRecorder ? sharedRecorder : &recorder; }
   // The images of the run's record: "image result reason", in order.
   std::vector<std::string> RecordedImages() const {
     std::vector<std::string> out;
     for (const history::ImageRecord& r : recorder.Current().images)
       out.push_back(r.image + " " + r.result + (r.reason.empty() ? "" : " " + r.reason));
     return out;
+  }
+  // The answer to an older release (none: the run's own refusal with its
+  // box).
+  std::optional<bool> allowOlder;
+  bool AllowOlderRelease(const platform::Text& text, bool* asked) override {
+    events.push_back("older:" + text.source);
+    return allowOlder ? *allowOlder : app::UpdateRunHost::AllowOlderRelease(text, asked);
   }
 
   // Station: each call is recorded as "station:<what>:<device>[:passed]"
@@ -958,10 +970,15 @@ TEST_F(UpdateRunTest, VerifiedPackageIsNotedAndHeadsTheSummary) {
   ASSERT_EQ(report.outcome, RunOutcome::kCompleted);
   EXPECT_TRUE(report.AllPassed());
   const std::string verified = testsupport::VerifiedNote(keys);
-  const std::vector<std::string> head = {"note:正在解压升级程序...\r\n", "wait:200",         "unpacking",
-                                         "signature:verified",           "note:" + verified, "unpacked",
+  const std::vector<std::string> head = {"note:正在解压升级程序...\r\n",
+                                         "wait:200",
+                                         "unpacking",
+                                         "signature:verified",
+                                         "note:" + verified,
+                                         "note:release unknown\r\n",
+                                         "unpacked",
                                          "note:升级程序解压完成！\r\n"};
-  EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 7), head);
+  EXPECT_EQ(std::vector<std::string>(host_.events.begin(), host_.events.begin() + 8), head);
   EXPECT_EQ(report.summary.source, verified + "软件更新成功!\r\n");
   EXPECT_EQ(report.signature.state, update::SignatureState::kVerified);
   EXPECT_EQ(report.signature.keyId, keys.installedId);
@@ -1007,6 +1024,97 @@ TEST_F(UpdateRunTest, RefusedPackageEndsTheRunBeforeUnpacking) {
     EXPECT_EQ(s.signature.fault, c.fault);
     EXPECT_TRUE(station.StationEvents().empty());
   }
+}
+
+// The release of a verified package against the update history: a lower
+// release than one already sent with the same key is refused before
+// anything is unpacked (or sent when the host allows it); the same or a
+// higher one, one without a release, and another key's pass. The station
+// refuses before it waits for a device.
+TEST_F(UpdateRunTest, OlderReleaseThanOneSentIsRefusedBeforeUnpacking) {
+  testsupport::SigningKeys keys;
+  std::string error;
+  ASSERT_TRUE(keys.Make(work_ / "keys", &error)) << error;
+  std::filesystem::copy_file(keys.other.pub, keys.keysFolder + "/other.pub");
+  WritePackage();
+  const Bytes package = testsupport::ReadBytes(host_.package);
+  const std::string historyPath = work_ / "history.db";
+  history::Recorder recorder("update", historyPath);
+  auto run = [&](FakeHost& host, const testsupport::MinisignKey& key, const std::string& comment,
+                 std::optional<bool> allow) {
+    testsupport::WriteText(host_.package + ".minisig", keys.Sign(package, key, comment));
+    host.package = host_.package;
+    host.keysFolder = keys.keysFolder;
+    host.software = 1;
+    host.sharedRecorder = &recorder;
+    host.allowOlder = allow;
+    return app::OnUpdate(host);
+  };
+  const std::string minisignLike = "timestamp:1767225600\tfile:qdpk.dll\thashed\t";
+
+  FakeHost firstHost;
+  const app::RunReport first = run(firstHost, keys.installed, minisignLike + "release:5", std::nullopt);
+  ASSERT_EQ(first.outcome, RunOutcome::kCompleted);
+  EXPECT_EQ(firstHost.Count("note:release 5\r\n"), 1);
+  EXPECT_EQ(recorder.Current().packageRelease, 5);
+
+  FakeHost olderHost;
+  const app::RunReport older = run(olderHost, keys.installed, minisignLike + "release:3", std::nullopt);
+  EXPECT_EQ(older.outcome, RunOutcome::kOlderRelease);
+  const std::string why = "this package is release 3; release 5 has already been installed here";
+  ASSERT_EQ(olderHost.boxes.size(), 1u);
+  EXPECT_EQ(olderHost.boxes[0], app::OlderReleaseRefusalText(platform::Text::Same(why)).source);
+  EXPECT_EQ(olderHost.Count("older:" + why), 1);
+  EXPECT_EQ(olderHost.events.back(), "box:" + olderHost.boxes[0]);
+  EXPECT_EQ(olderHost.Count("note:升级程序解压完成！\r\n"), 0);
+  EXPECT_TRUE(olderHost.sent.empty());
+  EXPECT_EQ(testsupport::CountEntries(tmp_.path()), 0);
+  EXPECT_EQ(recorder.Current().outcome, "older_release");
+
+  FakeHost allowedHost;
+  const app::RunReport allowed = run(allowedHost, keys.installed, "release:3", true);
+  EXPECT_EQ(allowed.outcome, RunOutcome::kCompleted);
+  EXPECT_TRUE(allowedHost.boxes.size() == 1 &&
+              allowedHost.boxes[0].find("软件更新成功") != std::string::npos);
+  // Sent once does not lower the bar: 5 is still the highest.
+  FakeHost againHost;
+  EXPECT_EQ(run(againHost, keys.installed, "release:4", std::nullopt).outcome, RunOutcome::kOlderRelease);
+
+  struct Case {
+    const testsupport::MinisignKey* key;
+    const char* comment;
+    const char* note;
+  } passing[] = {
+      {&keys.installed, "release:5", "note:release 5\r\n"},                         // the same release again
+      {&keys.installed, "release:6", "note:release 6\r\n"},                         // a newer one
+      {&keys.installed, testsupport::kTrustedComment, "note:release unknown\r\n"},  // none
+      {&keys.other, "release:1", "note:release 1\r\n"},                             // another key's own count
+  };
+  for (const Case& c : passing) {
+    SCOPED_TRACE(c.comment);
+    FakeHost host;
+    const app::RunReport report = run(host, *c.key, c.comment, std::nullopt);
+    EXPECT_EQ(report.outcome, RunOutcome::kCompleted);
+    EXPECT_EQ(host.Count(c.note), 1);
+    EXPECT_EQ(host.Count("older:"), 0);
+  }
+  history::Store store;
+  std::int64_t highest = 0;
+  platform::Text storeWhy;
+  ASSERT_TRUE(store.Open(historyPath, history::Store::Mode::kRead, &storeWhy)) << storeWhy.source;
+  ASSERT_TRUE(store.HighestSentRelease(keys.installedId, &highest, &storeWhy));
+  EXPECT_EQ(highest, 6);
+
+  testsupport::WriteText(host_.package + ".minisig", keys.Sign(package, keys.installed, "release:2"));
+  FakeHost station;
+  station.package = host_.package;
+  station.keysFolder = keys.keysFolder;
+  station.software = 1;
+  station.sharedRecorder = &recorder;
+  const app::StationReport s = app::RunStation(station, 1);
+  EXPECT_EQ(s.outcome, RunOutcome::kOlderRelease);
+  EXPECT_TRUE(station.StationEvents().empty());
+  EXPECT_EQ(station.boxes.size(), 1u);
 }
 
 }  // namespace

@@ -299,6 +299,21 @@ TEST_F(ImageRunTest, SerialUsbImageAndCHeaderAsTheDeviceExpectsThem) {
   ExpectFolderHolds({"Image.h", "Image.hdr"});
 }
 
+// A NAND start inside a page is refused with the page starts to use;
+// nothing is written.
+TEST_F(ImageRunTest, NandStartInsideAPageIsRefused) {
+  const std::string a = Add("a.bmp", Solid(10, 10, 0x808080));
+  imgtool::ConvertOptions o = Options();
+  o.nand = true;
+  o.addressText = "10001";
+  const imgtool::ConvertResult r = Run({a}, o);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message,
+            "The NAND start address 0x10001 is not a multiple of 512 (the page size): use 0x10000 "
+            "or 0x10200.");
+  ExpectFolderHolds({});  // the pictures besides
+}
+
 TEST_F(ImageRunTest, HeaderFieldsAndPaddingForEachPortAndFlash) {
   const std::string a = Add("a.bmp", Solid(10, 10, 0x808080));  // run file 7 bytes
   struct Case {
@@ -588,7 +603,7 @@ TEST_F(ImageRunTest, TheImageReadsBackAsTheDeviceFindsItAndBrokenImagesAreNotPic
   for (bool nand : {false, true}) {
     imgtool::ConvertOptions o = Options();
     o.nand = nand;
-    o.addressText = "12345";
+    o.addressText = nand ? "12400" : "12345";  // NAND: a page start
     ASSERT_TRUE(Run({a, b}, o).ok);
     Bytes bytes = ReadBytes(o.output);
     auto reader = [&bytes](std::int64_t off, std::size_t n, std::uint8_t* out) {

@@ -295,11 +295,13 @@ TEST_F(SelWavFilesTest, OkRunsFinishesClosesAndTheNextOpeningShowsTheList) {
     ASSERT_TRUE(qttest::PumpUntil([&] { return dlg.IsEnded(); }, 10000));
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(dlg.m_progress.GetPos(), 100);
-    // The box names the data file's full path too.
+    // A rate that is not the list's is said first, and the run goes on; the
+    // finish box names the data file's full path too.
     EXPECT_EQ(boxes.Boxes(),
-              std::vector<std::string>{
+              (std::vector<std::string>{
+                  b + " is sampled at 16000 Hz, while most of the list is at 8000 Hz.",
                   "Finish up converting!!\n\n 2 file(s) has been converted to \"VOXA_DATA.HDR\"\n\n\"" +
-                  (dir_ / "VOXA_DATA.HDR") + "\""});
+                      (dir_ / "VOXA_DATA.HDR") + "\""}));
   }
   // The data file of the run, with the rates and bits of the list.
   const testsupport::Bytes data = testsupport::ReadBytes(dir_ / "VOXA_DATA.HDR");

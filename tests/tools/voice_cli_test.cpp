@@ -54,7 +54,9 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
                                   dir_ / "VOXA_DATA.HDR" + "\"\n"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "data file: " + dir_ / "VOXA_DATA.HDR")) << r.out;
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  // Said, not refused: a rate that is not the list's.
+  EXPECT_EQ(r.err, "zentro-tool voxgen: warning: " + b +
+                       " is sampled at 16000 Hz, while most of the list is at 8000 Hz.\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Ahead.enc"));  // cleaned
   EXPECT_TRUE(Contains(testsupport::ReadText(dir_ / "VOXA_DATA.h"), "{ \"SLOW.wav\", 16000, 3 }"));
 
@@ -96,7 +98,13 @@ TEST_F(VoiceCli, VoxgenInfoAndVoxdump) {
 
 TEST_F(VoiceCli, NandUartAndKeptEncodedFiles) {
   const std::string a = Wave("a.wav", {.rate = 8000, .samples = Tone(8000, 1500, 500)});
-  auto r = RunZentroTool({"voxgen", "--flash", "nand", "--port", "uart", "--keep-enc", "-o", "V.BIN", a, a});
+  // A start inside a NAND page is refused, naming the page starts.
+  auto r = RunZentroTool({"voxgen", "--flash", "nand", "--address", "20100", "-o", "V.BIN", a},
+                         {"LANG=en_US.UTF-8"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "not a multiple of 512 (the page size): use 0x20000 or 0x20200.")) << r.err;
+  EXPECT_EQ(testsupport::ListTree(dir_.path()), std::vector<std::string>{"a.wav"});
+  r = RunZentroTool({"voxgen", "--flash", "nand", "--port", "uart", "--keep-enc", "-o", "V.BIN", a, a});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "a.enc"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "a.1.enc"));

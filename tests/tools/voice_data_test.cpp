@@ -174,9 +174,9 @@ TEST_F(VoiceRunTest, UartAndNandLayouts) {
   } cases[] = {
       // Serial, UART: D = 14 + 1600 = 1614, rounded to 2048, 2 packets.
       {0, 1, 0, 3072, {0x00, 0x02, 0, 0, 0, 0, 0x00, 0x08, 0, 0, 0x02, 0, 0, 0}},
-      // NAND, UART, a start 256 bytes into a page: D = 0x105 * 512 - 0x20100
-      // = 2304, 256 less than what follows the header block; 3072, 3 packets.
-      {1, 1, 0x20100, 4096, {0x00, 0x03, 0x00, 0x01, 0, 0, 0x00, 0x0C, 0, 0, 0x03, 0, 0, 0}},
+      // NAND, UART, a start on page 0x101: D = 0x106 * 512 - 0x20200 = 2560;
+      // 3072, 3 packets.
+      {1, 1, 0x20200, 4096, {0x00, 0x03, 0x01, 0x01, 0, 0, 0x00, 0x0C, 0, 0, 0x03, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flash * 10 + c.port);
@@ -188,6 +188,19 @@ TEST_F(VoiceRunTest, UartAndNandLayouts) {
     EXPECT_EQ(data.size(), c.length);
     EXPECT_EQ(Bytes(data.begin() + 1, data.begin() + 15), c.fields);
   }
+}
+
+// A NAND start inside a page is refused before anything is encoded, with
+// the page starts to use; nothing is written.
+TEST_F(VoiceRunTest, NandStartInsideAPageIsRefused) {
+  voice::VoiceRunInput in = TwoFiles(0x20100);
+  in.flashType = 1;
+  EXPECT_FALSE(Run(in));
+  EXPECT_EQ(rec_.messages, std::vector<std::string>{"The NAND start address 0x20100 is not a multiple of 512 "
+                                                    "(the page size): use 0x20000 or 0x20200."});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VOXA_DATA.HDR"));
+  in.flashType = 0;  // Serial flash counts bytes: any address
+  EXPECT_TRUE(Run(in));
 }
 
 TEST_F(VoiceRunTest, OneFileHasNoCommas) {

@@ -351,3 +351,28 @@ TEST(WaveReader, AddingToTheList) {
 }
 
 }  // namespace
+
+// What the voice tool says of a list's rates: the files off the list's
+// rate, then the list's rate when the device does not play it.
+TEST(WaveRateWarnings, OffTheListAndOffTheDevice) {
+  const struct {
+    std::vector<std::int32_t> rates;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{}, {}},
+      {{8000}, {}},
+      {{8000, 8000, 8000}, {}},
+      {{22050}, {"w0 is sampled at 22050 Hz; the device plays 8000 Hz."}},
+      {{16000, 16000}, {"2 wave files are sampled at 16000 Hz; the device plays 8000 Hz."}},
+      {{8000, 22050, 8000}, {"w1 is sampled at 22050 Hz, while most of the list is at 8000 Hz."}},
+      // Equally many: the first file's rate is the list's.
+      {{22050, 8000},
+       {"w1 is sampled at 8000 Hz, while most of the list is at 22050 Hz.",
+        "w0 is sampled at 22050 Hz; the device plays 8000 Hz."}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < c.rates.size(); ++i) paths.push_back("w" + std::to_string(i));
+    EXPECT_EQ(WaveRateWarnings(paths, c.rates), c.warnings) << ::testing::PrintToString(c.rates);
+  }
+}

@@ -85,6 +85,7 @@ TEST_F(PackageSignatureTest, ValidSignaturesPass) {
     EXPECT_EQ(r.fault, SignatureFault::kNone);
     EXPECT_EQ(r.keyId, keys_.installedId);
     EXPECT_EQ(r.trustedComment, testsupport::kTrustedComment);
+    EXPECT_EQ(r.release, -1);  // the comment carries no release:N
     EXPECT_EQ(r.reason.source, "");
     ASSERT_GE(checked.Descriptor(), 0);
     const std::vector<Bytes> got = UnpackChecked(checked, legacy ? "legacy" : "prehashed");
@@ -257,6 +258,33 @@ TEST_F(PackageSignatureTest, SignatureAndKeyFilesAreReadStrictly) {
 TEST(ShownTextTest, EscapesControlCharacters) {
   EXPECT_EQ(ShownText("版本 2027\ttab"), "版本 2027\ttab");
   EXPECT_EQ(ShownText("a\x1b[2Jb\x7f"), "a\\x1b[2Jb\\x7f");
+}
+
+// The release number of a trusted comment: one field release:N among
+// minisign's, anything doubtful counts as no release.
+TEST(ReleaseOfCommentTest, OneWellFormedFieldOnly) {
+  const struct {
+    const char* comment;
+    std::int64_t release;
+  } cases[] = {
+      {"timestamp:1767225600\tfile:qdpk.dll\thashed\trelease:5", 5},
+      {"release:12 variant D", 12},
+      {"release:9007199254740991", 9007199254740991},
+      {"release 2027-01, variant D", -1},  // no field
+      {"", -1},
+      {"release:", -1},
+      {"release:0", -1},
+      {"release:07", -1},
+      {"release:-3", -1},
+      {"release:5a", -1},
+      {"release:9007199254740992", -1},  // beyond what JSON keeps exactly
+      {"prerelease:5", -1},
+      {"release:5 release:6", -1},  // two readings
+      {"release:5\trelease:5", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReleaseOfComment(c.comment), c.release) << c.comment;
+  EXPECT_EQ(ReleaseField(42), "release:42");
+  EXPECT_EQ(ReleaseOfComment(ReleaseField(42)), 42);
 }
 
 }  // namespace
