@@ -117,7 +117,7 @@ std::string CHistoryDlg::ImagesText(const history::RunRecord& run) {
       text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2"), {ImageName(image.image), result});
     else
       text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2（%3）"),
-                            {ImageName(image.image), result, image.reason});
+                            {ImageName(image.image), result, history::ReasonForPeople(image)});
   }
   return text;
 }
@@ -182,9 +182,10 @@ void CHistoryDlg::LoadRuns() {
   m_runs.clear();
   m_listRuns.DeleteAllItems();
   std::string why;
-  // One more than shown: whether there are more.
-  if (!ReadRuns(kHistoryShownRuns + 1, &m_runs, &why)) {
-    m_runs.clear();
+  // One more than shown: whether there are more. A damaged file lists
+  // the runs before the damage, and the box says why there are no more.
+  const bool read = ReadRuns(kHistoryShownRuns + 1, &m_runs, &why);
+  if (!read && m_runs.empty()) {
     m_strCount.clear();
     UpdateData(FALSE);
     const std::string text =
@@ -216,6 +217,11 @@ void CHistoryDlg::LoadRuns() {
                                   : platform::translate("CHistoryDlg", "共 %1 条记录"),
                              {std::to_string(m_runs.size())});
   UpdateData(FALSE);
+  if (!read) {
+    const std::string text =
+        platform::Arg(platform::translate("CHistoryDlg", "无法读取更新记录。\n%1"), {why});
+    MessageBox(this, text.c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);
+  }
 }
 
 void CHistoryDlg::OnFailedOnly() {

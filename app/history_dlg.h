@@ -55,7 +55,8 @@ class CHistoryDlg : public CDialog {
   void OnExport();
 
  private:
-  // Every run of the filter; false with *why when the file cannot be read.
+  // Every run of the filter; false with *why when the file cannot be read
+  // (*runs then holds those read before the failure).
   bool ReadRuns(std::int64_t limit, std::vector<history::RunRecord>* runs, std::string* why);
   std::string path_;
 };

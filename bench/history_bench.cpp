@@ -52,11 +52,11 @@ void RecordOneRun(history::Recorder& recorder, const std::string& package) {
   recorder.SetSignature({"unsigned", "", ""});
   for (const char* image : {"voice", "map", "software"}) {
     recorder.ImageStarted(image, "usb", 4 << 20);
-    recorder.ImageEnded(image, true, 4 << 20, 4 << 20, "");
+    recorder.ImageEnded(image, true, 4 << 20, 4 << 20, {});
   }
   recorder.End(
       "completed", true,
-      {{"voice", history::kPassed, ""}, {"map", history::kPassed, ""}, {"software", history::kPassed, ""}});
+      {{"voice", history::kPassed, {}}, {"map", history::kPassed, {}}, {"software", history::kPassed, {}}});
 }
 
 void BM_RecordRun(benchmark::State& state) {
@@ -139,8 +139,8 @@ struct BigHistory {
       run.outcome = "completed";
       const bool failed = i % 10 == 0;
       run.result = failed ? history::kFailed : history::kPassed;
-      run.images = {{"voice", "usb", 5242880, 5242880, 12.5, history::kPassed, ""},
-                    {"map", "usb", 4194304, 4194304, 10.1, history::kPassed, ""},
+      run.images = {{"voice", "usb", 5242880, 5242880, 12.5, history::kPassed, {}},
+                    {"map", "usb", 4194304, 4194304, 10.1, history::kPassed, {}},
                     {"software", "usb", 2097152, failed ? 1048576 : 2097152, 5.2,
                      failed ? history::kFailed : history::kPassed,
                      failed ? "Download failed: 1048576 of 2097152 bytes sent, the device went away." : ""}};

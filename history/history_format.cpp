@@ -46,6 +46,15 @@ const ImageRecord* FindImage(const RunRecord& run, const char* name) {
 
 }  // namespace
 
+std::string ReasonForPeople(const ImageRecord& image) {
+  if (image.reasonRecipe.empty()) return image.reason;
+  // The recipe is used only when it makes the very text recorded.
+  std::string text;
+  if (!platform::RenderRecipe(image.reasonRecipe, false, &text) || text != image.reason) return image.reason;
+  platform::RenderRecipe(image.reasonRecipe, true, &text);
+  return text;
+}
+
 std::string SourceText(const RunRecord& run) {
   if (run.device > 0) return run.source + " #" + std::to_string(run.device);
   return run.source;
@@ -56,7 +65,7 @@ std::string ImagesText(const RunRecord& run) {
   for (const ImageRecord& image : run.images) {
     if (!text.empty()) text += ", ";
     text += image.image + " " + image.result;
-    if (!image.reason.empty()) text += " (" + image.reason + ")";
+    if (!image.reason.empty()) text += " (" + ReasonForPeople(image) + ")";
   }
   return text;
 }

@@ -151,7 +151,8 @@ const char* const kCreateSchema =
     " signature_comment TEXT,"
     " variant TEXT,"
     " outcome TEXT,"
-    " result TEXT NOT NULL DEFAULT 'interrupted');"
+    " result TEXT NOT NULL DEFAULT 'interrupted',"
+    " package_release INTEGER);"
     "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started, id);"
     "CREATE TABLE IF NOT EXISTS images ("
     " run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
@@ -163,7 +164,20 @@ const char* const kCreateSchema =
     " seconds REAL,"
     " result TEXT NOT NULL DEFAULT 'interrupted',"
     " reason TEXT NOT NULL DEFAULT '',"
+    " reason_recipe TEXT,"
     " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;";
+
+// The steps from each older layout to the next, in order: kMigrations[i]
+// takes layout i + 1 to i + 2. Each runs in one transaction with the
+// version's change.
+const char* const kMigrations[] = {
+    // 2: the signed release number of the package (NULL when unknown).
+    "ALTER TABLE runs ADD COLUMN package_release INTEGER",
+    // 3: how each reason was made (platform::Text::recipe), to show it in
+    // the reader's language.
+    "ALTER TABLE images ADD COLUMN reason_recipe TEXT",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion - 1, "a migration for each layout");
 
 const char* const kRunColumns =
     "started, ended, host_name, user_name, program_version, source, device, package, package_size,"
@@ -380,6 +394,16 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     empty_ = true;
     return true;
   }
+  // Only regular files: SQLite would wait for ever on a FIFO in place of
+  // the file or of one it keeps beside it (opened and read as they are).
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string name = path_ + suffix;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    if (why)
+      *why = Text::translate("History", "history file %1: %2 is not a regular file").Arg({path_, name});
+    return false;
+  }
   if (mode == Mode::kWrite) {
     Text folderWhy;
     if (!MakeFolders(FolderOf(path_), &folderWhy)) {
@@ -451,8 +475,8 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     ok = Prepare(&insertRun_, insertRun.c_str(), why) && Prepare(&updateRun_, updateRun.c_str(), why) &&
          Prepare(&deleteImages_, "DELETE FROM images WHERE run_id = ?1", why) &&
          Prepare(&insertImage_,
-                 "INSERT INTO images (run_id, seq, image, link, total, sent, seconds, result, reason)"
-                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                 "INSERT INTO images (run_id, seq, image, link, total, sent, seconds, result, reason,"
+                 " reason_recipe) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                  why);
   }
   if (!ok) {
@@ -495,11 +519,8 @@ bool Store::CreateOrCheckSchema(Text* why) {
     }
   }
 
-  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
-  rc = Sql().step(stmt);
-  const int version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
-  Sql().finalize(stmt);
-  if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
+  int version = 0;
+  if (!ReadVersion(&version, why)) return false;
   if (version > kSchemaVersion) {
     if (why) {
       *why = Text::translate("History",
@@ -508,8 +529,35 @@ bool Store::CreateOrCheckSchema(Text* why) {
     }
     return false;
   }
-  // Layouts older than kSchemaVersion are migrated here once there are any.
+  version_ = version;
+  if (version == kSchemaVersion || mode_ == Mode::kRead)
+    return true;  // a reader reads older layouts as they are
+  // An older layout: each step to the next in one transaction, the version
+  // read again inside it (another process may have migrated meanwhile).
+  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  bool ok = ReadVersion(&version, why);
+  for (; ok && version >= 1 && version < kSchemaVersion; ++version) {
+    const std::string bump = "UPDATE schema_version SET version = " + std::to_string(version + 1);
+    ok = Exec(kMigrations[version - 1], why) && Exec(bump.c_str(), why);
+  }
+  ok = ok && Exec("COMMIT", why);
+  if (!ok) {
+    const bool damaged = damaged_;
+    Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    damaged_ = damaged;
+    return false;
+  }
+  version_ = kSchemaVersion;
   return true;
+}
+
+bool Store::ReadVersion(int* version, Text* why) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
+  const int rc = Sql().step(stmt);
+  *version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
+  Sql().finalize(stmt);
+  return rc == SQLITE_ROW || Fail(Failure::kRead, why);
 }
 
 bool Store::SetAside(Text* notice, Text* why) {
@@ -535,6 +583,54 @@ bool Store::SetAside(Text* notice, Text* why) {
     *notice = Text::translate("History", "history file %1 was damaged: kept as %2, a new one was started")
                   .Arg({path_, aside});
   return OpenOnce(Mode::kWrite, why);
+}
+
+Store::Check Store::QuickCheck(int budgetMs, const std::atomic<bool>* stop, Text* why) {
+  if (!db_) return Check::kUnknown;
+  struct Bound {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stop;
+  } bound{std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs), stop};
+  // Every few thousand steps of SQLite's machine: past the time or asked to stop ends it.
+  Sql().progress_handler(
+      db_, 4096,
+      [](void* b) -> int {
+        const Bound& limit = *static_cast<const Bound*>(b);
+        return (limit.stop && limit.stop->load()) || std::chrono::steady_clock::now() > limit.deadline;
+      },
+      &bound);
+  Check result = Check::kUnknown;
+  sqlite3_stmt* stmt = nullptr;
+  Text detail;
+  if (Sql().prepare_v3(db_, "PRAGMA quick_check(1)", -1, 0, &stmt, nullptr) == SQLITE_OK) {
+    const int rc = Sql().step(stmt);
+    if (rc == SQLITE_ROW) {
+      const std::string answer = Column(stmt, 0);
+      if (answer == "ok") {
+        result = Check::kSound;
+      } else {
+        result = Check::kDamaged;
+        detail = Text::Same(answer);
+      }
+    } else if (IsDamage(Sql().extended_errcode(db_))) {
+      result = Check::kDamaged;
+      detail = Text::Same(Sql().errmsg(db_));
+    }
+  } else if (IsDamage(Sql().extended_errcode(db_))) {
+    result = Check::kDamaged;
+    detail = Text::Same(Sql().errmsg(db_));
+  }
+  Sql().finalize(stmt);
+  Sql().progress_handler(db_, 0, nullptr, nullptr);
+  if (result == Check::kDamaged && why) {
+    // quick_check's answer runs over lines: one line.
+    for (char& c : detail.source)
+      if (c == '\n') c = ' ';
+    detail.local = detail.source;
+    detail.recipe.clear();
+    *why = Text::translate("History", "history file %1 is damaged: %2").Arg({Text::Same(path_), detail});
+  }
+  return result;
 }
 
 bool Store::SaveOne(RunRecord* run, Text* why) {
@@ -566,6 +662,7 @@ bool Store::SaveOne(RunRecord* run, Text* why) {
     }
     BindText(insertImage_, 8, image.result, false);
     BindText(insertImage_, 9, image.reason, false);
+    BindText(insertImage_, 10, image.reasonRecipe, true);
     if (Sql().step(insertImage_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   }
   return true;
@@ -634,9 +731,10 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
   }
   runSql += " FROM runs AS r" + where + order;
+  // Older layouts are read as they are: what they lack is unknown.
   const std::string imageSql =
-      "SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason"
-      " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
+      std::string("SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason, ") +
+      (version_ >= 3 ? "i.reason_recipe" : "NULL") + " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
       where + order + ", i.seq";
 
   sqlite3_stmt* runs = nullptr;
@@ -685,6 +783,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
       image.seconds = ColumnDouble(images, 5);
       AssignColumn(&image.result, images, 6);
       AssignColumn(&image.reason, images, 7);
+      AssignColumn(&image.reasonRecipe, images, 8);
       imageRc = Sql().step(images);
     }
     if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
@@ -694,7 +793,15 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
       break;
     }
   }
-  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail(Failure::kRead, why);
+  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) {
+    ok = Fail(Failure::kRead, why);
+    if (damaged_ && why) {
+      // What came before the damage was handed on: say so.
+      *why = Text::translate("History",
+                             "history file %1 is damaged (%2): %3 runs could be read, the rest cannot")
+                 .Arg({Text::Same(path_), Text::Same(Sql().errmsg(db_)), Text::Same(std::to_string(count))});
+    }
+  }
   Sql().finalize(runs);
   Sql().finalize(images);
   return ok;

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -28,7 +29,7 @@
 namespace history {
 
 // The layout of the file this code writes (schema_version.version).
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 3;
 // How long a write waits for another process's transaction.
 constexpr int kBusyTimeoutMs = 1000;
 
@@ -53,6 +54,9 @@ struct ImageRecord {
   double seconds = -1;      // length of the transfer; -1 unknown
   std::string result = kInterrupted;
   std::string reason;  // "" when passed
+  // How the reason was made (platform::Text::recipe), so that it can be
+  // shown in the reader's language; "" when not known.
+  std::string reasonRecipe = {};
 };
 
 struct RunRecord {
@@ -137,6 +141,13 @@ class Store {
   // Closes the file, renames it aside as Open does, and opens a new one.
   bool SetAside(platform::Text* notice, platform::Text* why);
 
+  // How a check of the file's structure ended.
+  enum class Check { kSound, kDamaged, kUnknown };
+  // SQLite's quick_check of the open file (every page of every table and
+  // index is read): kDamaged with *why naming the damage; kUnknown when it
+  // took more than budgetMs, *stop became true, or it could not run.
+  Check QuickCheck(int budgetMs, const std::atomic<bool>* stop, platform::Text* why);
+
   // The runs that match, newest first (by start, then by record), each
   // with its images, handed to fn in turn; fn returns false to stop.
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
@@ -149,6 +160,7 @@ class Store {
   bool Exec(const char* sql, platform::Text* why);
   bool Prepare(sqlite3_stmt** stmt, const char* sql, platform::Text* why);
   bool CreateOrCheckSchema(platform::Text* why);
+  bool ReadVersion(int* version, platform::Text* why);
   bool SaveOne(RunRecord* run, platform::Text* why);
   void Finalize();
 
@@ -157,7 +169,8 @@ class Store {
   sqlite3* db_ = nullptr;
   bool empty_ = false;  // kRead of a missing file
   bool damaged_ = false;
-  bool durable_ = false;  // the connection's synchronous setting is FULL
+  int version_ = kSchemaVersion;  // the layout of the open file
+  bool durable_ = false;          // the connection's synchronous setting is FULL
   sqlite3_stmt* insertRun_ = nullptr;
   sqlite3_stmt* updateRun_ = nullptr;
   sqlite3_stmt* deleteImages_ = nullptr;

@@ -17,14 +17,18 @@
 // recorder keeps going without it for the rest of that run, and says why
 // through TakeNotices, which the run turns into a note. A damaged file is
 // set aside and a new one started (also a notice); the run is recorded in
-// the new one.
+// the new one. Damage that writes do not run into (pages the appends never
+// touch) is found by a check of the whole file (SQLite's quick_check) on
+// the recorder's thread when the file is opened; the first write after
+// the check found it sets the file aside.
 //
 // The package's SHA-256 is computed on a thread of the recorder's own from
 // the run's start on, while the run unpacks and waits, and goes into the
 // record with the first write after it is known; a recorder that sees the
 // same package file again (a station's next device) reuses it. A run that
 // ends before the hash is known (it ended within the first moments, before
-// any image) keeps no hash.
+// any image) keeps no hash. A hash that cannot be computed (libcrypto not
+// loadable, the package unreadable) is a notice, once in each run.
 //
 // All calls on one thread (the run's).
 #pragma once
@@ -46,7 +50,12 @@ namespace history {
 // The SHA-256 of a file as lower-case hex; "" and *why when it cannot be
 // read, or when *stop became true meanwhile.
 std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop = nullptr,
-                         std::string* why = nullptr);
+                         platform::Text* why = nullptr);
+
+// How long the check of a history file's structure may take on the
+// recorder's thread (a history of 100,000 runs takes about 0.2 s); a
+// longer one is given up, the file taken as sound.
+constexpr int kCheckBudgetMs = 10000;
 
 // The program version that runs are recorded with ("1.0").
 const char* ProgramVersion();
@@ -72,13 +81,13 @@ class Recorder {
   // Its transfer has ended: the bytes the device took (-1 unknown), and
   // why it failed.
   void ImageEnded(const std::string& image, bool passed, std::int64_t total, std::int64_t sent,
-                  const std::string& reason);
+                  const platform::Text& reason);
   // How each selected image ended, in the run's order (also those that
   // never reached a link).
   struct Verdict {
     std::string image;
     std::string result;  // kPassed or kFailed
-    std::string reason;
+    platform::Text reason;
   };
   // The run has ended: its outcome (docs/json-events.md) and whether it
   // passed.
@@ -92,13 +101,23 @@ class Recorder {
   const RunRecord& Current() const { return run_; }
   bool Active() const { return active_; }
   const std::string& Path() const { return path_; }
+  // For tests: waits up to ms for the check of the file opened last to
+  // end; true when it has.
+  bool WaitForCheck(int ms);
 
  private:
   // Writes the run's state; durable: it is to reach the disk as well.
   void Save(bool durable);
   void SaveNow();
-  // Wakes the syncing thread (started on first use).
+  // Wakes the recorder's thread (started on first use) to flush the
+  // history's log to the disk, or to check the file.
   void SyncInBackground();
+  void CheckInBackground();
+  void Wake();
+  void CheckFile();
+  // The file the check found damaged is set aside (or, when another
+  // program did so meanwhile, the new file opened); false when it was not.
+  bool SetDamagedFileAside();
   void Problem(const platform::Text& why);
   void StartHash(const std::string& packagePath);
   void StopHash();
@@ -130,15 +149,26 @@ class Recorder {
   std::thread hasher_;
   std::atomic<bool> hashStop_{false};
   std::mutex hashMutex_;
-  bool hashDone_ = false;  // guarded by hashMutex_
-  std::string hash_;       // guarded by hashMutex_
+  bool hashDone_ = false;      // guarded by hashMutex_
+  std::string hash_;           // guarded by hashMutex_
+  platform::Text hashFailed_;  // why there is none; guarded by hashMutex_
+  bool hashNoted_ = false;     // this run said so
 
-  // The syncing thread: flushes the history's log to the disk when asked.
+  // The recorder's thread: flushes the history's log to the disk, and
+  // checks the file, when asked.
   std::thread syncer_;
   std::mutex syncMutex_;
   std::condition_variable syncWake_;
-  bool syncWanted_ = false;  // guarded by syncMutex_
-  bool syncQuit_ = false;    // guarded by syncMutex_
+  bool syncWanted_ = false;   // guarded by syncMutex_
+  bool checkWanted_ = false;  // guarded by syncMutex_
+  bool checking_ = false;     // guarded by syncMutex_
+  bool syncQuit_ = false;     // guarded by syncMutex_
+  std::atomic<bool> checkStop_{false};
+  std::condition_variable checkEnded_;
+  // What the check found: the file (its inode) and why.
+  bool damageFound_ = false;  // guarded by syncMutex_
+  ino_t damagedInode_ = 0;    // guarded by syncMutex_
+  platform::Text damage_;     // guarded by syncMutex_
 };
 
 }  // namespace history

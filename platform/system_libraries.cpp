@@ -28,7 +28,8 @@ bool ResolveSqlite(LazyLibrary& l) {
          l.Bind(&s.extended_result_codes, "sqlite3_extended_result_codes") &&
          l.Bind(&s.finalize, "sqlite3_finalize") &&
          l.Bind(&s.last_insert_rowid, "sqlite3_last_insert_rowid") && l.Bind(&s.open_v2, "sqlite3_open_v2") &&
-         l.Bind(&s.prepare_v3, "sqlite3_prepare_v3") && l.Bind(&s.reset, "sqlite3_reset") &&
+         l.Bind(&s.prepare_v3, "sqlite3_prepare_v3") &&
+         l.Bind(&s.progress_handler, "sqlite3_progress_handler") && l.Bind(&s.reset, "sqlite3_reset") &&
          l.Bind(&s.step, "sqlite3_step");
 }
 

@@ -37,6 +37,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_last_insert_rowid) last_insert_rowid;
   decltype(&sqlite3_open_v2) open_v2;
   decltype(&sqlite3_prepare_v3) prepare_v3;
+  decltype(&sqlite3_progress_handler) progress_handler;
   decltype(&sqlite3_reset) reset;
   decltype(&sqlite3_step) step;
 };

@@ -928,6 +928,34 @@
         <source>history file %1: not open</source>
         <translation>history file %1: not open</translation>
     </message>
+    <message>
+        <source>history file %1: %2 is not a regular file</source>
+        <translation>history file %1: %2 is not a regular file</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged: %2</source>
+        <translation>history file %1 is damaged: %2</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</source>
+        <translation>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>libcrypto computes no SHA-256</source>
+        <translation>libcrypto computes no SHA-256</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>the package&apos;s SHA-256 is not recorded: %1</source>
+        <translation>the package&apos;s SHA-256 is not recorded: %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTable</name>

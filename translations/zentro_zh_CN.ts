@@ -928,6 +928,34 @@
         <source>history file %1: not open</source>
         <translation>更新记录文件 %1：未打开</translation>
     </message>
+    <message>
+        <source>history file %1: %2 is not a regular file</source>
+        <translation>更新记录文件 %1：%2 不是普通文件</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged: %2</source>
+        <translation>更新记录文件 %1 已损坏：%2</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</source>
+        <translation>更新记录文件 %1 已损坏（%2）：已读出 %3 条记录，其余无法读取</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>libcrypto computes no SHA-256</source>
+        <translation>libcrypto 无法计算 SHA-256</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>the package&apos;s SHA-256 is not recorded: %1</source>
+        <translation>未记录升级包的 SHA-256：%1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTable</name>

@@ -19,6 +19,7 @@
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/languages.h"
 #include "support/message_boxes.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
@@ -72,6 +73,12 @@ class HistoryGuiTest : public ::testing::Test {
       }
       run.images = {{"software", "usb", 100, run.result == history::kPassed ? 100 : 10, 1.0, run.result,
                      run.result == history::kFailed ? "Download failed, \"device gone\"" : ""}};
+      if (run.result == history::kFailed) {
+        // A reason recorded with how it was made: shown in the reader's language.
+        const platform::Text missing = platform::Text::translate("UpdateRecord", "image missing");
+        run.images.insert(run.images.begin(),
+                          {"voice", "", -1, -1, -1, history::kFailed, missing.source, missing.recipe});
+      }
       runs.push_back(run);
     }
     history::Store store;
@@ -110,7 +117,14 @@ TEST_F(HistoryGuiTest, DialogListsRunsNewestFirstAndFiltersTheFailed) {
     const bool marked = results[i] != "成功";
     EXPECT_EQ(view->topLevelItem(i)->foreground(0).color() == QColor(0xC0, 0, 0), marked);
   }
-  EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6), "软件 失败（Download failed, \"device gone\"）");
+  EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6),
+            "语音 失败（image missing），软件 失败（Download failed, \"device gone\"）");
+  {
+    testsupport::ScopedLanguage chinese(platform::Language::kChinese);
+    dlg.LoadRuns();
+    EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6),
+              "语音 失败（镜像文件缺失），软件 失败（Download failed, \"device gone\"）");
+  }
   EXPECT_EQ(dlg.m_listRuns.GetItemText(1, 2), "");
   EXPECT_EQ(dlg.m_listRuns.GetItemText(2, 2), "完成");
   EXPECT_EQ(dlg.m_listRuns.GetItemText(2, 5), "qdpk.dll");

@@ -195,6 +195,13 @@ TEST_F(HistoryCliTest, PassedFailedAndKilledRunsAreRecorded) {
   EXPECT_EQ(software["total"], 16384);
   EXPECT_LT(software["sent"].get<long long>(), 16384);
   EXPECT_EQ(software["reason"].get<std::string>().rfind("Download failed: ", 0), 0u) << software;
+  // The table gives the reason in the reader's language; JSON as written.
+  const ProgramRun chinese =
+      testsupport::RunZentroTool({"history", "--limit", "2"}, {"XDG_STATE_HOME=" + state_});
+  EXPECT_NE(chinese.out.find("software failed (下载失败：设备"), std::string::npos) << chinese.out;
+  EXPECT_EQ(chinese.out.find("Download failed"), std::string::npos) << chinese.out;
+  EXPECT_NE(History({"--limit", "2"}).out.find("software failed (Download failed: the device"),
+            std::string::npos);
 
   const Json& passed = runs[2];
   EXPECT_EQ(passed["result"], "passed");
@@ -319,6 +326,52 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
   EXPECT_FALSE(std::filesystem::exists(state_));
 }
 
+// A FIFO as the history file: history says so at once, exit status 1. A
+// history damaged inside: history lists the runs it can read, then says
+// that the rest is damaged (exit status 1).
+TEST_F(HistoryCliTest, OddAndDamagedFilesSayWhatTheyCan) {
+  const std::string file = state_ + "/zentro/history.db";
+  std::filesystem::create_directories(state_ + "/zentro");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  ProgramRun run =
+      testsupport::RunZentroTool({"history"}, {"XDG_STATE_HOME=" + state_, "LANG=en_US.UTF-8"}, 10000);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(file + " is not a regular file"), std::string::npos) << run.err;
+  std::filesystem::remove(file);
+
+  {
+    history::Store store;
+    std::string why;
+    ASSERT_TRUE(store.Open(file, history::Store::Mode::kWrite, &why)) << why;
+    std::vector<history::RunRecord> runs(3000);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      history::RunRecord& r = runs[i];
+      r.started = history::AddSeconds("2026-01-01T00:00:00Z", 60LL * static_cast<long long>(i));
+      r.host = "pc";
+      r.user = "service";
+      r.programVersion = "1.0";
+      r.source = "update";
+      r.result = history::kPassed;
+      r.images = {{"software", "usb", 100, 100, 1.0, history::kPassed, ""}};
+    }
+    ASSERT_TRUE(store.SaveAll(&runs, &why)) << why;
+  }
+  ASSERT_FALSE(std::filesystem::exists(file + "-wal"));  // all in the file, the last connection closed
+  Bytes bytes = testsupport::ReadBytes(file);
+  const Bytes garbage = testsupport::RandomBytes(4096, 20);
+  std::copy(garbage.begin(), garbage.end(), bytes.begin() + 19 * 4096);  // page 20
+  ASSERT_TRUE(testsupport::WriteBytes(file, bytes));
+  run = History({"--json"});
+  EXPECT_EQ(run.status, 1);
+  const std::size_t lines = JsonLines(run.out).size();
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, 3000u);
+  EXPECT_NE(run.err.find(file + " is damaged (database disk image is malformed): " + std::to_string(lines) +
+                         " runs could be read, the rest cannot"),
+            std::string::npos)
+      << run.err;
+}
+
 // Trouble with the history never stops an update: a damaged file (set
 // aside, a new one started), a missing folder (made, mode 0700), a
 // read-only folder and a full disk (each a note and a history event; the
@@ -375,13 +428,29 @@ TEST_F(HistoryCliTest, HistoryTroubleNeverStopsTheUpdate) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0]["result"], "passed");
   }
+  {
+    // The package's hash needs libcrypto: without it the run goes on, says
+    // once why the record has no hash, and the record is complete otherwise.
+    SCOPED_TRACE("no libcrypto");
+    const std::string libs = work_ / "libs";
+    std::filesystem::create_directories(libs);
+    ASSERT_TRUE(testsupport::WriteText(libs + "/" ZENTRO_CRYPTO_SONAME, "not a library"));
+    std::vector<std::string> env = Env();
+    env.push_back("LD_LIBRARY_PATH=" + libs);
+    runAndCheck(testsupport::RunZentroTool(UpdateArgs({"--software", "--json"}), env, 60000),
+                "the package's SHA-256 is not recorded: cannot load " ZENTRO_CRYPTO_SONAME ": ");
+    const std::vector<Json> runs = HistoryJson();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["result"], "passed");
+    EXPECT_TRUE(runs[0]["package_sha256"].is_null());
+  }
   if (!CanMountPrivately()) GTEST_SKIP() << "no private mounts here: read-only and full disk not tried";
   {
     SCOPED_TRACE("read-only");
     runAndCheck(UpdateInNamespace("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"",
                                   {"--software", "--json"}),
                 file);
-    EXPECT_EQ(HistoryJson().size(), 1u);  // unchanged
+    EXPECT_EQ(HistoryJson().size(), 2u);  // unchanged
   }
   {
     SCOPED_TRACE("full disk");
