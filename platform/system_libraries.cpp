@@ -13,6 +13,7 @@ namespace {
 SqliteLibrary sqlite;
 SodiumLibrary sodium;
 CryptoLibrary crypto;
+PostgresLibrary postgres;
 
 bool ResolveSqlite(LazyLibrary& l) {
   SqliteLibrary& s = sqlite;
@@ -46,6 +47,24 @@ bool ResolveCrypto(LazyLibrary& l) {
          l.Bind(&c.sha256, "EVP_sha256");
 }
 
+bool ResolvePostgres(LazyLibrary& l) {
+  PostgresLibrary& p = postgres;
+  return l.Bind(&p.connectStartParams, "PQconnectStartParams") && l.Bind(&p.connectPoll, "PQconnectPoll") &&
+         l.Bind(&p.status, "PQstatus") && l.Bind(&p.socket, "PQsocket") &&
+         l.Bind(&p.errorMessage, "PQerrorMessage") && l.Bind(&p.finish, "PQfinish") &&
+         l.Bind(&p.setnonblocking, "PQsetnonblocking") && l.Bind(&p.sendQuery, "PQsendQuery") &&
+         l.Bind(&p.sendQueryParams, "PQsendQueryParams") && l.Bind(&p.flush, "PQflush") &&
+         l.Bind(&p.consumeInput, "PQconsumeInput") && l.Bind(&p.isBusy, "PQisBusy") &&
+         l.Bind(&p.getResult, "PQgetResult") && l.Bind(&p.resultStatus, "PQresultStatus") &&
+         l.Bind(&p.resultErrorMessage, "PQresultErrorMessage") &&
+         l.Bind(&p.resultErrorField, "PQresultErrorField") && l.Bind(&p.ntuples, "PQntuples") &&
+         l.Bind(&p.nfields, "PQnfields") && l.Bind(&p.getvalue, "PQgetvalue") &&
+         l.Bind(&p.getisnull, "PQgetisnull") && l.Bind(&p.getlength, "PQgetlength") &&
+         l.Bind(&p.clear, "PQclear") && l.Bind(&p.conninfoParse, "PQconninfoParse") &&
+         l.Bind(&p.conninfoFree, "PQconninfoFree") && l.Bind(&p.conninfo, "PQconninfo") &&
+         l.Bind(&p.freemem, "PQfreemem");
+}
+
 }  // namespace
 
 const SqliteLibrary* Sqlite(Text* why) {
@@ -65,6 +84,11 @@ const SodiumLibrary* Sodium(Text* why) {
 const CryptoLibrary* Crypto(Text* why) {
   static LazyLibrary library(ZENTRO_CRYPTO_SONAME, ResolveCrypto);
   return library.Load(why) ? &crypto : nullptr;
+}
+
+const PostgresLibrary* Postgres(Text* why) {
+  static LazyLibrary library(ZENTRO_LIBPQ_SONAME, ResolvePostgres);
+  return library.Load(why) ? &postgres : nullptr;
 }
 
 }  // namespace platform

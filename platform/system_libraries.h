@@ -1,10 +1,12 @@
 // The system libraries only a few commands need, loaded at their first use
 // (platform/lazy_library.h): SQLite for the update history, libsodium for
-// package signatures, OpenSSL's libcrypto for the hashes. Each function
+// package signatures, OpenSSL's libcrypto for the hashes, libpq for the
+// history server. Each function
 // gives the library's table of functions, the same for every call, or null
 // with the reason in *why ("cannot load libsodium.so.23: ...").
 #pragma once
 
+#include <libpq-fe.h>
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -61,5 +63,35 @@ struct CryptoLibrary {
   decltype(&EVP_sha256) sha256;
 };
 const CryptoLibrary* Crypto(Text* why);
+
+struct PostgresLibrary {
+  decltype(&PQconnectStartParams) connectStartParams;
+  decltype(&PQconnectPoll) connectPoll;
+  decltype(&PQstatus) status;
+  decltype(&PQsocket) socket;
+  decltype(&PQerrorMessage) errorMessage;
+  decltype(&PQfinish) finish;
+  decltype(&PQsetnonblocking) setnonblocking;
+  decltype(&PQsendQuery) sendQuery;
+  decltype(&PQsendQueryParams) sendQueryParams;
+  decltype(&PQflush) flush;
+  decltype(&PQconsumeInput) consumeInput;
+  decltype(&PQisBusy) isBusy;
+  decltype(&PQgetResult) getResult;
+  decltype(&PQresultStatus) resultStatus;
+  decltype(&PQresultErrorMessage) resultErrorMessage;
+  decltype(&PQresultErrorField) resultErrorField;
+  decltype(&PQntuples) ntuples;
+  decltype(&PQnfields) nfields;
+  decltype(&PQgetvalue) getvalue;
+  decltype(&PQgetisnull) getisnull;
+  decltype(&PQgetlength) getlength;
+  decltype(&PQclear) clear;
+  decltype(&PQconninfoParse) conninfoParse;
+  decltype(&PQconninfoFree) conninfoFree;
+  decltype(&PQconninfo) conninfo;
+  decltype(&PQfreemem) freemem;
+};
+const PostgresLibrary* Postgres(Text* why);
 
 }  // namespace platform

@@ -10,7 +10,7 @@ binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox
 nlohmann-json3-dev
 libsodium-dev libssl-dev minisign
-libsqlite3-dev"
+libsqlite3-dev libpq-dev postgresql"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
