@@ -24,7 +24,9 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
+#include "history/history_server.h"
 #include "history/run_recorder.h"
+#include "history/server_sender.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -720,10 +722,20 @@ int RunUpdate(const cli::Args& args) {
   if (!args.InstallKeys()) return 2;
   g_nDeviceVariant = args.Variant();
   host.package = args.Value("--package", platform::ProgramFolder() + app::kPackageName);
-  // Every run (each device of a station) is recorded in the update history.
+  // Every run (each device of a station) is recorded in the update history,
+  // and copied to the history server when one is set (on the sender's
+  // thread; the program lingers at most history::kCopyGraceMs after its result for
+  // the copy of its last run, which otherwise goes with the next run).
   history::Recorder recorder(host.station ? "station" : "update");
+  const history::ServerSetting server = history::HistoryServerSetting();
+  std::unique_ptr<history::Sender> sender;
+  if (server.Set() && !recorder.Path().empty())
+    sender = std::make_unique<history::Sender>(recorder.Path(), server.conninfo);
+  recorder.UseSender(sender.get(), server.problems);
   host.recorder = &recorder;
-  return host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
+  const int status = host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
+  recorder.WaitForCopies(history::kCopyGraceMs);
+  return status;
 }
 
 }  // namespace

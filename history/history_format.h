@@ -27,9 +27,10 @@ std::string PackageFileName(const RunRecord& run);
 // A stored UTC time for people: "2026-03-01 13:03:22" ("" stays "").
 std::string TimeForPeople(const std::string& utc);
 
-// The table: its heading line and a line per run (each ends in "\n").
-std::string TableHeading();
-std::string TableLine(const RunRecord& run);
+// The table: its heading line and a line per run (each ends in "\n");
+// withHost: a column for the station's host (the runs of many stations).
+std::string TableHeading(bool withHost = false);
+std::string TableLine(const RunRecord& run, bool withHost = false);
 
 // One JSON object on one line, without the line end.
 std::string JsonLine(const RunRecord& run);

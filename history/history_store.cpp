@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "history/station.h"
 #include "platform/system_libraries.h"
 
 namespace history {
@@ -152,8 +153,14 @@ const char* const kCreateSchema =
     " variant TEXT,"
     " outcome TEXT,"
     " result TEXT NOT NULL DEFAULT 'interrupted',"
-    " package_release INTEGER);"
+    " package_release INTEGER,"
+    " run_id TEXT,"
+    " station_id TEXT,"
+    " revision INTEGER NOT NULL DEFAULT 1,"
+    " copied INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started, id);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS runs_by_run_id ON runs (run_id);"
+    "CREATE INDEX IF NOT EXISTS runs_to_copy ON runs (id) WHERE copied < revision;"
     "CREATE TABLE IF NOT EXISTS images ("
     " run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
     " seq INTEGER NOT NULL,"
@@ -167,21 +174,43 @@ const char* const kCreateSchema =
     " reason_recipe TEXT,"
     " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;";
 
+// A random version 4 UUID for each row, in SQL.
+#define ZENTRO_SQL_UUID                                                                                   \
+  "lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                             \
+  "substr(lower(hex(randomblob(2))), 2)"                                                                  \
+  " || '-' || substr('89ab', 1 + abs(random() % 4), 1) || substr(lower(hex(randomblob(2))), 2) || '-' ||" \
+  " lower(hex(randomblob(6)))"
+
+// A stored time with milliseconds ("...:22Z" -> "...:22.000Z").
+#define ZENTRO_SQL_MS(column) \
+  "CASE WHEN length(" column ") = 20 THEN substr(" column ", 1, 19) || '.000Z' ELSE " column " END"
+
 // The steps from each older layout to the next, in order: kMigrations[i]
 // takes layout i + 1 to i + 2. Each runs in one transaction with the
-// version's change.
+// version's change; "?station?" stands for this station's id.
 const char* const kMigrations[] = {
     // 2: the signed release number of the package (NULL when unknown).
     "ALTER TABLE runs ADD COLUMN package_release INTEGER",
     // 3: how each reason was made (platform::Text::recipe), to show it in
-    // the reader's language.
-    "ALTER TABLE images ADD COLUMN reason_recipe TEXT",
+    // the reader's language; each run's id and its station's, how often
+    // it was written and what of it the history server has; times to the
+    // millisecond.
+    "ALTER TABLE images ADD COLUMN reason_recipe TEXT;"
+    "ALTER TABLE runs ADD COLUMN run_id TEXT;"
+    "ALTER TABLE runs ADD COLUMN station_id TEXT;"
+    "ALTER TABLE runs ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE runs ADD COLUMN copied INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE runs SET run_id = " ZENTRO_SQL_UUID ", station_id = NULLIF('?station?', ''), started = " ZENTRO_SQL_MS(
+        "started") ", ended = " ZENTRO_SQL_MS("ended") ";"
+    "CREATE UNIQUE INDEX runs_by_run_id ON runs (run_id);"
+    "CREATE INDEX runs_to_copy ON runs (id) WHERE copied < revision;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion - 1, "a migration for each layout");
 
 const char* const kRunColumns =
     "started, ended, host_name, user_name, program_version, source, device, package, package_size,"
-    " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result";
+    " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result, run_id,"
+    " station_id";
 
 // Binds the run's columns in the order of kRunColumns, from parameter 1.
 void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
@@ -201,6 +230,8 @@ void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
   BindText(stmt, 14, run.variant, true);
   BindText(stmt, 15, run.outcome, true);
   BindText(stmt, 16, run.result, false);
+  BindText(stmt, 17, run.runId, true);
+  BindText(stmt, 18, run.stationId, true);
 }
 
 }  // namespace
@@ -238,6 +269,37 @@ std::string UtcText(std::time_t t) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return buf;
+}
+
+std::string UtcTextMs(std::chrono::system_clock::time_point t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::string text = UtcText(seconds);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(ms % 1000));
+  text.replace(19, 1, fraction);
+  return text;
+}
+
+std::string WithMilliseconds(const std::string& utc) {
+  if (utc.size() == 20 && utc[19] == 'Z' && utc[10] == 'T') return utc.substr(0, 19) + ".000Z";
+  return utc;
+}
+
+bool ParseStoredTime(const std::string& utc, std::time_t* t, int* ms) {
+  std::tm tm{};
+  int h = 0, m = 0, sec = 0, milli = 0;
+  const bool withMs = utc.size() == 24 && utc[19] == '.' && ParseDigits(utc, 20, 3, &milli);
+  if (!(utc.size() == 20 || withMs) || utc.back() != 'Z' || utc[10] != 'T' || !ParseDate(utc, &tm) ||
+      !ParseDigits(utc, 11, 2, &h) || utc[13] != ':' || !ParseDigits(utc, 14, 2, &m) || utc[16] != ':' ||
+      !ParseDigits(utc, 17, 2, &sec) || h > 23 || m > 59 || sec > 60)
+    return false;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = sec;
+  *t = timegm(&tm);
+  if (ms) *ms = milli;
+  return true;
 }
 
 bool ParseUserTime(const std::string& text, std::string* utc, bool* dateOnly) {
@@ -465,13 +527,15 @@ bool Store::OpenOnce(Mode mode, Text* why) {
   }
   ok = ok && CreateOrCheckSchema(why);
   if (ok && mode == Mode::kWrite) {
-    const std::string insertRun =
-        std::string("INSERT INTO runs (") + kRunColumns +
-        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    // Each write of a run counts: what the history server has is known by
+    // the count it was given.
+    const std::string insertRun = std::string("INSERT INTO runs (") + kRunColumns +
+                                  ", revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                                  "?13, ?14, ?15, ?16, ?17, ?18, ?19)";
     const std::string updateRun =
         std::string("UPDATE runs SET (") + kRunColumns +
-        ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
-        " WHERE id = ?17";
+        ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18),"
+        " revision = revision + 1 WHERE id = ?19";
     ok = Prepare(&insertRun_, insertRun.c_str(), why) && Prepare(&updateRun_, updateRun.c_str(), why) &&
          Prepare(&deleteImages_, "DELETE FROM images WHERE run_id = ?1", why) &&
          Prepare(&insertImage_,
@@ -537,8 +601,11 @@ bool Store::CreateOrCheckSchema(Text* why) {
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
   bool ok = ReadVersion(&version, why);
   for (; ok && version >= 1 && version < kSchemaVersion; ++version) {
-    const std::string bump = "UPDATE schema_version SET version = " + std::to_string(version + 1);
-    ok = Exec(kMigrations[version - 1], why) && Exec(bump.c_str(), why);
+    std::string sql = kMigrations[version - 1];
+    for (std::size_t at; (at = sql.find("?station?")) != std::string::npos;)
+      sql.replace(at, 9, StationOfFile());  // a UUID: nothing to quote
+    sql += ";UPDATE schema_version SET version = " + std::to_string(version + 1);
+    ok = Exec(sql.c_str(), why);
   }
   ok = ok && Exec("COMMIT", why);
   if (!ok) {
@@ -633,14 +700,25 @@ Store::Check Store::QuickCheck(int budgetMs, const std::atomic<bool>* stop, Text
   return result;
 }
 
+const std::string& Store::StationOfFile() {
+  if (station_.empty()) station_ = StationId(FolderOf(path_));
+  return station_;
+}
+
 bool Store::SaveOne(RunRecord* run, Text* why) {
   sqlite3_stmt* stmt = run->id == 0 ? insertRun_ : updateRun_;
+  if (run->runId.empty()) run->runId = NewUuid();
+  if (run->stationId.empty()) run->stationId = StationOfFile();
   Sql().reset(stmt);
   Sql().clear_bindings(stmt);
   BindRun(stmt, *run);
-  if (run->id != 0) Sql().bind_int64(stmt, 17, run->id);
+  // A new record goes on from the run's count of writes (a run written
+  // anew into a new file after the old one was set aside keeps counting,
+  // so that the history server takes its later states).
+  Sql().bind_int64(stmt, 19, run->id != 0 ? run->id : run->revision + 1);
   if (Sql().step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   if (run->id == 0) run->id = Sql().last_insert_rowid(db_);
+  ++run->revision;
 
   Sql().reset(deleteImages_);
   Sql().bind_int64(deleteImages_, 1, run->id);
@@ -680,12 +758,14 @@ bool Store::Save(RunRecord* run, bool durable, Text* why) {
   }
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
   const std::int64_t id = run->id;
+  const std::int64_t revision = run->revision;
   if (SaveOne(run, why) && Exec("COMMIT", why)) return true;
   // Keep the first failure's code for LastFailureWasDamage.
   const bool damaged = damaged_;
   Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   damaged_ = damaged;
   run->id = id;
+  run->revision = revision;
   return false;
 }
 
@@ -709,33 +789,107 @@ bool Store::SaveAll(std::vector<RunRecord>* runs, Text* why) {
 
 bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, Text* why) {
   if (empty_) return true;
+  std::string where;
+  std::vector<std::string> binds(3);
+  if (!filter.since.empty()) {
+    where += " AND r.started >= ?1";
+    binds[0] = WithMilliseconds(filter.since);
+  }
+  if (!filter.before.empty()) {
+    where += " AND r.started < ?2";
+    binds[1] = WithMilliseconds(filter.before);
+  }
+  if (filter.notPassed) where += " AND r.result <> 'passed'";
+  if (!filter.station.empty()) {
+    where += version_ >= 3 ? " AND (r.station_id = ?3 OR r.host_name = ?3)" : " AND r.host_name = ?3";
+    binds[2] = filter.station;
+  }
+  if (!where.empty()) where = " WHERE" + where.substr(4);
+  return Select(where, " ORDER BY r.started DESC, r.id DESC", binds, filter.limit, fn, why);
+}
+
+bool Store::PendingRuns(std::int64_t upTo, int limit, std::vector<RunRecord>* runs, Text* why) {
+  runs->clear();
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
+    return false;
+  }
+  return Select(
+      " WHERE r.copied < r.revision AND r.id <= ?1", " ORDER BY r.id", {std::to_string(upTo), "", ""}, limit,
+      [&](const RunRecord& run) {
+        runs->push_back(run);
+        return true;
+      },
+      why);
+}
+
+bool Store::MarkCopied(const std::vector<std::pair<std::int64_t, std::int64_t>>& copied, Text* why) {
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "UPDATE runs SET copied = ?2 WHERE id = ?1 AND copied < ?2", why)) return false;
+  bool ok = Exec("BEGIN IMMEDIATE", why);
+  for (std::size_t i = 0; ok && i < copied.size(); ++i) {
+    Sql().reset(stmt);
+    Sql().bind_int64(stmt, 1, copied[i].first);
+    Sql().bind_int64(stmt, 2, copied[i].second);
+    ok = Sql().step(stmt) == SQLITE_DONE || Fail(Failure::kWrite, why);
+  }
+  Sql().finalize(stmt);
+  if (ok && Exec("COMMIT", why)) return true;
+  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool Store::ReadInt(const char* sql, std::int64_t* value, Text* why) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, sql, why)) return false;
+  const int rc = Sql().step(stmt);
+  *value = rc == SQLITE_ROW ? Sql().column_int64(stmt, 0) : 0;
+  Sql().finalize(stmt);
+  return rc == SQLITE_ROW || Fail(Failure::kRead, why);
+}
+
+std::int64_t Store::CountPending(Text* why) {
+  if (empty_) return 0;
+  std::int64_t n = -1;
+  if (!db_ || version_ < 3) return 0;
+  return ReadInt("SELECT count(*) FROM runs WHERE copied < revision", &n, why) ? n : -1;
+}
+
+std::int64_t Store::LastId(Text* why) {
+  if (empty_ || !db_) return 0;
+  std::int64_t n = 0;
+  return ReadInt("SELECT coalesce(max(id), 0) FROM runs", &n, why) ? n : 0;
+}
+
+bool Store::Select(const std::string& where, const std::string& order, const std::vector<std::string>& binds,
+                   std::int64_t limit, const std::function<bool(const RunRecord&)>& fn, Text* why) {
   if (!db_) {
     if (why) *why = Text::translate("History", "history file %1: not open").Arg({path_});
     return false;
   }
   // Two streams in the same order, merged by run: the runs, and the images
   // of those runs. (One join would decode each run's fields once for each
-  // of its images.)
-  std::string where;
-  if (!filter.since.empty()) where += " AND r.started >= ?1";
-  if (!filter.before.empty()) where += " AND r.started < ?2";
-  if (filter.notPassed) where += " AND r.result <> 'passed'";
-  if (!where.empty()) where = " WHERE" + where.substr(4);
-  const std::string order = " ORDER BY r.started DESC, r.id DESC";
+  // of its images.) Older layouts are read as they are: what they lack is
+  // unknown.
+  const bool third = version_ >= 3;
   std::string runSql = "SELECT r.id";
   for (std::string columns = kRunColumns; !columns.empty();) {
     const std::size_t comma = columns.find(',');
     std::string name = columns.substr(0, comma);
     name.erase(0, name.find_first_not_of(' '));
-    runSql += ", r." + name;
+    runSql += third || (name != "run_id" && name != "station_id") ? ", r." + name : ", NULL";
     columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
   }
+  runSql += third ? ", r.revision" : ", 1";
   runSql += " FROM runs AS r" + where + order;
-  // Older layouts are read as they are: what they lack is unknown.
   const std::string imageSql =
       std::string("SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason, ") +
-      (version_ >= 3 ? "i.reason_recipe" : "NULL") + " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
-      where + order + ", i.seq";
+      (third ? "i.reason_recipe" : "NULL") + " FROM runs AS r JOIN images AS i ON i.run_id = r.id" + where +
+      order + ", i.seq";
 
   sqlite3_stmt* runs = nullptr;
   sqlite3_stmt* images = nullptr;
@@ -744,8 +898,8 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     return false;
   }
   for (sqlite3_stmt* stmt : {runs, images}) {
-    if (!filter.since.empty()) BindText(stmt, 1, filter.since, false);
-    if (!filter.before.empty()) BindText(stmt, 2, filter.before, false);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+      if (!binds[i].empty()) BindText(stmt, static_cast<int>(i + 1), binds[i], false);
   }
 
   // The texts are assigned into the last run's strings: a long history is
@@ -773,6 +927,9 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     AssignColumn(&run.variant, runs, 14);
     AssignColumn(&run.outcome, runs, 15);
     AssignColumn(&run.result, runs, 16);
+    AssignColumn(&run.runId, runs, 17);
+    AssignColumn(&run.stationId, runs, 18);
+    run.revision = Sql().column_int64(runs, 19);
     run.images.clear();
     while (imageRc == SQLITE_ROW && Sql().column_int64(images, 0) == run.id) {
       ImageRecord& image = run.images.emplace_back();
@@ -788,7 +945,7 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     }
     if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
     ++count;
-    if (!fn(run) || (filter.limit > 0 && count >= filter.limit)) {
+    if (!fn(run) || (limit > 0 && count >= limit)) {
       rc = SQLITE_DONE;
       break;
     }

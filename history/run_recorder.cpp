@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "history/station.h"
 #include "platform/system_libraries.h"
 #include "platform/unique.h"
 
@@ -270,6 +271,7 @@ void Recorder::Save(bool durable) {
 }
 
 void Recorder::SaveNow() {
+  NoteCopies();
   if (runFailed_) return;
   if (path_.empty()) {
     Problem(pathWhy_);
@@ -316,8 +318,10 @@ void Recorder::Begin(int device, const std::string& packagePath, const std::stri
   imageStart_.clear();
   runFailed_ = false;
   hashNoted_ = false;
+  copyNoted_ = false;
   active_ = true;
-  run_.started = UtcText(std::time(nullptr));
+  run_.started = UtcTextMs(std::chrono::system_clock::now());
+  run_.runId = NewUuid();
   run_.host = host_;
   run_.user = user_;
   run_.programVersion = ProgramVersion();
@@ -327,7 +331,11 @@ void Recorder::Begin(int device, const std::string& packagePath, const std::stri
   run_.signature = signature_;
   run_.variant = variant;
   StartHash(packagePath);
+  for (const Text& problem : serverProblems_) notices_.push_back(problem);
+  serverProblems_.clear();
   Save(true);
+  // The runs that wait from before go now (not this one, under way).
+  if (sender_) sender_->Copy(run_.id > 0 ? run_.id - 1 : 0);
 }
 
 void Recorder::SetSignature(const Signature& signature) {
@@ -395,11 +403,35 @@ void Recorder::End(const std::string& outcome, bool passed, const std::vector<Ve
     if (!listed) ordered.push_back(r);
   }
   run_.images = std::move(ordered);
-  run_.ended = UtcText(std::time(nullptr));
+  run_.ended = UtcTextMs(std::chrono::system_clock::now());
   run_.outcome = outcome;
   run_.result = passed ? kPassed : kFailed;
   Save(true);
   active_ = false;
+  if (sender_) sender_->Copy(run_.id);
+}
+
+void Recorder::UseSender(Sender* sender, std::vector<Text> problems) {
+  sender_ = sender;
+  serverProblems_ = std::move(problems);
+}
+
+bool Recorder::WaitForCopies(int ms) { return !sender_ || sender_->WaitIdle(ms); }
+
+void Recorder::NoteCopies() {
+  if (!sender_ || copyNoted_ || !active_) return;
+  const Sender::State state = sender_->Now();
+  Text why;
+  if (state.busy && state.busyForMs >= kSlowCopyNoteMs) {
+    why = Text::translate("HistoryServer", "no answer from the history server for %1 s")
+              .Arg({std::to_string(state.busyForMs / 1000)});
+  } else if (state.failed && !state.busy) {
+    why = state.why;
+  } else {
+    return;
+  }
+  notices_.push_back(Text::translate("HistoryServer", "the copy to the history server waits: %1").Arg({why}));
+  copyNoted_ = true;
 }
 
 std::vector<platform::Text> Recorder::TakeNotices() {

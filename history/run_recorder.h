@@ -30,6 +30,12 @@
 // any image) keeps no hash. A hash that cannot be computed (libcrypto not
 // loadable, the package unreadable) is a notice, once in each run.
 //
+// With a history server set, the recorder hands each run to a sender
+// (server_sender.h; UseSender): at the start of a run the runs that wait
+// from before (and a first contact with the server), at its end the run
+// itself. When the copies do not get through, the run says so once, with
+// why (TakeNotices); the run never waits for them.
+//
 // All calls on one thread (the run's).
 #pragma once
 
@@ -44,6 +50,7 @@
 #include <vector>
 
 #include "history/history_store.h"
+#include "history/server_sender.h"
 
 namespace history {
 
@@ -56,6 +63,9 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop 
 // recorder's thread (a history of 100,000 runs takes about 0.2 s); a
 // longer one is given up, the file taken as sound.
 constexpr int kCheckBudgetMs = 10000;
+
+// A copy that has not been answered for this long is said to wait.
+constexpr int kSlowCopyNoteMs = 3000;
 
 // The program version that runs are recorded with ("1.0").
 const char* ProgramVersion();
@@ -93,6 +103,14 @@ class Recorder {
   // passed.
   void End(const std::string& outcome, bool passed, const std::vector<Verdict>& images);
 
+  // Copies the runs to the history server through sender (null: none;
+  // it outlives the recorder's use of it). problems: what was wrong with
+  // the setting, said with the next run.
+  void UseSender(Sender* sender, std::vector<platform::Text> problems = {});
+  // Waits up to ms for the copy of the runs recorded so far (for a program
+  // that ends after its run); false when it did not end in time.
+  bool WaitForCopies(int ms);
+
   // What went wrong with the history since the last call, each a line that
   // names the file and the cause.
   std::vector<platform::Text> TakeNotices();
@@ -119,6 +137,9 @@ class Recorder {
   // program did so meanwhile, the new file opened); false when it was not.
   bool SetDamagedFileAside();
   void Problem(const platform::Text& why);
+  // Once a run: the copies wait (the last one failed, or the server has
+  // not answered for a while).
+  void NoteCopies();
   void StartHash(const std::string& packagePath);
   void StopHash();
   ImageRecord* FindImage(const std::string& image);
@@ -135,6 +156,9 @@ class Recorder {
   bool runFailed_ = false;  // this run is no longer written
   std::vector<platform::Text> notices_;
   std::vector<std::chrono::steady_clock::time_point> imageStart_;  // by index in run_.images
+  Sender* sender_ = nullptr;
+  std::vector<platform::Text> serverProblems_;
+  bool copyNoted_ = false;  // this run said that the copies wait
 
   // The package hash: the file it is for (path, size, change time,
   // inode) and, once known, the hash.

@@ -8,24 +8,55 @@
 
 #include <QAbstractButton>
 #include <QTreeWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/history_dlg.h"
 #include "app/zentro_dlg.h"
 #include "history/history_format.h"
+#include "history/history_server.h"
 #include "history/history_store.h"
+#include "history/station.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/languages.h"
 #include "support/message_boxes.h"
+#include "support/pg_server.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
 #include "support/simulator.h"
 
 namespace {
+
+// The history server of this binary's tests, started by the first that
+// needs it and stopped when they have all run.
+testsupport::PgServer* g_server = nullptr;
+
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete g_server;
+    g_server = nullptr;
+  }
+};
+const auto* const g_serverEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+testsupport::PgServer* Server(std::string* why) {
+  if (g_server) return g_server;
+  if (!testsupport::PgServer::Available(why)) return nullptr;
+  auto server = std::make_unique<testsupport::PgServer>();
+  std::string out;
+  if (!server->Start(why) || !server->Sql("CREATE ROLE station LOGIN PASSWORD 'pw-station'", &out) ||
+      !server->Sql("CREATE DATABASE zentro OWNER station", &out)) {
+    if (why && why->empty()) *why = out;
+    return nullptr;
+  }
+  g_server = server.release();
+  return g_server;
+}
 
 std::vector<history::RunRecord> ReadHistory(const std::string& path) {
   history::Store store;
@@ -292,6 +323,76 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
   EXPECT_EQ(runs[0].result, history::kFailed);
   EXPECT_EQ(runs[0].images[0].sent, 0);
   EXPECT_EQ(runs[0].images[0].reason, "the device did not pass the handshake of variant D");
+}
+
+// With a history server set, the window copies the runs that wait when it
+// starts, and the dialog's 全部工位 switch lists the runs of every station
+// from the server, each with its host, the failed filter applied; off
+// again, this station's. Without a server there is no switch.
+TEST_F(HistoryGuiTest, AllStationsSwitchReadsTheServer) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  MakeHistory(3);  // devices 1 and 2 passed, 3 failed; none copied yet
+  const std::string conninfo = server->Conninfo("zentro", "station", "pw-station");
+  setenv(history::kServerVariable, conninfo.c_str(), 1);
+  std::string count;
+  {
+    CZentroDlg main;
+    main.EnsureInitialised();
+    ASSERT_TRUE(qttest::PumpUntil(
+        [&] { return server->Sql("SELECT count(*) FROM runs", &count, "zentro") && count == "3\n"; }, 20000))
+        << count;
+  }
+  // Another station's runs, one of them failed.
+  std::vector<history::RunRecord> others(2);
+  for (int i = 0; i < 2; ++i) {
+    history::RunRecord& run = others[static_cast<std::size_t>(i)];
+    run.runId = history::NewUuid();
+    run.stationId = "0f6b7e52-7d2e-4c57-9f05-1c2b8d3e4a61";
+    run.revision = 1;
+    run.started = i ? "2026-03-02T09:00:00.250Z" : "2026-03-02T08:00:00.125Z";
+    run.host = "line-3";
+    run.user = "service";
+    run.programVersion = "1.0";
+    run.source = "station";
+    run.device = 7 + i;
+    run.result = i ? history::kFailed : history::kPassed;
+    run.images = {{"map", "usb", 100, i ? 10 : 100, 1.0, run.result, i ? "Download failed" : ""}};
+  }
+  {
+    history::ServerConnection connection(conninfo);
+    platform::Text problem;
+    ASSERT_TRUE(connection.Open(true, &problem) && connection.CopyRuns(others, &problem)) << problem.source;
+  }
+
+  testsupport::MessageBoxRecorder boxes;
+  CHistoryDlg dlg;
+  dlg.EnsureInitialised();
+  QAbstractButton* all = qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_HISTORY_ALL_STATIONS));
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->isHidden());
+  auto hosts = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg.m_listRuns.GetItemCount(); ++i) out.push_back(dlg.m_listRuns.GetItemText(i, 7));
+    return out;
+  };
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #3", "工作站 #2", "工作站 #1"}));
+  all->click();
+  EXPECT_EQ(Sources(dlg),
+            (std::vector<std::string>{"工作站 #8", "工作站 #7", "工作站 #3", "工作站 #2", "工作站 #1"}));
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"line-3", "line-3", "pc", "pc", "pc"}));
+  EXPECT_EQ(dlg.m_strCount, "共 5 条记录");
+  qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_HISTORY_FAILED_ONLY))->click();
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #8", "工作站 #3"}));
+  all->click();
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #3"}));
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  unsetenv(history::kServerVariable);
+  CHistoryDlg local;
+  local.EnsureInitialised();
+  EXPECT_TRUE(local.GetDlgWidget(IDC_HISTORY_ALL_STATIONS)->isHidden());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/run_recorder.h"
+#include "history/station.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -449,20 +450,31 @@ TEST_F(HistoryTest, TextForms) {
 
   RunRecord run = MakeRun("2026-03-01T10:00:00Z", history::kFailed, 2);
   run.id = 7;
+  run.ended = "2026-03-01T10:00:41.207Z";
+  run.runId = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
+  run.stationId = "a3bb189e-8bf9-4888-9912-ace4e6543002";
   run.images[0].reason = "Download failed: 2048 of 4096 bytes sent, the device went away.";
   run.images.insert(run.images.begin(), {"voice", "usb", 10, 10, 1.23456, history::kPassed, {}});
   const std::string heading = history::CsvHeading();
   const std::string line = history::CsvLine(run);
   ASSERT_EQ(line.substr(line.size() - 2), "\r\n");
-  EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 17 + 18 - 1);
+  EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 17 + 18 + 2 - 1);
+  EXPECT_EQ(heading.substr(heading.size() - 20), ",run_id,station_id\r\n");
+  // Times to the millisecond (a time stored to the second gains ".000").
   EXPECT_EQ(
       line,
-      "7,2026-03-01T10:00:00Z,2026-03-01T10:00:00Z,failed,completed,station,2,pc,service,1.0,"
+      "7,2026-03-01T10:00:00.000Z,2026-03-01T10:00:41.207Z,failed,completed,station,2,pc,service,1.0,"
       "/opt/zentro/qdpk.dll,1234,,unsigned,,,D,usb,10,10,1.235,passed,,,,,,,,usb,4096,2048,0.500,failed,"
-      "\"Download failed: 2048 of 4096 bytes sent, the device went away.\"\r\n");
+      "\"Download failed: 2048 of 4096 bytes sent, the device went away.\","
+      "1b4e28ba-2fa1-41d2-883f-0016d3cca427,a3bb189e-8bf9-4888-9912-ace4e6543002\r\n");
 
   const nlohmann::json j = nlohmann::json::parse(history::JsonLine(run));
   EXPECT_EQ(j["id"], 7);
+  EXPECT_EQ(j["run_id"], run.runId);
+  EXPECT_EQ(j["station_id"], run.stationId);
+  EXPECT_EQ(j["host"], "pc");
+  EXPECT_EQ(j["started"], "2026-03-01T10:00:00.000Z");
+  EXPECT_EQ(j["ended"], "2026-03-01T10:00:41.207Z");
   EXPECT_EQ(j["result"], "failed");
   EXPECT_EQ(j["source"], "station");
   EXPECT_EQ(j["device"], 2);
@@ -495,32 +507,51 @@ TEST_F(HistoryTest, TextForms) {
       << history::TableLine(run);
 }
 
-// A file of the first layout is taken to the current one when it is
-// opened for writing, its runs kept; one that is only read stays as it was
-// and reads as before.
-TEST_F(HistoryTest, FirstLayoutIsMigratedWhenWritten) {
-  std::filesystem::create_directories(dir_ / "state/zentro");
-  ASSERT_TRUE(Exec(path_, kFirstLayout));
-  std::vector<RunRecord> runs = QueryAll(path_);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].device, 3);
-  EXPECT_EQ(runs[0].images[0].reason, "Download failed");
-  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "1\n");
+// A file of an older layout (the first, or the second, which added the
+// package's release) is taken to the current one when it is opened for
+// writing, its runs kept; one that is only read stays as it was and reads
+// as before.
+TEST_F(HistoryTest, OlderLayoutsAreMigratedWhenWritten) {
+  for (const char* second : {"",
+                             "ALTER TABLE runs ADD COLUMN package_release INTEGER;"
+                             "UPDATE schema_version SET version = 2;"}) {
+    const int layout = *second ? 2 : 1;
+    SCOPED_TRACE(layout);
+    std::filesystem::remove_all(dir_ / "state");
+    std::filesystem::create_directories(dir_ / "state/zentro");
+    ASSERT_TRUE(Exec(path_, std::string(kFirstLayout) + second));
+    std::vector<RunRecord> runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].device, 3);
+    EXPECT_EQ(runs[0].started, "2026-01-05T08:00:00Z");
+    EXPECT_EQ(runs[0].images[0].reason, "Download failed");
+    EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), std::to_string(layout) + "\n");
 
-  Recorder recorder("update", path_);
-  recorder.Begin(0, "", "D");
-  recorder.End("completed", false,
-               {{"voice", history::kFailed, platform::Text::translate("T", "image missing")}});
-  EXPECT_TRUE(recorder.TakeNotices().empty());
-  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), std::to_string(history::kSchemaVersion) + "\n");
-  EXPECT_EQ(Sql(path_, "SELECT count(package_release) FROM runs"), "0\n");  // there, unknown
-  runs = QueryAll(path_);
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[1].started, "2026-01-05T08:00:00Z");
-  EXPECT_EQ(runs[1].images[0].sent, 2048);
-  EXPECT_EQ(runs[1].images[0].reasonRecipe, "");
-  EXPECT_EQ(runs[0].images[0].reason, "image missing");
-  EXPECT_NE(runs[0].images[0].reasonRecipe, "");
+    Recorder recorder("update", path_);
+    recorder.Begin(0, "", "D");
+    recorder.End("completed", false,
+                 {{"voice", history::kFailed, platform::Text::translate("T", "image missing")}});
+    EXPECT_TRUE(recorder.TakeNotices().empty());
+    EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"),
+              std::to_string(history::kSchemaVersion) + "\n");
+    EXPECT_EQ(Sql(path_, "SELECT count(package_release) FROM runs"), "0\n");  // there, unknown
+    runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 2u);
+    // The old run: its times to the millisecond, an id of its own and this
+    // station's, waiting to be copied like the new one.
+    const std::string station = testsupport::ReadText(dir_ / "state/zentro/station-id");
+    EXPECT_EQ(runs[1].started, "2026-01-05T08:00:00.000Z");
+    EXPECT_EQ(runs[1].ended, "2026-01-05T08:01:00.000Z");
+    EXPECT_TRUE(history::IsUuid(runs[1].runId)) << runs[1].runId;
+    EXPECT_EQ(runs[1].stationId + "\n", station);
+    EXPECT_EQ(runs[1].images[0].sent, 2048);
+    EXPECT_EQ(runs[1].images[0].reasonRecipe, "");
+    EXPECT_EQ(runs[0].stationId, runs[1].stationId);
+    EXPECT_NE(runs[0].runId, runs[1].runId);
+    EXPECT_EQ(runs[0].images[0].reason, "image missing");
+    EXPECT_NE(runs[0].images[0].reasonRecipe, "");
+    EXPECT_EQ(Sql(path_, "SELECT count(*) FROM runs WHERE copied < revision"), "2\n");
+  }
 }
 
 // A reason is shown in the reader's language, made again from how it was

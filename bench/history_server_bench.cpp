@@ -1,0 +1,254 @@
+// The history server's costs, against a PostgreSQL server on this machine
+// started by the benchmark (tests/support/pg_server.h; Unix socket). Times
+// are wall-clock times:
+//
+//   BM_CopyRuns                 10,000 runs (three images each) of a local
+//                               history copied to the server by the sender,
+//                               into an empty database each time.
+//                               s_per_10000 (goal: at most 5).
+//   BM_RecordRunWithServer/<s>  what recording adds to one update run (as
+//                               history_bench's BM_RecordRun) with a server
+//                               set: 0 reachable, 1 down (nothing listens:
+//                               refused at once), 2 unreachable (a host
+//                               that does not answer: connect_timeout).
+//                               ms_per_run (goal: at most 5).
+//   BM_ServerHistory/<form>     the whole `zentro-tool history --server`
+//                               process on 100,000 runs of the server (0
+//                               --json, 1 --csv, 2 the table), its output
+//                               to /dev/null. s_per_query (goal: under 0.5).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/history_server.h"
+#include "history/history_store.h"
+#include "history/run_recorder.h"
+#include "history/server_sender.h"
+#include "tests/support/files.h"
+#include "tests/support/pg_server.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCopyRuns = 10000;
+constexpr int kQueryRuns = 100000;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The server, started once for the whole benchmark.
+testsupport::PgServer* Server(std::string* why) {
+  static testsupport::PgServer* server = [why] {
+    auto s = std::make_unique<testsupport::PgServer>();
+    return s->Start(why) ? s.release() : nullptr;
+  }();
+  return server;
+}
+
+int databases = 0;
+
+// A new database; its connection string.
+std::string NewDatabase(testsupport::PgServer* server) {
+  const std::string db = "bench" + std::to_string(++databases);
+  server->Sql("CREATE DATABASE " + db);
+  return server->Conninfo(db);
+}
+
+std::vector<history::RunRecord> MakeRuns(int n) {
+  std::vector<history::RunRecord> runs;
+  runs.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    history::RunRecord run;
+    run.started = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i));
+    run.ended = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:40Z", 60LL * i));
+    run.host = "workshop-pc";
+    run.user = "service";
+    run.programVersion = "1.0";
+    run.source = "station";
+    run.device = i % 500 + 1;
+    run.package = "/opt/zentro/qdpk.dll";
+    run.packageSize = 7340128;
+    run.packageSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    run.variant = "D";
+    run.outcome = "completed";
+    const bool failed = i % 10 == 0;
+    run.result = failed ? history::kFailed : history::kPassed;
+    run.images = {
+        {"voice", "usb", 5242880, 5242880, 12.5, history::kPassed, ""},
+        {"map", "usb", 4194304, 4194304, 10.1, history::kPassed, ""},
+        {"software", "usb", 2097152, failed ? 1048576 : 2097152, 5.2,
+         failed ? history::kFailed : history::kPassed,
+         failed ? "Download failed: the device went away after taking 1048576 of 2097152 bytes." : ""}};
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// A local history of n runs, none copied yet.
+bool MakeHistory(const std::string& path, int n, std::string* why) {
+  history::Store store;
+  std::vector<history::RunRecord> runs = MakeRuns(n);
+  return store.Open(path, history::Store::Mode::kWrite, why) && store.SaveAll(&runs, why);
+}
+
+void BM_CopyRuns(benchmark::State& state) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  Clock::duration spent{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    testsupport::TempDir dir("zentro-history-server-bench");
+    const std::string path = dir / "state/zentro/history.db";
+    const std::string conninfo = NewDatabase(server);
+    if (!MakeHistory(path, kCopyRuns, &why)) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    history::Sender sender(path, conninfo);
+    sender.Copy();
+    sender.WaitIdle(120000);
+    spent += Clock::now() - start;
+    const history::Sender::State s = sender.Now();
+    if (s.failed || s.copied != kCopyRuns) {
+      state.SkipWithError(("not every run was copied: " + s.why.source).c_str());
+      return;
+    }
+  }
+  state.counters["s_per_10000"] = Seconds(spent) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CopyRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One update run through the recorder, as the update run calls it.
+void RecordOneRun(history::Recorder& recorder) {
+  recorder.Begin(0, "", "D");
+  recorder.SetSignature({"unsigned", "", ""});
+  for (const char* image : {"voice", "map", "software"}) {
+    recorder.ImageStarted(image, "usb", 4 << 20);
+    recorder.ImageEnded(image, true, 4 << 20, 4 << 20, {});
+  }
+  recorder.End(
+      "completed", true,
+      {{"voice", history::kPassed, {}}, {"map", history::kPassed, {}}, {"software", history::kPassed, {}}});
+}
+
+void BM_RecordRunWithServer(benchmark::State& state) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  testsupport::TempDir dir("zentro-history-server-bench");
+  std::string conninfo;
+  switch (state.range(0)) {
+    case 0:
+      if (!server) {
+        state.SkipWithError(why.c_str());
+        return;
+      }
+      conninfo = NewDatabase(server);
+      break;
+    case 1: conninfo = "host=" + dir / "no-server" + " dbname=zentro"; break;
+    default: conninfo = "host=192.0.2.1 dbname=zentro connect_timeout=5"; break;  // TEST-NET-1: no answer
+  }
+  const std::string path = dir / "state/zentro/history.db";
+  history::Sender sender(path, conninfo);
+  history::Recorder recorder("station", path);
+  recorder.UseSender(&sender);
+  RecordOneRun(recorder);  // the file exists, as after the first run
+  recorder.TakeNotices();
+  Clock::duration spent{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    RecordOneRun(recorder);
+    spent += Clock::now() - start;
+  }
+  std::size_t problems = 0;
+  for (const platform::Text& notice : recorder.TakeNotices())
+    problems += notice.source.find("the copy to the history server waits") == std::string::npos;
+  if (problems) state.SkipWithError("the history could not be written");
+  state.counters["ms_per_run"] = 1000 * Seconds(spent) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RecordRunWithServer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ServerHistory(benchmark::State& state) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  // 100,000 runs on the server, copied once.
+  static const std::string conninfo = [&] {
+    testsupport::TempDir dir("zentro-history-server-bench");
+    const std::string path = dir / "state/zentro/history.db";
+    const std::string c = NewDatabase(server);
+    if (!MakeHistory(path, kQueryRuns, &why)) return std::string();
+    history::Sender sender(path, c);
+    sender.Copy();
+    sender.WaitIdle(600000);
+    return sender.Now().copied == kQueryRuns ? c : std::string();
+  }();
+  if (conninfo.empty()) {
+    state.SkipWithError(("the runs could not be copied: " + why).c_str());
+    return;
+  }
+  const std::string program = ZENTRO_PROGRAM_DIR "/zentro-tool";
+  const std::string serverVariable = std::string(history::kServerVariable) + "=" + conninfo;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind(history::kServerVariable, 0) != 0) env.push_back(*e);
+  env.push_back(const_cast<char*>(serverVariable.c_str()));
+  env.push_back(nullptr);
+  const char* forms[] = {"--json", "--csv", nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("history"),
+                  const_cast<char*>("--server"), const_cast<char*>(forms[state.range(0)]), nullptr};
+  Clock::duration spent{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) == 0)
+      waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    spent += Clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("zentro-tool history --server failed");
+      break;
+    }
+  }
+  state.counters["s_per_query"] = Seconds(spent) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ServerHistory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::string why;
+  delete Server(&why);  // the server ends with the benchmark
+  return 0;
+}
