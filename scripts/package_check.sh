@@ -118,6 +118,7 @@ cmp "$OPT/qdpk.dll.minisig" "$MAKER/qdpk.dll.minisig" || fail "qdpk.dll.minisig 
 cmp "$WORK/maker-root/etc/zentro/variants.ini" "$MAKER/variants.ini" || fail "variants.ini is not the device maker's"
 dpkg-deb --ctrl-tarfile "$WORK/maker.deb" | tar -xO ./conffiles >"$WORK/conffiles" || fail "the package has no conffiles"
 grep -qx /etc/zentro/variants.ini "$WORK/conffiles" || fail "/etc/zentro/variants.ini is not a conffile"
+grep -qx /etc/zentro/zentro.conf "$WORK/conffiles" || fail "/etc/zentro/zentro.conf is not a conffile"
 [ "$(readlink "$OPT/variants.ini")" = ../../etc/zentro/variants.ini ] ||
   fail "/opt/zentro/variants.ini is not a link to /etc/zentro/variants.ini"
 cmp "$OPT/package-keys/maker.pub" "$MAKER/keys/maker.pub" || fail "package-keys/maker.pub is not the device maker's"
@@ -270,7 +271,8 @@ dpkg_root -i "$DEB"
   fail "installing the package again replaced the edited /etc/zentro/variants.ini"
 cp "$MAKER/qdpk.dll" "$DROOT/opt/zentro/qdpk.dll"
 dpkg_root -r zentro
-[ "$(left)" = "./etc/zentro/variants.ini ./opt/zentro/qdpk.dll " ] || fail "removed, it left: $(left)"
+[ "$(left)" = "./etc/zentro/variants.ini ./etc/zentro/zentro.conf ./opt/zentro/qdpk.dll " ] ||
+  fail "removed, it left: $(left)"
 dpkg_root -P zentro
 [ "$(left)" = "./opt/zentro/qdpk.dll " ] || fail "purged, it left: $(left)"
 echo "   reinstalled: the edited keys kept; removed: $(left)left"
