@@ -16,6 +16,9 @@
 //                               process on 100,000 runs of the server (0
 //                               --json, 1 --csv, 2 the table), its output
 //                               to /dev/null. s_per_query (goal: under 0.5).
+//   BM_ServerHistory/3          for reference, what the server takes to give
+//                               the same rows at all: psql copying them, in
+//                               binary, to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,10 +59,11 @@ testsupport::PgServer* Server(std::string* why) {
 
 int databases = 0;
 
-// A new database; its connection string.
-std::string NewDatabase(testsupport::PgServer* server) {
+// A new database (*name); its connection string.
+std::string NewDatabase(testsupport::PgServer* server, std::string* name = nullptr) {
   const std::string db = "bench" + std::to_string(++databases);
   server->Sql("CREATE DATABASE " + db);
+  if (name) *name = db;
   return server->Conninfo(db);
 }
 
@@ -182,6 +186,26 @@ void BM_RecordRunWithServer(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordRunWithServer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 100,000 runs on the server, copied once; its connection string ("" and
+// *why when they could not be copied).
+std::string HundredThousand(testsupport::PgServer* server, std::string* why) {
+  static const std::string conninfo = [&] {
+    testsupport::TempDir dir("zentro-history-server-bench");
+    const std::string path = dir / "state/zentro/history.db";
+    std::string db;
+    const std::string c = NewDatabase(server, &db);
+    if (!MakeHistory(path, kQueryRuns, why)) return std::string();
+    history::Sender sender(path, c);
+    sender.Copy();
+    sender.WaitIdle(600000);
+    if (sender.Now().copied != kQueryRuns) *why = sender.Now().why.source;
+    // As a server that has been read before: its pages marked, its figures known.
+    server->Sql("VACUUM ANALYZE runs", nullptr, db);
+    return sender.Now().copied == kQueryRuns ? c : std::string();
+  }();
+  return conninfo;
+}
+
 void BM_ServerHistory(benchmark::State& state) {
   std::string why;
   testsupport::PgServer* server = Server(&why);
@@ -189,31 +213,33 @@ void BM_ServerHistory(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  // 100,000 runs on the server, copied once.
-  static const std::string conninfo = [&] {
-    testsupport::TempDir dir("zentro-history-server-bench");
-    const std::string path = dir / "state/zentro/history.db";
-    const std::string c = NewDatabase(server);
-    if (!MakeHistory(path, kQueryRuns, &why)) return std::string();
-    history::Sender sender(path, c);
-    sender.Copy();
-    sender.WaitIdle(600000);
-    return sender.Now().copied == kQueryRuns ? c : std::string();
-  }();
+  const std::string conninfo = HundredThousand(server, &why);
   if (conninfo.empty()) {
     state.SkipWithError(("the runs could not be copied: " + why).c_str());
     return;
   }
-  const std::string program = ZENTRO_PROGRAM_DIR "/zentro-tool";
+  const bool reference = state.range(0) == 3;
+  const std::string program = reference ? "/usr/bin/psql" : ZENTRO_PROGRAM_DIR "/zentro-tool";
   const std::string serverVariable = std::string(history::kServerVariable) + "=" + conninfo;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind(history::kServerVariable, 0) != 0) env.push_back(*e);
   env.push_back(const_cast<char*>(serverVariable.c_str()));
   env.push_back(nullptr);
+  const std::string copy =
+      "\\copy (SELECT r.id, r.run_id, r.station_id, r.host, r.started, r.ended, r.user_name,"
+      " r.program_version, r.source, r.device, r.package, r.package_size, r.package_sha256, r.signature,"
+      " r.signature_key_id, r.signature_comment, r.variant, r.outcome, r.result, r.revision, r.images"
+      " FROM runs AS r ORDER BY r.started DESC, r.id DESC) to '/dev/null' (format binary)";
   const char* forms[] = {"--json", "--csv", nullptr};
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("history"),
-                  const_cast<char*>("--server"), const_cast<char*>(forms[state.range(0)]), nullptr};
+  std::vector<const char*> args = {program.c_str()};
+  if (reference) {
+    for (const char* a : {"-X", "-q", "-c", copy.c_str(), conninfo.c_str()}) args.push_back(a);
+  } else {
+    for (const char* a : {"history", "--server"}) args.push_back(a);
+    if (forms[state.range(0)]) args.push_back(forms[state.range(0)]);
+  }
+  args.push_back(nullptr);
   Clock::duration spent{};
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -222,12 +248,13 @@ void BM_ServerHistory(benchmark::State& state) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) == 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(args.data()), env.data()) ==
+        0)
       waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     spent += Clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("zentro-tool history --server failed");
+      state.SkipWithError("the listing failed");
       break;
     }
   }
@@ -237,6 +264,7 @@ BENCHMARK(BM_ServerHistory)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

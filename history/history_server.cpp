@@ -18,7 +18,13 @@ using platform::Text;
 
 namespace {
 
-const platform::PostgresLibrary& Pq() { return *platform::Postgres(nullptr); }
+// libpq's functions; called only once it was loaded (ServerConnection::Open
+// and the setting look first). Kept here: a listing calls them millions
+// of times.
+const platform::PostgresLibrary& Pq() {
+  static const platform::PostgresLibrary* const library = platform::Postgres(nullptr);
+  return *library;
+}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -189,12 +195,29 @@ class ImagesReader {
  public:
   ImagesReader(const char* text, std::size_t n) : p_(text), end_(text + n) {}
 
+  // Into the records of *images (those of the run before, reused: a long
+  // listing allocates little).
   bool Read(std::vector<ImageRecord>* images) {
-    images->clear();
+    std::size_t count = 0;
+    bool ok = ReadInto(images, &count);
+    images->resize(ok ? count : 0);
+    return ok;
+  }
+
+ private:
+  bool ReadInto(std::vector<ImageRecord>* images, std::size_t* count) {
     if (!Take('[')) return false;
     if (Take(']')) return true;
     do {
-      ImageRecord& image = images->emplace_back();
+      if (*count == images->size()) images->emplace_back();
+      ImageRecord& image = (*images)[(*count)++];
+      image.image.clear();
+      image.link.clear();
+      image.total = image.sent = -1;
+      image.seconds = -1;
+      image.result = kInterrupted;
+      image.reason.clear();
+      image.reasonRecipe.clear();
       if (!Take('[')) return false;
       int at = 0;
       if (!Take(']')) {
@@ -207,7 +230,6 @@ class ImagesReader {
     return Take(']');
   }
 
- private:
   void Space() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
   }
@@ -294,11 +316,9 @@ class ImagesReader {
       *number = -1;
       return true;
     }
-    char* stop = nullptr;
-    const std::string text(p_, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end_ - p_, 32)));
-    *number = std::strtod(text.c_str(), &stop);
-    if (stop == text.c_str()) return false;
-    p_ += stop - text.c_str();
+    const auto parsed = std::from_chars(p_, end_, *number);
+    if (parsed.ec != std::errc()) return false;
+    p_ = parsed.ptr;
     return true;
   }
   bool TextOrNull(std::string* out) {

@@ -495,7 +495,20 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     return false;
   }
   Sql().extended_result_codes(db_, 1);
-  Sql().busy_timeout(db_, kBusyTimeoutMs);
+  // Waits for another connection's transaction in small steps (SQLite's
+  // own handler sleeps 1, 2, 5, 10... ms: a run would wait milliseconds for
+  // the sender's short marking of copied runs), up to kBusyTimeoutMs.
+  Sql().busy_handler(
+      db_,
+      [](void* started, int count) -> int {
+        auto& start = *static_cast<std::chrono::steady_clock::time_point*>(started);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) start = now;
+        if (now - start >= std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(count < 100 ? 50 : 1000));
+        return 1;
+      },
+      &busySince_);
   bool ok = true;
   if (mode == Mode::kWrite) {
     // WAL: readers and one writer at a time, without waiting for each other.

@@ -204,7 +204,8 @@ class Store {
   bool damaged_ = false;
   int version_ = kSchemaVersion;  // the layout of the open file
   std::string station_;
-  bool durable_ = false;  // the connection's synchronous setting is FULL
+  std::chrono::steady_clock::time_point busySince_;  // the busy handler's
+  bool durable_ = false;                             // the connection's synchronous setting is FULL
   sqlite3_stmt* insertRun_ = nullptr;
   sqlite3_stmt* updateRun_ = nullptr;
   sqlite3_stmt* deleteImages_ = nullptr;

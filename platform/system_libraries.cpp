@@ -19,7 +19,7 @@ bool ResolveSqlite(LazyLibrary& l) {
   SqliteLibrary& s = sqlite;
   return l.Bind(&s.bind_double, "sqlite3_bind_double") && l.Bind(&s.bind_int64, "sqlite3_bind_int64") &&
          l.Bind(&s.bind_null, "sqlite3_bind_null") && l.Bind(&s.bind_text, "sqlite3_bind_text") &&
-         l.Bind(&s.busy_timeout, "sqlite3_busy_timeout") &&
+         l.Bind(&s.busy_handler, "sqlite3_busy_handler") && l.Bind(&s.busy_timeout, "sqlite3_busy_timeout") &&
          l.Bind(&s.clear_bindings, "sqlite3_clear_bindings") && l.Bind(&s.close_v2, "sqlite3_close_v2") &&
          l.Bind(&s.column_bytes, "sqlite3_column_bytes") &&
          l.Bind(&s.column_double, "sqlite3_column_double") && l.Bind(&s.column_int, "sqlite3_column_int") &&

@@ -646,6 +646,11 @@ TEST_F(HistoryCliTest, RefusedLoginNeverShowsThePassword) {
   std::vector<std::string> env = Env();
   env.push_back("ZENTRO_SYSTEM_CONF=" + conf);
   env.push_back(history::kServerVariable);  // not set
+  // The run's waits as long as a real run's first ones: the login the run
+  // tries at its start (a password check takes the server a moment) has
+  // been refused before its end, which says so.
+  for (std::string& e : env)
+    if (e.rfind(runtest::kRunWaitsVariable, 0) == 0) e = runtest::RunWaitsEnv("200,1500");
   ProgramRun run = testsupport::RunZentroTool(UpdateArgs({"--software", "--json"}), env, 60000);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   std::vector<Json> events;
