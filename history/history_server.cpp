@@ -115,7 +115,7 @@ const char* const kCopyRuns =
     " WHERE t.revision < EXCLUDED.revision";
 
 // The columns of a listing, read in binary (no text is made of a time, a
-// number or an id on the server): see Listing.
+// number or an id on the server): see ReadRun.
 const char* const kRunColumns =
     "r.id, r.run_id, r.station_id, r.host, r.started, r.ended, r.user_name, r.program_version, r.source,"
     " r.device, r.package, r.package_size, r.package_sha256, r.signature, r.signature_key_id,"
@@ -660,13 +660,14 @@ std::unique_ptr<ServerConnection::Result> ServerConnection::Run(const std::strin
   return Receive(why);
 }
 
-bool ServerConnection::Send(const std::string& sql, const std::vector<const char*>* params, Text* why) {
+bool ServerConnection::Send(const std::string& sql, const std::vector<const char*>* params, Text* why,
+                            bool binary) {
   if (!conn_) {
     if (why) *why = Text::translate("HistoryServer", "not connected to the history server");
     return false;
   }
   const int sent = params ? Pq().sendQueryParams(conn_, sql.c_str(), static_cast<int>(params->size()),
-                                                 nullptr, params->data(), nullptr, nullptr, 0)
+                                                 nullptr, params->data(), nullptr, nullptr, binary ? 1 : 0)
                           : Pq().sendQuery(conn_, sql.c_str());
   if (!sent) {
     if (why) *why = Lost({});
@@ -860,77 +861,96 @@ bool ServerConnection::Query(const Filter& filter, const std::function<bool(cons
                             " ORDER BY r.started DESC, r.id DESC" +
                             (filter.limit > 0 ? " LIMIT " + std::to_string(filter.limit) : "");
 
-  // Through a cursor read in pieces, in binary.
+  // One statement whose rows come one by one as the server makes them (in
+  // binary), each handed on as it comes: the server and this side work at
+  // the same time, and a long listing is never held at once.
   std::vector<const char*> values;
   for (const std::string& p : params) values.push_back(p.c_str());
-  if (!Run("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", nullptr, why)) return false;
-  bool ok = Run("DECLARE zentro_runs NO SCROLL BINARY CURSOR FOR " + query, &values, why) != nullptr;
-  // The next piece is asked for before this one is handed on: the server
-  // reads while the runs are written out.
-  const std::string fetch = "FETCH 10000 FROM zentro_runs";
-  ok = ok && Send(fetch, nullptr, why);
+  if (!Send(query, &values, why, true)) return false;
+  Pq().setSingleRowMode(conn_);
   RunRecord run;
-  while (ok) {
-    const std::unique_ptr<Result> rows = Receive(why);
-    if (!rows) {
+  bool ok = true, more = true;
+  Text failure;
+  for (;;) {
+    PGresult* next = nullptr;
+    if (!NextResult(&next, why)) return false;  // the connection is closed
+    if (!next) break;
+    Result row;
+    row.result = next;
+    const ExecStatusType status = Pq().resultStatus(next);
+    if (status == PGRES_TUPLES_OK) continue;  // the end of the rows
+    if (status != PGRES_SINGLE_TUPLE) {
+      if (ok) failure = Text::Same(Scrub(Pq().resultErrorMessage(next)));
       ok = false;
-      break;
+      continue;
     }
-    const int count = rows->Rows();
-    if (count == 0) break;
-    if (!Send(fetch, nullptr, why)) {
-      ok = false;
-      break;
+    if (!more || !ok) continue;  // the rest is read, not handed on
+    ReadRun(row, 0, &run);
+    more = fn(run);
+  }
+  if (!ok && why) *why = Text::translate("HistoryServer", "the history server refused: %1").Arg({failure});
+  return ok;
+}
+
+void ServerConnection::ReadRun(const Result& row, int i, RunRecord* run) {
+  auto text = [&](int column, std::string* out) {
+    if (row.Null(i, column)) {
+      out->clear();
+    } else {
+      row.Assign(out, i, column);
     }
-    bool more = true;
-    for (int i = 0; i < count && more; ++i) {
-      const Result& row = *rows;
-      auto text = [&](int column, std::string* out) {
-        if (row.Null(i, column)) {
-          out->clear();
-        } else {
-          row.Assign(out, i, column);
-        }
-      };
-      auto number = [&](int column, int bytes) -> std::int64_t {
-        if (row.Null(i, column) || static_cast<int>(row.Length(i, column)) != bytes) return -1;
-        return bytes == 8 ? Int64At(row.Value(i, column)) : Int32At(row.Value(i, column));
-      };
-      run.id = number(0, 8);
-      UuidText(row.Value(i, 1), &run.runId);
-      UuidText(row.Value(i, 2), &run.stationId);
-      text(3, &run.host);
-      TimeText(Int64At(row.Value(i, 4)), &run.started);
-      if (row.Null(i, 5)) {
-        run.ended.clear();
-      } else {
-        TimeText(Int64At(row.Value(i, 5)), &run.ended);
-      }
-      text(6, &run.user);
-      text(7, &run.programVersion);
-      text(8, &run.source);
-      run.device = static_cast<int>(std::max<std::int64_t>(0, number(9, 4)));
-      text(10, &run.package);
-      run.packageSize = number(11, 8);
-      text(12, &run.packageSha256);
-      text(13, &run.signature.state);
-      text(14, &run.signature.keyId);
-      text(15, &run.signature.trustedComment);
-      text(16, &run.variant);
-      text(17, &run.outcome);
-      text(18, &run.result);
-      run.revision = number(19, 8);
-      if (!ImagesReader(row.Value(i, 20), row.Length(i, 20)).Read(&run.images)) run.images.clear();
-      more = fn(run);
+  };
+  auto number = [&](int column, int bytes) -> std::int64_t {
+    if (row.Null(i, column) || static_cast<int>(row.Length(i, column)) != bytes) return -1;
+    return bytes == 8 ? Int64At(row.Value(i, column)) : Int32At(row.Value(i, column));
+  };
+  run->id = number(0, 8);
+  UuidText(row.Value(i, 1), &run->runId);
+  UuidText(row.Value(i, 2), &run->stationId);
+  text(3, &run->host);
+  TimeText(Int64At(row.Value(i, 4)), &run->started);
+  if (row.Null(i, 5)) {
+    run->ended.clear();
+  } else {
+    TimeText(Int64At(row.Value(i, 5)), &run->ended);
+  }
+  text(6, &run->user);
+  text(7, &run->programVersion);
+  text(8, &run->source);
+  run->device = static_cast<int>(std::max<std::int64_t>(0, number(9, 4)));
+  text(10, &run->package);
+  run->packageSize = number(11, 8);
+  text(12, &run->packageSha256);
+  text(13, &run->signature.state);
+  text(14, &run->signature.keyId);
+  text(15, &run->signature.trustedComment);
+  text(16, &run->variant);
+  text(17, &run->outcome);
+  text(18, &run->result);
+  run->revision = number(19, 8);
+  if (!ImagesReader(row.Value(i, 20), row.Length(i, 20)).Read(&run->images)) run->images.clear();
+}
+
+bool ServerConnection::NextResult(PGresult** next, Text* why) {
+  Text waitWhy;
+  while (Pq().isBusy(conn_)) {
+    if (!WaitSocket(false, deadlineMs_, &waitWhy)) {
+      if (why) *why = TimedOut(waitWhy);
+      return false;
     }
-    if (!more) {
-      // The piece asked for still comes.
-      ok = Receive(why) != nullptr;
-      break;
+    if (!Pq().consumeInput(conn_)) {
+      if (why) *why = Lost({});
+      return false;
     }
   }
-  if (conn_) Run(ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr);
-  return ok;
+  *next = Pq().getResult(conn_);
+  if (!*next && Pq().status(conn_) == CONNECTION_BAD) {
+    if (why) *why = Lost({});
+    return false;
+  }
+  // Each row is an answer: the time bound starts again.
+  deadlineMs_ = NowMs() + kAnswerTimeoutMs;
+  return true;
 }
 
 }  // namespace history

@@ -33,6 +33,7 @@
 #include "platform/text.h"
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace history {
 
@@ -87,8 +88,8 @@ class ServerConnection {
   bool CopyRuns(const std::vector<RunRecord>& runs, platform::Text* why);
 
   // The runs of the filter on the server, newest first, as Store::Query
-  // gives them (id: the server's number of the record). Read in pieces, so
-  // that a long history is not held at once.
+  // gives them (id: the server's number of the record). Each handed on as
+  // it comes, so that a long history is not held at once.
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
 
   // For tests and tools: one statement with text parameters; the rows of
@@ -104,8 +105,14 @@ class ServerConnection {
                               platform::Text* why);
   // Run in two halves: the statement goes out; its answer is taken (a
   // statement may go out while the answer of the one before is handled).
-  bool Send(const std::string& sql, const std::vector<const char*>* params, platform::Text* why);
+  bool Send(const std::string& sql, const std::vector<const char*>* params, platform::Text* why,
+            bool binary = false);
   std::unique_ptr<Result> Receive(platform::Text* why);
+  // The next result of the statement under way (null after the last);
+  // false with *why when the connection was lost or timed out.
+  bool NextResult(PGresult** next, platform::Text* why);
+  // A run of a listing's row.
+  static void ReadRun(const Result& row, int i, RunRecord* run);
   platform::Text TimedOut(const platform::Text& waitWhy);
   // Waits until the socket is ready (read, or write when forWrite) or the
   // deadline; false with *why (the time is up, or a stop).

@@ -53,7 +53,8 @@ bool ResolvePostgres(LazyLibrary& l) {
          l.Bind(&p.status, "PQstatus") && l.Bind(&p.socket, "PQsocket") &&
          l.Bind(&p.errorMessage, "PQerrorMessage") && l.Bind(&p.finish, "PQfinish") &&
          l.Bind(&p.setnonblocking, "PQsetnonblocking") && l.Bind(&p.sendQuery, "PQsendQuery") &&
-         l.Bind(&p.sendQueryParams, "PQsendQueryParams") && l.Bind(&p.flush, "PQflush") &&
+         l.Bind(&p.sendQueryParams, "PQsendQueryParams") &&
+         l.Bind(&p.setSingleRowMode, "PQsetSingleRowMode") && l.Bind(&p.flush, "PQflush") &&
          l.Bind(&p.consumeInput, "PQconsumeInput") && l.Bind(&p.isBusy, "PQisBusy") &&
          l.Bind(&p.getResult, "PQgetResult") && l.Bind(&p.resultStatus, "PQresultStatus") &&
          l.Bind(&p.resultErrorMessage, "PQresultErrorMessage") &&

@@ -75,6 +75,7 @@ struct PostgresLibrary {
   decltype(&PQsetnonblocking) setnonblocking;
   decltype(&PQsendQuery) sendQuery;
   decltype(&PQsendQueryParams) sendQueryParams;
+  decltype(&PQsetSingleRowMode) setSingleRowMode;
   decltype(&PQflush) flush;
   decltype(&PQconsumeInput) consumeInput;
   decltype(&PQisBusy) isBusy;
