@@ -125,8 +125,9 @@ struct BigHistory {
     std::vector<history::RunRecord> runs;
     for (int i = 0; i < kQueryRuns; ++i) {
       history::RunRecord run;
-      run.started = history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i);
-      run.ended = history::AddSeconds(run.started, 40);
+      // Times as runs record them, to the millisecond.
+      run.started = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i));
+      run.ended = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:40Z", 60LL * i));
       run.host = "workshop-pc";
       run.user = "service";
       run.programVersion = "1.0";

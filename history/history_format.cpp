@@ -168,9 +168,17 @@ void AppendJsonLine(const RunRecord& run, std::string* out) {
   field("run_id");
   textOrNull(run.runId);
   field("started");
-  text(WithMilliseconds(run.started));
+  // A time stored to the second gains ".000" (a copy only for those).
+  auto time = [&](const std::string& t) {
+    if (t.size() == 20) {
+      text(WithMilliseconds(t));
+    } else {
+      textOrNull(t);
+    }
+  };
+  time(run.started);
   field("ended");
-  textOrNull(WithMilliseconds(run.ended));
+  time(run.ended);
   field("result");
   text(run.result);
   field("outcome");
@@ -275,8 +283,13 @@ void AppendCsvLine(const RunRecord& run, std::string* out) {
   // The id first: never empty, so that the line starts with a field.
   char buf[32];
   out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, run.id).ptr - buf));
-  text(WithMilliseconds(run.started));
-  text(WithMilliseconds(run.ended));
+  for (const std::string* t : {&run.started, &run.ended}) {
+    if (t->size() == 20) {
+      text(WithMilliseconds(*t));  // stored to the second: ".000"
+    } else {
+      text(*t);
+    }
+  }
   text(run.result);
   text(run.outcome);
   text(run.source);
