@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/history_runs.h"
 #include "history/history_server.h"
 #include "history/history_store.h"
 #include "history/run_recorder.h"
@@ -67,40 +68,10 @@ std::string NewDatabase(testsupport::PgServer* server, std::string* name = nullp
   return server->Conninfo(db);
 }
 
-std::vector<history::RunRecord> MakeRuns(int n) {
-  std::vector<history::RunRecord> runs;
-  runs.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    history::RunRecord run;
-    run.started = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i));
-    run.ended = history::WithMilliseconds(history::AddSeconds("2026-01-01T00:00:40Z", 60LL * i));
-    run.host = "workshop-pc";
-    run.user = "service";
-    run.programVersion = "1.0";
-    run.source = "station";
-    run.device = i % 500 + 1;
-    run.package = "/opt/zentro/qdpk.dll";
-    run.packageSize = 7340128;
-    run.packageSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    run.variant = "D";
-    run.outcome = "completed";
-    const bool failed = i % 10 == 0;
-    run.result = failed ? history::kFailed : history::kPassed;
-    run.images = {
-        {"voice", "usb", 5242880, 5242880, 12.5, history::kPassed, ""},
-        {"map", "usb", 4194304, 4194304, 10.1, history::kPassed, ""},
-        {"software", "usb", 2097152, failed ? 1048576 : 2097152, 5.2,
-         failed ? history::kFailed : history::kPassed,
-         failed ? "Download failed: the device went away after taking 1048576 of 2097152 bytes." : ""}};
-    runs.push_back(std::move(run));
-  }
-  return runs;
-}
-
 // A local history of n runs, none copied yet.
 bool MakeHistory(const std::string& path, int n, std::string* why) {
   history::Store store;
-  std::vector<history::RunRecord> runs = MakeRuns(n);
+  std::vector<history::RunRecord> runs = bench::StationRuns(n);
   return store.Open(path, history::Store::Mode::kWrite, why) && store.SaveAll(&runs, why);
 }
 
@@ -243,17 +214,9 @@ void BM_ServerHistory(benchmark::State& state) {
   Clock::duration spent{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(args.data()), env.data()) ==
-        0)
-      waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool ok = bench::RunQuietly(program.c_str(), const_cast<char**>(args.data()), env.data());
     spent += Clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!ok) {
       state.SkipWithError("the listing failed");
       break;
     }

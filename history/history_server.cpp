@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/json_text.h"
 #include "platform/settings_file.h"
 #include "platform/system_libraries.h"
 
@@ -239,74 +240,9 @@ class ImagesReader {
     ++p_;
     return true;
   }
-  static void Utf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  bool Hex4(unsigned* cp) {
-    if (end_ - p_ < 4) return false;
-    unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char h = *p_++;
-      v <<= 4;
-      if (h >= '0' && h <= '9') {
-        v |= static_cast<unsigned>(h - '0');
-      } else if (h >= 'a' && h <= 'f') {
-        v |= static_cast<unsigned>(h - 'a' + 10);
-      } else if (h >= 'A' && h <= 'F') {
-        v |= static_cast<unsigned>(h - 'A' + 10);
-      } else {
-        return false;
-      }
-    }
-    *cp = v;
-    return true;
-  }
   bool String(std::string* out) {
     out->clear();
-    if (!Take('"')) return false;
-    for (;;) {
-      const char* run = p_;
-      while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
-      out->append(run, static_cast<std::size_t>(p_ - run));
-      if (p_ >= end_) return false;
-      if (*p_++ == '"') return true;
-      if (p_ >= end_) return false;
-      const char e = *p_++;
-      switch (e) {
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
-        case 'b': out->push_back('\b'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'u': {
-          unsigned cp = 0;
-          if (!Hex4(&cp)) return false;
-          if (cp >= 0xD800 && cp < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-            p_ += 2;
-            unsigned low = 0;
-            if (!Hex4(&low)) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          Utf8(cp, out);
-          break;
-        }
-        default: out->push_back(e);
-      }
-    }
+    return platform::ReadJsonString(&p_, end_, out);
   }
   // A number or null: *number (-1 for null).
   bool Number(double* number) {
@@ -359,59 +295,6 @@ class ImagesReader {
   const char* end_;
 };
 
-// A JSON string of text for the server: valid UTF-8 (a byte that is none
-// becomes U+FFFD, as does NUL, which the server's texts cannot hold).
-void AppendJsonText(const std::string& text, std::string* out) {
-  out->push_back('"');
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-      ++i;
-    } else if (c == 0) {
-      out->append("\\ufffd");
-      ++i;
-    } else if (c < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out->append("\\u00");
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
-      ++i;
-    } else if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-      ++i;
-    } else {
-      // The length of a valid sequence here, or 0.
-      std::size_t length = 0;
-      if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-      }
-      bool valid = length > 0 && i + length <= n;
-      for (std::size_t k = 1; valid && k < length; ++k) valid = (s[i + k] & 0xC0) == 0x80;
-      if (valid && length == 3) {
-        valid = !(c == 0xE0 && s[i + 1] < 0xA0) && !(c == 0xED && s[i + 1] >= 0xA0);
-      } else if (valid && length == 4) {
-        valid = !(c == 0xF0 && s[i + 1] < 0x90) && !(c == 0xF4 && s[i + 1] >= 0x90);
-      }
-      if (valid) {
-        out->append(text, i, length);
-        i += length;
-      } else {
-        out->append("\\ufffd");
-        ++i;
-      }
-    }
-  }
-  out->push_back('"');
-}
-
 // An object ({...}), or an array ([...]) when its values have no names.
 struct JsonObject {
   std::string* out;
@@ -434,7 +317,7 @@ struct JsonObject {
     if (emptyIsNull && value.empty()) {
       out->append("null");
     } else {
-      AppendJsonText(value, out);
+      platform::AppendJsonString(value, out, true);
     }
   }
   void Number(const char* name, std::int64_t value) {
@@ -706,21 +589,16 @@ std::unique_ptr<ServerConnection::Result> ServerConnection::Receive(Text* why) {
     return nullptr;
   }
   // The answer: the first result that failed, else the last.
-  Text waitWhy;
   auto result = std::make_unique<Result>();
   bool failed = false;
   for (;;) {
-    while (Pq().isBusy(conn_)) {
-      if (!WaitSocket(false, deadlineMs_, &waitWhy)) {
-        if (why) *why = TimedOut(waitWhy);
-        return nullptr;
-      }
-      if (!Pq().consumeInput(conn_)) {
-        if (why) *why = Lost({});
-        return nullptr;
-      }
+    PGresult* r = nullptr;
+    Text lost;
+    if (!NextResult(&r, &lost)) {
+      if (failed) break;  // the failure says more than the end of the connection
+      if (why) *why = lost;
+      return nullptr;
     }
-    PGresult* r = Pq().getResult(conn_);
     if (!r) break;
     const ExecStatusType status = Pq().resultStatus(r);
     const bool bad = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
@@ -738,7 +616,7 @@ std::unique_ptr<ServerConnection::Result> ServerConnection::Receive(Text* why) {
   }
   if (failed) {
     const std::string message = Scrub(Pq().resultErrorMessage(result->result));
-    if (Pq().status(conn_) == CONNECTION_BAD) {
+    if (!conn_ || Pq().status(conn_) == CONNECTION_BAD) {
       if (why) *why = Lost(Text::Same(message));
       return nullptr;
     }

@@ -1,9 +1,10 @@
 #include "platform/text.h"
 
 #include <atomic>
-#include <cstdio>
 #include <type_traits>
 #include <vector>
+
+#include "platform/json_text.h"
 
 namespace platform {
 
@@ -48,24 +49,6 @@ std::string Arg(std::string_view text, std::initializer_list<std::string_view> a
 // ---- recipes ---------------------------------------------------------------
 
 namespace {
-
-void AppendJsonString(std::string_view text, std::string* out) {
-  out->push_back('"');
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(c);
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out->append(buf);
-    } else {
-      out->push_back(c);
-    }
-  }
-  out->push_back('"');
-}
 
 std::string JsonString(std::string_view text) {
   std::string out;
@@ -124,61 +107,11 @@ class RecipeReader {
     Space();
     return at_ < text_.size() && text_[at_] == c;
   }
-  static void AppendUtf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
   bool String(std::string* out) {
-    if (!Take('"')) return false;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (c != '\\') {
-        out->push_back(c);
-        continue;
-      }
-      if (at_ >= text_.size()) return false;
-      const char e = text_[at_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/': out->push_back(e); break;
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
-        case 'b': out->push_back('\b'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'u': {
-          if (at_ + 4 > text_.size()) return false;
-          unsigned cp = 0;
-          for (int i = 0; i < 4; ++i) {
-            const char h = text_[at_++];
-            cp <<= 4;
-            if (h >= '0' && h <= '9') {
-              cp |= static_cast<unsigned>(h - '0');
-            } else if (h >= 'a' && h <= 'f') {
-              cp |= static_cast<unsigned>(h - 'a' + 10);
-            } else if (h >= 'A' && h <= 'F') {
-              cp |= static_cast<unsigned>(h - 'A' + 10);
-            } else {
-              return false;
-            }
-          }
-          AppendUtf8(cp, out);
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
+    const char* at = text_.data() + at_;
+    if (!ReadJsonString(&at, text_.data() + text_.size(), out)) return false;
+    at_ = static_cast<std::size_t>(at - text_.data());
+    return true;
   }
   // A value: rendered into *out.
   bool Value(std::string* out, int depth) {

@@ -31,31 +31,11 @@
 
 namespace {
 
-// The history server of this binary's tests, started by the first that
-// needs it and stopped when they have all run.
-testsupport::PgServer* g_server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete g_server;
-    g_server = nullptr;
-  }
-};
-const auto* const g_serverEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
+// The history server of this binary's tests: a database "zentro" owned by
+// the role "station".
 testsupport::PgServer* Server(std::string* why) {
-  if (g_server) return g_server;
-  if (!testsupport::PgServer::Available(why)) return nullptr;
-  auto server = std::make_unique<testsupport::PgServer>();
-  std::string out;
-  if (!server->Start(why) || !server->Sql("CREATE ROLE station LOGIN PASSWORD 'pw-station'", &out) ||
-      !server->Sql("CREATE DATABASE zentro OWNER station", &out)) {
-    if (why && why->empty()) *why = out;
-    return nullptr;
-  }
-  g_server = server.release();
-  return g_server;
+  return testsupport::SharedPgServer(
+      {"CREATE ROLE station LOGIN PASSWORD 'pw-station'", "CREATE DATABASE zentro OWNER station"}, why);
 }
 
 std::vector<history::RunRecord> ReadHistory(const std::string& path) {
@@ -332,7 +312,8 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
 TEST_F(HistoryGuiTest, AllStationsSwitchReadsTheServer) {
   std::string why;
   testsupport::PgServer* server = Server(&why);
-  if (!server) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
   MakeHistory(3);  // devices 1 and 2 passed, 3 failed; none copied yet
   const std::string conninfo = server->Conninfo("zentro", "station", "pw-station");
   setenv(history::kServerVariable, conninfo.c_str(), 1);

@@ -65,34 +65,15 @@ std::vector<std::string> CsvRecords(const std::string& text) {
   return records;
 }
 
-// The history server of this binary's tests, started by the first that
-// needs it (a database "zentro" owned by the role "station") and stopped
-// when they have all run, also when one failed.
-testsupport::PgServer* g_server = nullptr;
+// The history server of this binary's tests: a database "zentro" owned by
+// the role "station".
 constexpr const char* kStationPassword = "st4tion-Pw";
 
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete g_server;
-    g_server = nullptr;
-  }
-};
-const auto* const g_serverEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
 testsupport::PgServer* Server(std::string* why) {
-  if (g_server) return g_server;
-  if (!testsupport::PgServer::Available(why)) return nullptr;
-  auto server = std::make_unique<testsupport::PgServer>();
-  std::string out;
-  if (!server->Start(why) ||
-      !server->Sql(std::string("CREATE ROLE station LOGIN PASSWORD '") + kStationPassword + "'", &out) ||
-      !server->Sql("CREATE DATABASE zentro OWNER station", &out)) {
-    if (why && why->empty()) *why = out;
-    return nullptr;
-  }
-  g_server = server.release();
-  return g_server;
+  return testsupport::SharedPgServer(
+      {std::string("CREATE ROLE station LOGIN PASSWORD '") + kStationPassword + "'",
+       "CREATE DATABASE zentro OWNER station"},
+      why);
 }
 
 // Whether this machine lets a test mount in a user namespace of its own
@@ -508,7 +489,8 @@ TEST_F(HistoryCliTest, HistoryTroubleNeverStopsTheUpdate) {
 TEST_F(HistoryCliTest, TwoStationsShareOneServer) {
   std::string why;
   testsupport::PgServer* server = Server(&why);
-  if (!server) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
   MakePackage();
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   const std::string conninfo = server->Conninfo("zentro", "station", kStationPassword);
@@ -636,7 +618,8 @@ TEST_F(HistoryCliTest, TwoStationsShareOneServer) {
 TEST_F(HistoryCliTest, RefusedLoginNeverShowsThePassword) {
   std::string why;
   testsupport::PgServer* server = Server(&why);
-  if (!server) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
   MakePackage();
   ASSERT_TRUE(StartSim({"--variant", "D"}));
   const std::string secret = "Wr0ng-S3cret-Pw";

@@ -29,6 +29,7 @@ using history::Store;
 
 constexpr const char* kPassword = "st4tion-Secret!";
 
+// The server of this binary, shared by its tests.
 testsupport::PgServer* g_server = nullptr;
 
 RunRecord MakeRun(int i, const std::string& result) {
@@ -63,27 +64,12 @@ RunRecord MakeRun(int i, const std::string& result) {
 
 class HistoryServerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    if (!testsupport::PgServer::Available(&why)) return;
-    g_server = new testsupport::PgServer;
-    if (!g_server->Start(&why)) {
-      ADD_FAILURE() << why;
-      delete g_server;
-      g_server = nullptr;
-      return;
-    }
-    std::string out;
-    EXPECT_TRUE(g_server->Sql(std::string("CREATE ROLE station LOGIN PASSWORD '") + kPassword + "'", &out))
-        << out;
-  }
-  static void TearDownTestSuite() {
-    delete g_server;  // stops it
-    g_server = nullptr;
-  }
-
   void SetUp() override {
-    if (!g_server) GTEST_SKIP() << "no PostgreSQL server here";
+    std::string why;
+    g_server = testsupport::SharedPgServer(
+        {std::string("CREATE ROLE station LOGIN PASSWORD '") + kPassword + "'"}, &why);
+    if (!g_server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server here";
+    ASSERT_NE(g_server, nullptr) << why;
     ASSERT_FALSE(dir_.path().empty());
     db_ = "t" + std::to_string(++databases_);
     std::string out;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "support/run_program.h"
@@ -245,5 +246,22 @@ bool PgServer::Sql(const std::string& sql, std::string* out, const std::string& 
 }
 
 std::string PgServer::Log() const { return ReadText(log_); }
+
+PgServer* SharedPgServer(const std::vector<std::string>& setup, std::string* why) {
+  static std::unique_ptr<PgServer> server;  // stopped when the program ends
+  if (server) return server.get();
+  if (!PgServer::Available(why)) return nullptr;
+  auto started = std::make_unique<PgServer>();
+  if (!started->Start(why)) return nullptr;
+  for (const std::string& sql : setup) {
+    std::string out;
+    if (!started->Sql(sql, &out)) {
+      if (why) *why = sql + ": " + out;
+      return nullptr;
+    }
+  }
+  server = std::move(started);
+  return server.get();
+}
 
 }  // namespace testsupport

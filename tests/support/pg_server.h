@@ -69,4 +69,10 @@ class PgServer {
   bool made_ = false;
 };
 
+// The server of a test binary, started by the first test that asks for it
+// (setup: statements run then, one by one, as zentro_admin on the database
+// postgres) and stopped when the binary ends. Null with *why when it cannot
+// be had here (a test then skips) or did not start.
+PgServer* SharedPgServer(const std::vector<std::string>& setup, std::string* why);
+
 }  // namespace testsupport
