@@ -69,6 +69,7 @@ std::string Sql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   std::string out;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);  // the recorder's own threads may be at the file
     sqlite3_exec(
         db, sql.c_str(),
         [](void* o, int n, char** values, char**) {
@@ -85,7 +86,7 @@ std::string Sql(const std::string& path, const std::string& sql) {
 
 bool Exec(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
