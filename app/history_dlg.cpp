@@ -1,5 +1,6 @@
 #include "app/history_dlg.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QFontMetrics>
@@ -7,7 +8,10 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "history/history_format.h"
 #include "platform/msgbox.h"
@@ -18,15 +22,12 @@ namespace {
 
 // Width of each column in pixels, in the order of the headings; wider
 // where a language's heading or result mark needs more.
-const int kColumnWidths[] = {130, 60, 110, 80, 40, 80, 460};
+const int kColumnWidths[] = {130, 60, 110, 80, 40, 80, 460, 120};
 
 // A stored UTC time as local time for the table: "2026-03-01 14:03:22".
 std::string LocalTime(const std::string& utc) {
-  std::string parsed;
-  if (utc.empty() || !history::ParseUserTime(utc, &parsed)) return utc;
-  std::tm tm{};
-  strptime(parsed.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
-  const std::time_t t = timegm(&tm);
+  std::time_t t = 0;
+  if (!history::ParseStoredTime(utc, &t)) return utc;
   std::tm local{};
   localtime_r(&t, &local);
   char buf[32];
@@ -93,7 +94,9 @@ const DialogTemplate& CHistoryDlg::TemplateOf() {
           {IDC_HISTORY_LIST, CtlKind::ListView, "", 7, 7, 506, 222, true, kCtlGroup, nullptr},
           {IDC_HISTORY_FAILED_ONLY, CtlKind::CheckBox, QT_TR_NOOP("只显示失败的"), 7, 238, 80, 10, true,
            kCtlGroup, ON_CTL(&D::OnFailedOnly)},
-          {IDC_HISTORY_COUNT, CtlKind::Label, "", 92, 239, 250, 9, true, 0, nullptr},
+          {IDC_HISTORY_ALL_STATIONS, CtlKind::CheckBox, QT_TR_NOOP("全部工位"), 92, 238, 60, 10, true, 0,
+           ON_CTL(&D::OnAllStations)},
+          {IDC_HISTORY_COUNT, CtlKind::Label, "", 157, 239, 225, 9, true, 0, nullptr},
           {IDC_HISTORY_EXPORT, CtlKind::PushButton, QT_TR_NOOP("导出CSV..."), 390, 235, 60, 14, true,
            kCtlGroup, ON_CTL(&D::OnExport)},
           {IDCANCEL, CtlKind::PushButton, QT_TR_NOOP("关闭"), 456, 235, 57, 14, true, 0, nullptr},
@@ -102,14 +105,14 @@ const DialogTemplate& CHistoryDlg::TemplateOf() {
 }
 
 CHistoryDlg::CHistoryDlg(QWidget* parent, std::string path)
-    : CDialog(TemplateOf(), parent), path_(std::move(path)) {
+    : CDialog(TemplateOf(), parent), path_(std::move(path)), server_(history::HistoryServerSetting()) {
   if (path_.empty()) path_ = history::DefaultPath();
 }
 
 const std::vector<std::string>& CHistoryDlg::Headings() {
   static const std::vector<std::string> headings = {
       QT_TR_NOOP("开始时间"), QT_TR_NOOP("结果"),   QT_TR_NOOP("结束方式"), QT_TR_NOOP("来源"),
-      QT_TR_NOOP("加密"),     QT_TR_NOOP("升级包"), QT_TR_NOOP("镜像")};
+      QT_TR_NOOP("加密"),     QT_TR_NOOP("升级包"), QT_TR_NOOP("镜像"),     QT_TR_NOOP("工位")};
   return headings;
 }
 
@@ -131,7 +134,7 @@ std::string CHistoryDlg::ImagesText(const history::RunRecord& run) {
       text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2"), {ImageName(image.image), result});
     else
       text += platform::Arg(platform::translate("CHistoryDlg", "%1 %2（%3）"),
-                            {ImageName(image.image), result, image.reason});
+                            {ImageName(image.image), result, history::ReasonForPeople(image)});
   }
   return text;
 }
@@ -153,6 +156,7 @@ std::string CHistoryDlg::SourceText(const history::RunRecord& run) {
 void CHistoryDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_HISTORY_LIST, m_listRuns);
   DDX_Check(pDX, IDC_HISTORY_FAILED_ONLY, m_bFailedOnly);
+  DDX_Check(pDX, IDC_HISTORY_ALL_STATIONS, m_bAllStations);
   DDX_Text(pDX, IDC_HISTORY_COUNT, m_strCount);
 }
 
@@ -170,11 +174,58 @@ BOOL CHistoryDlg::OnInitDialog() {
     m_listRuns.InsertColumn(static_cast<int>(i), platform::translate("CHistoryDlg", Headings()[i].c_str()),
                             LVCFMT_LEFT, FittedWidth(view, i, texts));
   }
+  // The switch only where there is a server to switch to.
+  if (QWidget* all = GetDlgWidget(IDC_HISTORY_ALL_STATIONS)) all->setVisible(server_.Set());
   LoadRuns();
   return 1;
 }
 
+bool CHistoryDlg::ReadServerRuns(const history::Filter& filter, std::vector<history::RunRecord>* runs,
+                                 std::string* why) {
+  // The window goes on meanwhile (a run's progress included); what the user
+  // does waits until the read has ended (at most the connection's time-out
+  // and the server's answer).
+  bool done = false;
+  bool ok = false;
+  platform::Text problem;
+  std::mutex mutex;
+  std::thread reader([&, conninfo = server_.conninfo] {
+    history::ServerConnection connection(conninfo);
+    const bool read = connection.Open(false, &problem) && connection.Query(
+                                                              filter,
+                                                              [&](const history::RunRecord& run) {
+                                                                runs->push_back(run);
+                                                                return true;
+                                                              },
+                                                              &problem);
+    std::lock_guard<std::mutex> lock(mutex);
+    ok = read;
+    done = true;
+  });
+  reading_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (done) break;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  reader.join();
+  QApplication::restoreOverrideCursor();
+  reading_ = false;
+  if (!ok) *why = problem.local;
+  return ok;
+}
+
 bool CHistoryDlg::ReadRuns(std::int64_t limit, std::vector<history::RunRecord>* runs, std::string* why) {
+  if (m_bAllStations && server_.Set()) {
+    history::Filter filter;
+    filter.notPassed = m_bFailedOnly != 0;
+    filter.limit = limit;
+    return ReadServerRuns(filter, runs, why);
+  }
   if (path_.empty()) {
     history::DefaultPath(why);
     return false;
@@ -197,9 +248,10 @@ void CHistoryDlg::LoadRuns() {
   m_runs.clear();
   m_listRuns.DeleteAllItems();
   std::string why;
-  // One more than shown: whether there are more.
-  if (!ReadRuns(kHistoryShownRuns + 1, &m_runs, &why)) {
-    m_runs.clear();
+  // One more than shown: whether there are more. A damaged file lists
+  // the runs before the damage, and the box says why there are no more.
+  const bool read = ReadRuns(kHistoryShownRuns + 1, &m_runs, &why);
+  if (!read && m_runs.empty()) {
     m_strCount.clear();
     UpdateData(FALSE);
     const std::string text =
@@ -220,6 +272,7 @@ void CHistoryDlg::LoadRuns() {
     m_listRuns.SetItemText(row, 4, run.variant);
     m_listRuns.SetItemText(row, 5, history::PackageFileName(run));
     m_listRuns.SetItemText(row, 6, ImagesText(run));
+    m_listRuns.SetItemText(row, 7, run.host);
     // The runs that did not pass stand out.
     if (view && run.result != history::kPassed) {
       if (QTreeWidgetItem* item = view->topLevelItem(row)) {
@@ -239,14 +292,27 @@ void CHistoryDlg::LoadRuns() {
                                   : platform::translate("CHistoryDlg", "共 %1 条记录"),
                              {std::to_string(m_runs.size())});
   UpdateData(FALSE);
+  if (!read) {
+    const std::string text =
+        platform::Arg(platform::translate("CHistoryDlg", "无法读取更新记录。\n%1"), {why});
+    MessageBox(this, text.c_str(), platform::AppName().c_str(), MB_OK | MB_ICONERROR);
+  }
 }
 
 void CHistoryDlg::OnFailedOnly() {
+  if (reading_) return;
+  UpdateData(TRUE);
+  LoadRuns();
+}
+
+void CHistoryDlg::OnAllStations() {
+  if (reading_) return;
   UpdateData(TRUE);
   LoadRuns();
 }
 
 void CHistoryDlg::OnExport() {
+  if (reading_) return;
   platform::FileDialogRequest request;
   request.owner = this;
   request.open = false;

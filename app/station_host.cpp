@@ -68,6 +68,8 @@ class UartProgressToView : public zlink::UartProgress {
 
 StationWindowHost::StationWindowHost(CZentroDlg& main, CStationDlg& view)
     : main_(main), view_(view), voice_(main.m_nVoice), data_(main.m_nData), software_(main.m_nSoftware) {
+  // Each device's run is copied to the history server too, when one is set.
+  recorder_.UseSender(main.m_historySender.get(), std::exchange(main.m_historyServerProblems, {}));
   progressTimer_.setInterval(kProgressShownMs);
   QObject::connect(&progressTimer_, &QTimer::timeout, &view_, [this] {
     const long speed = speedKiB.load();

@@ -231,6 +231,9 @@ BOOL CZentroDlg::OnInitDialog() {
   m_usbPoll.Start([self](bool present) { PostMessage(self, kWmUsbPresence, present ? 1 : 0, 0); });
   SetTimer(zlink::kUsbPollTimerId, zlink::kUsbPollFirstMs);
 
+  // The runs that wait for the history server go now.
+  StartHistorySender();
+
   // From now on worker threads may post to the window.
   g_hMainWnd = this;
   return 1;

@@ -23,9 +23,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "history/server_sender.h"
 #include "link/comm.h"
 #include "link/set_com_dlg.h"
 #include "link/usb_access.h"  // g_hUsbLib, g_hMainWnd, zlink::WM_MAIN_NOTIFY
@@ -136,11 +138,19 @@ class CZentroDlg : public CDialog {
   // The presence poll's library call (timer 1 asks, the answer comes back
   // as kWmUsbPresence). Stopped first when the window goes away.
   zlink::UsbPresencePoll m_usbPoll;
+  // With a history server set: copies the runs to it (the ones that wait
+  // when the window starts, then each run), never on the window's thread.
+  // What was wrong with the setting goes with the first run's notes.
+  std::unique_ptr<history::Sender> m_historySender;
+  std::vector<platform::Text> m_historyServerProblems;
 
   // ---- operations --------------------------------------------------------
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   static void GetProgramFolder(char* buffer);  // buffer of at least 256 bytes
+  // Starts m_historySender when a history server is set, and has it copy
+  // the runs that wait.
+  void StartHistorySender();
   int FillComPortList();
   void InitPortControls();
   // Any thread:

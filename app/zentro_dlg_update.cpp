@@ -16,9 +16,11 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/zentro_dlg.h"
 #include "app/zentro_dlg_uart.h"
+#include "history/history_server.h"
 #include "history/run_recorder.h"
 #include "link/gui/download_status_dialog.h"
 #include "link/usb_download.h"
@@ -190,14 +192,25 @@ class WindowRunHost : public app::UpdateRunHost {
 
 }  // namespace
 
+void CZentroDlg::StartHistorySender() {
+  const history::ServerSetting server = history::HistoryServerSetting();
+  m_historyServerProblems = server.problems;
+  const std::string path = history::DefaultPath();
+  if (!server.Set() || path.empty()) return;
+  m_historySender = std::make_unique<history::Sender>(path, server.conninfo);
+  m_historySender->Copy();
+}
+
 void CZentroDlg::OnUpdate() {
   if (m_bRunActive.load()) return;  // one run at a time
   m_bStopRequested = false;
   m_bRunActive.store(true);
   m_btnUpdate.EnableWindow(0);
   {
-    // Each run is recorded in the update history.
+    // Each run is recorded in the update history (and copied to the
+    // history server, when one is set).
     history::Recorder recorder("window");
+    recorder.UseSender(m_historySender.get(), std::exchange(m_historyServerProblems, {}));
     WindowRunHost host(*this, &recorder);
     app::OnUpdate(host);
   }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/history_runs.h"
 #include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/run_recorder.h"
@@ -52,11 +53,11 @@ void RecordOneRun(history::Recorder& recorder, const std::string& package) {
   recorder.SetSignature({"unsigned", "", ""});
   for (const char* image : {"voice", "map", "software"}) {
     recorder.ImageStarted(image, "usb", 4 << 20);
-    recorder.ImageEnded(image, true, 4 << 20, 4 << 20, "");
+    recorder.ImageEnded(image, true, 4 << 20, 4 << 20, {});
   }
   recorder.End(
       "completed", true,
-      {{"voice", history::kPassed, ""}, {"map", history::kPassed, ""}, {"software", history::kPassed, ""}});
+      {{"voice", history::kPassed, {}}, {"map", history::kPassed, {}}, {"software", history::kPassed, {}}});
 }
 
 void BM_RecordRun(benchmark::State& state) {
@@ -122,30 +123,7 @@ struct BigHistory {
   BigHistory() {
     history::Store store;
     if (!store.Open(path, history::Store::Mode::kWrite, &error)) return;
-    std::vector<history::RunRecord> runs;
-    for (int i = 0; i < kQueryRuns; ++i) {
-      history::RunRecord run;
-      run.started = history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i);
-      run.ended = history::AddSeconds(run.started, 40);
-      run.host = "workshop-pc";
-      run.user = "service";
-      run.programVersion = "1.0";
-      run.source = "station";
-      run.device = i % 500 + 1;
-      run.package = "/opt/zentro/qdpk.dll";
-      run.packageSize = 7340128;
-      run.packageSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-      run.variant = "D";
-      run.outcome = "completed";
-      const bool failed = i % 10 == 0;
-      run.result = failed ? history::kFailed : history::kPassed;
-      run.images = {{"voice", "usb", 5242880, 5242880, 12.5, history::kPassed, ""},
-                    {"map", "usb", 4194304, 4194304, 10.1, history::kPassed, ""},
-                    {"software", "usb", 2097152, failed ? 1048576 : 2097152, 5.2,
-                     failed ? history::kFailed : history::kPassed,
-                     failed ? "Download failed: 1048576 of 2097152 bytes sent, the device went away." : ""}};
-      runs.push_back(std::move(run));
-    }
+    std::vector<history::RunRecord> runs = bench::StationRuns(kQueryRuns);
     store.SaveAll(&runs, &error);
   }
 };
@@ -221,16 +199,9 @@ void BM_HistoryCommand(benchmark::State& state) {
   Clock::duration spent{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) == 0)
-      waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool ok = bench::RunQuietly(program.c_str(), argv, env.data());
     spent += Clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!ok) {
       state.SkipWithError("zentro-tool history failed");
       break;
     }

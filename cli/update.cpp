@@ -24,7 +24,9 @@
 #include "cli/command.h"
 #include "cli/image_text.h"
 #include "cli/json_events.h"
+#include "history/history_server.h"
 #include "history/run_recorder.h"
+#include "history/server_sender.h"
 #include "link/comm.h"
 #include "link/uart_download.h"
 #include "link/usb_access.h"
@@ -763,10 +765,19 @@ int RunUpdate(const cli::Args& args) {
   int status;
   {
     // Every run (each device of a station) is recorded in the update
-    // history; the recorder has written its last when it goes.
+    // history, and copied to the history server when one is set (on the
+    // sender's thread; the program lingers at most history::kCopyGraceMs
+    // after its result for the copy of its last run, which otherwise goes
+    // with the next run). The recorder has written its last when it goes.
     history::Recorder recorder(host.station ? "station" : "update");
+    const history::ServerSetting server = history::HistoryServerSetting();
+    std::unique_ptr<history::Sender> sender;
+    if (server.Set() && !recorder.Path().empty())
+      sender = std::make_unique<history::Sender>(recorder.Path(), server.conninfo);
+    recorder.UseSender(sender.get(), server.problems);
     host.recorder = &recorder;
     status = host.station ? UpdateDevices(host, options) : UpdateOnce(host, options);
+    recorder.WaitForCopies(history::kCopyGraceMs);
     host.recorder = nullptr;
   }
   // A station that was stopped ends with its status; a single run by the

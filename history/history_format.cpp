@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "platform/text.h"
@@ -46,6 +47,15 @@ const ImageRecord* FindImage(const RunRecord& run, const char* name) {
 
 }  // namespace
 
+std::string ReasonForPeople(const ImageRecord& image) {
+  if (image.reasonRecipe.empty()) return image.reason;
+  // The recipe is used only when it makes the very text recorded.
+  std::string text;
+  if (!platform::RenderRecipe(image.reasonRecipe, false, &text) || text != image.reason) return image.reason;
+  platform::RenderRecipe(image.reasonRecipe, true, &text);
+  return text;
+}
+
 std::string SourceText(const RunRecord& run) {
   if (run.device > 0) return run.source + " #" + std::to_string(run.device);
   return run.source;
@@ -56,7 +66,7 @@ std::string ImagesText(const RunRecord& run) {
   for (const ImageRecord& image : run.images) {
     if (!text.empty()) text += ", ";
     text += image.image + " " + image.result;
-    if (!image.reason.empty()) text += " (" + image.reason + ")";
+    if (!image.reason.empty()) text += " (" + ReasonForPeople(image) + ")";
   }
   return text;
 }
@@ -67,26 +77,38 @@ std::string PackageFileName(const RunRecord& run) {
 }
 
 std::string TimeForPeople(const std::string& utc) {
-  if (utc.size() != 20) return utc;
+  std::time_t t;
+  if (!ParseStoredTime(utc, &t)) return utc;
   return utc.substr(0, 10) + " " + utc.substr(11, 8);
 }
 
-std::string TableHeading() {
+// The width of the host column.
+constexpr std::size_t kHostWidth = 17;
+
+std::string TableHeading(bool withHost) {
   using platform::translate;
   return Pad(translate("HistoryTable", "STARTED (UTC)"), 21) + Pad(translate("HistoryTable", "RESULT"), 13) +
-         Pad(translate("HistoryTable", "OUTCOME"), 20) + Pad(translate("HistoryTable", "SOURCE"), 13) +
-         Pad(translate("HistoryTable", "VARIANT"), 9) + Pad(translate("HistoryTable", "PACKAGE"), 14) +
-         translate("HistoryTable", "IMAGES") + "\n";
+         Pad(translate("HistoryTable", "OUTCOME"), 20) +
+         (withHost ? Pad(translate("HistoryTable", "HOST"), kHostWidth) : "") +
+         Pad(translate("HistoryTable", "SOURCE"), 13) + Pad(translate("HistoryTable", "VARIANT"), 9) +
+         Pad(translate("HistoryTable", "PACKAGE"), 14) + translate("HistoryTable", "IMAGES") + "\n";
 }
 
-std::string TableLine(const RunRecord& run) {
+std::string TableLine(const RunRecord& run, bool withHost) {
   // One line a run: line breaks and tabs in the texts become spaces.
   std::string images = ImagesText(run);
   for (char& c : images)
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  std::string host;
+  if (withHost) {
+    host = run.host;
+    for (char& c : host)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    host = Pad(host, kHostWidth - 1) + " ";
+  }
   return Pad(TimeForPeople(run.started), 21) + Pad(run.result, 13) +
-         Pad(run.outcome.empty() ? "-" : run.outcome, 20) + Pad(SourceText(run), 13) + Pad(run.variant, 9) +
-         Pad(PackageFileName(run), 14) + images + "\n";
+         Pad(run.outcome.empty() ? "-" : run.outcome, 20) + host + Pad(SourceText(run), 13) +
+         Pad(run.variant, 9) + Pad(PackageFileName(run), 14) + images + "\n";
 }
 
 std::string JsonLine(const RunRecord& run) {
@@ -143,10 +165,20 @@ void AppendJsonLine(const RunRecord& run, std::string* out) {
 
   out->append("{\"id\":");
   number(run.id);
+  field("run_id");
+  textOrNull(run.runId);
   field("started");
-  text(run.started);
+  // A time stored to the second gains ".000" (a copy only for those).
+  auto time = [&](const std::string& t) {
+    if (t.size() == 20) {
+      text(WithMilliseconds(t));
+    } else {
+      textOrNull(t);
+    }
+  };
+  time(run.started);
   field("ended");
-  textOrNull(run.ended);
+  time(run.ended);
   field("result");
   text(run.result);
   field("outcome");
@@ -157,6 +189,8 @@ void AppendJsonLine(const RunRecord& run, std::string* out) {
   number(run.device > 0 ? run.device : -1);
   field("host");
   text(run.host);
+  field("station_id");
+  textOrNull(run.stationId);
   field("user");
   text(run.user);
   field("program_version");
@@ -227,7 +261,8 @@ std::string CsvHeading() {
     for (const char* field : {"link", "total", "sent", "seconds", "result", "reason"})
       line += std::string(",") + name + "_" + field;
   }
-  return line + "\r\n";
+  // Added later: at the end, so that the columns before keep their places.
+  return line + ",run_id,station_id\r\n";
 }
 
 std::string CsvLine(const RunRecord& run) {
@@ -250,8 +285,13 @@ void AppendCsvLine(const RunRecord& run, std::string* out) {
   // The id first: never empty, so that the line starts with a field.
   char buf[32];
   out->append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, run.id).ptr - buf));
-  text(run.started);
-  text(run.ended);
+  for (const std::string* t : {&run.started, &run.ended}) {
+    if (t->size() == 20) {
+      text(WithMilliseconds(*t));  // stored to the second: ".000"
+    } else {
+      text(*t);
+    }
+  }
   text(run.result);
   text(run.outcome);
   text(run.source);
@@ -285,6 +325,8 @@ void AppendCsvLine(const RunRecord& run, std::string* out) {
     text(image->result);
     text(image->reason);
   }
+  text(run.runId);
+  text(run.stationId);
   out->append("\r\n");
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "history/station.h"
 #include "platform/system_libraries.h"
 
 namespace history {
@@ -151,8 +152,15 @@ const char* const kCreateSchema =
     " signature_comment TEXT,"
     " variant TEXT,"
     " outcome TEXT,"
-    " result TEXT NOT NULL DEFAULT 'interrupted');"
+    " result TEXT NOT NULL DEFAULT 'interrupted',"
+    " package_release INTEGER,"
+    " run_id TEXT,"
+    " station_id TEXT,"
+    " revision INTEGER NOT NULL DEFAULT 1,"
+    " copied INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started, id);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS runs_by_run_id ON runs (run_id);"
+    "CREATE INDEX IF NOT EXISTS runs_to_copy ON runs (id) WHERE copied < revision;"
     "CREATE TABLE IF NOT EXISTS images ("
     " run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
     " seq INTEGER NOT NULL,"
@@ -163,23 +171,47 @@ const char* const kCreateSchema =
     " seconds REAL,"
     " result TEXT NOT NULL DEFAULT 'interrupted',"
     " reason TEXT NOT NULL DEFAULT '',"
+    " reason_recipe TEXT,"
     " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;";
 
-// The layout of version 1 is made first; the steps below bring it up to
-// kSchemaVersion, a new file as an older one.
-struct Migration {
-  int to;
-  const char* sql;
+// A random version 4 UUID for each row, in SQL.
+#define ZENTRO_SQL_UUID                                                                                   \
+  "lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                             \
+  "substr(lower(hex(randomblob(2))), 2)"                                                                  \
+  " || '-' || substr('89ab', 1 + abs(random() % 4), 1) || substr(lower(hex(randomblob(2))), 2) || '-' ||" \
+  " lower(hex(randomblob(6)))"
+
+// A stored time with milliseconds ("...:22Z" -> "...:22.000Z").
+#define ZENTRO_SQL_MS(column) \
+  "CASE WHEN length(" column ") = 20 THEN substr(" column ", 1, 19) || '.000Z' ELSE " column " END"
+
+// The steps from each older layout to the next, in order: kMigrations[i]
+// takes layout i + 1 to i + 2. Each runs in one transaction with the
+// version's change; "?station?" stands for this station's id.
+const char* const kMigrations[] = {
+    // 2: the signed release number of the package (NULL when unknown).
+    "ALTER TABLE runs ADD COLUMN package_release INTEGER",
+    // 3: how each reason was made (platform::Text::recipe), to show it in
+    // the reader's language; each run's id and its station's, how often
+    // it was written and what of it the history server has; times to the
+    // millisecond.
+    "ALTER TABLE images ADD COLUMN reason_recipe TEXT;"
+    "ALTER TABLE runs ADD COLUMN run_id TEXT;"
+    "ALTER TABLE runs ADD COLUMN station_id TEXT;"
+    "ALTER TABLE runs ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE runs ADD COLUMN copied INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE runs SET run_id = " ZENTRO_SQL_UUID ", station_id = NULLIF('?station?', ''), started = " ZENTRO_SQL_MS(
+        "started") ", ended = " ZENTRO_SQL_MS("ended") ";"
+    "CREATE UNIQUE INDEX runs_by_run_id ON runs (run_id);"
+    "CREATE INDEX runs_to_copy ON runs (id) WHERE copied < revision;",
 };
-const Migration kMigrations[] = {
-    {2, "ALTER TABLE runs ADD COLUMN package_release INTEGER"},
-};
+static_assert(std::size(kMigrations) == kSchemaVersion - 1, "a migration for each layout");
 
 const char* const kRunColumns =
     "started, ended, host_name, user_name, program_version, source, device, package, package_size,"
     " package_sha256, signature, signature_key_id, signature_comment, variant, outcome, result,"
-    " package_release";
-constexpr int kRunColumnCount = 17;
+    " package_release, run_id, station_id";
+constexpr int kRunColumnCount = 19;
 
 // Binds the run's columns in the order of kRunColumns, from parameter 1.
 void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
@@ -200,6 +232,8 @@ void BindRun(sqlite3_stmt* stmt, const RunRecord& run) {
   BindText(stmt, 15, run.outcome, true);
   BindText(stmt, 16, run.result, false);
   BindInt(stmt, 17, run.packageRelease);
+  BindText(stmt, 18, run.runId, true);
+  BindText(stmt, 19, run.stationId, true);
 }
 
 }  // namespace
@@ -237,6 +271,37 @@ std::string UtcText(std::time_t t) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return buf;
+}
+
+std::string UtcTextMs(std::chrono::system_clock::time_point t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::string text = UtcText(seconds);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(ms % 1000));
+  text.replace(19, 1, fraction);
+  return text;
+}
+
+std::string WithMilliseconds(const std::string& utc) {
+  if (utc.size() == 20 && utc[19] == 'Z' && utc[10] == 'T') return utc.substr(0, 19) + ".000Z";
+  return utc;
+}
+
+bool ParseStoredTime(const std::string& utc, std::time_t* t, int* ms) {
+  std::tm tm{};
+  int h = 0, m = 0, sec = 0, milli = 0;
+  const bool withMs = utc.size() == 24 && utc[19] == '.' && ParseDigits(utc, 20, 3, &milli);
+  if (!(utc.size() == 20 || withMs) || utc.back() != 'Z' || utc[10] != 'T' || !ParseDate(utc, &tm) ||
+      !ParseDigits(utc, 11, 2, &h) || utc[13] != ':' || !ParseDigits(utc, 14, 2, &m) || utc[16] != ':' ||
+      !ParseDigits(utc, 17, 2, &sec) || h > 23 || m > 59 || sec > 60)
+    return false;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = sec;
+  *t = timegm(&tm);
+  if (ms) *ms = milli;
+  return true;
 }
 
 bool ParseUserTime(const std::string& text, std::string* utc, bool* dateOnly) {
@@ -394,6 +459,16 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     empty_ = true;
     return true;
   }
+  // Only regular files: SQLite would wait for ever on a FIFO in place of
+  // the file or of one it keeps beside it (opened and read as they are).
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string name = path_ + suffix;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    if (why)
+      *why = Text::translate("History", "history file %1: %2 is not a regular file").Arg({path_, name});
+    return false;
+  }
   if (mode == Mode::kWrite) {
     Text folderWhy;
     if (!MakeFolders(FolderOf(path_), &folderWhy)) {
@@ -423,7 +498,20 @@ bool Store::OpenOnce(Mode mode, Text* why) {
     return false;
   }
   Sql().extended_result_codes(db_, 1);
-  Sql().busy_timeout(db_, kBusyTimeoutMs);
+  // Waits for another connection's transaction in small steps (SQLite's
+  // own handler sleeps 1, 2, 5, 10... ms: a run would wait milliseconds for
+  // the sender's short marking of copied runs), up to kBusyTimeoutMs.
+  Sql().busy_handler(
+      db_,
+      [](void* started, int count) -> int {
+        auto& start = *static_cast<std::chrono::steady_clock::time_point*>(started);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) start = now;
+        if (now - start >= std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(count < 100 ? 50 : 1000));
+        return 1;
+      },
+      &busySince_);
   bool ok = true;
   if (mode == Mode::kWrite) {
     // WAL: readers and one writer at a time, without waiting for each other.
@@ -455,17 +543,20 @@ bool Store::OpenOnce(Mode mode, Text* why) {
   }
   ok = ok && CreateOrCheckSchema(why);
   if (ok && mode == Mode::kWrite) {
+    // Each write of a run counts: what the history server has is known by
+    // the count it was given.
     std::string values;
     for (int i = 1; i <= kRunColumnCount; ++i) values += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    const std::string insertRun =
-        std::string("INSERT INTO runs (") + kRunColumns + ") VALUES (" + values + ")";
+    const std::string insertRun = std::string("INSERT INTO runs (") + kRunColumns + ", revision) VALUES (" +
+                                  values + ", ?" + std::to_string(kRunColumnCount + 1) + ")";
     const std::string updateRun = std::string("UPDATE runs SET (") + kRunColumns + ") = (" + values +
-                                  ") WHERE id = ?" + std::to_string(kRunColumnCount + 1);
+                                  "), revision = revision + 1 WHERE id = ?" +
+                                  std::to_string(kRunColumnCount + 1);
     ok = Prepare(&insertRun_, insertRun.c_str(), why) && Prepare(&updateRun_, updateRun.c_str(), why) &&
          Prepare(&deleteImages_, "DELETE FROM images WHERE run_id = ?1", why) &&
          Prepare(&insertImage_,
-                 "INSERT INTO images (run_id, seq, image, link, total, sent, seconds, result, reason)"
-                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                 "INSERT INTO images (run_id, seq, image, link, total, sent, seconds, result, reason,"
+                 " reason_recipe) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                  why);
   }
   if (!ok) {
@@ -497,12 +588,10 @@ bool Store::CreateOrCheckSchema(Text* why) {
     bool ok = Exec(kCreateSchema, why);
     if (ok) {
       // Another process may have made it meanwhile: one version row only.
-      // The layout made is version 1's; the migrations bring it up.
-      ok = Exec(
-               "INSERT INTO schema_version (version) SELECT 1"
-               " WHERE NOT EXISTS (SELECT 1 FROM schema_version)",
-               why) &&
-           Exec("COMMIT", why);
+      const std::string insert = "INSERT INTO schema_version (version) SELECT " +
+                                 std::to_string(kSchemaVersion) +
+                                 " WHERE NOT EXISTS (SELECT 1 FROM schema_version)";
+      ok = Exec(insert.c_str(), why) && Exec("COMMIT", why);
     }
     if (!ok) {
       Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -510,8 +599,8 @@ bool Store::CreateOrCheckSchema(Text* why) {
     }
   }
 
-  const int version = ReadVersion(why);
-  if (version < 0) return false;
+  int version = 0;
+  if (!ReadVersion(&version, why)) return false;
   if (version > kSchemaVersion) {
     if (why) {
       *why = Text::translate("History",
@@ -521,41 +610,28 @@ bool Store::CreateOrCheckSchema(Text* why) {
     return false;
   }
   version_ = version;
-  // Reading takes an older layout as it is (what it lacks reads as unknown).
-  if (version < kSchemaVersion && mode_ == Mode::kWrite) return Migrate(why);
-  return true;
-}
-
-int Store::ReadVersion(Text* why) {
-  sqlite3_stmt* stmt = nullptr;
-  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return -1;
-  const int rc = Sql().step(stmt);
-  const int version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
-  Sql().finalize(stmt);
-  if (rc != SQLITE_ROW) {
-    Fail(Failure::kRead, why);
-    return -1;
-  }
-  return version;
-}
-
-bool Store::Migrate(Text* why) {
+  if (version == kSchemaVersion || mode_ == Mode::kRead)
+    return true;  // a reader reads older layouts as they are
+  // An older layout: each step to the next in one transaction, the version
+  // read again inside it (another process may have migrated meanwhile).
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
-  // Another process may have migrated the file meanwhile.
-  int version = ReadVersion(why);
-  bool ok = version >= 0;
-  for (const Migration& step : kMigrations) {
-    if (!ok || step.to <= version) continue;
-    ok = Exec(step.sql, why) &&
-         Exec(("UPDATE schema_version SET version = " + std::to_string(step.to)).c_str(), why);
-    if (ok) version = step.to;
+  bool ok = ReadVersion(&version, why);
+  for (; ok && version >= 1 && version < kSchemaVersion; ++version) {
+    std::string sql = kMigrations[version - 1];
+    for (std::size_t at; (at = sql.find("?station?")) != std::string::npos;)
+      sql.replace(at, 9, StationOfFile());  // a UUID: nothing to quote
+    sql += ";UPDATE schema_version SET version = " + std::to_string(version + 1);
+    ok = Exec(sql.c_str(), why);
   }
-  if (ok && Exec("COMMIT", why)) {
-    version_ = version;
-    return true;
+  ok = ok && Exec("COMMIT", why);
+  if (!ok) {
+    const bool damaged = damaged_;
+    Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    damaged_ = damaged;
+    return false;
   }
-  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  return false;
+  version_ = kSchemaVersion;
+  return true;
 }
 
 bool Store::HighestSentRelease(const std::string& keyId, std::int64_t* release, Text* why) {
@@ -579,6 +655,15 @@ bool Store::HighestSentRelease(const std::string& keyId, std::int64_t* release, 
   Sql().finalize(stmt);
   if (rc != SQLITE_ROW) return Fail(Failure::kRead, why);
   return true;
+}
+
+bool Store::ReadVersion(int* version, Text* why) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "SELECT max(version) FROM schema_version", why)) return false;
+  const int rc = Sql().step(stmt);
+  *version = rc == SQLITE_ROW ? Sql().column_int(stmt, 0) : 0;
+  Sql().finalize(stmt);
+  return rc == SQLITE_ROW || Fail(Failure::kRead, why);
 }
 
 bool Store::SetAside(Text* notice, Text* why) {
@@ -606,14 +691,73 @@ bool Store::SetAside(Text* notice, Text* why) {
   return OpenOnce(Mode::kWrite, why);
 }
 
+Store::Check Store::QuickCheck(int budgetMs, const std::atomic<bool>* stop, Text* why) {
+  if (!db_) return Check::kUnknown;
+  struct Bound {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stop;
+  } bound{std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs), stop};
+  // Every few thousand steps of SQLite's machine: past the time or asked to stop ends it.
+  Sql().progress_handler(
+      db_, 4096,
+      [](void* b) -> int {
+        const Bound& limit = *static_cast<const Bound*>(b);
+        return (limit.stop && limit.stop->load()) || std::chrono::steady_clock::now() > limit.deadline;
+      },
+      &bound);
+  Check result = Check::kUnknown;
+  sqlite3_stmt* stmt = nullptr;
+  Text detail;
+  if (Sql().prepare_v3(db_, "PRAGMA quick_check(1)", -1, 0, &stmt, nullptr) == SQLITE_OK) {
+    const int rc = Sql().step(stmt);
+    if (rc == SQLITE_ROW) {
+      const std::string answer = Column(stmt, 0);
+      if (answer == "ok") {
+        result = Check::kSound;
+      } else {
+        result = Check::kDamaged;
+        detail = Text::Same(answer);
+      }
+    } else if (IsDamage(Sql().extended_errcode(db_))) {
+      result = Check::kDamaged;
+      detail = Text::Same(Sql().errmsg(db_));
+    }
+  } else if (IsDamage(Sql().extended_errcode(db_))) {
+    result = Check::kDamaged;
+    detail = Text::Same(Sql().errmsg(db_));
+  }
+  Sql().finalize(stmt);
+  Sql().progress_handler(db_, 0, nullptr, nullptr);
+  if (result == Check::kDamaged && why) {
+    // quick_check's answer runs over lines: one line.
+    for (char& c : detail.source)
+      if (c == '\n') c = ' ';
+    detail.local = detail.source;
+    detail.recipe.clear();
+    *why = Text::translate("History", "history file %1 is damaged: %2").Arg({Text::Same(path_), detail});
+  }
+  return result;
+}
+
+const std::string& Store::StationOfFile() {
+  if (station_.empty()) station_ = StationId(FolderOf(path_));
+  return station_;
+}
+
 bool Store::SaveOne(RunRecord* run, Text* why) {
   sqlite3_stmt* stmt = run->id == 0 ? insertRun_ : updateRun_;
+  if (run->runId.empty()) run->runId = NewUuid();
+  if (run->stationId.empty()) run->stationId = StationOfFile();
   Sql().reset(stmt);
   Sql().clear_bindings(stmt);
   BindRun(stmt, *run);
-  if (run->id != 0) Sql().bind_int64(stmt, kRunColumnCount + 1, run->id);
+  // A new record goes on from the run's count of writes (a run written
+  // anew into a new file after the old one was set aside keeps counting,
+  // so that the history server takes its later states).
+  Sql().bind_int64(stmt, kRunColumnCount + 1, run->id != 0 ? run->id : run->revision + 1);
   if (Sql().step(stmt) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   if (run->id == 0) run->id = Sql().last_insert_rowid(db_);
+  ++run->revision;
 
   Sql().reset(deleteImages_);
   Sql().bind_int64(deleteImages_, 1, run->id);
@@ -635,6 +779,7 @@ bool Store::SaveOne(RunRecord* run, Text* why) {
     }
     BindText(insertImage_, 8, image.result, false);
     BindText(insertImage_, 9, image.reason, false);
+    BindText(insertImage_, 10, image.reasonRecipe, true);
     if (Sql().step(insertImage_) != SQLITE_DONE) return Fail(Failure::kWrite, why);
   }
   return true;
@@ -652,12 +797,14 @@ bool Store::Save(RunRecord* run, bool durable, Text* why) {
   }
   if (!Exec("BEGIN IMMEDIATE", why)) return false;
   const std::int64_t id = run->id;
+  const std::int64_t revision = run->revision;
   if (SaveOne(run, why) && Exec("COMMIT", why)) return true;
   // Keep the first failure's code for LastFailureWasDamage.
   const bool damaged = damaged_;
   Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   damaged_ = damaged;
   run->id = id;
+  run->revision = revision;
   return false;
 }
 
@@ -681,33 +828,110 @@ bool Store::SaveAll(std::vector<RunRecord>* runs, Text* why) {
 
 bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, Text* why) {
   if (empty_) return true;
+  std::string where;
+  std::vector<std::string> binds(3);
+  if (!filter.since.empty()) {
+    where += " AND r.started >= ?1";
+    binds[0] = WithMilliseconds(filter.since);
+  }
+  if (!filter.before.empty()) {
+    where += " AND r.started < ?2";
+    binds[1] = WithMilliseconds(filter.before);
+  }
+  if (filter.notPassed) where += " AND r.result <> 'passed'";
+  if (!filter.station.empty()) {
+    where += version_ >= 3 ? " AND (r.station_id = ?3 OR r.host_name = ?3)" : " AND r.host_name = ?3";
+    binds[2] = filter.station;
+  }
+  if (!where.empty()) where = " WHERE" + where.substr(4);
+  return Select(where, " ORDER BY r.started DESC, r.id DESC", binds, filter.limit, fn, why);
+}
+
+bool Store::PendingRuns(std::int64_t upTo, int limit, std::vector<RunRecord>* runs, Text* why) {
+  runs->clear();
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
+    return false;
+  }
+  return Select(
+      " WHERE r.copied < r.revision AND r.id <= ?1", " ORDER BY r.id", {std::to_string(upTo), "", ""}, limit,
+      [&](const RunRecord& run) {
+        runs->push_back(run);
+        return true;
+      },
+      why);
+}
+
+bool Store::MarkCopied(const std::vector<std::pair<std::int64_t, std::int64_t>>& copied, Text* why) {
+  if (!db_ || mode_ != Mode::kWrite) {
+    if (why) *why = Text::translate("History", "history file %1: not open for writing").Arg({path_});
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, "UPDATE runs SET copied = ?2 WHERE id = ?1 AND copied < ?2", why)) return false;
+  bool ok = Exec("BEGIN IMMEDIATE", why);
+  for (std::size_t i = 0; ok && i < copied.size(); ++i) {
+    Sql().reset(stmt);
+    Sql().bind_int64(stmt, 1, copied[i].first);
+    Sql().bind_int64(stmt, 2, copied[i].second);
+    ok = Sql().step(stmt) == SQLITE_DONE || Fail(Failure::kWrite, why);
+  }
+  Sql().finalize(stmt);
+  if (ok && Exec("COMMIT", why)) return true;
+  Sql().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool Store::ReadInt(const char* sql, std::int64_t* value, Text* why) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare(&stmt, sql, why)) return false;
+  const int rc = Sql().step(stmt);
+  *value = rc == SQLITE_ROW ? Sql().column_int64(stmt, 0) : 0;
+  Sql().finalize(stmt);
+  return rc == SQLITE_ROW || Fail(Failure::kRead, why);
+}
+
+std::int64_t Store::CountPending(Text* why) {
+  if (empty_) return 0;
+  std::int64_t n = -1;
+  if (!db_ || version_ < 3) return 0;
+  return ReadInt("SELECT count(*) FROM runs WHERE copied < revision", &n, why) ? n : -1;
+}
+
+std::int64_t Store::LastId(Text* why) {
+  if (empty_ || !db_) return 0;
+  std::int64_t n = 0;
+  return ReadInt("SELECT coalesce(max(id), 0) FROM runs", &n, why) ? n : 0;
+}
+
+bool Store::Select(const std::string& where, const std::string& order, const std::vector<std::string>& binds,
+                   std::int64_t limit, const std::function<bool(const RunRecord&)>& fn, Text* why) {
   if (!db_) {
     if (why) *why = Text::translate("History", "history file %1: not open").Arg({path_});
     return false;
   }
   // Two streams in the same order, merged by run: the runs, and the images
   // of those runs. (One join would decode each run's fields once for each
-  // of its images.)
-  std::string where;
-  if (!filter.since.empty()) where += " AND r.started >= ?1";
-  if (!filter.before.empty()) where += " AND r.started < ?2";
-  if (filter.notPassed) where += " AND r.result <> 'passed'";
-  if (!where.empty()) where = " WHERE" + where.substr(4);
-  const std::string order = " ORDER BY r.started DESC, r.id DESC";
+  // of its images.) Older layouts are read as they are: what they lack is
+  // unknown.
+  const bool third = version_ >= 3;
   std::string runSql = "SELECT r.id";
   for (std::string columns = kRunColumns; !columns.empty();) {
     const std::size_t comma = columns.find(',');
     std::string name = columns.substr(0, comma);
     name.erase(0, name.find_first_not_of(' '));
-    // A file of layout 1 (read as it is) has no release numbers.
-    runSql += version_ < 2 && name == "package_release" ? ", NULL" : ", r." + name;
+    // Older layouts (read as they are) lack some columns: unknown.
+    const bool absent =
+        (!third && (name == "run_id" || name == "station_id")) || (version_ < 2 && name == "package_release");
+    runSql += absent ? ", NULL" : ", r." + name;
     columns = comma == std::string::npos ? "" : columns.substr(comma + 1);
   }
+  runSql += third ? ", r.revision" : ", 1";
   runSql += " FROM runs AS r" + where + order;
   const std::string imageSql =
-      "SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason"
-      " FROM runs AS r JOIN images AS i ON i.run_id = r.id" +
-      where + order + ", i.seq";
+      std::string("SELECT i.run_id, i.image, i.link, i.total, i.sent, i.seconds, i.result, i.reason, ") +
+      (third ? "i.reason_recipe" : "NULL") + " FROM runs AS r JOIN images AS i ON i.run_id = r.id" + where +
+      order + ", i.seq";
 
   sqlite3_stmt* runs = nullptr;
   sqlite3_stmt* images = nullptr;
@@ -716,8 +940,8 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     return false;
   }
   for (sqlite3_stmt* stmt : {runs, images}) {
-    if (!filter.since.empty()) BindText(stmt, 1, filter.since, false);
-    if (!filter.before.empty()) BindText(stmt, 2, filter.before, false);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+      if (!binds[i].empty()) BindText(stmt, static_cast<int>(i + 1), binds[i], false);
   }
 
   // The texts are assigned into the last run's strings: a long history is
@@ -746,6 +970,9 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
     AssignColumn(&run.outcome, runs, 15);
     AssignColumn(&run.result, runs, 16);
     run.packageRelease = ColumnInt(runs, 17);
+    AssignColumn(&run.runId, runs, 18);
+    AssignColumn(&run.stationId, runs, 19);
+    run.revision = Sql().column_int64(runs, 20);
     run.images.clear();
     while (imageRc == SQLITE_ROW && Sql().column_int64(images, 0) == run.id) {
       ImageRecord& image = run.images.emplace_back();
@@ -756,16 +983,25 @@ bool Store::Query(const Filter& filter, const std::function<bool(const RunRecord
       image.seconds = ColumnDouble(images, 5);
       AssignColumn(&image.result, images, 6);
       AssignColumn(&image.reason, images, 7);
+      AssignColumn(&image.reasonRecipe, images, 8);
       imageRc = Sql().step(images);
     }
     if (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE) break;
     ++count;
-    if (!fn(run) || (filter.limit > 0 && count >= filter.limit)) {
+    if (!fn(run) || (limit > 0 && count >= limit)) {
       rc = SQLITE_DONE;
       break;
     }
   }
-  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) ok = Fail(Failure::kRead, why);
+  if (rc != SQLITE_DONE || (imageRc != SQLITE_ROW && imageRc != SQLITE_DONE)) {
+    ok = Fail(Failure::kRead, why);
+    if (damaged_ && why) {
+      // What came before the damage was handed on: say so.
+      *why = Text::translate("History",
+                             "history file %1 is damaged (%2): %3 runs could be read, the rest cannot")
+                 .Arg({Text::Same(path_), Text::Same(Sql().errmsg(db_)), Text::Same(std::to_string(count))});
+    }
+  }
   Sql().finalize(runs);
   Sql().finalize(images);
   return ok;

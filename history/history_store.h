@@ -17,10 +17,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -30,7 +33,9 @@ namespace history {
 // The layout of the file this code writes (schema_version.version). A file
 // of an older layout is brought up to it when it is opened for writing:
 //   1 -> 2  runs.package_release (the release number of a verified package)
-constexpr int kSchemaVersion = 2;
+//   2 -> 3  run and station ids, copies to the history server, reasons'
+//           recipes, times to the millisecond
+constexpr int kSchemaVersion = 3;
 // How long a write waits for another process's transaction.
 constexpr int kBusyTimeoutMs = 1000;
 
@@ -55,11 +60,14 @@ struct ImageRecord {
   double seconds = -1;      // length of the transfer; -1 unknown
   std::string result = kInterrupted;
   std::string reason;  // "" when passed
+  // How the reason was made (platform::Text::recipe), so that it can be
+  // shown in the reader's language; "" when not known.
+  std::string reasonRecipe = {};
 };
 
 struct RunRecord {
-  std::int64_t id = 0;  // 0 until first saved
-  std::string started;  // UTC, "2026-03-01T13:03:22Z"
+  std::int64_t id = 0;  // 0 until first saved (on a history server: its number there)
+  std::string started;  // UTC, to the millisecond: "2026-03-01T13:03:22.123Z"
   std::string ended;    // "" while the run has not ended
   std::string host;
   std::string user;
@@ -77,16 +85,21 @@ struct RunRecord {
   std::string outcome;  // docs/json-events.md's outcome values; "" while the run has not ended
   std::string result = kInterrupted;
   std::vector<ImageRecord> images;
+  std::string runId = {};      // a UUID made when the run starts (made when first saved if "")
+  std::string stationId = {};  // the station's UUID (this station's when first saved if "")
+  std::int64_t revision = 0;   // how often the record was written (as read; counted by Save)
 };
 
 // Which runs a query returns: started at or after `since` and before
-// `before` (UTC times as stored; "" for no bound), only those that did not
-// pass, at most `limit` (0: all).
+// `before` (UTC times as stored or as ParseUserTime gives them; "" for no
+// bound), only those that did not pass, at most `limit` (0: all), only
+// those of `station` (a station's id or its host name; "" for all).
 struct Filter {
   std::string since;
   std::string before;
   bool notPassed = false;
   std::int64_t limit = 0;
+  std::string station = {};
 };
 
 // The history file: $XDG_STATE_HOME/zentro/history.db when XDG_STATE_HOME
@@ -96,8 +109,16 @@ std::string DefaultPath(platform::Text* why = nullptr);
 // The same with *why in the user's language.
 std::string DefaultPath(std::string* why);
 
-// A time as stored: "YYYY-MM-DDTHH:MM:SSZ" (UTC).
+// A time to the second: "YYYY-MM-DDTHH:MM:SSZ" (UTC).
 std::string UtcText(std::time_t t);
+// A time as stored, to the millisecond: "YYYY-MM-DDTHH:MM:SS.mmmZ" (UTC).
+std::string UtcTextMs(std::chrono::system_clock::time_point t);
+// A time of either form in the stored form ("...:SSZ" gains ".000");
+// anything else as it is.
+std::string WithMilliseconds(const std::string& utc);
+// A time of either form as seconds since 1970 and milliseconds; false for
+// anything else.
+bool ParseStoredTime(const std::string& utc, std::time_t* t, int* ms = nullptr);
 // A date or time given by a user, as a UTC time as stored: "YYYY-MM-DD"
 // (its midnight, UTC), or "YYYY-MM-DDTHH:MM[:SS]" (or with a space for the
 // T) with an optional zone "Z", "+HH:MM", "-HHMM"... (UTC without one).
@@ -142,6 +163,24 @@ class Store {
   // Closes the file, renames it aside as Open does, and opens a new one.
   bool SetAside(platform::Text* notice, platform::Text* why);
 
+  // How a check of the file's structure ended.
+  enum class Check { kSound, kDamaged, kUnknown };
+  // SQLite's quick_check of the open file (every page of every table and
+  // index is read): kDamaged with *why naming the damage; kUnknown when it
+  // took more than budgetMs, *stop became true, or it could not run.
+  Check QuickCheck(int budgetMs, const std::atomic<bool>* stop, platform::Text* why);
+
+  // For the history server (kWrite): the runs not yet copied as they are
+  // now (written since they were last copied), with their images, oldest
+  // first, those up to record upTo, at most limit.
+  bool PendingRuns(std::int64_t upTo, int limit, std::vector<RunRecord>* runs, platform::Text* why);
+  // The server has these runs (record, revision) now.
+  bool MarkCopied(const std::vector<std::pair<std::int64_t, std::int64_t>>& copied, platform::Text* why);
+  // How many runs wait to be copied (-1 when it cannot be read); the
+  // highest record number (0 for none).
+  std::int64_t CountPending(platform::Text* why);
+  std::int64_t LastId(platform::Text* why);
+
   // The runs that match, newest first (by start, then by record), each
   // with its images, handed to fn in turn; fn returns false to stop.
   bool Query(const Filter& filter, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
@@ -159,19 +198,26 @@ class Store {
   bool Exec(const char* sql, platform::Text* why);
   bool Prepare(sqlite3_stmt** stmt, const char* sql, platform::Text* why);
   bool CreateOrCheckSchema(platform::Text* why);
-  // Brings a file of an older layout up to kSchemaVersion (kWrite only).
-  bool Migrate(platform::Text* why);
-  int ReadVersion(platform::Text* why);
+  bool ReadVersion(int* version, platform::Text* why);
+  // This station's id, for the runs written without one ("" when it cannot be had).
+  const std::string& StationOfFile();
   bool SaveOne(RunRecord* run, platform::Text* why);
+  // The runs of the where clause (binding ?1, ?2, ?3 from binds, "" for
+  // none) in that order, with their images.
+  bool Select(const std::string& where, const std::string& order, const std::vector<std::string>& binds,
+              std::int64_t limit, const std::function<bool(const RunRecord&)>& fn, platform::Text* why);
+  bool ReadInt(const char* sql, std::int64_t* value, platform::Text* why);
   void Finalize();
 
   std::string path_;
   Mode mode_ = Mode::kRead;
   sqlite3* db_ = nullptr;
   bool empty_ = false;  // kRead of a missing file
-  int version_ = 0;     // the file's layout, once checked
   bool damaged_ = false;
-  bool durable_ = false;  // the connection's synchronous setting is FULL
+  int version_ = 0;  // the layout of the open file, once checked
+  std::string station_;
+  std::chrono::steady_clock::time_point busySince_;  // the busy handler's
+  bool durable_ = false;                             // the connection's synchronous setting is FULL
   sqlite3_stmt* insertRun_ = nullptr;
   sqlite3_stmt* updateRun_ = nullptr;
   sqlite3_stmt* deleteImages_ = nullptr;

@@ -11,10 +11,13 @@
 #include <ctime>
 #include <memory>
 
+#include "history/station.h"
 #include "platform/system_libraries.h"
 #include "platform/unique.h"
 
 namespace history {
+
+using platform::Text;
 
 namespace {
 
@@ -38,35 +41,37 @@ std::string UserName() {
 
 const char* ProgramVersion() { return ZENTRO_VERSION; }
 
-std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop, std::string* why) {
+std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop, platform::Text* why) {
+  using platform::Text;
   const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    if (why) *why = "cannot open " + path + ": " + std::strerror(errno);
+    if (why) *why = Text::translate("History", "cannot open %1: %2").Arg({path, std::strerror(errno)});
     return "";
   }
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  platform::Text loadWhy;
+  Text loadWhy;
   const platform::CryptoLibrary* evp = platform::Crypto(&loadWhy);
   if (evp == nullptr) {
-    if (why) *why = loadWhy.local;
+    if (why) *why = loadWhy;
     return "";
   }
+  const Text noHash = Text::translate("History", "libcrypto computes no SHA-256");
   std::unique_ptr<EVP_MD_CTX, decltype(evp->MD_CTX_free)> ctx(evp->MD_CTX_new(), evp->MD_CTX_free);
   if (!ctx || evp->DigestInit_ex(ctx.get(), evp->sha256(), nullptr) != 1) {
-    if (why) *why = "no SHA-256";
+    if (why) *why = noHash;
     return "";
   }
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kChunk]);
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) {
-      if (why) *why = "stopped";
+      if (why) *why = Text::Same("stopped");
       return "";
     }
     const ssize_t got = ::read(fd.get(), buf.get(), kChunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
+      if (why) *why = Text::translate("History", "cannot read %1: %2").Arg({path, std::strerror(errno)});
       return "";
     }
     if (got == 0) break;
@@ -75,7 +80,7 @@ std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop,
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (evp->DigestFinal_ex(ctx.get(), digest, &size) != 1) {
-    if (why) *why = "no SHA-256";
+    if (why) *why = noHash;
     return "";
   }
   static const char kHex[] = "0123456789abcdef";
@@ -95,6 +100,7 @@ Recorder::Recorder(std::string source, std::string path)
 
 Recorder::~Recorder() {
   StopHash();
+  checkStop_ = true;  // a check under way ends at once
   {
     std::lock_guard<std::mutex> lock(syncMutex_);
     syncQuit_ = true;
@@ -108,28 +114,105 @@ void Recorder::SyncInBackground() {
     std::lock_guard<std::mutex> lock(syncMutex_);
     syncWanted_ = true;
   }
+  Wake();
+}
+
+void Recorder::CheckInBackground() {
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    checkWanted_ = true;
+    damageFound_ = false;
+  }
+  Wake();
+}
+
+void Recorder::Wake() {
   if (!syncer_.joinable()) {
     syncer_ = std::thread([this, wal = path_ + "-wal", folder = path_.substr(0, path_.rfind('/'))] {
       bool folderSynced = false;
       std::unique_lock<std::mutex> lock(syncMutex_);
       for (;;) {
-        syncWake_.wait(lock, [this] { return syncWanted_ || syncQuit_; });
-        if (!syncWanted_) return;
-        syncWanted_ = false;
-        lock.unlock();
-        // What the commits wrote to the log (and, once, the folder's entry
-        // of a new file) reaches the disk.
-        if (const platform::UniqueFd fd(::open(wal.c_str(), O_RDONLY | O_CLOEXEC)); fd) ::fdatasync(fd.get());
-        if (!folderSynced) {
-          if (const platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd)
-            ::fsync(fd.get());
-          folderSynced = true;
+        syncWake_.wait(lock, [this] { return syncWanted_ || checkWanted_ || syncQuit_; });
+        if (syncWanted_) {
+          syncWanted_ = false;
+          lock.unlock();
+          // What the commits wrote to the log (and, once, the folder's entry
+          // of a new file) reaches the disk.
+          if (const platform::UniqueFd fd(::open(wal.c_str(), O_RDONLY | O_CLOEXEC)); fd)
+            ::fdatasync(fd.get());
+          if (!folderSynced) {
+            if (const platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd)
+              ::fsync(fd.get());
+            folderSynced = true;
+          }
+          lock.lock();
+          continue;
         }
+        if (syncQuit_) break;  // a check not yet begun is not needed any more
+        checkWanted_ = false;
+        checking_ = true;
+        lock.unlock();
+        CheckFile();
         lock.lock();
+        checking_ = false;
+        checkEnded_.notify_all();
       }
+      checkWanted_ = false;
+      checkEnded_.notify_all();
     });
   }
   syncWake_.notify_one();
+}
+
+void Recorder::CheckFile() {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return;
+  Store store;
+  platform::Text why;
+  bool damaged = false;
+  if (!store.Open(path_, Store::Mode::kRead, &why)) {
+    damaged = store.LastFailureWasDamage();
+  } else {
+    damaged = store.QuickCheck(kCheckBudgetMs, &checkStop_, &why) == Store::Check::kDamaged;
+  }
+  if (!damaged) return;
+  std::lock_guard<std::mutex> lock(syncMutex_);
+  damageFound_ = true;
+  damagedInode_ = st.st_ino;
+  damage_ = why;
+}
+
+bool Recorder::WaitForCheck(int ms) {
+  std::unique_lock<std::mutex> lock(syncMutex_);
+  return checkEnded_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return !checkWanted_ && !checking_; });
+}
+
+bool Recorder::SetDamagedFileAside() {
+  platform::Text damage;
+  ino_t inode = 0;
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    if (!damageFound_) return false;
+    damageFound_ = false;
+    damage = damage_;
+    inode = damagedInode_;
+  }
+  notices_.push_back(damage);
+  platform::Text why, notice;
+  struct stat st {};
+  bool ok;
+  if (::stat(path_.c_str(), &st) == 0 && st.st_ino == inode) {
+    ok = store_.SetAside(&notice, &why);
+  } else {
+    // Another program set it aside already: the file there now.
+    store_.Close();
+    ok = store_.Open(path_, Store::Mode::kWrite, &why, &notice);
+    if (ok) CheckInBackground();
+  }
+  if (!notice.empty()) notices_.push_back(notice);
+  if (!ok) Problem(why);
+  return ok;
 }
 
 void Recorder::StopHash() {
@@ -156,12 +239,15 @@ void Recorder::StartHash(const std::string& packagePath) {
     std::lock_guard<std::mutex> lock(hashMutex_);
     hashDone_ = false;
     hash_.clear();
+    hashFailed_ = {};
   }
   hasher_ = std::thread([this, packagePath] {
-    std::string hash = Sha256OfFile(packagePath, &hashStop_);
+    Text why;
+    std::string hash = Sha256OfFile(packagePath, &hashStop_, &why);
     std::lock_guard<std::mutex> lock(hashMutex_);
     hash_ = hash;
     hashDone_ = !hash.empty();
+    if (!hashDone_ && !hashStop_) hashFailed_ = why;
   });
 }
 
@@ -185,6 +271,7 @@ void Recorder::Save(bool durable) {
 }
 
 void Recorder::SaveNow() {
+  NoteCopies();
   if (runFailed_) return;
   if (path_.empty()) {
     Problem(pathWhy_);
@@ -192,9 +279,15 @@ void Recorder::SaveNow() {
   }
   if (run_.packageSha256.empty() && !run_.package.empty()) {
     std::lock_guard<std::mutex> lock(hashMutex_);
-    if (hashDone_ && hashKey_.path == run_.package) run_.packageSha256 = hash_;
+    if (hashDone_ && hashKey_.path == run_.package) {
+      run_.packageSha256 = hash_;
+    } else if (!hashFailed_.empty() && hashKey_.path == run_.package && !hashNoted_) {
+      notices_.push_back(
+          Text::translate("History", "the package's SHA-256 is not recorded: %1").Arg({hashFailed_}));
+      hashNoted_ = true;
+    }
   }
-  platform::Text why, notice;
+  Text why, notice;
   if (!store_.IsOpen()) {
     const bool opened = store_.Open(path_, Store::Mode::kWrite, &why, &notice);
     if (!notice.empty()) notices_.push_back(notice);
@@ -202,6 +295,11 @@ void Recorder::SaveNow() {
       Problem(why);
       return;
     }
+    CheckInBackground();
+  } else if (SetDamagedFileAside()) {
+    run_.id = 0;  // written anew into the new file
+  } else if (runFailed_) {
+    return;
   }
   if (store_.Save(&run_, false, &why)) return;
   if (store_.LastFailureWasDamage()) {
@@ -219,8 +317,11 @@ void Recorder::Begin(int device, const std::string& packagePath, const std::stri
   run_ = RunRecord{};
   imageStart_.clear();
   runFailed_ = false;
+  hashNoted_ = false;
+  copyNoted_ = false;
   active_ = true;
-  run_.started = UtcText(std::time(nullptr));
+  run_.started = UtcTextMs(std::chrono::system_clock::now());
+  run_.runId = NewUuid();
   run_.host = host_;
   run_.user = user_;
   run_.programVersion = ProgramVersion();
@@ -231,7 +332,11 @@ void Recorder::Begin(int device, const std::string& packagePath, const std::stri
   run_.packageRelease = packageRelease_;
   run_.variant = variant;
   StartHash(packagePath);
+  for (const Text& problem : serverProblems_) notices_.push_back(problem);
+  serverProblems_.clear();
   Save(true);
+  // The runs that wait from before go now (not this one, under way).
+  if (sender_) sender_->Copy(run_.id > 0 ? run_.id - 1 : 0);
 }
 
 void Recorder::SetSignature(const Signature& signature) {
@@ -262,13 +367,14 @@ void Recorder::ImageStarted(const std::string& image, const std::string& link, s
   r->seconds = -1;
   r->result = kInterrupted;
   r->reason.clear();
+  r->reasonRecipe.clear();
   imageStart_.resize(run_.images.size());
   imageStart_[static_cast<std::size_t>(r - run_.images.data())] = std::chrono::steady_clock::now();
   Save(false);
 }
 
 void Recorder::ImageEnded(const std::string& image, bool passed, std::int64_t total, std::int64_t sent,
-                          const std::string& reason) {
+                          const Text& reason) {
   if (!active_) return;
   ImageRecord* r = FindImage(image);
   if (!r) return;
@@ -280,7 +386,8 @@ void Recorder::ImageEnded(const std::string& image, bool passed, std::int64_t to
     r->seconds = std::chrono::duration<double>(elapsed).count();
   }
   r->result = passed ? kPassed : kFailed;
-  r->reason = passed ? "" : reason;
+  r->reason = passed ? "" : reason.source;
+  r->reasonRecipe = passed ? "" : reason.recipe;
   Save(false);
 }
 
@@ -294,7 +401,8 @@ void Recorder::End(const std::string& outcome, bool passed, const std::vector<Ve
     if (ImageRecord* known = FindImage(v.image)) r = *known;
     r.image = v.image;
     r.result = v.result;
-    r.reason = v.reason;
+    r.reason = v.reason.source;
+    r.reasonRecipe = v.reason.recipe;
     ordered.push_back(std::move(r));
   }
   for (const ImageRecord& r : run_.images) {
@@ -303,11 +411,35 @@ void Recorder::End(const std::string& outcome, bool passed, const std::vector<Ve
     if (!listed) ordered.push_back(r);
   }
   run_.images = std::move(ordered);
-  run_.ended = UtcText(std::time(nullptr));
+  run_.ended = UtcTextMs(std::chrono::system_clock::now());
   run_.outcome = outcome;
   run_.result = passed ? kPassed : kFailed;
   Save(true);
   active_ = false;
+  if (sender_) sender_->Copy(run_.id);
+}
+
+void Recorder::UseSender(Sender* sender, std::vector<Text> problems) {
+  sender_ = sender;
+  serverProblems_ = std::move(problems);
+}
+
+bool Recorder::WaitForCopies(int ms) { return !sender_ || sender_->WaitIdle(ms); }
+
+void Recorder::NoteCopies() {
+  if (!sender_ || copyNoted_ || !active_) return;
+  const Sender::State state = sender_->Now();
+  Text why;
+  if (state.busy && state.busyForMs >= kSlowCopyNoteMs) {
+    why = Text::translate("HistoryServer", "no answer from the history server for %1 s")
+              .Arg({std::to_string(state.busyForMs / 1000)});
+  } else if (state.failed && !state.busy) {
+    why = state.why;
+  } else {
+    return;
+  }
+  notices_.push_back(Text::translate("HistoryServer", "the copy to the history server waits: %1").Arg({why}));
+  copyNoted_ = true;
 }
 
 std::vector<platform::Text> Recorder::TakeNotices() {

@@ -1,10 +1,12 @@
 // The system libraries only a few commands need, loaded at their first use
 // (platform/lazy_library.h): SQLite for the update history, libsodium for
-// package signatures, OpenSSL's libcrypto for the hashes. Each function
+// package signatures, OpenSSL's libcrypto for the hashes, libpq for the
+// history server. Each function
 // gives the library's table of functions, the same for every call, or null
 // with the reason in *why ("cannot load libsodium.so.23: ...").
 #pragma once
 
+#include <libpq-fe.h>
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -20,6 +22,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_bind_int64) bind_int64;
   decltype(&sqlite3_bind_null) bind_null;
   decltype(&sqlite3_bind_text) bind_text;
+  decltype(&sqlite3_busy_handler) busy_handler;
   decltype(&sqlite3_busy_timeout) busy_timeout;
   decltype(&sqlite3_clear_bindings) clear_bindings;
   decltype(&sqlite3_close_v2) close_v2;
@@ -37,6 +40,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_last_insert_rowid) last_insert_rowid;
   decltype(&sqlite3_open_v2) open_v2;
   decltype(&sqlite3_prepare_v3) prepare_v3;
+  decltype(&sqlite3_progress_handler) progress_handler;
   decltype(&sqlite3_reset) reset;
   decltype(&sqlite3_step) step;
 };
@@ -66,5 +70,36 @@ struct CryptoLibrary {
   decltype(&EVP_sha256) sha256;
 };
 const CryptoLibrary* Crypto(Text* why);
+
+struct PostgresLibrary {
+  decltype(&PQconnectStartParams) connectStartParams;
+  decltype(&PQconnectPoll) connectPoll;
+  decltype(&PQstatus) status;
+  decltype(&PQsocket) socket;
+  decltype(&PQerrorMessage) errorMessage;
+  decltype(&PQfinish) finish;
+  decltype(&PQsetnonblocking) setnonblocking;
+  decltype(&PQsendQuery) sendQuery;
+  decltype(&PQsendQueryParams) sendQueryParams;
+  decltype(&PQsetSingleRowMode) setSingleRowMode;
+  decltype(&PQflush) flush;
+  decltype(&PQconsumeInput) consumeInput;
+  decltype(&PQisBusy) isBusy;
+  decltype(&PQgetResult) getResult;
+  decltype(&PQresultStatus) resultStatus;
+  decltype(&PQresultErrorMessage) resultErrorMessage;
+  decltype(&PQresultErrorField) resultErrorField;
+  decltype(&PQntuples) ntuples;
+  decltype(&PQnfields) nfields;
+  decltype(&PQgetvalue) getvalue;
+  decltype(&PQgetisnull) getisnull;
+  decltype(&PQgetlength) getlength;
+  decltype(&PQclear) clear;
+  decltype(&PQconninfoParse) conninfoParse;
+  decltype(&PQconninfoFree) conninfoFree;
+  decltype(&PQconninfo) conninfo;
+  decltype(&PQfreemem) freemem;
+};
+const PostgresLibrary* Postgres(Text* why);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(scope, x) x
@@ -48,6 +49,18 @@ std::string Arg(std::string_view text, std::initializer_list<std::string_view> a
 struct Text {
   std::string source;
   std::string local;
+  // How the text was made, so that it can be shown again later in another
+  // language (the update history keeps it beside the source form): "" when
+  // not known; else JSON: a string for a value that reads the same in
+  // every language, {"c":context,"t":text,"a":[...]} for a text of the
+  // sources with the recipes of its values, [...] for texts one after the
+  // other. See RenderRecipe.
+  std::string recipe;
+
+  Text() = default;
+  // A text from its two forms; its recipe is not known.
+  Text(std::string sourceForm, std::string localForm)
+      : source(std::move(sourceForm)), local(std::move(localForm)) {}
 
   // The text of context, written as a string literal.
   static Text translate(const char* context, const char* text);
@@ -68,5 +81,11 @@ struct Text {
   bool empty() const { return source.empty(); }
 };
 Text operator+(Text a, const Text& b);
+
+// A text made again from its recipe (Text::recipe): each text of the
+// sources through translate (the user's language) or as written
+// (translated false), the values filled in. False for a recipe that does
+// not parse.
+bool RenderRecipe(std::string_view recipe, bool translated, std::string* out);
 
 }  // namespace platform

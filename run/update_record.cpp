@@ -105,9 +105,10 @@ void RecordRunEnd(UpdateRunHost& host, const RunReport& report) {
     // What the download said, or why the run refused the image.
     Text detail = r == StepResult::kFailed ? host.LastTransfer(step).detail : Text{};
     if (detail.empty()) detail = report.refusals[i];
-    // The history keeps the texts as written, whatever the language.
+    // The history keeps the texts as written, whatever the language (and
+    // how they were made, to show them in the reader's).
     images.push_back({ImageKey(step), r == StepResult::kPassed ? history::kPassed : history::kFailed,
-                      StepReason(r, detail, report.outcome).source});
+                      StepReason(r, detail, report.outcome)});
   }
   recorder->End(OutcomeName(report.outcome), RecordedAsPassed(report), images);
   PassNotices(host, *recorder);
@@ -141,7 +142,7 @@ void RecordImageEnd(UpdateRunHost& host, ImageStep step, bool passed) {
   }
   recorder->ImageEnded(
       ImageKey(step), passed, total, sent,
-      passed ? "" : StepReason(StepResult::kFailed, figures.detail, RunOutcome::kCompleted).source);
+      passed ? Text{} : StepReason(StepResult::kFailed, figures.detail, RunOutcome::kCompleted));
   PassNotices(host, *recorder);
 }
 

@@ -10,7 +10,7 @@ binutils srecord
 libsndfile1-dev libspandsp-dev espeak-ng sox
 nlohmann-json3-dev libtomlplusplus-dev
 libsodium-dev libssl-dev minisign
-libsqlite3-dev
+libsqlite3-dev libpq-dev postgresql
 libpng-dev imagemagick"
 missing=""
 for p in $PKGS; do

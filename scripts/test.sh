@@ -34,9 +34,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # no GUI): the message loop, the serial port, the UART and USB downloads, the
 # USB presence poll, the update run, the package signature check (which
 # hashes on a thread of its own), the update history's recorder (likewise)
-# and the simulator (edog-sim is built with it too). Any report fails the run.
+# and its sender to the history server, and the simulator (edog-sim is built
+# with it too). Any report fails the run.
 TSAN_TESTS="message_loop_test comm_test uart_download_test usb_library_test usb_link_test usb_transfer_test
-update_run_test package_signature_test history_test sim_usb_test sim_serial_test sim_process_test"
+update_run_test package_signature_test history_test history_server_test sim_usb_test sim_serial_test sim_process_test"
 CXX=clang++ CC=clang cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRO_TSAN=ON \
   -DZENTRO_GUI=OFF -DZENTRO_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 # shellcheck disable=SC2086

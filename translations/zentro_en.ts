@@ -423,6 +423,14 @@
         <source>连续更新</source>
         <translation>Station mode</translation>
     </message>
+    <message>
+        <source>全部工位</source>
+        <translation>All stations</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>Station</translation>
+    </message>
 </context>
 <context>
     <name>CSelImgFiles</name>
@@ -1065,6 +1073,81 @@ Install this older release anyway?</translation>
         <source>history file %1: not open</source>
         <translation>history file %1: not open</translation>
     </message>
+    <message>
+        <source>history file %1: %2 is not a regular file</source>
+        <translation>history file %1: %2 is not a regular file</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged: %2</source>
+        <translation>history file %1 is damaged: %2</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</source>
+        <translation>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>libcrypto computes no SHA-256</source>
+        <translation>libcrypto computes no SHA-256</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>the package&apos;s SHA-256 is not recorded: %1</source>
+        <translation>the package&apos;s SHA-256 is not recorded: %1</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>cannot make %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryServer</name>
+    <message>
+        <source>the history server set in %1 is not used: libpq cannot read its connection string</source>
+        <translation>the history server set in %1 is not used: libpq cannot read its connection string</translation>
+    </message>
+    <message>
+        <source>cannot reach the history server: %1</source>
+        <translation>cannot reach the history server: %1</translation>
+    </message>
+    <message>
+        <source>no answer within %1 s (connect_timeout)</source>
+        <translation>no answer within %1 s (connect_timeout)</translation>
+    </message>
+    <message>
+        <source>the connection to the history server was lost: %1</source>
+        <translation>the connection to the history server was lost: %1</translation>
+    </message>
+    <message>
+        <source>not connected to the history server</source>
+        <translation>not connected to the history server</translation>
+    </message>
+    <message>
+        <source>no answer from the history server within %1 s</source>
+        <translation>no answer from the history server within %1 s</translation>
+    </message>
+    <message>
+        <source>the history server refused: %1</source>
+        <translation>the history server refused: %1</translation>
+    </message>
+    <message>
+        <source>the history server&apos;s tables are of a newer layout (%1; this zentro writes %2)</source>
+        <translation>the history server&apos;s tables are of a newer layout (%1; this zentro writes %2)</translation>
+    </message>
+    <message>
+        <source>no answer from the history server for %1 s</source>
+        <translation>no answer from the history server for %1 s</translation>
+    </message>
+    <message>
+        <source>the copy to the history server waits: %1</source>
+        <translation>the copy to the history server waits: %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTable</name>
@@ -1095,6 +1178,10 @@ Install this older release anyway?</translation>
     <message>
         <source>IMAGES</source>
         <translation>IMAGES</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
     </message>
 </context>
 <context>
@@ -2668,32 +2755,6 @@ complete; a stopped conversion leaves an earlier image as it was.
         <translation>list the update runs recorded in the update history</translation>
     </message>
     <message>
-        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
-                           [--json|--csv]
-
-Lists the update runs that the window, zentro-tool update and the station
-recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
-default ~/.local/state/zentro/history.db), newest first: when each began
-(UTC), its result (passed, failed, or interrupted: it never ended, as when
-the program was killed or the power went), how it ended, where it ran, the
-variant, the package and each image&apos;s result and why it failed. DATE is a
-date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
-unless it names its zone, as in 2026-03-01T15:30:00+01:00).
-</source>
-        <translation>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
-                           [--json|--csv]
-
-Lists the update runs that the window, zentro-tool update and the station
-recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
-default ~/.local/state/zentro/history.db), newest first: when each began
-(UTC), its result (passed, failed, or interrupted: it never ended, as when
-the program was killed or the power went), how it ended, where it ran, the
-variant, the package and each image&apos;s result and why it failed. DATE is a
-date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
-unless it names its zone, as in 2026-03-01T15:30:00+01:00).
-</translation>
-    </message>
-    <message>
         <source>runs that began at or after DATE</source>
         <translation>runs that began at or after DATE</translation>
     </message>
@@ -2718,11 +2779,103 @@ unless it names its zone, as in 2026-03-01T15:30:00+01:00).
         <translation>CSV: a heading line, then a line per run</translation>
     </message>
     <message>
+        <source>no history server is set (history_server in the [history] section of zentro.conf, or the environment variable %1)</source>
+        <translation>no history server is set (history_server in the [history] section of zentro.conf, or the environment variable %1)</translation>
+    </message>
+    <message>
+        <source>--sync takes no option but --wait</source>
+        <translation>--sync takes no option but --wait</translation>
+    </message>
+    <message>
+        <source>--wait takes a number of seconds from 1 to 86400</source>
+        <translation>--wait takes a number of seconds from 1 to 86400</translation>
+    </message>
+    <message>
+        <source>no answer from the history server within %1 s</source>
+        <translation>no answer from the history server within %1 s</translation>
+    </message>
+    <message>
+        <source>copied %1 runs to the history server; %2 still wait</source>
+        <translation>copied %1 runs to the history server; %2 still wait</translation>
+    </message>
+    <message>
+        <source>some runs still wait</source>
+        <translation>some runs still wait</translation>
+    </message>
+    <message>
+        <source>--wait goes with --sync</source>
+        <translation>--wait goes with --sync</translation>
+    </message>
+    <message>
+        <source>--station takes a station&apos;s id or host name</source>
+        <translation>--station takes a station&apos;s id or host name</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--station ID|HOST] [--server] [--json|--csv]
+       zentro-tool history --sync [--wait SECONDS]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+
+With a history server set (a PostgreSQL connection string: history_server in
+the [history] section of /etc/zentro/zentro.conf or ~/.config/zentro/zentro.conf,
+or the environment variable ZENTRO_HISTORY_SERVER), every run is copied there
+as well; --server lists the runs of every station from it, and --sync copies
+the runs that still wait.
+</source>
+        <translation>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--station ID|HOST] [--server] [--json|--csv]
+       zentro-tool history --sync [--wait SECONDS]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+
+With a history server set (a PostgreSQL connection string: history_server in
+the [history] section of /etc/zentro/zentro.conf or ~/.config/zentro/zentro.conf,
+or the environment variable ZENTRO_HISTORY_SERVER), every run is copied there
+as well; --server lists the runs of every station from it, and --sync copies
+the runs that still wait.
+</translation>
+    </message>
+    <message>
+        <source>only the runs of the station with this id or host name</source>
+        <translation>only the runs of the station with this id or host name</translation>
+    </message>
+    <message>
+        <source>the runs of every station, from the history server</source>
+        <translation>the runs of every station, from the history server</translation>
+    </message>
+    <message>
+        <source>copy the runs that wait to the history server, and say how many
+were copied and how many still wait</source>
+        <translation>copy the runs that wait to the history server, and say how many
+were copied and how many still wait</translation>
+    </message>
+    <message>
+        <source>how long --sync waits for the server (default 30)</source>
+        <translation>how long --sync waits for the server (default 30)</translation>
+    </message>
+    <message>
         <source>Exit status: 0 when the history was read (also when it holds no run), 1 when
-it could not be read, 2 for a usage error.
+it could not be read (or the history server could not be reached), 2 for a
+usage error; with --sync, 0 when no run waits any more.
 </source>
         <translation>Exit status: 0 when the history was read (also when it holds no run), 1 when
-it could not be read, 2 for a usage error.
+it could not be read (or the history server could not be reached), 2 for a
+usage error; with --sync, 0 when no run waits any more.
 </translation>
     </message>
 </context>

@@ -423,6 +423,14 @@
         <source>连续更新</source>
         <translation>连续更新</translation>
     </message>
+    <message>
+        <source>全部工位</source>
+        <translation>全部工位</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>工位</translation>
+    </message>
 </context>
 <context>
     <name>CSelImgFiles</name>
@@ -1065,6 +1073,81 @@
         <source>history file %1: not open</source>
         <translation>更新记录文件 %1：未打开</translation>
     </message>
+    <message>
+        <source>history file %1: %2 is not a regular file</source>
+        <translation>更新记录文件 %1：%2 不是普通文件</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged: %2</source>
+        <translation>更新记录文件 %1 已损坏：%2</translation>
+    </message>
+    <message>
+        <source>history file %1 is damaged (%2): %3 runs could be read, the rest cannot</source>
+        <translation>更新记录文件 %1 已损坏（%2）：已读出 %3 条记录，其余无法读取</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>libcrypto computes no SHA-256</source>
+        <translation>libcrypto 无法计算 SHA-256</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>the package&apos;s SHA-256 is not recorded: %1</source>
+        <translation>未记录升级包的 SHA-256：%1</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>无法创建 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryServer</name>
+    <message>
+        <source>the history server set in %1 is not used: libpq cannot read its connection string</source>
+        <translation>未使用 %1 中设置的更新记录服务器：libpq 无法读取其连接字符串</translation>
+    </message>
+    <message>
+        <source>cannot reach the history server: %1</source>
+        <translation>无法连接更新记录服务器：%1</translation>
+    </message>
+    <message>
+        <source>no answer within %1 s (connect_timeout)</source>
+        <translation>%1 秒内没有应答（connect_timeout）</translation>
+    </message>
+    <message>
+        <source>the connection to the history server was lost: %1</source>
+        <translation>与更新记录服务器的连接已断开：%1</translation>
+    </message>
+    <message>
+        <source>not connected to the history server</source>
+        <translation>未连接更新记录服务器</translation>
+    </message>
+    <message>
+        <source>no answer from the history server within %1 s</source>
+        <translation>更新记录服务器在 %1 秒内没有应答</translation>
+    </message>
+    <message>
+        <source>the history server refused: %1</source>
+        <translation>更新记录服务器拒绝：%1</translation>
+    </message>
+    <message>
+        <source>the history server&apos;s tables are of a newer layout (%1; this zentro writes %2)</source>
+        <translation>更新记录服务器的表格式较新（格式 %1；本 zentro 写入格式 %2）</translation>
+    </message>
+    <message>
+        <source>no answer from the history server for %1 s</source>
+        <translation>更新记录服务器已 %1 秒没有应答</translation>
+    </message>
+    <message>
+        <source>the copy to the history server waits: %1</source>
+        <translation>复制到更新记录服务器的操作暂缓：%1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTable</name>
@@ -1095,6 +1178,10 @@
     <message>
         <source>IMAGES</source>
         <translation>镜像</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>主机</translation>
     </message>
 </context>
 <context>
@@ -2662,31 +2749,6 @@ complete; a stopped conversion leaves an earlier image as it was.
         <translation>列出更新记录中记下的更新运行</translation>
     </message>
     <message>
-        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
-                           [--json|--csv]
-
-Lists the update runs that the window, zentro-tool update and the station
-recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
-default ~/.local/state/zentro/history.db), newest first: when each began
-(UTC), its result (passed, failed, or interrupted: it never ended, as when
-the program was killed or the power went), how it ended, where it ran, the
-variant, the package and each image&apos;s result and why it failed. DATE is a
-date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
-unless it names its zone, as in 2026-03-01T15:30:00+01:00).
-</source>
-        <translation>用法：zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
-                           [--json|--csv]
-
-列出窗口、zentro-tool update 和工位模式记在更新记录中的更新运行
-（$XDG_STATE_HOME/zentro/history.db，默认 ~/.local/state/zentro/history.db），
-最新的在前：每次运行的开始时间（UTC）、结果（passed 通过、failed 失败，
-或 interrupted 中断：运行没有结束，例如程序被终止或断电）、结束方式、
-运行的地点、设备型号、升级包，以及每个镜像文件的结果和失败原因。DATE 是
-日期 2026-03-01（整天，UTC），或时间 2026-03-01T14:30:00Z（除非写明时区，
-例如 2026-03-01T15:30:00+01:00，否则为 UTC）。
-</translation>
-    </message>
-    <message>
         <source>runs that began at or after DATE</source>
         <translation>在 DATE 或之后开始的运行</translation>
     </message>
@@ -2711,11 +2773,100 @@ unless it names its zone, as in 2026-03-01T15:30:00+01:00).
         <translation>CSV：一行标题，然后每次运行一行</translation>
     </message>
     <message>
-        <source>Exit status: 0 when the history was read (also when it holds no run), 1 when
-it could not be read, 2 for a usage error.
+        <source>no history server is set (history_server in the [history] section of zentro.conf, or the environment variable %1)</source>
+        <translation>未设置更新记录服务器（zentro.conf 中 [history] 节的 history_server，或环境变量 %1）</translation>
+    </message>
+    <message>
+        <source>--sync takes no option but --wait</source>
+        <translation>--sync 只能与 --wait 一起使用</translation>
+    </message>
+    <message>
+        <source>--wait takes a number of seconds from 1 to 86400</source>
+        <translation>--wait 需要 1 到 86400 之间的秒数</translation>
+    </message>
+    <message>
+        <source>no answer from the history server within %1 s</source>
+        <translation>更新记录服务器在 %1 秒内没有应答</translation>
+    </message>
+    <message>
+        <source>copied %1 runs to the history server; %2 still wait</source>
+        <translation>已将 %1 次运行复制到更新记录服务器；仍有 %2 次在等待</translation>
+    </message>
+    <message>
+        <source>some runs still wait</source>
+        <translation>仍有运行在等待</translation>
+    </message>
+    <message>
+        <source>--wait goes with --sync</source>
+        <translation>--wait 只能与 --sync 一起使用</translation>
+    </message>
+    <message>
+        <source>--station takes a station&apos;s id or host name</source>
+        <translation>--station 需要工位的标识或主机名</translation>
+    </message>
+    <message>
+        <source>usage: zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--station ID|HOST] [--server] [--json|--csv]
+       zentro-tool history --sync [--wait SECONDS]
+
+Lists the update runs that the window, zentro-tool update and the station
+recorded in the update history ($XDG_STATE_HOME/zentro/history.db, by
+default ~/.local/state/zentro/history.db), newest first: when each began
+(UTC), its result (passed, failed, or interrupted: it never ended, as when
+the program was killed or the power went), how it ended, where it ran, the
+variant, the package and each image&apos;s result and why it failed. DATE is a
+date, 2026-03-01 (the whole day, UTC), or a time, 2026-03-01T14:30:00Z (UTC
+unless it names its zone, as in 2026-03-01T15:30:00+01:00).
+
+With a history server set (a PostgreSQL connection string: history_server in
+the [history] section of /etc/zentro/zentro.conf or ~/.config/zentro/zentro.conf,
+or the environment variable ZENTRO_HISTORY_SERVER), every run is copied there
+as well; --server lists the runs of every station from it, and --sync copies
+the runs that still wait.
 </source>
-        <translation>退出状态：读取了更新记录时为 0（其中没有运行时也是），无法读取时为 1，
-用法错误为 2。
+        <translation>用法：zentro-tool history [--since DATE] [--until DATE] [--failed] [--limit N]
+                           [--station ID|HOST] [--server] [--json|--csv]
+       zentro-tool history --sync [--wait SECONDS]
+
+列出窗口、zentro-tool update 和工位模式记在更新记录中的更新运行
+（$XDG_STATE_HOME/zentro/history.db，默认 ~/.local/state/zentro/history.db），
+最新的在前：每次运行的开始时间（UTC）、结果（passed 通过、failed 失败，
+或 interrupted 中断：运行没有结束，例如程序被终止或断电）、结束方式、
+运行的地点、设备型号、升级包，以及每个镜像文件的结果和失败原因。DATE 是
+日期 2026-03-01（整天，UTC），或时间 2026-03-01T14:30:00Z（除非写明时区，
+例如 2026-03-01T15:30:00+01:00，否则为 UTC）。
+
+设置了更新记录服务器时（PostgreSQL 连接字符串：/etc/zentro/zentro.conf 或
+~/.config/zentro/zentro.conf 中 [history] 节的 history_server，或环境变量
+ZENTRO_HISTORY_SERVER），每次运行也会复制到该服务器；--server 从服务器列出
+所有工位的运行，--sync 复制仍在等待的运行。
+</translation>
+    </message>
+    <message>
+        <source>only the runs of the station with this id or host name</source>
+        <translation>只列出具有此标识或主机名的工位的运行</translation>
+    </message>
+    <message>
+        <source>the runs of every station, from the history server</source>
+        <translation>从更新记录服务器列出所有工位的运行</translation>
+    </message>
+    <message>
+        <source>copy the runs that wait to the history server, and say how many
+were copied and how many still wait</source>
+        <translation>把等待中的运行复制到更新记录服务器，并说明复制了多少、
+还有多少在等待</translation>
+    </message>
+    <message>
+        <source>how long --sync waits for the server (default 30)</source>
+        <translation>--sync 等待服务器的时间（默认 30 秒）</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 when the history was read (also when it holds no run), 1 when
+it could not be read (or the history server could not be reached), 2 for a
+usage error; with --sync, 0 when no run waits any more.
+</source>
+        <translation>退出状态：读取了更新记录时为 0（其中没有运行时也是），无法读取（或无法连接
+更新记录服务器）时为 1，用法错误为 2；使用 --sync 时，没有运行再等待时为 0。
 </translation>
     </message>
 </context>

@@ -8,19 +8,24 @@
 
 #include <QAbstractButton>
 #include <QTreeWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/history_dlg.h"
 #include "app/zentro_dlg.h"
 #include "history/history_format.h"
+#include "history/history_server.h"
 #include "history/history_store.h"
+#include "history/station.h"
 #include "platform/msgbox.h"
 #include "platform/program_folder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
 #include "support/history_runs.h"
+#include "support/languages.h"
 #include "support/message_boxes.h"
+#include "support/pg_server.h"
 #include "support/qt_app.h"
 #include "support/run_fixture.h"
 #include "support/simulator.h"
@@ -28,6 +33,13 @@
 namespace {
 
 using testsupport::ReadHistory;
+
+// The history server of this binary's tests: a database "zentro" owned by
+// the role "station".
+testsupport::PgServer* Server(std::string* why) {
+  return testsupport::SharedPgServer(
+      {"CREATE ROLE station LOGIN PASSWORD 'pw-station'", "CREATE DATABASE zentro OWNER station"}, why);
+}
 
 class HistoryGuiTest : public ::testing::Test {
  protected:
@@ -60,6 +72,12 @@ class HistoryGuiTest : public ::testing::Test {
       }
       run.images = {{"software", "usb", 100, run.result == history::kPassed ? 100 : 10, 1.0, run.result,
                      run.result == history::kFailed ? "Download failed, \"device gone\"" : ""}};
+      if (run.result == history::kFailed) {
+        // A reason recorded with how it was made: shown in the reader's language.
+        const platform::Text missing = platform::Text::translate("UpdateRecord", "image missing");
+        run.images.insert(run.images.begin(),
+                          {"voice", "", -1, -1, -1, history::kFailed, missing.source, missing.recipe});
+      }
       runs.push_back(run);
     }
     history::Store store;
@@ -98,7 +116,14 @@ TEST_F(HistoryGuiTest, DialogListsRunsNewestFirstAndFiltersTheFailed) {
     const bool marked = results[i] != "成功";
     EXPECT_EQ(view->topLevelItem(i)->foreground(0).color() == QColor(0xC0, 0, 0), marked);
   }
-  EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6), "软件 失败（Download failed, \"device gone\"）");
+  EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6),
+            "语音 失败（image missing），软件 失败（Download failed, \"device gone\"）");
+  {
+    testsupport::ScopedLanguage chinese(platform::Language::kChinese);
+    dlg.LoadRuns();
+    EXPECT_EQ(dlg.m_listRuns.GetItemText(0, 6),
+              "语音 失败（镜像文件缺失），软件 失败（Download failed, \"device gone\"）");
+  }
   EXPECT_EQ(dlg.m_listRuns.GetItemText(1, 2), "");
   EXPECT_EQ(dlg.m_listRuns.GetItemText(2, 2), "完成");
   EXPECT_EQ(dlg.m_listRuns.GetItemText(2, 5), "qdpk.dll");
@@ -282,6 +307,77 @@ TEST_F(HistoryGuiTest, WindowRunsAreRecorded) {
   // The real cause, not a handshake that never took place.
   EXPECT_EQ(runs[0].result, history::kFailed);
   EXPECT_EQ(runs[0].images[0].reason, "Can't open USB device.");
+}
+
+// With a history server set, the window copies the runs that wait when it
+// starts, and the dialog's 全部工位 switch lists the runs of every station
+// from the server, each with its host, the failed filter applied; off
+// again, this station's. Without a server there is no switch.
+TEST_F(HistoryGuiTest, AllStationsSwitchReadsTheServer) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
+  MakeHistory(3);  // devices 1 and 2 passed, 3 failed; none copied yet
+  const std::string conninfo = server->Conninfo("zentro", "station", "pw-station");
+  setenv(history::kServerVariable, conninfo.c_str(), 1);
+  std::string count;
+  {
+    CZentroDlg main;
+    main.EnsureInitialised();
+    ASSERT_TRUE(qttest::PumpUntil(
+        [&] { return server->Sql("SELECT count(*) FROM runs", &count, "zentro") && count == "3\n"; }, 20000))
+        << count;
+  }
+  // Another station's runs, one of them failed.
+  std::vector<history::RunRecord> others(2);
+  for (int i = 0; i < 2; ++i) {
+    history::RunRecord& run = others[static_cast<std::size_t>(i)];
+    run.runId = history::NewUuid();
+    run.stationId = "0f6b7e52-7d2e-4c57-9f05-1c2b8d3e4a61";
+    run.revision = 1;
+    run.started = i ? "2026-03-02T09:00:00.250Z" : "2026-03-02T08:00:00.125Z";
+    run.host = "line-3";
+    run.user = "service";
+    run.programVersion = "1.0";
+    run.source = "station";
+    run.device = 7 + i;
+    run.result = i ? history::kFailed : history::kPassed;
+    run.images = {{"map", "usb", 100, i ? 10 : 100, 1.0, run.result, i ? "Download failed" : ""}};
+  }
+  {
+    history::ServerConnection connection(conninfo);
+    platform::Text problem;
+    ASSERT_TRUE(connection.Open(true, &problem) && connection.CopyRuns(others, &problem)) << problem.source;
+  }
+
+  testsupport::MessageBoxRecorder boxes;
+  CHistoryDlg dlg;
+  dlg.EnsureInitialised();
+  QAbstractButton* all = qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_HISTORY_ALL_STATIONS));
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->isHidden());
+  auto hosts = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg.m_listRuns.GetItemCount(); ++i) out.push_back(dlg.m_listRuns.GetItemText(i, 7));
+    return out;
+  };
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #3", "工作站 #2", "工作站 #1"}));
+  all->click();
+  EXPECT_EQ(Sources(dlg),
+            (std::vector<std::string>{"工作站 #8", "工作站 #7", "工作站 #3", "工作站 #2", "工作站 #1"}));
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"line-3", "line-3", "pc", "pc", "pc"}));
+  EXPECT_EQ(dlg.m_strCount, "共 5 条记录");
+  qobject_cast<QAbstractButton*>(dlg.GetDlgWidget(IDC_HISTORY_FAILED_ONLY))->click();
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #8", "工作站 #3"}));
+  all->click();
+  EXPECT_EQ(Sources(dlg), (std::vector<std::string>{"工作站 #3"}));
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  unsetenv(history::kServerVariable);
+  CHistoryDlg local;
+  local.EnsureInitialised();
+  EXPECT_TRUE(local.GetDlgWidget(IDC_HISTORY_ALL_STATIONS)->isHidden());
 }
 
 }  // namespace

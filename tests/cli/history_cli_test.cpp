@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "history/run_recorder.h"
 #include "sim/sim_process.h"
 #include "support/files.h"
+#include "support/pg_server.h"
 #include "support/run_fixture.h"
 #include "support/run_program.h"
 #include "support/simulator.h"
@@ -59,6 +63,17 @@ std::vector<std::string> CsvRecords(const std::string& text) {
   }
   EXPECT_TRUE(record.empty()) << "the last line has no line end: " << record;
   return records;
+}
+
+// The history server of this binary's tests: a database "zentro" owned by
+// the role "station".
+constexpr const char* kStationPassword = "st4tion-Pw";
+
+testsupport::PgServer* Server(std::string* why) {
+  return testsupport::SharedPgServer(
+      {std::string("CREATE ROLE station LOGIN PASSWORD '") + kStationPassword + "'",
+       "CREATE DATABASE zentro OWNER station"},
+      why);
 }
 
 // Whether this machine lets a test mount in a user namespace of its own
@@ -195,6 +210,13 @@ TEST_F(HistoryCliTest, PassedFailedAndKilledRunsAreRecorded) {
   EXPECT_EQ(software["total"], 16384);
   EXPECT_LT(software["sent"].get<long long>(), 16384);
   EXPECT_EQ(software["reason"].get<std::string>().rfind("Download failed: ", 0), 0u) << software;
+  // The table gives the reason in the reader's language; JSON as written.
+  const ProgramRun chinese =
+      testsupport::RunZentroTool({"history", "--limit", "2"}, {"XDG_STATE_HOME=" + state_});
+  EXPECT_NE(chinese.out.find("software failed (下载失败：设备"), std::string::npos) << chinese.out;
+  EXPECT_EQ(chinese.out.find("Download failed"), std::string::npos) << chinese.out;
+  EXPECT_NE(History({"--limit", "2"}).out.find("software failed (Download failed: the device"),
+            std::string::npos);
 
   const Json& passed = runs[2];
   EXPECT_EQ(passed["result"], "passed");
@@ -260,6 +282,8 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
       {{"--failed", "--limit", "2"}, {5, 3}},
       {{"--limit", "1"}, {5}},
       {{"--since", "2027-01-01"}, {}},
+      {{"--station", "pc"}, {5, 4, 3, 2, 1}},
+      {{"--station", "other-pc"}, {}},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -270,7 +294,11 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
     const ProgramRun json = History(args);
     ASSERT_EQ(json.status, 0) << json.err;
     std::vector<int> devices;
-    for (const Json& r : JsonLines(json.out)) devices.push_back(r["device"].get<int>());
+    std::vector<std::string> ids;
+    for (const Json& r : JsonLines(json.out)) {
+      devices.push_back(r["device"].get<int>());
+      ids.push_back(r["run_id"].get<std::string>() + "," + r["station_id"].get<std::string>());
+    }
     EXPECT_EQ(devices, c.devices);
 
     args.back() = "--csv";
@@ -281,8 +309,9 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
     EXPECT_EQ(records[0].rfind("id,started,ended,result,outcome,source,device,", 0), 0u);
     for (std::size_t i = 1; i < records.size(); ++i) {
       EXPECT_NE(records[i].find(",station," + std::to_string(c.devices[i - 1]) + ","), std::string::npos);
-      const std::string reason = ",\"why, \"\"quoted\"\"\nand more\"";
-      EXPECT_EQ(records[i].substr(records[i].size() - reason.size()), reason) << records[i];
+      // The reason, then the run's and the station's ids (the columns added last).
+      const std::string end = ",\"why, \"\"quoted\"\"\nand more\"," + ids[i - 1];
+      EXPECT_EQ(records[i].substr(records[i].size() - end.size()), end) << records[i];
     }
   }
 
@@ -317,6 +346,52 @@ TEST_F(HistoryCliTest, FiltersAndForms) {
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "no update runs recorded\n");
   EXPECT_FALSE(std::filesystem::exists(state_));
+}
+
+// A FIFO as the history file: history says so at once, exit status 1. A
+// history damaged inside: history lists the runs it can read, then says
+// that the rest is damaged (exit status 1).
+TEST_F(HistoryCliTest, OddAndDamagedFilesSayWhatTheyCan) {
+  const std::string file = state_ + "/zentro/history.db";
+  std::filesystem::create_directories(state_ + "/zentro");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  ProgramRun run =
+      testsupport::RunZentroTool({"history"}, {"XDG_STATE_HOME=" + state_, "LANG=en_US.UTF-8"}, 10000);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(file + " is not a regular file"), std::string::npos) << run.err;
+  std::filesystem::remove(file);
+
+  {
+    history::Store store;
+    std::string why;
+    ASSERT_TRUE(store.Open(file, history::Store::Mode::kWrite, &why)) << why;
+    std::vector<history::RunRecord> runs(3000);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      history::RunRecord& r = runs[i];
+      r.started = history::AddSeconds("2026-01-01T00:00:00Z", 60LL * static_cast<long long>(i));
+      r.host = "pc";
+      r.user = "service";
+      r.programVersion = "1.0";
+      r.source = "update";
+      r.result = history::kPassed;
+      r.images = {{"software", "usb", 100, 100, 1.0, history::kPassed, ""}};
+    }
+    ASSERT_TRUE(store.SaveAll(&runs, &why)) << why;
+  }
+  ASSERT_FALSE(std::filesystem::exists(file + "-wal"));  // all in the file, the last connection closed
+  Bytes bytes = testsupport::ReadBytes(file);
+  const Bytes garbage = testsupport::RandomBytes(4096, 20);
+  std::copy(garbage.begin(), garbage.end(), bytes.begin() + 19 * 4096);  // page 20
+  ASSERT_TRUE(testsupport::WriteBytes(file, bytes));
+  run = History({"--json"});
+  EXPECT_EQ(run.status, 1);
+  const std::size_t lines = JsonLines(run.out).size();
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, 3000u);
+  EXPECT_NE(run.err.find(file + " is damaged (database disk image is malformed): " + std::to_string(lines) +
+                         " runs could be read, the rest cannot"),
+            std::string::npos)
+      << run.err;
 }
 
 // Trouble with the history never stops an update: a damaged file (set
@@ -375,19 +450,224 @@ TEST_F(HistoryCliTest, HistoryTroubleNeverStopsTheUpdate) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0]["result"], "passed");
   }
+  {
+    // The package's hash needs libcrypto: without it the run goes on, says
+    // once why the record has no hash, and the record is complete otherwise.
+    SCOPED_TRACE("no libcrypto");
+    const std::string libs = work_ / "libs";
+    std::filesystem::create_directories(libs);
+    ASSERT_TRUE(testsupport::WriteText(libs + "/" ZENTRO_CRYPTO_SONAME, "not a library"));
+    std::vector<std::string> env = Env();
+    env.push_back("LD_LIBRARY_PATH=" + libs);
+    runAndCheck(testsupport::RunZentroTool(UpdateArgs({"--software", "--json"}), env, 60000),
+                "the package's SHA-256 is not recorded: cannot load " ZENTRO_CRYPTO_SONAME ": ");
+    const std::vector<Json> runs = HistoryJson();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["result"], "passed");
+    EXPECT_TRUE(runs[0]["package_sha256"].is_null());
+  }
   if (!CanMountPrivately()) GTEST_SKIP() << "no private mounts here: read-only and full disk not tried";
   {
     SCOPED_TRACE("read-only");
     runAndCheck(UpdateInNamespace("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"",
                                   {"--software", "--json"}),
                 file);
-    EXPECT_EQ(HistoryJson().size(), 1u);  // unchanged
+    EXPECT_EQ(HistoryJson().size(), 2u);  // unchanged
   }
   {
     SCOPED_TRACE("full disk");
     runAndCheck(UpdateInNamespace("mount -t tmpfs -o size=48k tmpfs \"$0\"", {"--software", "--json"}),
                 "full");
   }
+}
+
+// Two stations (two state folders) update devices and copy their runs to
+// one server: a run made while the server is down waits and says so, and
+// goes with --sync once it is back; a run killed in the middle of an image
+// goes as interrupted with the station's next run. The server's view lists
+// every run once, with its station, by station id or host name too.
+TEST_F(HistoryCliTest, TwoStationsShareOneServer) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
+  MakePackage();
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  const std::string conninfo = server->Conninfo("zentro", "station", kStationPassword);
+  const std::string stationA = work_ / "a", stationB = work_ / "b";
+  auto update = [&](const std::string& station, std::vector<std::string> args) {
+    state_ = station;
+    std::vector<std::string> env = Env();
+    env.push_back(std::string(history::kServerVariable) + "=" + conninfo);
+    return testsupport::RunZentroTool(UpdateArgs(std::move(args)), env, 60000);
+  };
+  auto history = [&](const std::string& station, std::vector<std::string> args) {
+    args.insert(args.begin(), "history");
+    return testsupport::RunZentroTool(args, {"XDG_STATE_HOME=" + station, "LANG=en_US.UTF-8",
+                                             std::string(history::kServerVariable) + "=" + conninfo});
+  };
+
+  ProgramRun run = update(stationA, {"--software"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  run = update(stationB, {"--software"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  // The server goes down: the update passes, and says once why its copy waits.
+  server->Stop();
+  run = update(stationA, {"--software", "--json"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events)) << run.out;
+  const std::vector<Json> notices = jsoncheck::Named(events, "history");
+  ASSERT_EQ(notices.size(), 1u) << run.out;
+  EXPECT_EQ(notices[0]["reason"].get<std::string>().rfind(
+                "the copy to the history server waits: cannot reach the history server: ", 0),
+            0u)
+      << notices[0];
+  ProgramRun sync = history(stationA, {"--sync", "--wait", "10"});
+  EXPECT_EQ(sync.status, 1);
+  EXPECT_EQ(sync.out, "copied 0 runs to the history server; 1 still wait\n");
+  EXPECT_NE(sync.err.find("cannot reach the history server"), std::string::npos) << sync.err;
+  ASSERT_TRUE(server->Start(&why)) << why;
+  sync = history(stationA, {"--sync", "--wait", "30"});
+  EXPECT_EQ(sync.status, 0) << sync.err;
+  EXPECT_EQ(sync.out, "copied 1 runs to the history server; 0 still wait\n");
+
+  // Killed while the device has stopped taking the software image.
+  ASSERT_TRUE(StartSim({"--variant", "D", "--stall-after-bytes", "4096"}));
+  state_ = stationA;
+  std::vector<std::string> env = Env();
+  env.push_back(std::string(history::kServerVariable) + "=" + conninfo);
+  const pid_t pid = testsupport::StartProgram(std::string(ZENTRO_PROGRAM_DIR) + "/zentro-tool",
+                                              UpdateArgs({"--software"}), env, work_ / "out", work_ / "err");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(sim_.WaitForEvent("usb_stall", kWaitMs)) << testsupport::ReadText(work_ / "err");
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitForChild(pid, kWaitMs, &status));
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  run = update(stationA, {"--software"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  // Every run once: four of station A (one interrupted), one of B.
+  run = history(stationB, {"--server", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Json> runs = JsonLines(run.out);
+  ASSERT_EQ(runs.size(), 5u) << run.out;
+  std::set<std::string> ids;
+  std::map<std::string, int> byStation;
+  for (const Json& r : runs) {
+    ids.insert(r["run_id"].get<std::string>());
+    ++byStation[r["station_id"].get<std::string>()];
+    EXPECT_EQ(r["host"], runs[0]["host"]);
+    EXPECT_EQ(r["started"].get<std::string>().size(), 24u) << r;  // to the millisecond
+  }
+  EXPECT_EQ(ids.size(), 5u);
+  ASSERT_EQ(byStation.size(), 2u);
+  const std::string idA = testsupport::ReadText(stationA + "/zentro/station-id").substr(0, 36);
+  const std::string idB = testsupport::ReadText(stationB + "/zentro/station-id").substr(0, 36);
+  EXPECT_EQ(byStation[idA], 4);
+  EXPECT_EQ(byStation[idB], 1);
+  EXPECT_EQ(runs[0]["station_id"], idA);
+  EXPECT_EQ(runs[0]["result"], "passed");
+  EXPECT_EQ(runs[1]["result"], "interrupted");
+  EXPECT_EQ(runs[1]["images"][0]["result"], "interrupted");
+  // The same runs as the station's own history has them.
+  state_ = stationA;
+  const std::vector<Json> local = HistoryJson();
+  ASSERT_EQ(local.size(), 4u);
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    Json a = local[i], b = i < 3 ? runs[i] : runs[4];
+    a.erase("id");
+    b.erase("id");
+    EXPECT_EQ(a, b);
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t runs;
+  } cases[] = {
+      {{"--station", idA}, 4},
+      {{"--station", idB}, 1},
+      {{"--station", runs[0]["host"].get<std::string>()}, 5},
+      {{"--station", idB, "--failed"}, 0},
+      {{"--failed"}, 1},
+      {{"--limit", "2"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    args.push_back("--server");
+    args.push_back("--csv");
+    const ProgramRun csv = history(stationA, args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> records = CsvRecords(csv.out);
+    ASSERT_EQ(records.size(), c.runs + 1);
+    EXPECT_EQ(records[0].substr(records[0].size() - 18), ",run_id,station_id");
+  }
+  const ProgramRun table = history(stationA, {"--server", "--limit", "1"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find(" HOST "), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(runs[0]["host"].get<std::string>()), std::string::npos) << table.out;
+}
+
+// A login the server refuses: the update passes and says why its copy
+// waits; history --server and --sync fail with one line; the password
+// (in zentro.conf, or in a URI in the environment, which wins) is in no
+// output.
+TEST_F(HistoryCliTest, RefusedLoginNeverShowsThePassword) {
+  std::string why;
+  testsupport::PgServer* server = Server(&why);
+  if (!server && !testsupport::PgServer::Available(nullptr)) GTEST_SKIP() << "no PostgreSQL server: " << why;
+  ASSERT_NE(server, nullptr) << why;
+  MakePackage();
+  ASSERT_TRUE(StartSim({"--variant", "D"}));
+  const std::string secret = "Wr0ng-S3cret-Pw";
+  const std::string conf = work_ / "zentro.conf";
+  ASSERT_TRUE(testsupport::WriteText(
+      conf, "[history]\nhistory_server = " + server->Conninfo("zentro", "station", secret) + "\n"));
+  std::vector<std::string> env = Env();
+  env.push_back("ZENTRO_SYSTEM_CONF=" + conf);
+  env.push_back(history::kServerVariable);  // not set
+  // The run's waits as long as a real run's first ones: the login the run
+  // tries at its start (a password check takes the server a moment) has
+  // been refused before its end, which says so.
+  for (std::string& e : env)
+    if (e.rfind(runtest::kRunWaitsVariable, 0) == 0) e = runtest::RunWaitsEnv("200,1500");
+  ProgramRun run = testsupport::RunZentroTool(UpdateArgs({"--software", "--json"}), env, 60000);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<Json> events;
+  ASSERT_TRUE(jsoncheck::ParseEvents(run.out, jsoncheck::UpdateSchema(), &events)) << run.out;
+  const std::vector<Json> notices = jsoncheck::Named(events, "history");
+  ASSERT_EQ(notices.size(), 1u) << run.out;
+  EXPECT_NE(
+      notices[0]["reason"].get<std::string>().find("password authentication failed for user \"station\""),
+      std::string::npos)
+      << notices[0];
+  std::vector<ProgramRun> outputs = {run};
+
+  const std::string uri = "postgresql://station:" + secret + "@/zentro?host=" + server->SocketFolder() +
+                          "&port=" + std::to_string(server->Port());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"history", "--server"}, {"history", "--sync", "--wait", "5"}}) {
+    for (const std::string& setting :
+         {std::string(history::kServerVariable), std::string(history::kServerVariable) + "=" + uri}) {
+      SCOPED_TRACE(args[1] + " " + setting.substr(0, 30));
+      const ProgramRun r = testsupport::RunZentroTool(
+          args, {"XDG_STATE_HOME=" + state_, "LANG=en_US.UTF-8", "ZENTRO_SYSTEM_CONF=" + conf, setting});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find("password authentication failed"), std::string::npos) << r.err;
+      outputs.push_back(r);
+    }
+  }
+  for (const ProgramRun& r : outputs) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+  }
+  const ProgramRun local = History({"--json"});
+  EXPECT_EQ(local.out.find(secret), std::string::npos);
+  EXPECT_EQ(testsupport::ReadText(state_ + "/zentro/history.db").find(secret), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// zentro-tool opens SQLite, libcrypto and libsodium only for the commands
-// that use them: what the dynamic loader reports (LD_DEBUG=libs) for a
+// zentro-tool opens SQLite, libcrypto, libsodium and libpq only for the
+// commands that use them: what the dynamic loader reports (LD_DEBUG=libs) for a
 // command that needs none of them and for the signature check.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using testsupport::TempDir;
 std::set<std::string> SystemLibrariesLoaded(const std::string& loaderLog) {
   std::set<std::string> found;
   for (const std::string& name : testsupport::LibrariesInitialised(loaderLog))
-    for (const char* library : {"libsqlite3", "libcrypto", "libsodium"})
+    for (const char* library : {"libsqlite3", "libcrypto", "libsodium", "libpq"})
       if (name.rfind(std::string(library) + ".so", 0) == 0) found.insert(library);
   return found;
 }
@@ -46,18 +46,26 @@ class SystemLibraries : public ::testing::Test {
 
 TEST_F(SystemLibraries, OnlyTheCommandsThatUseThemLoadThem) {
   const std::string code = testsupport::WriteFileIn(dir_.path(), "code.bin", bytes_);
+  // A history server that is set but not there: only the history's
+  // reading from it loads libpq.
+  const std::string server = "ZENTRO_HISTORY_SERVER=host=" + dir_ / "no-server" + " connect_timeout=2";
   const struct Case {
     std::vector<std::string> args;
     std::set<std::string> loaded;
+    int status = 0;
   } cases[] = {
       {{"--help"}, {}},
       {{"hdrgen", "-N", code}, {}},
       {{"verify", "--keys-dir", keys_.keysFolder, package_}, {"libcrypto", "libsodium"}},
+      {{"history"}, {}},  // no history yet: nothing to open, and no server asked
+      {{"history", "--server"}, {"libpq", "libcrypto"}, 1},  // libpq brings libcrypto (TLS) along
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    const ProgramRun run = testsupport::RunZentroTool(c.args, {"LD_DEBUG=libs"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    SCOPED_TRACE(c.args.back());
+    const ProgramRun run = testsupport::RunZentroTool(
+        c.args,
+        {"LD_DEBUG=libs", "XDG_STATE_HOME=" + dir_ / "state", server, "ZENTRO_SYSTEM_CONF=" + dir_ / "none"});
+    ASSERT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(SystemLibrariesLoaded(run.err), c.loaded);
   }
 }

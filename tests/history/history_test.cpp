@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/run_recorder.h"
+#include "history/station.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -66,6 +69,7 @@ std::string Sql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   std::string out;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);  // the recorder's own threads may be at the file
     sqlite3_exec(
         db, sql.c_str(),
         [](void* o, int n, char** values, char**) {
@@ -80,6 +84,33 @@ std::string Sql(const std::string& path, const std::string& sql) {
   return out;
 }
 
+bool Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// The first layout of the file (version 1), as zentro 1.0 made it.
+const char* const kFirstLayout =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+    "CREATE TABLE runs (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, host_name TEXT NOT NULL,"
+    " user_name TEXT NOT NULL, program_version TEXT NOT NULL, source TEXT NOT NULL, device INTEGER,"
+    " package TEXT, package_size INTEGER, package_sha256 TEXT, signature TEXT NOT NULL DEFAULT 'unsigned',"
+    " signature_key_id TEXT, signature_comment TEXT, variant TEXT, outcome TEXT,"
+    " result TEXT NOT NULL DEFAULT 'interrupted');"
+    "CREATE INDEX runs_by_start ON runs (started, id);"
+    "CREATE TABLE images (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+    " seq INTEGER NOT NULL, image TEXT NOT NULL, link TEXT, total INTEGER, sent INTEGER, seconds REAL,"
+    " result TEXT NOT NULL DEFAULT 'interrupted', reason TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (run_id, seq)) WITHOUT ROWID;"
+    "INSERT INTO schema_version VALUES (1);"
+    "INSERT INTO runs VALUES (1, '2026-01-05T08:00:00Z', '2026-01-05T08:01:00Z', 'pc', 'service', '1.0',"
+    " 'station', 3, '/opt/zentro/qdpk.dll', 1234, NULL, 'unsigned', NULL, NULL, 'D', 'completed', 'failed');"
+    "INSERT INTO images VALUES (1, 0, 'software', 'usb', 4096, 2048, 0.5, 'failed', 'Download failed');";
+
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -87,8 +118,8 @@ class HistoryTest : public ::testing::Test {
   std::string path_ = dir_ / "state/zentro/history.db";
 };
 
-// A new file: the missing folders made with mode 0700, WAL mode, layout
-// version 1; a run with its images comes back field for field, unknown
+// A new file: the missing folders made with mode 0700, WAL mode, the
+// current layout; a run with its images comes back field for field, unknown
 // figures as unknown; saving it again changes that record only.
 TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   Store store;
@@ -109,7 +140,7 @@ TEST_F(HistoryTest, StoreKeepsARunFieldForField) {
   ASSERT_TRUE(store.Save(&other, false, &why)) << why.source;
 
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "2\n");
+  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), std::to_string(history::kSchemaVersion) + "\n");
 
   std::vector<RunRecord> runs = QueryAll(path_);
   ASSERT_EQ(runs.size(), 2u);
@@ -226,7 +257,7 @@ TEST_F(HistoryTest, LayoutOneIsReadAsItIsAndMigratedByAWrite) {
   Store writer;
   platform::Text why;
   ASSERT_TRUE(writer.Open(path_, Store::Mode::kWrite, &why)) << why.source;
-  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), "2\n");
+  EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), std::to_string(history::kSchemaVersion) + "\n");
   RunRecord run = MakeRun("2026-02-01T00:00:00Z", history::kPassed);
   run.signature = {"verified", "AB12", "release:4"};
   run.packageRelease = 4;
@@ -338,7 +369,8 @@ TEST_F(HistoryTest, RecorderWritesTheRunAsItGoes) {
   ASSERT_EQ(runs[0].images.size(), 1u);
   EXPECT_EQ(runs[0].images[0].result, history::kInterrupted);
   EXPECT_EQ(runs[0].images[0].total, 4096);
-  recorder.ImageEnded("software", false, 4096, 2048, "Download failed: 2048 of 4096 bytes sent");
+  recorder.ImageEnded("software", false, 4096, 2048,
+                      platform::Text::Same("Download failed: 2048 of 4096 bytes sent"));
 
   // The hash comes from its own thread: it is in the record from the first
   // write after it is known (bounded wait).
@@ -348,9 +380,10 @@ TEST_F(HistoryTest, RecorderWritesTheRunAsItGoes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     recorder.SetSignature({"verified", "KEY", "comment"});
   }
-  recorder.End("completed", false,
-               {{"voice", history::kFailed, "image missing"},
-                {"software", history::kFailed, "Download failed: 2048 of 4096 bytes sent"}});
+  recorder.End(
+      "completed", false,
+      {{"voice", history::kFailed, platform::Text::Same("image missing")},
+       {"software", history::kFailed, platform::Text::Same("Download failed: 2048 of 4096 bytes sent")}});
   EXPECT_TRUE(recorder.TakeNotices().empty());
   runs = QueryAll(path_);
   ASSERT_EQ(runs.size(), 1u);
@@ -436,8 +469,8 @@ TEST_F(HistoryTest, LockedFileCostsOneTimeoutAndANotice) {
   const auto start = std::chrono::steady_clock::now();
   recorder.Begin(0, "", "D");
   recorder.ImageStarted("software", "usb", 10);
-  recorder.ImageEnded("software", true, 10, 10, "");
-  recorder.End("completed", true, {{"software", history::kPassed, ""}});
+  recorder.ImageEnded("software", true, 10, 10, {});
+  recorder.End("completed", true, {{"software", history::kPassed, {}}});
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(history::kBusyTimeoutMs - 50));
   EXPECT_LT(elapsed, std::chrono::milliseconds(history::kBusyTimeoutMs * 3));
@@ -464,10 +497,10 @@ TEST_F(HistoryTest, TwoProcessesWriteAtOnce) {
     for (int i = 0; i < kRuns; ++i) {
       recorder.Begin(i + 1, "", "D");
       recorder.ImageStarted("voice", "usb", 100);
-      recorder.ImageEnded("voice", true, 100, 100, "");
+      recorder.ImageEnded("voice", true, 100, 100, {});
       recorder.ImageStarted("software", "serial", 200);
-      recorder.ImageEnded("software", true, 200, 200, "");
-      recorder.End("completed", true, {{"voice", history::kPassed, ""}, {"software", history::kPassed, ""}});
+      recorder.ImageEnded("software", true, 200, 200, {});
+      recorder.End("completed", true, {{"voice", history::kPassed, {}}, {"software", history::kPassed, {}}});
       for (const platform::Text& notice : recorder.TakeNotices()) {
         std::fprintf(stderr, "%s: %s\n", source, notice.source.c_str());
         ++problems;
@@ -512,20 +545,31 @@ TEST_F(HistoryTest, TextForms) {
 
   RunRecord run = MakeRun("2026-03-01T10:00:00Z", history::kFailed, 2);
   run.id = 7;
+  run.ended = "2026-03-01T10:00:41.207Z";
+  run.runId = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
+  run.stationId = "a3bb189e-8bf9-4888-9912-ace4e6543002";
   run.images[0].reason = "Download failed: 2048 of 4096 bytes sent, the device went away.";
-  run.images.insert(run.images.begin(), {"voice", "usb", 10, 10, 1.23456, history::kPassed, ""});
+  run.images.insert(run.images.begin(), {"voice", "usb", 10, 10, 1.23456, history::kPassed, {}});
   const std::string heading = history::CsvHeading();
   const std::string line = history::CsvLine(run);
   ASSERT_EQ(line.substr(line.size() - 2), "\r\n");
-  EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 17 + 18 - 1);
+  EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 17 + 18 + 2 - 1);
+  EXPECT_EQ(heading.substr(heading.size() - 20), ",run_id,station_id\r\n");
+  // Times to the millisecond (a time stored to the second gains ".000").
   EXPECT_EQ(
       line,
-      "7,2026-03-01T10:00:00Z,2026-03-01T10:00:00Z,failed,completed,station,2,pc,service,1.0,"
+      "7,2026-03-01T10:00:00.000Z,2026-03-01T10:00:41.207Z,failed,completed,station,2,pc,service,1.0,"
       "/opt/zentro/qdpk.dll,1234,,unsigned,,,D,usb,10,10,1.235,passed,,,,,,,,usb,4096,2048,0.500,failed,"
-      "\"Download failed: 2048 of 4096 bytes sent, the device went away.\"\r\n");
+      "\"Download failed: 2048 of 4096 bytes sent, the device went away.\","
+      "1b4e28ba-2fa1-41d2-883f-0016d3cca427,a3bb189e-8bf9-4888-9912-ace4e6543002\r\n");
 
   const nlohmann::json j = nlohmann::json::parse(history::JsonLine(run));
   EXPECT_EQ(j["id"], 7);
+  EXPECT_EQ(j["run_id"], run.runId);
+  EXPECT_EQ(j["station_id"], run.stationId);
+  EXPECT_EQ(j["host"], "pc");
+  EXPECT_EQ(j["started"], "2026-03-01T10:00:00.000Z");
+  EXPECT_EQ(j["ended"], "2026-03-01T10:00:41.207Z");
   EXPECT_EQ(j["result"], "failed");
   EXPECT_EQ(j["source"], "station");
   EXPECT_EQ(j["device"], 2);
@@ -556,6 +600,182 @@ TEST_F(HistoryTest, TextForms) {
   EXPECT_TRUE(k["images"][1]["sent"].is_null());
   EXPECT_EQ(history::TableLine(run).find("2026-03-01 10:00:00  interrupted  -"), 0u)
       << history::TableLine(run);
+}
+
+// A file of an older layout (the first, or the second, which added the
+// package's release) is taken to the current one when it is opened for
+// writing, its runs kept; one that is only read stays as it was and reads
+// as before.
+TEST_F(HistoryTest, OlderLayoutsAreMigratedWhenWritten) {
+  for (const char* second : {"",
+                             "ALTER TABLE runs ADD COLUMN package_release INTEGER;"
+                             "UPDATE schema_version SET version = 2;"}) {
+    const int layout = *second ? 2 : 1;
+    SCOPED_TRACE(layout);
+    std::filesystem::remove_all(dir_ / "state");
+    std::filesystem::create_directories(dir_ / "state/zentro");
+    ASSERT_TRUE(Exec(path_, std::string(kFirstLayout) + second));
+    std::vector<RunRecord> runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].device, 3);
+    EXPECT_EQ(runs[0].started, "2026-01-05T08:00:00Z");
+    EXPECT_EQ(runs[0].images[0].reason, "Download failed");
+    EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"), std::to_string(layout) + "\n");
+
+    Recorder recorder("update", path_);
+    recorder.Begin(0, "", "D");
+    recorder.End("completed", false,
+                 {{"voice", history::kFailed, platform::Text::translate("T", "image missing")}});
+    EXPECT_TRUE(recorder.TakeNotices().empty());
+    EXPECT_EQ(Sql(path_, "SELECT version FROM schema_version"),
+              std::to_string(history::kSchemaVersion) + "\n");
+    EXPECT_EQ(Sql(path_, "SELECT count(package_release) FROM runs"), "0\n");  // there, unknown
+    runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 2u);
+    // The old run: its times to the millisecond, an id of its own and this
+    // station's, waiting to be copied like the new one.
+    const std::string station = testsupport::ReadText(dir_ / "state/zentro/station-id");
+    EXPECT_EQ(runs[1].started, "2026-01-05T08:00:00.000Z");
+    EXPECT_EQ(runs[1].ended, "2026-01-05T08:01:00.000Z");
+    EXPECT_TRUE(history::IsUuid(runs[1].runId)) << runs[1].runId;
+    EXPECT_EQ(runs[1].stationId + "\n", station);
+    EXPECT_EQ(runs[1].images[0].sent, 2048);
+    EXPECT_EQ(runs[1].images[0].reasonRecipe, "");
+    EXPECT_EQ(runs[0].stationId, runs[1].stationId);
+    EXPECT_NE(runs[0].runId, runs[1].runId);
+    EXPECT_EQ(runs[0].images[0].reason, "image missing");
+    EXPECT_NE(runs[0].images[0].reasonRecipe, "");
+    EXPECT_EQ(Sql(path_, "SELECT count(*) FROM runs WHERE copied < revision"), "2\n");
+  }
+}
+
+// A reason is shown in the reader's language, made again from how it was
+// made; without that, or when it would not give the text recorded, as
+// written. JSON and CSV keep it as written.
+TEST_F(HistoryTest, ReasonsReadInTheReadersLanguage) {
+  using platform::Text;
+  platform::SetTranslator(nullptr);
+  const Text reason =
+      Text::translate("UpdateRecord", "Download failed: %1")
+          .Arg({Text::translate("UpdateRecord", "the device went away after %1 bytes").Arg({"2048"})});
+  RunRecord run = MakeRun("2026-03-01T10:00:00Z", history::kFailed);
+  run.images[0].reason = reason.source;
+  run.images[0].reasonRecipe = reason.recipe;
+  platform::SetTranslator([](const char* context, const char* source) -> std::string {
+    const std::string s = source;
+    if (s == "Download failed: %1") return "下载失败：%1";
+    if (s == "the device went away after %1 bytes") return "设备在 %1 字节后断开";
+    return source;
+  });
+  const std::string chinese = "下载失败：设备在 2048 字节后断开";
+  EXPECT_EQ(history::ReasonForPeople(run.images[0]), chinese);
+  EXPECT_NE(history::TableLine(run).find("software failed (" + chinese + ")"), std::string::npos);
+  EXPECT_NE(history::JsonLine(run).find(reason.source), std::string::npos);
+  EXPECT_NE(history::CsvLine(run).find(reason.source), std::string::npos);
+  history::ImageRecord image = run.images[0];
+  image.reason = "Download failed: something else";  // the recipe does not make it
+  EXPECT_EQ(history::ReasonForPeople(image), image.reason);
+  image.reasonRecipe = "{not json";
+  EXPECT_EQ(history::ReasonForPeople(image), image.reason);
+  platform::SetTranslator(nullptr);
+}
+
+// Damage inside a history of 3,000 runs that the writes never run into (a
+// page overwritten): the check of the file opened for writing finds it, the
+// next write sets the file aside with notices and records the run in a new
+// file. Reading the damaged file hands on the runs it can read and then says
+// that the rest is damaged.
+TEST_F(HistoryTest, DamageInsideTheFileIsFoundAndSetAside) {
+  const std::string whole = dir_ / "whole.db";
+  {
+    Store store;
+    std::string why;
+    ASSERT_TRUE(store.Open(whole, Store::Mode::kWrite, &why)) << why;
+    std::vector<RunRecord> runs;
+    for (int i = 0; i < 3000; ++i)
+      runs.push_back(MakeRun(history::AddSeconds("2026-01-01T00:00:00Z", 60LL * i),
+                             i % 7 ? history::kPassed : history::kFailed, i % 50 + 1));
+    ASSERT_TRUE(store.SaveAll(&runs, &why)) << why;
+  }
+  ASSERT_TRUE(Exec(whole, "PRAGMA wal_checkpoint(TRUNCATE)"));
+  const testsupport::Bytes bytes = testsupport::ReadBytes(whole);
+  int partlyRead = 0;
+  for (const int page : {10, 20, 40}) {
+    SCOPED_TRACE(page);
+    std::filesystem::remove_all(dir_ / "state");
+    std::filesystem::create_directories(dir_ / "state/zentro");
+    testsupport::Bytes damaged = bytes;
+    const testsupport::Bytes garbage = testsupport::RandomBytes(4096, static_cast<std::uint32_t>(page));
+    std::copy(garbage.begin(), garbage.end(), damaged.begin() + (page - 1) * 4096);
+    ASSERT_TRUE(testsupport::WriteBytes(path_, damaged));
+
+    // Reading: what can be read, then why the rest cannot.
+    Store store;
+    std::string why;
+    ASSERT_TRUE(store.Open(path_, Store::Mode::kRead, &why)) << why;
+    int read = 0;
+    if (!store.Query(
+            {},
+            [&](const RunRecord&) {
+              ++read;
+              return true;
+            },
+            &why)) {
+      ++partlyRead;
+      EXPECT_TRUE(store.LastFailureWasDamage());
+      EXPECT_EQ(why, "history file " + path_ + " is damaged (database disk image is malformed): " +
+                         std::to_string(read) + " runs could be read, the rest cannot");
+    }
+    store.Close();
+
+    Recorder recorder("update", path_);
+    recorder.Begin(0, "", "D");
+    ASSERT_TRUE(recorder.WaitForCheck(20000));
+    recorder.End("completed", true, {});
+    const std::vector<platform::Text> notices = recorder.TakeNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].source.rfind("history file " + path_ + " is damaged: ", 0), 0u) << notices[0].source;
+    EXPECT_NE(notices[1].source.find("was damaged: kept as " + path_ + ".damaged-"), std::string::npos)
+        << notices[1].source;
+    const std::vector<RunRecord> runs = QueryAll(path_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, history::kPassed);
+  }
+  EXPECT_GE(partlyRead, 1);
+}
+
+// A FIFO in place of the history file or of its log: reading and recording
+// say at once that it is not a regular file; nothing waits for a writer.
+TEST_F(HistoryTest, FifoInPlaceOfTheFileIsRefusedAtOnce) {
+  for (const char* suffix : {"", "-wal"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::remove_all(dir_ / "state");
+    if (*suffix) {
+      Store store;
+      std::string why;
+      ASSERT_TRUE(store.Open(path_, Store::Mode::kWrite, &why)) << why;
+    }
+    std::filesystem::create_directories(dir_ / "state/zentro");
+    std::filesystem::remove(path_ + suffix);
+    ASSERT_EQ(::mkfifo((path_ + suffix).c_str(), 0600), 0);
+    const std::string expected = "history file " + path_ + ": " + path_ + suffix + " is not a regular file";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Store store;
+      std::string why;
+      const bool read = store.Open(path_, Store::Mode::kRead, &why);
+      Recorder recorder("update", path_);
+      recorder.Begin(0, "", "D");
+      recorder.End("completed", true, {});
+      const std::vector<platform::Text> notices = recorder.TakeNotices();
+      ::_exit(!read && why == expected && notices.size() == 1 && notices[0].source == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChild(child, 10000, &status)) << "the open waited";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

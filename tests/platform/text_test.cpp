@@ -164,4 +164,44 @@ TEST(TranslationsTest, LoadsOnlyARegularFileOfModestSize) {
   }
 }
 
+// A text's recipe makes it again later in whatever language is installed
+// then: texts of the sources translated, values as they were, parts one
+// after the other, nested texts, and values that need escaping.
+TEST(TextTest, RecipeMakesTheTextAgainInTheLanguageOfTheReader) {
+  using platform::Text;
+  auto chinese = [](const char* context, const char* source) -> std::string {
+    const std::string c = context, s = source;
+    if (c == "T" && s == "Download failed: %1") return "下载失败：%1";
+    if (c == "T" && s == "sent %1 of %2 bytes") return "%2 字节中已发送 %1";
+    if (c == "T" && s == "image missing") return "镜像缺失";
+    return source;
+  };
+  platform::SetTranslator(nullptr);  // made in English ...
+  const Text made = Text::translate("T", "Download failed: %1")
+                        .Arg({Text::translate("T", "sent %1 of %2 bytes").Arg({"2048", "6144"})}) +
+                    Text::Same(" \"a\"\n\x01/王") + Text::translate("T", "image missing");
+  EXPECT_EQ(made.source, "Download failed: sent 2048 of 6144 bytes \"a\"\n\x01/王image missing");
+  platform::SetTranslator(chinese);  // ... read in Chinese
+  std::string out;
+  ASSERT_TRUE(platform::RenderRecipe(made.recipe, true, &out)) << made.recipe;
+  EXPECT_EQ(out, "下载失败：6144 字节中已发送 2048 \"a\"\n\x01/王镜像缺失");
+  ASSERT_TRUE(platform::RenderRecipe(made.recipe, false, &out));
+  EXPECT_EQ(out, made.source);
+  platform::SetTranslator(nullptr);
+
+  // A text made from its two forms has no recipe; as a part it is its
+  // source form.
+  EXPECT_TRUE(Text("a", "b").recipe.empty());
+  const Text part = Text::translate("T", "image missing") + Text("; more", "；更多");
+  ASSERT_TRUE(platform::RenderRecipe(part.recipe, false, &out));
+  EXPECT_EQ(out, "image missing; more");
+  for (const char* bad :
+       {"", "{", "[\"a\"", "{\"c\":\"T\"}", "{\"t\":\"x\",\"f\":\"y\"}", "\"\\q\"", "\"a\" x", "{\"z\":1}"}) {
+    EXPECT_FALSE(platform::RenderRecipe(bad, true, &out)) << bad;
+  }
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep = "[" + deep;
+  EXPECT_FALSE(platform::RenderRecipe(deep + "\"x\"" + std::string(100, ']'), true, &out));
+}
+
 }  // namespace
